@@ -23,6 +23,7 @@
 #include "ConfigurableWindow/src/Configurator/TablesConfigurator.h"
 #include "ConfigurableWindow/src/Database/CheckDbVersion.h"
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
+#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
 #include "ConfigurableWindow/src/Database/ViewGenerator.h"
@@ -339,6 +340,13 @@ void ApplicationObject::Exit(int status)
     // Nobody may be asked any more: what the road logs goes to the standard error stream (in
     // UTF-8, whatever the locale), never into a box that would hold a terminated program open.
     wxLog* const userLog = wxLog::SetActiveTarget(new wxLogStderr(nullptr, wxConvUTF8));
+    // Nor is a statement's confirmation: what passes the save gate is stored as in local mode,
+    // never taken for a refusal nobody made.
+    if (PostgresqlDataBase::IsConfirmationEnabled()) {
+        PostgresqlDataBase::DisableConfirmation();
+        MyException::Log("Application", MyException::INFO,
+                         MyString("%s", "Application : the statements of the exit are not confirmed, nobody can be asked"));
+    }
     // The hosts save what they hold; nothing is asked any more.
     ExitStep([this] {
         if (m_mainWindow != nullptr && !m_mainWindow->IsBeingDeleted())

@@ -14,6 +14,7 @@
 #include "ConfigurableWindow/src/Application/PublishWarning.h"
 #include "ConfigurableWindow/src/Application/ServerRequest.h"
 #include "ConfigurableWindow/src/Application/ShellSynchronisationManager.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataBufferAccess.h"
@@ -336,12 +337,16 @@ bool ServiceTimersRunning()
 
 void FlushPendingRows()
 {
-    // The history-keeping banks first: their flush records history before it writes.
-    ConfigurableWindowTableDataTextAccess::FlushAll();
-    ConfigurableWindowTableDataPhoneticTextAccess::FlushAll();
-    ConfigurableWindowTableDataTableAccess::FlushAll();
-    ConfigurableWindowTableDataBufferAccess::FlushAll();
-    TulvoSynchronize::FlushAll();
+    // One transaction: a failure part-way writes no part of a record, whose changes stay
+    // pending. A record whose window shows a text it refused is held by the tables' flushes.
+    ConfigurableWindowDataAccess::WriteInOneTransaction([] {
+        // The history-keeping banks first: their flush records history before it writes.
+        ConfigurableWindowTableDataTextAccess::FlushAll();
+        ConfigurableWindowTableDataPhoneticTextAccess::FlushAll();
+        ConfigurableWindowTableDataTableAccess::FlushAll();
+        ConfigurableWindowTableDataBufferAccess::FlushAll();
+        TulvoSynchronize::FlushAll();
+    });
 }
 
 void RunOnlineSteps(wxWindow*)

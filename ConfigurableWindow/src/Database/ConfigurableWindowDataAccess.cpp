@@ -1,12 +1,16 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include <wx/thread.h>
+
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBanks.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
+#include "ConfigurableWindow/src/History/HistoryRecordingScope.h"
 #include "Utilities/MyException.h"
 
 namespace {
@@ -393,13 +397,136 @@ void ConfigurableWindowDataAccess::ResetModificationFlags()
 
 void ConfigurableWindowDataAccess::DiscardChanges()
 {
-    // Through the bank's facade itself: the history-keeping layer records nothing of changes
-    // that are dropped.
+    const Unsaved shown = KeepUnsaved();
+    const auto discard = [this] {
+        // Through the bank's facade itself: the history-keeping layer records nothing of
+        // changes that are dropped.
+        Banks::ForEach([&](auto bank) {
+            using Bank = decltype(bank);
+            for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
+                row->DiscardChanges();
+        });
+    };
+    discard();
+    if (IsNew(GetConfigurableWindowData()))
+        return;
+    // Forgetting tells nobody: the other windows and lists on the record would still show
+    // what was given up. Each entry that differs is set to the value dropped and back to
+    // the stored one, which reports it as any change does; then nothing is pending again.
+    bool told = false;
     Banks::ForEach([&](auto bank) {
         using Bank = decltype(bank);
-        for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
-            row->DiscardChanges();
+        const KeptBank<Bank>* kept = nullptr;
+        if constexpr (std::is_same_v<Bank, TextBank>)
+            kept = &shown.entries->text;
+        else if constexpr (std::is_same_v<Bank, PhoneticTextBank>)
+            kept = &shown.entries->phoneticText;
+        else if constexpr (std::is_same_v<Bank, BufferBank>)
+            kept = &shown.entries->buffer;
+        else
+            kept = &shown.entries->table;
+        for (const auto& [subTable, values] : *kept) {
+            auto& row = *Bank::Rows(*this).Get(subTable);
+            for (uint32_t i = 0; i < Bank::kWidth; ++i) {
+                const SubTableIndex index = SubTableIndex::From(i);
+                const typename Bank::Value stored = Bank::Get(row, index);
+                if (stored == values[i])
+                    continue;
+                Bank::Set(row, values[i], index);
+                Bank::Set(row, stored, index);
+                told = true;
+            }
+        }
     });
+    if (told)
+        discard();
+}
+
+void ConfigurableWindowDataAccess::DiscardLiveChanges(const TableId& table, const DbId& record)
+{
+    if (IsNew(record) || record == DbId::INVALID_ID)
+        return;
+    Builder& builder = Builder::GetInstance();
+    Builder::Lock hold(builder.lock);
+    std::vector<ConfigurableWindowDataAccess*>* live = builder.LiveAccesses(table);
+    if (live == nullptr)
+        return;
+    const std::vector<ConfigurableWindowDataAccess*> accesses = *live;
+    for (ConfigurableWindowDataAccess* access : accesses)
+        if (access->GetConfigurableWindowData() == record && access->IsModified())
+            access->DiscardChanges();
+}
+
+void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<void()>& write)
+{
+    if (ConfigurableWindowTableDataAccess::IsInTransaction()) {
+        write();
+        return;
+    }
+    std::vector<std::pair<ConfigurableWindowDataAccess*, Unsaved>> kept;
+    {
+        Builder& builder = Builder::GetInstance();
+        Builder::Lock hold(builder.lock);
+        for (const auto& [number, live] : builder.liveAccesses)
+            for (ConfigurableWindowDataAccess* access : live)
+                if (!IsNew(access->GetConfigurableWindowData()) && access->IsModified())
+                    kept.emplace_back(access, access->KeepUnsaved());
+    }
+    // No record to write: no transaction to open (a search's or an idle flush's reads send
+    // nothing more than they did).
+    if (kept.empty()) {
+        write();
+        return;
+    }
+    HistoryRecordingScope history;
+    InFacadeTransaction<ConfigurableWindowTableDataAccess>(kClassName, write, [&] {
+        for (const auto& [access, unsaved] : kept) {
+            try {
+                access->RestoreUnsaved(unsaved);
+            } catch (const MyException& error) {
+                MyException::Log(kClassName, MyException::ERROR,
+                                 MyString("A record's changes could not be kept after a failed flush: %s",
+                                          error.GetDescription().GetCString()));
+            } catch (...) {
+                MyException::Log(kClassName, MyException::ERROR,
+                                 MyString("%s", "A record's changes could not be kept after a failed flush"));
+            }
+        }
+    });
+    history.Commit();
+}
+
+bool ConfigurableWindowDataAccess::HasBankRow(const char* table, const DbId& row) const
+{
+    bool found = false;
+    Banks::ForEach([&](auto bank) {
+        using Bank = decltype(bank);
+        if (found || std::strcmp(Bank::kTable, table) != 0)
+            return;
+        for (const auto& [subTable, bankRow] : InOrder(Bank::Rows(*this)))
+            if (Bank::RowId(*bankRow) == row) {
+                found = true;
+                return;
+            }
+    });
+    return found;
+}
+
+bool ConfigurableWindowDataAccess::HoldsRow(const char* table, const DbId& row)
+{
+    // The gates are the windows' (GUI thread only), and another thread's flush holds a table's
+    // lock that the GUI thread may wait for under the registry's: asked on the GUI thread only.
+    if (!wxThread::IsMain() || IsNew(row) || row == DbId::INVALID_ID)
+        return false;
+    Builder& builder = Builder::GetInstance();
+    Builder::Lock hold(builder.lock);
+    for (const auto& [number, live] : builder.liveAccesses) {
+        const std::vector<ConfigurableWindowDataAccess*> accesses = live;
+        for (ConfigurableWindowDataAccess* access : accesses)
+            if (access->saveGate && access->HasBankRow(table, row) && !access->saveGate(true))
+                return true;
+    }
+    return false;
 }
 
 void ConfigurableWindowDataAccess::SendOwn(uint32_t kind, const DbId& id) const

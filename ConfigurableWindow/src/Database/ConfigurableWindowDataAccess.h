@@ -205,9 +205,25 @@ public:
     // Resets every bank row's flags (not the head's).
     void ResetModificationFlags();
     // Forgets every bank row's changes not written (see the rows' DiscardChanges): a stored
-    // record shows what the database holds again, a new one its defaults. Writes nothing,
-    // records no history; raises the rows' read errors.
+    // record shows what the database holds again, a new one its defaults. Each entry that
+    // held a change is reported changed (kind 1 and the rows' own callbacks), so that every
+    // window and list showing the record shows what is stored. Writes nothing, records no
+    // history; raises the rows' read errors.
     void DiscardChanges();
+    // DiscardChanges on every live access of that stored record (one that is about to be
+    // removed: nothing of its pending changes may be written first). Raises as it.
+    static void DiscardLiveChanges(const TableId& table, const DbId& record);
+    // Runs `write` (a flush of pending rows) in one transaction of the TableData facade when a
+    // live stored record has changes, unless the caller has one open, which then decides (and
+    // as it is when no record has any): a failure part-way stores none of it, and
+    // every live stored record that had changes takes them back, pending (RestoreUnsaved),
+    // before the error passes on. The history of the rows is kept once it is committed.
+    static void WriteInOneTransaction(const std::function<void()>& write);
+    // The row hold the registry installs (DataBase::SetRowHold): true when `row` of bank
+    // table `table` belongs to a live record whose save gate refuses (asked quietly), so that
+    // no flush writes part of a record whose window shows a text it refused. False on any
+    // thread but the GUI thread.
+    static bool HoldsRow(const char* table, const DbId& row);
 
     // Class callbacks of a table: `function` gets a `const CallbackData_t*` as data. The
     // registration number comes from the table's handler (free numbers reused). Unregistering
@@ -260,6 +276,8 @@ private:
     void ApplyTypedDefaults(const SubTableId& subTable, TextRow& row) const;
     // Kind `kind` for `id` to the table's class callbacks, unless silent or there are none.
     void SendOwn(uint32_t kind, const DbId& id) const;
+    // One of the bank rows is the stored row `row` of bank table `table`.
+    bool HasBankRow(const char* table, const DbId& row) const;
 
     TableId mainTableId;
     ConfigurableWindowTableDataAccess tableDataAccess;

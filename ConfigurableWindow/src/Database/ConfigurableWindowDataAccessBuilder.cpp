@@ -6,6 +6,7 @@
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBanks.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Database/DataBase.h"
 #include "Utilities/MyStaticInitialisator.h"
 
 namespace {
@@ -28,6 +29,7 @@ ConfigurableWindowDataAccess::Builder::Builder()
       name("%s", "ConfigurableWindowDataAccess::Builder")
 {
     ConfigurableWindowTypeAccess::SetSubTableAddedHook(&OnSubTableAdded);
+    DataBase::SetRowHold(&ConfigurableWindowDataAccess::HoldsRow);
     // The cached table-type rows are row objects of tables built after this registry: they
     // go while those tables still live.
     MyStaticInitialisator::RegisterPreHook(&DropTypeAccessors, this);
@@ -37,6 +39,7 @@ ConfigurableWindowDataAccess::Builder::~Builder()
 {
     try {
         ConfigurableWindowTypeAccess::SetSubTableAddedHook(nullptr);
+        DataBase::SetRowHold(nullptr);
         ConfigurableWindowTableDataAccess::UnregisterClassCallback(tableDataNumber);
         ConfigurableWindowTableDataTextAccessImpl::UnregisterClassCallback(textNumber);
         ConfigurableWindowTableDataPhoneticTextAccessImpl::UnregisterClassCallback(phoneticTextNumber);

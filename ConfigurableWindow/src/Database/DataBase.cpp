@@ -1,5 +1,6 @@
 #include "ConfigurableWindow/src/Database/DataBase.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <mutex>
@@ -100,6 +101,23 @@ DataBase::DataBaseFactory& DataBase::GetDefaultFactory()
 {
     return MyStaticInitialisator::GetContainer<DataBaseFactory>(kDataBaseFactoryId,
                                                                 "DataBase::DataBaseFactory");
+}
+
+namespace {
+
+std::atomic<DataBase::RowHold_t> rowHold{nullptr};
+
+}  // namespace
+
+void DataBase::SetRowHold(RowHold_t hold)
+{
+    rowHold.store(hold);
+}
+
+bool DataBase::HoldsRow(const char* table, const DbId& row)
+{
+    const RowHold_t hold = rowHold.load();
+    return hold != nullptr && hold(table, row);
 }
 
 void DataBase::Flush()

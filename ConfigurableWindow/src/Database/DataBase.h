@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "Utilities/DbId.h"
 #include "Utilities/MyArray.h"
 #include "Utilities/MyException.h"
 #include "Utilities/MyString.h"
@@ -158,6 +159,16 @@ public:
     static void UnregisterFlushCallback(uint32_t number);
     // Builds the flush list now, so that it outlives singletons built after it by a caller.
     static void RequireFlushList() { GetDefaultFactory(); }
+
+    // Asked by a table class before a flush (the periodic one, the one before a query,
+    // FlushAll, the history pass before it) writes the pending changes of a live row of
+    // `table` with id `row`: true holds them, the row staying pending for its own save. A
+    // row's own Save and the write of a row whose last object leaves never ask it. The record
+    // layer installs it (a record whose window shows a text it refused holds its rows); none
+    // installed holds nothing. GUI thread; the hold must not run statements.
+    using RowHold_t = bool (*)(const char* table, const DbId& row);
+    static void SetRowHold(RowHold_t hold);
+    static bool HoldsRow(const char* table, const DbId& row);
 
 protected:
     // The flush list, a CallbackHandler built on first use and kept in the singleton

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
@@ -827,14 +828,18 @@ Buffer SearchCriterions::ResultRow::GetBuffer(uint32_t position, DatabaseType_t 
 
 bool SearchCriterions::RunStatement(bool bare, DataBase::RowReader& reader) const
 {
-    // The search must see every change the windows made and did not write yet.
-    ConfigurableWindowTableDataAccess::FlushAll();
-    ConfigurableWindowTableDataTextAccess::FlushAll();
-    ConfigurableWindowTableDataTableAccess::FlushAll();
-    ConfigurableWindowTableDataBufferAccess::FlushAll();
-    ConfigurableWindowTableDataPhoneticTextAccess::FlushAll();
-    ConfigurableWindowTableContentAccess::FlushAll();
-    ConfigurableWindowRelationDataAccess::FlushAll();
+    // The search must see every change the windows made and did not write yet: written in one
+    // transaction, so that a failure writes no part of a record (one whose window shows a
+    // text it refused is held by the flushes).
+    ConfigurableWindowDataAccess::WriteInOneTransaction([] {
+        ConfigurableWindowTableDataAccess::FlushAll();
+        ConfigurableWindowTableDataTextAccess::FlushAll();
+        ConfigurableWindowTableDataTableAccess::FlushAll();
+        ConfigurableWindowTableDataBufferAccess::FlushAll();
+        ConfigurableWindowTableDataPhoneticTextAccess::FlushAll();
+        ConfigurableWindowTableContentAccess::FlushAll();
+        ConfigurableWindowRelationDataAccess::FlushAll();
+    });
 
     const MyString statement = BuildStatement(bare);
     // The statement holds the searched values, which may be patient data: DEBUG only.

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/SemaphoreHold.h"
 #include "ConfigurableWindow/src/History/HistoryManager.h"
 #include "ConfigurableWindow/src/History/HistoryManagerCache.h"
@@ -75,7 +76,8 @@ public:
     };
 
     // Records the history of every live object's row (a row held by several objects once, by
-    // the one registered first), then flushes the facade's pending rows, all under the
+    // the one registered first; none for a row the row hold keeps, which the flush leaves
+    // pending), then flushes the facade's pending rows, all under the
     // Builder's semaphore. A recording that raises (an identity without its synchronised
     // part) leaves before the flush.
     static void FlushAll()
@@ -88,6 +90,9 @@ public:
         for (typename Builder::Entry_t& entry : builder.objects) {
             const DbId row = Bank::RowId(*entry.object);
             if (!IsStoredRow(row))
+                continue;
+            // A row the facade's flush holds is not written: its history waits with it.
+            if (DataBase::HoldsRow(Bank::kTable, row))
                 continue;
             if (row.HasNormal()) {
                 const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(row.GetId())) << 32) | row.GetUserData();

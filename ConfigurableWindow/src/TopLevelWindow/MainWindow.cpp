@@ -1,5 +1,6 @@
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -225,8 +226,9 @@ void BringToMend(wxTopLevelWindow* window)
         window->Raise();
 }
 
-// A line per window that could not be saved, for a close nobody may be asked about.
-void LogUnsaved(const MyArray<ConfigurableWindow*>& windows)
+// A line per window that could not be saved, for a close nobody may be asked about; `why`
+// follows the window's title.
+void LogUnsaved(const MyArray<ConfigurableWindow*>& windows, const char* why)
 {
     for (uint32_t i = 0; i < windows.GetSize(); ++i) {
         ConfigurableWindow* window = windows.GetElement(i);
@@ -245,9 +247,8 @@ void LogUnsaved(const MyArray<ConfigurableWindow*>& windows)
         const auto* top = dynamic_cast<const wxTopLevelWindow*>(wxGetTopLevelParent(window));
         const MyString title("%s", top != nullptr ? top->GetTitle().utf8_string().c_str() : "");
         MyException::Log("MainWindow", MyException::ERROR,
-                         MyString("The program closed without saving %s shown in \"%s\": what it shows that "
-                                  "was not saved is lost",
-                                  record.GetCString(), title.GetCString()));
+                         MyString("The program closed without saving %s shown in \"%s\": %s", record.GetCString(),
+                                  title.GetCString(), why));
     }
 }
 
@@ -302,11 +303,51 @@ void MainWindow::OnClose(wxCloseEvent& event)
             return;
         }
     } else {
-        // Nobody may be asked (a signal, the exit road): what cannot be saved is said in the log.
+        // Nobody may be asked (a signal, the exit road): a record held by a refused text is
+        // given up whole (its window's end writes nothing of it either), the others are
+        // saved; each record stored, held or lost is said in the log.
         MyArray<ConfigurableWindow*> failed;
-        for (const auto& [top, host] : RecordHosts(*this))
-            TargetWindow::SaveAll(*host, false, true, &failed);
-        LogUnsaved(failed);
+        MyArray<ConfigurableWindow*> heldWindows;
+        for (const auto& [top, host] : RecordHosts(*this)) {
+            std::vector<ConfigurableWindowDataHandler*> modified;
+            std::vector<ConfigurableWindowDataHandler*> held;
+            const MyArray<ConfigurableWindow*> windows = host->GetAllConfigurableWindows();
+            for (uint32_t i = 0; i < windows.GetSize(); ++i) {
+                ConfigurableWindow* window = windows.GetElement(i);
+                ConfigurableWindowDataHandler* handler = window->GetDataHandler();
+                if (handler == nullptr || !window->CanStoreData() ||
+                    std::find(held.begin(), held.end(), handler) != held.end() ||
+                    std::find(modified.begin(), modified.end(), handler) != modified.end())
+                    continue;
+                const bool changed = handler->HasModifications();
+                if (handler->HoldRefused(false)) {
+                    held.push_back(handler);
+                    if (changed)
+                        heldWindows.AddElement(window);
+                } else if (changed) {
+                    modified.push_back(handler);
+                }
+            }
+            MyArray<ConfigurableWindow*> failedHere;
+            TargetWindow::SaveAll(*host, false, true, &failedHere);
+            const auto failedHandler = [&](const ConfigurableWindowDataHandler* handler) {
+                for (uint32_t i = 0; i < failedHere.GetSize(); ++i)
+                    if (failedHere.GetElement(i)->GetDataHandler() == handler)
+                        return true;
+                return false;
+            };
+            for (ConfigurableWindowDataHandler* handler : modified)
+                if (!failedHandler(handler))
+                    // At the level the default log keeps: nobody saw the record stored.
+                    MyException::Log("MainWindow", MyException::ERROR,
+                                     MyString("%s was stored as the program closed", handler->RecordForLog().GetCString()));
+            // A held record was logged as such: it is not lost to a failure.
+            for (uint32_t i = 0; i < failedHere.GetSize(); ++i)
+                if (std::find(held.begin(), held.end(), failedHere.GetElement(i)->GetDataHandler()) == held.end())
+                    failed.AddElement(failedHere.GetElement(i));
+        }
+        LogUnsaved(heldWindows, "held, as it shows a text it refused; its changes are given up");
+        LogUnsaved(failed, "what it shows that was not saved is lost");
     }
     Destroy();
 }

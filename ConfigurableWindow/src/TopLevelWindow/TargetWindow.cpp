@@ -252,25 +252,31 @@ TargetWindow::ShowStatus_t TargetWindow::Show(
 
 namespace {
 
-// A cancel writes the live edits of the window's stored records as it leaves; the person's No
-// to one of those statements must not leave the event loop as a fault. It is said, then the
-// question: Oui forgets the edits (none of them is written later), Non keeps the window open
-// with them. True when the window may go.
-bool LeaveCancelled(wxWindow& host, ConfigurableWindow* window)
+// A cancel writes the live edits of the window's stored records as it leaves, through the
+// save gate: while an entry of the window (its window containers' included) shows a text it
+// refused, none of them is written; that is said once, then the question. The person's No to
+// one of the statements must not leave the event loop as a fault either: said, then the
+// question. Oui forgets the edits of every window of the host (none of them is written
+// later, by their ends neither), Non keeps the window open with them. True when the window
+// may go.
+template <class Host>
+bool LeaveCancelled(Host& host, ConfigurableWindow* window)
 {
     if (window == nullptr)
         return true;
-    try {
-        window->ResetModificationFlagsOfNewEntriesOnly();
-        return true;
-    } catch (const PostgresqlDataBase::Refused& refused) {
-        ConfigurableWindow::TellRefusedWrite(&host, refused);
+    if (window->ConfirmsShownTexts(false)) {
+        try {
+            window->ResetModificationFlagsOfNewEntriesOnly();
+            return true;
+        } catch (const PostgresqlDataBase::Refused& refused) {
+            ConfigurableWindow::TellRefusedWrite(&host, refused);
+        }
     }
     const ConfigurableWindowDataHandler* handler = window->GetDataHandler();
     if (!ConfigurableWindow::AskToLoseUnsavedChanges(&host, handler != nullptr ? handler->GetStoredApart()
                                                                                : MyArray<MyString>()))
         return false;
-    window->DiscardChanges();
+    TargetWindow::DiscardAll(host);
     // The stored records now hold nothing to write; the new ones forget theirs.
     window->ResetModificationFlagsOfNewEntriesOnly();
     return true;

@@ -244,8 +244,13 @@ ConfigurableWindow::~ConfigurableWindow()
     ConfigurableWindowModule::Forget(this);
     RemoveRootWindow(this);
     if (isRoot && dataHandlerHelper != nullptr && relationsSatisfied && HasUsableMainTable() &&
-        viewConfigurator == nullptr && !isForSearch)
-        dataHandlerHelper->GetDataHandler().SaveQuietly();
+        viewConfigurator == nullptr && !isForSearch) {
+        // Nobody can be asked any more: a record held by a refused text is given up whole,
+        // so that neither the save nor its record accesses' ends write part of it.
+        ConfigurableWindowDataHandler& handler = dataHandlerHelper->GetDataHandler();
+        handler.HoldRefused();
+        handler.SaveQuietly();
+    }
     try {
         if (previousSelectedEntryWindow != nullptr) {
             delete previousSelectedEntryWindow;
@@ -593,8 +598,10 @@ bool ConfigurableWindow::Save(bool force, bool quiet)
         // Inside a caller's transaction (a script's) nothing is stored before its own end,
         // which may roll everything back: the notice would say what may not stay.
         const bool callersTransaction = ConfigurableWindowTableDataAccess::IsInTransaction();
-        const bool saved = dataHandlerHelper->GetDataHandler().Save(force, quiet);
-        if (saved && !quiet && !callersTransaction) {
+        ConfigurableWindowDataHandler& handler = dataHandlerHelper->GetDataHandler();
+        const bool saved = handler.Save(force, quiet);
+        // Said only where rows were written: a save that sent nothing stores nothing new.
+        if (saved && !quiet && !callersTransaction && handler.SaveWroteRows()) {
             // Answered true with nothing written, a new record is still not stored: not said.
             const DbId shown = dataHandlerHelper->GetDataAccessor(RelationPath(), mainTableId).GetConfigurableWindowData();
             if (shown.GetId() >= 0)

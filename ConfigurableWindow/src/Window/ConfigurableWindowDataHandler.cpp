@@ -16,6 +16,7 @@
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/History/HistoryRecordingScope.h"
 #include "ConfigurableWindow/src/Lua/LuaDataAccessModule.h"
+#include "ConfigurableWindow/src/Configuration/TableRelation.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerInternal.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
@@ -434,6 +435,7 @@ bool ConfigurableWindowDataHandler::ConfirmsShownTexts(bool quiet)
 
 bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
 {
+    wroteRows = false;
     if (window == nullptr || !ConfirmsShownTexts(quiet))
         return false;
     const bool existed = MainAccessor().GetConfigurableWindowData().GetId() >= 0;
@@ -453,6 +455,8 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
         // Inside a transaction of the caller's (a script's), its own end decides what is
         // stored: a failure is the caller's to handle.
         const bool callersTransaction = ConfigurableWindowTableDataAccess::IsInTransaction();
+        // A forced save of a stored record without changes sends nothing.
+        const bool writes = !existed || HasModifications();
         try {
             WriteAll(*selected);
         } catch (const PostgresqlDataBase::Refused& refused) {
@@ -472,6 +476,7 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
             return false;
         }
         pendingAssociations = MyArray<TableRelation::NewAssociationInfo_t>(50);
+        wroteRows = writes;
     }
     storedApart = MyArray<MyString>();
     const DbId main = MainAccessor().GetConfigurableWindowData();
@@ -563,10 +568,59 @@ void ConfigurableWindowDataHandler::WriteAssociation()
     pendingAssociations.RemoveElement(0);
 }
 
+namespace {
+
+// How the log names a record: its table and id, never its values.
+MyString LogNameOf(const TableId& table, const DbId& id)
+{
+    MyString name("%u", static_cast<unsigned>(table.Val()));
+    try {
+        name = TableRelation::GetTableName(table);
+    } catch (const MyException&) {
+        // Named by its number.
+    }
+    return id.GetId() < 0 ? MyString("a new record of table %s", name.GetCString())
+                          : MyString("the record %d of table %s", static_cast<int>(id.GetId()), name.GetCString());
+}
+
+}  // namespace
+
+MyString ConfigurableWindowDataHandler::RecordForLog() const
+{
+    return LogNameOf(mainTable, MainAccessor().GetConfigurableWindowData());
+}
+
+bool ConfigurableWindowDataHandler::HoldRefused(bool logged) noexcept
+{
+    try {
+        if (window == nullptr || ConfirmsShownTexts(true))
+            return false;
+        if (HasModifications()) {
+            if (logged)
+                MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
+                                 MyString("%s is held, not stored: its window shows a text it refused; its "
+                                          "changes are given up",
+                                          RecordForLog().GetCString()));
+            DiscardChanges();
+        }
+        return true;
+    } catch (const MyException&) {
+        // The exception wrote its own line; the quiet save below asks the gate again.
+    } catch (const std::exception& e) {
+        MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR, MyString("%s", e.what()));
+    }
+    return false;
+}
+
 bool ConfigurableWindowDataHandler::SaveQuietly() noexcept
 {
     try {
-        return Save(false, true);
+        const bool saved = Save(false, true);
+        // At the level the default log keeps: nobody saw the record stored.
+        if (saved && wroteRows)
+            MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
+                             MyString("%s was stored as its window closed", RecordForLog().GetCString()));
+        return saved;
     } catch (const MyException&) {
         // The exception wrote its own line; this one says what it stopped.
         MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
@@ -662,6 +716,13 @@ void ConfigurableWindowDataHandler::ResetModificationFlagsOfNewEntriesOnly()
         else
             stored.emplace_back(accessor, accessor->KeepUnsaved());
     });
+    // The live edits of a window that shows a text it refused are held with it: none of
+    // them is written, so that no part of a record goes without the rest.
+    bool edited = false;
+    for (const auto& entry : stored)
+        edited = edited || entry.first->IsModified();
+    if (edited && !ConfirmsShownTexts(true))
+        throw ConfigurableWindowDataAccess::SaveRefused();
     const auto write = [&] {
         for (const auto& entry : stored)
             entry.first->Save(false, false, ConfigurableWindowDataAccess::Gate::Passed);

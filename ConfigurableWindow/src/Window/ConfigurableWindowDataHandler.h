@@ -146,9 +146,19 @@ public:
     // confirmation) stops it so too, and unless `quiet` is told over the window and answers
     // false instead of raising.
     bool Save(bool force, bool quiet);
-    // The save a window's destructor makes: Save(false, true), raising nothing and showing
-    // nothing; a failure is logged and what was not written stays pending.
+    // The save a window's destructor makes, after HoldRefused (nobody can be asked there):
+    // Save(false, true), raising nothing and showing nothing; a record it stored is logged
+    // (table and id), a failure is logged and what was not written stays pending.
     bool SaveQuietly() noexcept;
+    // Where nobody can be asked: true when the gate refuses (asked quietly); the changes are
+    // then given up (DiscardChanges), so that nothing writes part of the record, and unless
+    // the caller logs it (`logged` false) a record that had changes is logged as held and why
+    // (table and id, never its values).
+    bool HoldRefused(bool logged = true) noexcept;
+    // The last Save wrote rows (not when it sent nothing or did not complete).
+    bool SaveWroteRows() const { return wroteRows; }
+    // How the log names the main record: table and id, never its values.
+    MyString RecordForLog() const;
     // After the person let the changes that could not be saved go: every stored record of the
     // window forgets what was typed since it was last written, so that nothing of it reaches
     // the database later (a record's last access writes its changes as it ends). New records
@@ -175,9 +185,11 @@ public:
     // Deletes the main record with its dependants (nothing for a new one), then calls the
     // suppress callback with its id in any case.
     void Remove();
-    // A new record forgets its modifications; a stored one is saved without creating
-    // anything, past the gate (its edits are live: a refused text never reached them).
-    // DbId::InvalidData for an id of neither form.
+    // A new record forgets its modifications; the stored ones with changes are saved without
+    // creating anything, in one transaction, unless the gate refuses (asked quietly): then
+    // none is written and ConfigurableWindowDataAccess::SaveRefused is raised, every change
+    // pending (the new records' forgotten all the same). DbId::InvalidData for an id of
+    // neither form.
     void ResetModificationFlagsOfNewEntriesOnly();
     // Shows `target` for the handled pair until the next change of entry, and tells the
     // elements bound to it.
@@ -253,6 +265,7 @@ private:
     // that finds it stored announces its creation.
     bool creationToAnnounce = false;
     MyArray<MyString> storedApart;
+    bool wroteRows = false;
 };
 
 }  // namespace ConfigurableWindow

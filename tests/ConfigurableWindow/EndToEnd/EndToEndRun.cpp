@@ -193,6 +193,8 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmeRoadsOut", false, {{"the roads out", &e2e::RoadsOut}}},
         {"ReadmeCopyAndRemoval", false, {{"the copy and the removal", &e2e::CopyAndRemovalOverARefusedDate}}},
         {"ReadmeSaveFailures", false, {{"the save failures", &e2e::SaveFailures}}},
+        {"ReadmeSignalHeld", false, {{"SIGTERM over a stored record held", &e2e::SignalOverAStoredRecord}}},
+        {"ReadmeRemoteSignal", false, {{"SIGTERM in remote mode", &e2e::RemoteSignal}}},
     };
     for (const StartSteps& start : starts)
         if (name == start.name)
@@ -1177,6 +1179,17 @@ TEST_F(EndToEnd, AProgramsCloseKeepsWhatItCannotSave)
     EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableData"), "1") << "the mended patient alone";
 }
 
+// SIGTERM while a stored patient's name is typed and its date refused: the record is held
+// whole (neither written), the log says so, and nothing was refused that nobody refused.
+TEST_F(EndToEnd, SigtermHoldsAStoredRecordWhoseDateIsRefused)
+{
+    ReadmeUnderAWindowManager({"ReadmeSignalHeld"});
+    EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableDataPhoneticText WHERE PhoneticTextEntries_0 = "
+                         "'Gardel'"),
+              "0");
+    EXPECT_EQ(RecordsWithDate("1990-02-28"), "1");
+}
+
 // The consultation's window shows its patient in a window container (the parent record): a
 // date accepted there, then one that does not exist, and the consultation's window closed:
 // the refusal said, then the question, Non keeps it open; the patient's row never gets the
@@ -1250,6 +1263,8 @@ TEST_F(EndToEnd, TheRoadsOutAndTheCardsActionsKeepARefusedDateUnderAWindowManage
     EXPECT_EQ(named("Alpha", 0), "1");
     EXPECT_EQ(named("Gamma", 0), "2") << "the patient and its copy";
     EXPECT_EQ(named("Beta", 0), "0") << "the removed patient";
+    EXPECT_EQ(named("Delta", 1), "1") << "the card's patient removed from the row menu";
+    EXPECT_EQ(named("Deltaedit", 0) + named("Deltaedit", 1), "00") << "the name typed was written before the removal";
     EXPECT_EQ(named("Beta", 1), "1") << "the removal, for the synchronisation";
 }
 
@@ -1317,6 +1332,21 @@ TEST_F(EndToEnd, ARemoteRefusalPartWayThroughASaveStoresNothing)
     if (Variable("KYL_TEST_PG_PORT").empty())
         GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
     RemoteDesignThen("NameDesign", "NameRemotePartialSave");
+    DropRemoteDatabase();
+}
+
+// In remote mode with the statements' confirmation on, SIGTERM over a new patient typed:
+// nobody can be asked, so the patient is stored as local mode stores it, and nothing is
+// logged as refused by a person.
+TEST_F(EndToEnd, ARemoteSigtermStoresWhatPassesTheGateWithoutAsking)
+{
+    if (Variable("KYL_TEST_PG_PORT").empty())
+        GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
+    if (RemoteDesignThen("ReadmeDesign", "ReadmeRemoteSignal")) {
+        EXPECT_EQ(RemoteValue("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM "
+                              "\"ConfigurableWindowTableDataPhoneticText\""),
+                  "Signal Distant");
+    }
     DropRemoteDatabase();
 }
 

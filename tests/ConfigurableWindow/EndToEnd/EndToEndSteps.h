@@ -89,5 +89,10 @@ void CopyAndRemovalOverARefusedDate();
 // A stored patient's saves failing on the way (a raising trigger, another program's lock): each
 // said once, the program going on, the edit kept and stored later.
 void SaveFailures();
+// A user's start on the README's application: SIGTERM while a stored patient's name is typed
+// and its date refused.
+void SignalOverAStoredRecord();
+// A user's start in remote mode, the confirmations on: SIGTERM while a new patient is typed.
+void RemoteSignal();
 
 }  // namespace e2e

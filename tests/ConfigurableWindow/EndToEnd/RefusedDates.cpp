@@ -922,6 +922,37 @@ void RunInTheContainer()
         EXPECT_TRUE(opened) << "the consultation's window did not open";
     });
 
+    Step("Escape over the patient's name and a refused date in the container", [&] {
+        const std::vector<CW::XToManyEntry*> lists = guitest::All<CW::XToManyEntry>(&station.RecordSide());
+        ASSERT_EQ(lists.size(), 1u) << "the consultations' list";
+        const std::string consultations = RecordsOf(n::kConsultations);
+        bool opened = false;
+        // The date's refusal as the focus leaves it; at the Escape the refusal again, then the
+        // question, whose Oui gives up the name with the date.
+        Answering([&] {
+            InModalDialog([&] { Click(*lists.front()->GetAddButton()); }, [&](wxDialog& consultation) {
+                opened = true;
+                auto& parentName = Entry<wxTextCtrl>(consultation, n::kName);
+                Click(parentName);
+                Key('a', wxMOD_CONTROL);
+                Type("Parentel");
+                Await("the name typed", [&] { return Shown(parentName) == "Parentel"; });
+                auto& parentBirth = Entry<DayFirstDatePicker>(consultation, n::kBirth);
+                TypeAndLeave(parentBirth, kRefused);
+                Await("the date refused", [&] { return parentBirth.HoldsRefusedText(); });
+                guitest::ProcessPendingEvents();
+                Key(WXK_ESCAPE);
+            });
+        }, shelltest::MessageWith(Translated("Date invalide"), Refusal()),
+           shelltest::MessageWith(Translated("Date invalide"), Refusal()),
+           shelltest::MessageWith(Translated("Changement d'entree"), LoseQuestion(), wxID_YES));
+        EXPECT_TRUE(opened) << "the consultation's window did not open";
+        EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Parent 1990-02-28"})
+            << "the patient's name was written without its date";
+        EXPECT_EQ(RecordsOf(n::kConsultations), consultations) << "the consultation given up was written";
+        EXPECT_EQ(Shown(Entry(station.RecordSide(), n::kName)), "Parent") << "the station shows what was given up";
+    });
+
     Step("the station closed", [&] { use::CloseStation(station); });
 }
 
@@ -1379,6 +1410,34 @@ void RunCopyAndRemoval()
         }));
     });
 
+    // The card's patient removed from the row menu while a name is typed on the card: the
+    // name goes with the record, never written before the removal (read by the run after).
+    Step("the row menu's removal of the card's patient with a name typed", [&] {
+        DayFirstDatePicker& birth = NewPatient(station, "Delta");
+        Mend(birth, "15/03/1962");
+        Answering([&] { use::Save(station); });
+        wxListCtrl& list = ResultList(station);
+        Click(AwaitLabelled(station.SearchSide(), Translated("Chercher")));
+        ASSERT_TRUE(Await("Delta listed", [&] { return LineOf(list, "Delta") >= 0; }));
+        const long line = LineOf(list, "Delta");
+        auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+        ASSERT_EQ(Shown(name), "Delta");
+        Click(name);
+        Key('a', wxMOD_CONTROL);
+        Type("Deltaedit");
+        Await("the name typed", [&] { return Shown(name) == "Deltaedit"; });
+        QuestionsSeen seen;
+        {
+            LetThrough shown(&AnyMessageBox);
+            ChooseFromTheRowMenu(list, line, 1);
+            EXPECT_TRUE(Await("Delta gone from the list", [&] {
+                return LineOf(list, "Delta") < 0 && LineOf(list, "Deltaedit") < 0;
+            }));
+            guitest::ProcessPendingEvents();
+        }
+        EXPECT_EQ(seen.seen, std::vector<std::string>{}) << "asked on a removal";
+    });
+
     Step("the station closed", [&] { use::CloseStation(station); });
 }
 
@@ -1482,6 +1541,78 @@ void RunSaveFailures()
     Step("the station closed", [&] { use::CloseStation(station); });
 }
 
+// SIGTERM while the card shows a stored patient with a name typed and a date refused: neither
+// is written (the record is held, the log says so and why), nothing asked.
+void RunSignalOverAStoredRecord()
+{
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    Step("a stored patient's name typed and its date refused, then SIGTERM", [&] {
+        DayFirstDatePicker& birth = NewPatient(station, "Garde");
+        Mend(birth, "28/02/1990");
+        Answering([&] { use::Save(station); });
+        const std::vector<std::string> stored = StoredPatients();
+        ASSERT_EQ(stored, std::vector<std::string>{"Garde 1990-02-28"});
+        auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+        Click(name);
+        Key('a', wxMOD_CONTROL);
+        Type("Gardel");
+        Await("the name typed", [&] { return Shown(name) == "Gardel"; });
+        Answering([&] {
+            TypeAndLeave(birth, kRefused);
+            Await("the date refused", [&] { return birth.HoldsRefusedText(); });
+            guitest::ProcessPendingEvents();
+        }, shelltest::MessageWith(Translated("Date invalide"), Refusal()));
+        EXPECT_EQ(StoredPatients(), stored) << "the name was written while the date was refused";
+        std::raise(SIGTERM);
+        Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
+        EXPECT_EQ(ProgramExitStatus(), 0);
+        EXPECT_EQ(StoredPatients(), stored) << "a part of the held record was written";
+        std::ifstream log(CurrentStart().application / "exceptions.log");
+        bool held = false;
+        bool refusedByNobody = false;
+        for (std::string line; std::getline(log, line);) {
+            held = held || (line.find("without saving the record") != std::string::npos &&
+                            line.find("held, as it shows a text it refused") != std::string::npos);
+            refusedByNobody = refusedByNobody || line.find("Refused by the user") != std::string::npos;
+            EXPECT_EQ(line.find("Gardel"), std::string::npos) << "a record's value in the log: " << line;
+        }
+        EXPECT_TRUE(held) << "the log does not say the record was held and why";
+        EXPECT_FALSE(refusedByNobody);
+    });
+}
+
+// Remote mode, the confirmations on: SIGTERM while a new patient is typed (nothing refused).
+// Nobody can be asked: the patient is stored as local mode stores it, no confirmation shown,
+// nothing logged as refused by the person, the record named in the log by its table and id.
+void RunRemoteSignal()
+{
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    LeaveConfirmations();
+    Step("SIGTERM over a new patient, the confirmations on", [&] {
+        Mend(NewPatient(station, "Signal Distant"), "03/03/1980");
+        EXPECT_EQ(RemoteRecords(), "0");
+        QuestionsSeen seen;
+        std::raise(SIGTERM);
+        Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
+        EXPECT_EQ(ProgramExitStatus(), 0);
+        EXPECT_EQ(seen.seen, std::vector<std::string>{}) << "asked where nobody can answer";
+        EXPECT_EQ(RemotePatients(), "Signal Distant 1980-03-03");
+        std::ifstream log(CurrentStart().application / "exceptions.log");
+        bool named = false;
+        for (std::string line; std::getline(log, line);) {
+            EXPECT_EQ(line.find("Refused by the user"), std::string::npos) << line;
+            named = named || (line.find("of table Patient was stored as") != std::string::npos);
+        }
+        EXPECT_TRUE(named) << "the log does not name the record stored";
+    });
+}
+
 }  // namespace
 
 }  // namespace e2e::refused
@@ -1536,6 +1667,16 @@ void CopyAndRemovalOverARefusedDate()
 void SaveFailures()
 {
     refused::RunSaveFailures();
+}
+
+void SignalOverAStoredRecord()
+{
+    refused::RunSignalOverAStoredRecord();
+}
+
+void RemoteSignal()
+{
+    refused::RunRemoteSignal();
 }
 
 }  // namespace e2e

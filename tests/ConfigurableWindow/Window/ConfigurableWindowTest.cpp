@@ -643,7 +643,8 @@ TEST_F(ConfigurableWindowTest, ASaveSaysSavedOnTheTitleUntilTheNextEditOrRecord)
     };
     const std::vector<Road> roads{
         {"typed, saved", [&] { type("Vue"); return window->Save(false); }, true, true},
-        {"forced without a change (the save button)", [&] { return window->Save(true); }, true, true},
+        // Mended: said though the save sent nothing.
+        {"forced without a change (the save button)", [&] { return window->Save(true); }, true, false},
         {"typed, saved quietly (a close)", [&] { type("Fermee"); return window->Save(false, true); }, true, false},
         {"typed, saved inside a script's transaction (its end decides what stays)",
          [&] {
@@ -681,6 +682,7 @@ TEST_F(ConfigurableWindowTest, ASaveSaysSavedOnTheTitleUntilTheNextEditOrRecord)
     }
 
     // Saved twice: said once; another record shown takes it away.
+    type("Deux fois");
     EXPECT_TRUE(window->Save(true));
     EXPECT_TRUE(window->Save(true));
     EXPECT_EQ(title(), saved);
@@ -688,6 +690,7 @@ TEST_F(ConfigurableWindowTest, ASaveSaysSavedOnTheTitleUntilTheNextEditOrRecord)
     EXPECT_EQ(title(), "Hote");
 
     // A title the window's own text sets meanwhile is kept: the notice goes with the old one.
+    type("Autre");
     EXPECT_TRUE(window->Save(true));
     frame->SetTitle(MyString("Visite 2"));
     EXPECT_EQ(title(), "Visite 2");
@@ -711,6 +714,7 @@ TEST_F(ConfigurableWindowTest, ASaveSaysSavedOnTheTitleUntilTheNextEditOrRecord)
 
     // A window hidden (another tab shown) says nothing over what shows instead.
     window->ChangeEntry(consultation, Links());
+    type("Cachee");
     EXPECT_TRUE(window->Save(true));
     EXPECT_EQ(title(), saved);
     window->Hide();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 #include "tests/ConfigurableWindow/Window/DataHandlerTestSupport.h"
 
@@ -218,6 +219,33 @@ TEST_F(RemotePartialSave, ANoAfterLinksWereAnnouncedWithdrawsThemAndTheNextSaveW
         EXPECT_EQ(Count("ConfigurableWindowRelationData", "1 = 1"), std::to_string(std::stoi(links) + 2));
         handler.Remove();
     }
+}
+
+// Mended, as in local mode: while the window showed a text it refused, the flush before a
+// read and the banks' flush sent the other edits of its record (asked, then written).
+TEST_F(RemotePartialSave, ARecordWhoseWindowShowsARefusedTextIsHeldByTheFlushes)
+{
+    if (IsSkipped())
+        return;
+    ConfigurableWindowDataHandler handler(kConsultation, records.consultation, false, Links(), &window, added.Make(),
+                                          suppressed.Make(), Defaults());
+    const std::string before = StoredName(records.patient);
+    ConfigurableWindowDataAccess& patient = handler.GetDataAccessor(kToPatient, kPatient);
+    patient.SetTextEntries(MyString("Dupont retenu"), kSub, Index(0));
+    window.view.confirms = false;
+    Person::asked.clear();
+    ConfigurableWindowTableDataTextAccess::GetByTableDataID(records.patient, kSub);
+    ConfigurableWindowTableDataTextAccess::FlushAll();
+    EXPECT_EQ(StoredName(records.patient), before);
+    for (const std::string& question : Person::asked)
+        EXPECT_EQ(question.find("Dupont retenu"), std::string::npos) << question;
+    EXPECT_EQ(NameOf(patient), "Dupont retenu");
+
+    window.view.confirms = true;
+    EXPECT_TRUE(handler.Save(false, true));
+    EXPECT_EQ(StoredName(records.patient), "Dupont retenu");
+    patient.SetTextEntries(MyString("%s", before.c_str()), kSub, Index(0));
+    EXPECT_TRUE(handler.Save(false, true));
 }
 
 }  // namespace

@@ -14,6 +14,10 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataBufferAccess.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataPhoneticTextAccess.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTableAccess.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
 #include "tests/ConfigurableWindow/Window/DataHandlerTestSupport.h"
 
@@ -320,6 +324,70 @@ TEST_F(PartialSave, AFailedSaveIsSaidAndTheNextSaveStoresEverything)
     }
 }
 
+// Mended: while the window showed a text it refused (a date that does not exist beside a
+// typed name), the roads other than the window's save wrote the name without the date: the
+// tables' flush (the periodic one, a search's, the one before any read) and a cancel's
+// live edits; the window's end wrote it as its record accesses went. A second access on the
+// record without a gate of its own (another window showing it) does not let it through.
+TEST_F(PartialSave, ARecordWhoseWindowShowsARefusedTextIsWrittenByNoRoad)
+{
+    struct Road {
+        const char* name;
+        std::function<void(std::unique_ptr<ConfigurableWindowDataHandler>&)> write;
+        // The road gives the edits up (nobody there to mend the text) instead of keeping them.
+        bool givesUp;
+    };
+    const DbId patient = records.patient;
+    const std::vector<Road> roads{
+        {"the window's save", [](auto& h) { EXPECT_FALSE(h->Save(false, false)); }, false},
+        {"a forced save", [](auto& h) { EXPECT_FALSE(h->Save(true, true)); }, false},
+        {"the banks' flush",
+         [](auto&) {
+             ConfigurableWindowDataAccess::WriteInOneTransaction([] {
+                 ConfigurableWindowTableDataTextAccess::FlushAll();
+                 ConfigurableWindowTableDataPhoneticTextAccess::FlushAll();
+                 ConfigurableWindowTableDataTableAccess::FlushAll();
+                 ConfigurableWindowTableDataBufferAccess::FlushAll();
+             });
+         },
+         false},
+        {"the flush before a read",
+         [patient](auto&) { ConfigurableWindowTableDataTextAccess::GetByTableDataID(patient, kSub); }, false},
+        {"a cancel's live edits",
+         [](auto& h) { EXPECT_TRUE(Raises([&] { h->ResetModificationFlagsOfNewEntriesOnly(); })); }, false},
+        {"the window's end, where nobody is asked",
+         [](auto& h) {
+             EXPECT_TRUE(h->HoldRefused());
+             EXPECT_FALSE(h->SaveQuietly());
+             h.reset();
+         },
+         true},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::string before = StoredName(patient);
+        ConfigurableWindowDataAccess other(kPatient, patient, false);
+        auto handler = Open(records.consultation);
+        handler->GetDataAccessor(kToPatient, kPatient).SetTextEntries(MyString("Dupontel"), kSub, Index(0));
+        window.view.confirms = false;
+        road.write(handler);
+        EXPECT_EQ(StoredName(patient), before) << "a part of the record was written";
+        window.view.confirms = true;
+        if (road.givesUp) {
+            EXPECT_EQ(NameOf(other), before) << "the edit given up is still shown";
+            EXPECT_FALSE(other.IsModified());
+            continue;
+        }
+        EXPECT_EQ(NameOf(handler->GetDataAccessor(kToPatient, kPatient)), "Dupontel");
+        EXPECT_TRUE(handler->HasModifications());
+        // The text mended, the next save writes the edit held.
+        EXPECT_TRUE(handler->Save(false, false));
+        EXPECT_EQ(StoredName(patient), "Dupontel");
+        handler->GetDataAccessor(kToPatient, kPatient).SetTextEntries(MyString("%s", before.c_str()), kSub, Index(0));
+        EXPECT_TRUE(handler->Save(false, false));
+    }
+}
+
 // A record another program removed meanwhile: the save says so, makes no row again and
 // stores nothing of the window's other records, whose edits stay pending.
 TEST_F(PartialSave, ASaveOfARecordRemovedElsewhereSaysSoAndKeepsTheEdits)
@@ -338,6 +406,45 @@ TEST_F(PartialSave, ASaveOfARecordRemovedElsewhereSaysSoAndKeepsTheEdits)
     EXPECT_EQ(StoredName(records.consultation), consultation);
     EXPECT_EQ(NameOf(handler->GetDataAccessor(kRoot, kConsultation)), "Visite revue");
     EXPECT_FALSE(ConfigurableWindowTableDataAccess::IsInTransaction());
+}
+
+// Mended: the edits given up stayed on every other window and list showing the record
+// ("Accueil" kept the name given up) as nothing told them; and a save that sent nothing was
+// taken for one that stored the record.
+TEST_F(PartialSave, GivenUpEditsAreReportedBackToTheStoredValuesAndOnlyWrittenRowsCountAsSaved)
+{
+    const std::string before = StoredName(records.patient);
+    ConfigurableWindowDataAccess other(kPatient, records.patient, false);
+    auto handler = Open(records.consultation);
+    EXPECT_TRUE(handler->Save(true, false));
+    EXPECT_FALSE(handler->SaveWroteRows()) << "a save without changes sent nothing";
+
+    ConfigurableWindowDataAccess& shown = handler->GetDataAccessor(kToPatient, kPatient);
+    shown.SetTextEntries(MyString("Dupontel"), kSub, Index(0));
+    EXPECT_EQ(NameOf(other), "Dupontel");
+    std::vector<uint32_t> heard;
+    struct Listener {
+        static void Heard(void* data, void* self)
+        {
+            static_cast<std::vector<uint32_t>*>(self)->push_back(
+                static_cast<const ConfigurableWindowDataAccess::CallbackData_t*>(data)->kind);
+        }
+    };
+    const uint32_t number = ConfigurableWindowDataAccess::RegisterClassCallback(kPatient, &Listener::Heard, &heard);
+    handler->DiscardChanges();
+    ConfigurableWindowDataAccess::UnregisterClassCallback(kPatient, number);
+    EXPECT_NE(std::find(heard.begin(), heard.end(), 1u), heard.end()) << "the lists of the record were not told";
+    EXPECT_EQ(NameOf(other), before);
+    EXPECT_EQ(NameOf(shown), before);
+    EXPECT_FALSE(handler->HasModifications());
+    EXPECT_FALSE(other.IsModified());
+    EXPECT_EQ(StoredName(records.patient), before);
+
+    shown.SetTextEntries(MyString("Dupontel"), kSub, Index(0));
+    EXPECT_TRUE(handler->Save(false, false));
+    EXPECT_TRUE(handler->SaveWroteRows());
+    shown.SetTextEntries(MyString("%s", before.c_str()), kSub, Index(0));
+    EXPECT_TRUE(handler->Save(false, false));
 }
 
 }  // namespace

@@ -108,8 +108,12 @@ public:
         events.push_back("reload " + std::to_string(path.GetNbElements()) + ":" + std::to_string(table.Val()));
     }
 
+    // The save gate's answer: false as while one of its entries shows a text it refused.
+    bool ConfirmsShownTexts(bool) override { return confirms; }
+
     bool modified = false;
     bool canSave = true;
+    bool confirms = true;
     std::function<void()> onSave;
 
 private:

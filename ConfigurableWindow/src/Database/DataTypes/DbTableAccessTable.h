@@ -11,6 +11,7 @@
 
 #include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/DataTypes/DbTableAccess.h"
+#include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "Utilities/Bool.h"
 #include "Utilities/Buffer.h"
@@ -779,15 +780,19 @@ public:
         }
     }
 
-    // Writes the pending changes of every stored row. A failure leaves the rows not yet
-    // written pending and passes on. Rows that no row object holds any more leave the cache
-    // once written.
+    // Writes the pending changes of every stored row, but those of a live row that the row
+    // hold keeps (DataBase::HoldsRow). A failure leaves the rows not yet written pending and
+    // passes on. Rows that no row object holds any more leave the cache once written.
     void Flush()
     {
         const MyArray<DbId> ids = storedEntries.GetAllKeys();
         for (uint32_t i = 0; i < ids.GetSize(); ++i) {
             const DbId& id = ids.GetElement(i);
             StoredEntryData_t& entry = storedEntries.Get(id);
+            if (!entry.accessors.empty() && HasPendingColumns(entry) &&
+                DataBase::HoldsRow(description->tableName.GetCString(), id)) {
+                continue;
+            }
             WriteChangedColumns(id, entry);
             MarkWritten(entry);
             if (entry.accessors.empty()) {
@@ -1082,6 +1087,16 @@ private:
     static const Values_t& DbValuesOf(const StoredEntryData_t& entry)
     {
         return entry.dbValues ? *entry.dbValues : entry.values;
+    }
+
+    bool HasPendingColumns(const StoredEntryData_t& entry) const
+    {
+        for (uint32_t column = 0; column < entry.upToDate.GetSize(); ++column) {
+            if (column != idColumnIndex && !entry.upToDate.GetElement(column)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     static void MarkWritten(StoredEntryData_t& entry)

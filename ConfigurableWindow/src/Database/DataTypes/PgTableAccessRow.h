@@ -889,10 +889,14 @@ void KYL_PG_ROW_T::FlushRows(Builder& b, bool refusedToo)
         if (skipped(key))
             continue;
         auto it = b.liveObjects.find(key);
-        if (it != b.liveObjects.end())
+        if (it != b.liveObjects.end()) {
+            // A live row the row hold keeps stays changed, for its own save.
+            if (DataBase::HoldsRow(Derived::Statements().tableName, it->second.back()->id))
+                continue;
             it->second.back()->InternalSave(false);
-        else
+        } else {
             b.changed.erase(key);
+        }
     }
 }
 

@@ -361,6 +361,12 @@ TEST_F(DateEntryTest, EveryRoadThatWritesTheRecordIsRefusedWhileItsDateTextIsRef
     for (const bool stored : {true, false}) {
         SCOPED_TRACE(stored ? "the stored card" : "a new card");
         const std::string storedDate = StoredText(kDate, card);
+        // As the database file holds it (an open access reads the row's pending changes too).
+        const auto nameInTheFile = [this] {
+            return One("SELECT TextEntries_0 FROM ConfigurableWindowTableDataText WHERE TableDataID_CEID = " +
+                       std::to_string(card.GetId()) + " AND SubTableId = 0");
+        };
+        const std::string storedName = nameInTheFile();
         ASSERT_NE(Open(kOrdinary, stored ? card : DbId(DbId::NEW_ID)), nullptr);
         DateEntry* date = Named<DateEntry>("date");
         ASSERT_NE(date, nullptr);
@@ -398,11 +404,12 @@ TEST_F(DateEntryTest, EveryRoadThatWritesTheRecordIsRefusedWhileItsDateTextIsRef
             EXPECT_TRUE(Record().GetConfigurableWindowData() == (stored ? card : DbId(DbId::NEW_ID)));
         }
         if (stored) {
-            // A stored record's edits are live, and Cancel writes them past the gate: the
-            // name, never the refused date.
+            // Mended: a cancel wrote a stored record's live edits past the gate, the name
+            // without the refused date. Refused with the date, none of them is written.
             guitest::NoDialog none;
-            opened->GetDataHandler()->ResetModificationFlagsOfNewEntriesOnly();
-            EXPECT_EQ(StoredText(kName, card), "Essai");
+            EXPECT_THROW(opened->GetDataHandler()->ResetModificationFlagsOfNewEntriesOnly(),
+                         ConfigurableWindowDataAccess::SaveRefused);
+            EXPECT_EQ(nameInTheFile(), storedName);
             EXPECT_EQ(StoredText(kDate, card), "2024-03-05");
         }
         text->SelectAll();

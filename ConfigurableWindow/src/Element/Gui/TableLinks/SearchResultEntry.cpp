@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "ConfigurableWindow/src/Element/ConfigurableString.h"
@@ -409,6 +410,9 @@ void SearchResultEntryBase::SuppressElement(const ListResultInterface::Menu::Cal
         if (dialog.ShowModal() != wxID_YES)
             return;
     }
+    // The record goes: its pending edits in open windows go with it, before the removal's
+    // reads could write them.
+    ConfigurableWindowDataAccess::DiscardLiveChanges(searchedTable, data.entryId);
     TableRelation::DeleteTableEntry(data.entryId);
 }
 

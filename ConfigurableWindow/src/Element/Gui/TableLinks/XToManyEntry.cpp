@@ -474,17 +474,28 @@ bool XToManyEntry::OnAddCallback(const DbId& row, const AddCallback_t& record)
     const auto none = [](const DbId& id) { return id == DbId::NEW_ID || id == DbId::INVALID_ID; };
     if (none(record.handledRecord) || none(row))
         return false;
-    Links_t existing(50u);
-    if (record.singleLink)
-        existing = record.handledOnFirstSide ? ConfigurableWindowRelationDataAccess::GetByTable2(record.relation, row)
-                                             : ConfigurableWindowRelationDataAccess::GetByTable1(record.relation, row);
-    // Asked before anything is removed: No keeps every link the row has. A link to the handled
-    // record itself (the one a new row's window writes) is no replacement and asks nothing.
-    const auto otherEnd = [&](uint32_t i) {
-        const auto& link = existing.GetElement(i);
+    const Links_t links = record.handledOnFirstSide
+                              ? ConfigurableWindowRelationDataAccess::GetByTable2(record.relation, row)
+                              : ConfigurableWindowRelationDataAccess::GetByTable1(record.relation, row);
+    const auto otherEndOf = [&](const Links_t& of, uint32_t i) {
+        const auto& link = of.GetElement(i);
         return ListResultInterface::ResultCollection::IndexKey(record.handledOnFirstSide ? link.Table1 : link.Table2);
     };
     const DbId handled = ListResultInterface::ResultCollection::IndexKey(record.handledRecord);
+    // The link a new row's window wrote with the row (in the row's own save) is kept as it is:
+    // neither removed nor written again.
+    bool linked = false;
+    for (uint32_t i = 0; i < links.GetSize() && !linked; ++i)
+        linked = otherEndOf(links, i) == handled;
+    Links_t existing(50u);
+    if (record.singleLink)
+        for (uint32_t i = 0; i < links.GetSize(); ++i)
+            if (!(otherEndOf(links, i) == handled))
+                existing.AddElement(links.GetElement(i));
+    if (linked && existing.GetSize() == 0)
+        return true;
+    // Asked before anything is removed: No keeps every link the row has.
+    const auto otherEnd = [&](uint32_t i) { return otherEndOf(existing, i); };
     uint32_t asked = existing.GetSize();
     for (uint32_t i = existing.GetSize(); i > 0; --i)
         if (!(otherEnd(i - 1) == handled)) {
@@ -510,6 +521,8 @@ bool XToManyEntry::OnAddCallback(const DbId& row, const AddCallback_t& record)
         [&] {
             for (uint32_t i = 0; i < existing.GetSize(); ++i)
                 RemoveLink(existing.GetElement(i).Id);
+            if (linked)
+                return;
             ConfigurableWindowRelationDataAccess link(DbId(DbId::NEW_ID));
             link.SetRelationId(record.relation);
             link.SetTable1(record.handledOnFirstSide ? record.handledRecord : row);
