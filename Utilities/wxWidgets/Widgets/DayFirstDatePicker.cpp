@@ -14,7 +14,6 @@
 #include <wx/mousestate.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
-#include <wx/utils.h>
 
 #include "Utilities/DateUtility.h"
 #include "Utilities/Translation.h"
@@ -84,12 +83,19 @@ public:
     int FilterEvent(wxEvent& event) override
     {
         const wxEventType type = event.GetEventType();
-        if (type == wxEVT_LEFT_DOWN || type == wxEVT_MIDDLE_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_KEY_DOWN)
+        if (type == wxEVT_LEFT_DOWN || type == wxEVT_MIDDLE_DOWN || type == wxEVT_RIGHT_DOWN ||
+            type == wxEVT_LEFT_DCLICK || type == wxEVT_KEY_DOWN)
             ++count;
+        if (type == wxEVT_LEFT_DOWN || type == wxEVT_MIDDLE_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_LEFT_DCLICK)
+            held = true;
+        else if (type == wxEVT_LEFT_UP || type == wxEVT_MIDDLE_UP || type == wxEVT_RIGHT_UP)
+            held = false;
         return Event_Skip;
     }
 
     unsigned long count = 0;
+    // A button's press handled and its release not yet: a click under way.
+    bool held = false;
 };
 
 Presses& PressCount()
@@ -365,7 +371,7 @@ void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)
         if (m_tellPending && HoldsRefusedText() && !Questions().Above(this) && wxWindow::FindFocus() != nullptr) {
             // Said while the click that moved the focus is still being made: its action (the
             // button's) comes next, and says nothing more of it.
-            const bool clicking = wxGetMouseState().ButtonIsDown(wxMOUSE_BTN_ANY);
+            const bool clicking = PressCount().held;
             TellRefusal();
             m_saidByFocusLoss = clicking;
             m_saidAtPress = PressCount().count;
