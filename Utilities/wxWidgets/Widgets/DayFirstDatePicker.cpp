@@ -6,15 +6,11 @@
 
 #include <wx/calctrl.h>
 #include <wx/dateevt.h>
-#include <wx/event.h>
-#include <wx/eventfilter.h>
 #include <wx/generic/calctrlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
-#include <wx/mousestate.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
-#include <wx/utils.h>
 
 #include "Utilities/DateUtility.h"
 #include "Utilities/Translation.h"
@@ -70,32 +66,6 @@ QuestionsUp& Questions()
 {
     static QuestionsUp questions;
     return questions;
-}
-
-// Counts the person's presses of keys and mouse buttons in the program's windows: one click
-// is one press, whatever the focus change and the button's action it brings.
-class Presses : public wxEventFilter {
-public:
-    Presses() { wxEvtHandler::AddFilter(this); }
-    ~Presses() override { wxEvtHandler::RemoveFilter(this); }
-    Presses(const Presses&) = delete;
-    Presses& operator=(const Presses&) = delete;
-
-    int FilterEvent(wxEvent& event) override
-    {
-        const wxEventType type = event.GetEventType();
-        if (type == wxEVT_LEFT_DOWN || type == wxEVT_MIDDLE_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_KEY_DOWN)
-            ++count;
-        return Event_Skip;
-    }
-
-    unsigned long count = 0;
-};
-
-Presses& PressCount()
-{
-    static Presses presses;
-    return presses;
 }
 
 }  // namespace
@@ -181,7 +151,6 @@ DayFirstDatePicker::DayFirstDatePicker(wxWindow* parent, wxWindowID id, const wx
 {
     // Watching before any question this entry could meet is asked.
     Questions();
-    PressCount();
     m_popup = new Popup(*this);
     SetPopupControl(m_popup);
     // The calendar opens under its button, at the right end, where the click was.
@@ -241,10 +210,7 @@ bool DayFirstDatePicker::ConfirmTyped(bool quiet)
     Mark(true);
     if (quiet)
         return false;
-    // Just said by the focus change this same press brought: refused without a second box.
-    if (!m_saidByFocusLoss || m_saidAtPress != PressCount().count)
-        TellRefusal();
-    m_saidByFocusLoss = false;
+    TellRefusal();
     GetTextCtrl()->SetFocus();
     GetTextCtrl()->SelectAll();
     m_focusGiven = true;
@@ -325,7 +291,6 @@ void DayFirstDatePicker::OnText(wxCommandEvent& event)
     if (m_marked && !HoldsRefusedText())
         Mark(false);
     m_focusGiven = false;
-    m_saidByFocusLoss = false;
     m_focusOnActivation = false;
 }
 
@@ -362,14 +327,8 @@ void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)
     CallAfter([this] {
         // One question at a time: with another up, the text stays marked and the save that
         // meets it says why. Nor while another program holds the focus.
-        if (m_tellPending && HoldsRefusedText() && !Questions().Above(this) && wxWindow::FindFocus() != nullptr) {
-            // Said while the click that moved the focus is still being made: its action (the
-            // button's) comes next, and says nothing more of it.
-            const bool clicking = wxGetMouseState().ButtonIsDown(wxMOUSE_BTN_ANY);
+        if (m_tellPending && HoldsRefusedText() && !Questions().Above(this) && wxWindow::FindFocus() != nullptr)
             TellRefusal();
-            m_saidByFocusLoss = clicking;
-            m_saidAtPress = PressCount().count;
-        }
         m_tellPending = false;
     });
 }

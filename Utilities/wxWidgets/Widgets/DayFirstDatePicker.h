@@ -45,10 +45,8 @@ public:
     bool HoldsRefusedText() const;
     // For whatever is about to use the date held (a save): true when the text is that date;
     // false while it is refused, the text then marked and, unless `quiet`, a modal message box
-    // saying why (so never from inside a focus change; nor again when the focus change said it
-    // while the click that moved the focus was being made, nothing pressed since: that click's
-    // own action), after which the text has the focus with the whole text selected, for the
-    // person to mend it.
+    // saying why (so never from inside a focus change), after which the text has the focus
+    // with the whole text selected, for the person to mend it.
     bool ConfirmTyped(bool quiet);
 
     // The message of a refused text.
@@ -85,11 +83,6 @@ private:
     bool m_telling = false;
     // A save's refusal gave the text the focus, and nothing was typed since.
     bool m_focusGiven = false;
-    // The focus change said the refusal while a mouse button was down, at this count of the
-    // person's presses (keys and buttons): a save that same click brings (the button's whose
-    // press moved the focus) only refuses, without a second box.
-    bool m_saidByFocusLoss = false;
-    unsigned long m_saidAtPress = 0;
     // The window watched for OnTopActivate (once a refusal gave the text the focus), and
     // whether its next activation gives it back.
     wxTopLevelWindow* m_watchedTop = nullptr;

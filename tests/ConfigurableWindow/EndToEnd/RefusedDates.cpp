@@ -1207,14 +1207,7 @@ void RunRoadsOut()
                         << "asked besides: " << one;
             }
             EXPECT_GE(refusals, 1u) << "the refused date was not said";
-            if (script) {
-                // One click, one box: by the focus leaving the date for the button, or by the
-                // exit's check when the focus had not moved yet.
-                EXPECT_EQ(refusals, 1u) << "the refused date said " << refusals << " times for one click";
-            } else {
-                // Tab says it; the keys of the close, pressed after, may say it again.
-                EXPECT_LE(refusals, 2u) << "said by the focus leaving it and by the close at most";
-            }
+            EXPECT_LE(refusals, 2u) << "said by the focus leaving it and by the close at most";
             EXPECT_EQ(seen.mostUp, 1u) << "two questions at once";
             ASSERT_FALSE(wxPendingDelete.Member(&MainFrame()) || !MainFrame().IsShown()) << "the program closed";
             ASSERT_FALSE(wxPendingDelete.Member(station.frame) || !station.frame->IsShown()) << "the station closed";

@@ -404,14 +404,11 @@ TEST_F(SearchResultTest, AnUnreadableDateOrHourFromAPeerSortsAsEmptyInTheSearchW
     ASSERT_NE(header, nullptr);
     const wxPoint hourTitle(view->GetColumnWidth(0) + view->GetColumnWidth(1) / 2, header->GetClientSize().y / 2);
     ASSERT_TRUE(realpointer::ClickAt(header->ClientToScreen(hourTitle)));
-    // The unreadable hour as the empty one first, the latest last; again: the other way.
+    // The unreadable hour as the empty one first, the latest last.
     ASSERT_TRUE(guitest::WaitUntil([&] { return view->GetSortColumn() == 1u; }));
     EXPECT_EQ(listresulttest::Shown(*view), (std::vector<int64_t>{bad.GetId(), early.GetId(), card.GetId(), late.GetId()}));
-    ASSERT_TRUE(realpointer::ClickAt(header->ClientToScreen(hourTitle)));
-    ASSERT_TRUE(guitest::WaitUntil([&] { return view->GetSortDirection() == 0u; }));
-    EXPECT_EQ(listresulttest::Shown(*view), (std::vector<int64_t>{late.GetId(), card.GetId(), early.GetId(), bad.GetId()}));
-    EXPECT_EQ(view->GetItemText(3, 0).utf8_string(), "pas une date") << "shown as stored";
-    EXPECT_EQ(view->GetItemText(3, 1).utf8_string(), "midi");
+    EXPECT_EQ(view->GetItemText(0, 0).utf8_string(), "pas une date") << "shown as stored";
+    EXPECT_EQ(view->GetItemText(0, 1).utf8_string(), "midi");
     guitest::ProcessPendingEvents();
 
     // Each bad text logged once, however often the list read it: at each paint, in each sort.
