@@ -439,7 +439,7 @@ BENCHMARK_CAPTURE(ScriptBesideABareState, Coroutines, kCoroutinesScript)->Unit(b
 BENCHMARK_CAPTURE(ScriptBesideABareState, Finalizers, kFinalizersScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScriptBesideABareState, Queue, kQueueScript)->Unit(benchmark::kMillisecond);
 
-// The same collection once the run is past its bound (1 ms; the person's No lets it go on), where
+// The same collection once the run is past its bound (1 ms; the user's No lets it go on), where
 // the watch's hook is set for a look that cannot come inside the finalizers: beside the bare state.
 void FinalizersPastTheBoundBesideABareState(benchmark::State& state)
 {

@@ -321,7 +321,7 @@ const Buffer& PhotoText()
     return form;
 }
 
-// The toolkit's image handlers, which the picture road chooses by, added once.
+// The toolkit's image handlers, which the picture path chooses by, added once.
 void AddImageHandlers()
 {
     static const bool added = [] {
@@ -375,7 +375,7 @@ void BM_Picture_FormattedText(benchmark::State& state)
 }
 
 // The same photo as an image entry of the picture's own size shows it: asked of the picture
-// road for the largest shown side, set as the control's bitmap.
+// path for the largest shown side, set as the control's bitmap.
 void BM_Picture_ImageEntry(benchmark::State& state)
 {
     AddImageHandlers();

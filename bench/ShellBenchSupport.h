@@ -137,7 +137,7 @@ inline std::unique_ptr<BenchFolders> InstalledHome(const PackageCache& setting, 
 }
 
 // Each iteration: a home made by `home` (untimed), then the package's application launched,
-// started and its main window shown (timed); then the exit road and `after` (untimed).
+// started and its main window shown (timed); then the exit path and `after` (untimed).
 // Counters launch_ms, start_ms and show_ms per start.
 inline void TimeStarts(benchmark::State& state, const Application::EmbeddedPackage& package,
                        const std::function<std::unique_ptr<BenchFolders>()>& home,

@@ -39,7 +39,7 @@ public:
             ::posix_spawnattr_setsigmask(&m_attributes, &empty);
             ::posix_spawnattr_setsigdefault(&m_attributes, &all);
             short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-            // A script run's children end with the program when the person ends it.
+            // A script run's children end with the program when the user ends it.
             if (const pid_t group = ChildGroupOfThisThread(); group > 0) {
                 ::posix_spawnattr_setpgroup(&m_attributes, group);
                 flags |= POSIX_SPAWN_SETPGROUP;

@@ -13,7 +13,7 @@ class ScannerSession {
 public:
     struct Device_t {
         std::string name;   // SANE's device name, for Scan
-        std::string label;  // vendor, model and name, for a person to choose
+        std::string label;  // vendor, model and name, for a user to choose
     };
     // One scanned image, 8 bits per sample, rows top to bottom without padding.
     struct Image_t {

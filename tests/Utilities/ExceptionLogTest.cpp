@@ -61,7 +61,7 @@ TEST_F(ExceptionLogTest, LinesCarryTheLocalDateAndTheirFormat)
     EXPECT_EQ(lines[1].substr(17), " : ERROR : Sync : levelled text");
 }
 
-// The program's texts are Windows-1252 inside; the log and the console that a person reads
+// The program's texts are Windows-1252 inside; the log and the console that a user reads
 // in a UTF-8 desktop get them as UTF-8, in every kind of line and on either stream.
 TEST_F(ExceptionLogTest, LinesAreWrittenInUtf8)
 {

@@ -52,7 +52,7 @@ namespace CW = ::ConfigurableWindow;
 ApplicationObject* current = nullptr;
 
 // A termination request on the GUI thread: the boxes shown end first, the latest first, one
-// per turn of the loop (an outer box's loop cannot end while an inner one runs); the road is
+// per turn of the loop (an outer box's loop cannot end while an inner one runs); the path is
 // then asked of the event loop, since a turn of a loop in the start-up (the splash's) may run
 // this too. Without an application object ending the boxes is all there is.
 bool EndOnTerminationRequest()
@@ -96,7 +96,7 @@ void PackApplication(const CW::TopLevelWindow::ActionCallbackData_t& data)
                  caption, wxOK | wxICON_INFORMATION, data.parentWindow);
 }
 
-// Runs `step`; an exception is logged (it logs itself) and ends nothing: the exit road goes on.
+// Runs `step`; an exception is logged (it logs itself) and ends nothing: the exit path goes on.
 template <class Step>
 void ExitStep(Step step)
 {
@@ -243,7 +243,7 @@ bool ApplicationObject::Start()
     // The readable views serve other programs that read the cache, nothing a window shows: they
     // are made on the event loop's first turn, the main window's mapping sent to the display
     // first. Made again only when they would differ: a plain start writes nothing. A failure
-    // takes the main loop's error road.
+    // takes the main loop's error path.
     gdk_display_flush(gdk_display_get_default());
     CallAfter([] { CW::ViewGenerator::GenerateViewsWhenChanged(); });
     CallAfter([caption = wxString::FromUTF8(m_launch->Information().name)] { TellMissingHelperPrograms(caption); });
@@ -311,7 +311,7 @@ void ApplicationObject::AskExit(int status)
         m_askLater.StartOnce(50);
         return;
     }
-    // As a close of the main window: what cannot be saved is the person's to give up.
+    // As a close of the main window: what cannot be saved is the user's to give up.
     if (m_mainWindow != nullptr && !m_mainWindow->IsBeingDeleted() && !m_mainWindow->SavesEveryRecordOrIsLetGo())
         return;
     Exit(status);
@@ -321,7 +321,7 @@ void ApplicationObject::HandleTopLevelError(const wxString& what)
 {
     ShowTopLevelError(what);
     // From the event loop: the handler that raised is still on the stack, with the windows
-    // it works on, which the exit road closes and deletes.
+    // it works on, which the exit path closes and deletes.
     m_exitStatus = 1;
     RequestExit(1);
 }
@@ -337,7 +337,7 @@ void ApplicationObject::Exit(int status)
         return;
     m_exiting = true;
     m_exitStatus = status;
-    // Nobody may be asked any more: what the road logs goes to the standard error stream (in
+    // Nobody may be asked any more: what the path logs goes to the standard error stream (in
     // UTF-8, whatever the locale), never into a box that would hold a terminated program open.
     wxLog* const userLog = wxLog::SetActiveTarget(new wxLogStderr(nullptr, wxConvUTF8));
     // Nor is a statement's confirmation: what passes the save gate is stored as in local mode,

@@ -19,10 +19,10 @@ class MainWindow;
 namespace Application {
 
 // The running application: made once its launch succeeded, it starts the program's parts in
-// order, shows the main window and owns the one road out of the program. GUI thread only; at
+// order, shows the main window and owns the one path out of the program. GUI thread only; at
 // most one lives at a time.
 //
-// The exit road is taken once, whatever starts it: the confirmed close of the main window,
+// The exit path is taken once, whatever starts it: the confirmed close of the main window,
 // SIGTERM or SIGINT, a script's os.exit (asked first as that close asks what cannot be saved),
 // or an exception that reached the top. It closes every top-level window without asking (their
 // hosts save what they hold; what cannot be saved is logged), lets the closed windows
@@ -52,7 +52,7 @@ public:
     // Errors of the layers pass on.
     bool Start();
 
-    // Takes the exit road with `status` now. A second call does nothing.
+    // Takes the exit path with `status` now. A second call does nothing.
     void Exit(int status);
     // Takes it from the event loop, soon: for callers deep in an event handler or script.
     void RequestExit(int status);
@@ -62,7 +62,7 @@ public:
     // script made as it moved the focus, say), it is asked once the box has been answered.
     void RequestAskedExit(int status);
 
-    // Shows "Probleme de l'application" with `what` and takes the exit road with status 1 from
+    // Shows "Probleme de l'application" with `what` and takes the exit path with status 1 from
     // the event loop (RequestExit), once the handler that raised has left the stack.
     void HandleTopLevelError(const wxString& what);
     // Shows "Probleme de l'application" with `what`, the box ended by SIGTERM or SIGINT once
@@ -78,9 +78,9 @@ public:
     // The living one, or null.
     static ApplicationObject* Current();
 
-    // SIGTERM and SIGINT take the exit road with status 0, whatever box is shown: the request is
+    // SIGTERM and SIGINT take the exit path with status 0, whatever box is shown: the request is
     // set at once (a running script ends at its next look at the clock), the boxes end first
-    // and none is shown any more (see ShownDialogs), then the road is taken from the event
+    // and none is shown any more (see ShownDialogs), then the path is taken from the event
     // loop. A second signal meanwhile ends the process at once with status 1 (see
     // TerminationSignals.h). Installed by Start, once there is something to save.
     static void InstallSignalHandlers();

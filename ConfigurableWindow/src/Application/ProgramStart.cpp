@@ -176,7 +176,7 @@ public:
         return wxApp::OnExit();
     }
 
-    // Every error that reaches the event loop from a person's road (an event handler, a
+    // Every error that reaches the event loop from a user's path (an event handler, a
     // queued call, an idle handler, a timer) is said and the program goes on: only the
     // person, a signal or the desktop's logout ends it.
     bool OnExceptionInMainLoop() override
@@ -184,7 +184,7 @@ public:
         try {
             throw;
         } catch (const PostgresqlDataBase::Refused& refused) {
-            // A statement the person refused, on a road whose caller did not answer it: said,
+            // A statement the user refused, on a path whose caller did not answer it: said,
             // and the program goes on with what was not written still pending.
             MyException::Log("Application", MyException::INFO, MyString("%s", "A write was refused by the user"));
             ConfigurableWindow::ConfigurableWindow::TellRefusedWrite(nullptr, refused);
@@ -201,7 +201,7 @@ public:
     }
 
     // Handlers bound or in tables: their errors are caught here, where the toolkit's own
-    // catching does not reach on every road (a handler run from a native callback).
+    // catching does not reach on every path (a handler run from a native callback).
     void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const override
     {
         try {
@@ -247,7 +247,7 @@ public:
     std::unique_ptr<ApplicationObject> application;
 
 private:
-    // A database's failure in the person's words. The server's loss is said once per loss:
+    // A database's failure in the user's words. The server's loss is said once per loss:
     // the reads that fail after it, while it is still out of reach, are logged only.
     void TellFailure(const DataBase::Failure& failure)
     {

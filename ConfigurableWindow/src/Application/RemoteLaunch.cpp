@@ -201,7 +201,7 @@ Outcome_t Launch(std::string& message)
         // A search path naming a missing schema raises nothing by itself: a table must answer.
         database.Execute("SELECT \"entry_id\" FROM \"ConfigurableWindowTableType\" LIMIT 1");
     } catch (const PostgresqlDataBase::ConnectionRefused& error) {
-        // The person reads the server's reason; the program's own text is in the log already.
+        // The user reads the server's reason; the program's own text is in the log already.
         WipeSecret(password);
         message = RefusalMessage(user, target, Utf8(error.GetReason().IsEmpty() ? error.GetDescription() : error.GetReason()));
         return Failed;

@@ -17,7 +17,7 @@ namespace Application {
 // hooks of the lower layers, the synchronisation manager, the flush and poll timers and the
 // online steps. The application object calls them on the GUI thread, in this order:
 // CreateSynchronisationManager, InstallServiceHooks, StartServiceTimers, RunOnlineSteps; and
-// on the exit road StopServiceTimers, then FlushPendingRows.
+// on the exit path StopServiceTimers, then FlushPendingRows.
 
 // The program's version, as the online services are told it.
 constexpr int32_t kProgramVersion = 1;
@@ -64,7 +64,7 @@ bool ServiceTimersRunning();
 
 // Writes every pending row now, as the flush timer does: the four history-keeping banks'
 // FlushAll, then TulvoSynchronize::FlushAll (the local synchronisation record first). In remote
-// mode, where no flush timer runs, the exit road still needs it: it writes what the remote rows
+// mode, where no flush timer runs, the exit path still needs it: it writes what the remote rows
 // held in memory and what their destructors could not write. Errors pass on to the caller (the
 // timer logs them).
 void FlushPendingRows();

@@ -5,7 +5,7 @@ class wxDialog;
 namespace Application {
 
 // The modal dialogs the program shows at a time, toolkit boxes included, so that the exit
-// road can end them: a box's own event loop would otherwise hold a terminated program open.
+// path can end them: a box's own event loop would otherwise hold a terminated program open.
 // GUI thread only.
 class ShownDialogs {
 public:

@@ -47,10 +47,10 @@ void Error(const char* text)
     MyException::Log(SUBPROCESS_LOG_CLASS, MyException::ERROR, text);
 }
 
-// The class and constructor of the Latin-1 road into Java strings, set at the runtime's start.
+// The class and constructor of the Latin-1 path into Java strings, set at the runtime's start.
 jclass stringClass = nullptr;
 jmethodID latin1Constructor = nullptr;  // String(byte[] bytes, int highByte)
-// And of the Latin-1 road out: String.getBytes(Charset) with ISO-8859-1.
+// And of the Latin-1 path out: String.getBytes(Charset) with ISO-8859-1.
 jmethodID getBytesMethod = nullptr;
 jobject latin1Charset = nullptr;
 
@@ -354,7 +354,7 @@ void ServerData::Initialise(const JSON::Element& message)
                 environment->RegisterNatives(invoker, &native, 1);
                 environment->ExceptionClear();
                 environment->DeleteLocalRef(invoker);
-                // Without them texts take the UTF-16 road only.
+                // Without them texts take the UTF-16 path only.
                 jclass strings = environment->FindClass("java/lang/String");
                 if (strings != nullptr) {
                     stringClass = static_cast<jclass>(environment->NewGlobalRef(strings));

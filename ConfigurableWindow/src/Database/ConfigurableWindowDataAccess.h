@@ -56,8 +56,8 @@ public:
     public:
         SaveRefused();
     };
-    // How Save asks the save gate: saying why it refuses (a person's road), quietly (a
-    // script's road: the error is its answer), or not at all (the caller asked it just before,
+    // How Save asks the save gate: saying why it refuses (a user's path), quietly (a
+    // script's path: the error is its answer), or not at all (the caller asked it just before,
     // or writes a stored record's live edits, which never carry a refused text).
     enum class Gate { Ask, AskQuietly, Passed };
     // Asked before a save writes anything; true lets it go on. `quiet`: nothing shown.
@@ -160,7 +160,7 @@ public:
     // it is set.
     void SetSaveGate(SaveGate_t gate) { saveGate = std::move(gate); }
     // The save gate asked as Save asks it (`quiet`: nothing shown); true when a save may go on.
-    // For a road a person started, where a refusal is an answer and not a fault to raise.
+    // For a path a user started, where a refusal is an answer and not a fault to raise.
     bool SaveGateLets(bool quiet) const { return !saveGate || saveGate(quiet); }
 
     // First the save gate, as `gate` says: its refusal raises SaveRefused, writing nothing.

@@ -238,7 +238,7 @@ std::string OneLineReason(const char* message, const std::string& password)
 using Kind = DataBase::Failure::Kind;
 
 // How long a statement waits on a lock another session holds (a row being saved by another
-// program) before the server refuses it: a person is told rather than kept waiting.
+// program) before the server refuses it: a user is told rather than kept waiting.
 const char* const kLockTimeout = "SET lock_timeout TO '5s';";
 
 // Losses of a connection seen by this process.
@@ -479,7 +479,7 @@ pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask)
             ++lossCount;
             const bool inTransaction = m_inTransaction;
             // What changed nothing is sent again at once on a new connection: a server
-            // restarted between two saves costs the person nothing.
+            // restarted between two saves costs the user nothing.
             if (!inTransaction && IsRepeatable(statement)) {
                 try {
                     EnsureConnected(statement);

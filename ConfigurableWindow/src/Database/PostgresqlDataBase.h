@@ -56,7 +56,7 @@ public:
     };
 
     // A statement the server refused: InvalidOperation with its usual text, its kind read
-    // from the server's error code, and the server's own message on one line (what a person
+    // from the server's error code, and the server's own message on one line (what a user
     // is shown; the usual text goes to the log).
     class ServerError : public DataBase::InvalidOperation {
     public:
@@ -191,7 +191,7 @@ public:
     bool IsInTransaction() override;
 
     // How many times a connection of this process has been found lost; a caller that tells
-    // the person of a lost server in the background says so once per loss.
+    // the user of a lost server in the background says so once per loss.
     static uint64_t GetLossCount();
     // The rows the last INSERT, UPDATE or DELETE run here changed; -1 after any other
     // statement. Meaningful on the thread that ran it, while no other runs on this instance.

@@ -123,7 +123,7 @@ bool AskToStop(const MyString& question)
 
 Lua::RunawayPrompt_t g_runawayPrompt = &AskToStop;
 
-// The time modal dialogs have waited for the person, the toolkit's modal hook giving both
+// The time modal dialogs have waited for the user, the toolkit's modal hook giving both
 // ends of each (a dialog a script opened, the runaway question itself): that time is no run's.
 // A run started while `depth` dialogs were shown (a script of a modal window) stops its clock
 // only while one more is shown, one it opened. A hook registered before this one is called
@@ -291,7 +291,7 @@ const char kTextRefusedWithoutMode[] = "attempt to load a text chunk (mode is ''
 const char kBinaryRefusedWithoutMode[] = "attempt to load a binary chunk (mode is '')";
 
 // After a load under LoadMode(asked) failed with its message on top: a text chunk refused gets
-// the library's message for the mode asked, a precompiled one the message of every other road
+// the library's message for the mode asked, a precompiled one the message of every other path
 // (the mode "t" that every loader of the interpreter reads under).
 void AnswerForMode(lua_State* state, int status, const char* asked)
 {
@@ -389,7 +389,7 @@ void* Lua::Allocate(void* opaque, void* block, size_t oldSize, size_t newSize)
         return nullptr;
     }
     // Nearly every request: nothing refused or ending, and the bound far (or no run to bound).
-    // Scripts allocate at the rate they run, so this road costs little beside the library's own.
+    // Scripts allocate at the rate they run, so this path costs little beside the library's own.
     if (!info.raisingEnd && !info.refused) {
         const size_t growth = newSize > old ? newSize - old : 0;
         if (!info.Bounded() || (growth <= info.memoryBound && info.memoryUsed <= info.memoryBound - growth)) {

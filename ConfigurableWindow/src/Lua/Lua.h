@@ -19,7 +19,7 @@
 // orderly exit (Application::RequestOrderlyExit), a script error while none is installed.
 //
 // Runs are bounded: a run that has gone on longer than "Lua"/"MaxRunMilliseconds" (all of its
-// time, the exported functions' included, but the time a modal dialog waits for the person)
+// time, the exported functions' included, but the time a modal dialog waits for the user)
 // asks the user whether to stop it, again after every further such stretch; the library's
 // loops in C look at the bound too (LuaPatterns.h, LuaLibraryLoops.h). No hook is armed while
 // the bound is far, so scripts run at the library's own speed. The bound is watched
@@ -31,7 +31,7 @@
 // them on the thread that collects, with the hooks off, so a finalizer is stopped where it looks
 // at the bound (a program function, a library loop); script code that no hook reaches past the
 // bound plus a margin (such a finalizer, or the library's work in a program function's protected
-// step) is the person's to wait for or to end the program, from a box the watch shows out of the
+// step) is the user's to wait for or to end the program, from a box the watch shows out of the
 // GUI thread's way (LuaWatchdog.h). Live memory is bounded by
 // "Lua"/"MaxMemoryBytes": a growth past it is granted while the state stays within twice the
 // bound, and the next look (the next instruction of whichever thread runs, the allocator having

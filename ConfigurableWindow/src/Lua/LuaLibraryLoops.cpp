@@ -329,7 +329,7 @@ struct Sort {
     // The library's quicksort on list[lo .. up] (median of three, the middle as the third, or
     // after a bad split a place `choice` picks in the middle half), with partition loops that
     // stop at the interval's ends whatever the order function answers; after `depth` more
-    // partitions of long intervals on one road the interval is heap sorted.
+    // partitions of long intervals on one path the interval is heap sorted.
     void QuickSort(lua_Integer lo, lua_Integer up, unsigned depth, uint32_t choice)
     {
         while (lo < up) {

@@ -82,7 +82,7 @@ std::atomic<uint64_t> g_looks{0};
 using detail::g_requested;
 using detail::RunOn;
 // Modal dialogs on screen (the toolkit's modal hook counts them, Lua.cpp), and how many were
-// when the innermost scope opened: one more waits for the person, whose time it is.
+// when the innermost scope opened: one more waits for the user, whose time it is.
 std::atomic<size_t> g_dialogs{0};
 std::atomic<size_t> g_scopeDialogs{0};
 
@@ -117,7 +117,7 @@ void HookRunning(int)
 }
 
 // From any thread, or in a signal's handler (Platform::RequestTermination's listener): the
-// request reaches the script code that runs now by the watch's own road, its signal. Away or
+// request reaches the script code that runs now by the watch's own path, its signal. Away or
 // asking, the GUI thread comes back through an edge that looks at the request itself, as at the bound. The
 // fence pairs with the scope's: a request either finds the scope open or the scope finds it made.
 void Interrupt() noexcept
@@ -272,7 +272,7 @@ std::string EndLine(Mark where, std::chrono::milliseconds past, const std::strin
            " : the program stops at once";
 }
 
-// The line of the person's Quitter, ready for the end while its box shows: past the bound by
+// The line of the user's Quitter, ready for the end while its box shows: past the bound by
 // the milliseconds put in at the end. One per place.
 struct QuitLine {
     char head[512];
@@ -300,7 +300,7 @@ void PrepareQuitLines()
     }
 }
 
-// g_line for the person's Quitter, `past` milliseconds past the bound: no allocation.
+// g_line for the user's Quitter, `past` milliseconds past the bound: no allocation.
 void SetQuitLine(Mark where, int64_t past) noexcept
 {
     const QuitLine& line = g_quitLines[where == Mark::Away || where == Mark::Library ? static_cast<int>(where) : 0];
@@ -386,8 +386,8 @@ std::unique_ptr<Box> ShowBox(std::chrono::milliseconds past, std::string& error,
     return std::make_unique<Box>(process);
 }
 
-// The person's time: the question, or a dialog shown since the innermost scope opened (the
-// GUI thread then runs the toolkit's loop, and the person answers there).
+// The user's time: the question, or a dialog shown since the innermost scope opened (the
+// GUI thread then runs the toolkit's loop, and the user answers there).
 bool PersonAsked(Mark mark)
 {
     return mark == Mark::Asking || g_dialogs.load() > g_scopeDialogs.load();
@@ -398,7 +398,7 @@ bool PersonAsked(Mark mark)
     PrepareEnd();
     std::unique_lock<std::mutex> lock(g_lock);
     // Since the hook was asked for (the look count then), and since when no look has come while
-    // the GUI thread was out of the person's hands.
+    // the GUI thread was out of the user's hands.
     bool requested = false;
     uint64_t looks = 0;
     Clock::time_point since;
@@ -458,9 +458,9 @@ bool PersonAsked(Mark mark)
                 pthread_kill(g_gui.load(std::memory_order_relaxed), kHookSignal);
             }
         }
-        // A program function and the library's work for it are the person's wait like script
+        // A program function and the library's work for it are the user's wait like script
         // code no hook reaches: however often the GUI thread goes in and out of them, only a look
-        // (the hook, or a run's look at its bound) or the person's own time restarts the margin.
+        // (the hook, or a run's look at its bound) or the user's own time restarts the margin.
         if (PersonAsked(mark)) {
             restart(now);
         } else {
@@ -492,13 +492,13 @@ bool PersonAsked(Mark mark)
                 g_boxShown = box != nullptr;
                 if (box == nullptr) {
                     // Without a display, or without the box's program, no box will ever ask: the
-                    // program ends as the person's Quitter ends it.
+                    // program ends as the user's Quitter ends it.
                     const std::string why = "no box can ask the person (" + error + ")";
                     if (!g_display || missing) {
                         SetLine(EndLine(mark, past, why));
                         EndProcess();
                     }
-                    // A person may be at the screen: only they end the program. Tried again
+                    // A user may be at the screen: only they end the program. Tried again
                     // after another margin.
                     retold(why);
                     restart(now);

@@ -24,20 +24,20 @@
 // system, and a program function (reading, opening, waiting for a lock, a child or a query),
 // nested ones and the finalizers their collection steps run included. When no look has come for
 // kMargin after the bound (the hook, or a run's look at its bound), however often the GUI thread
-// went in and out of program functions meanwhile, and the person was not asked meanwhile (the
+// went in and out of program functions meanwhile, and the user was not asked meanwhile (the
 // question, or a modal dialog shown since the scope opened), the watch starts the helper program
 // KylScriptBusyBox beside the program (LateLibrary::HelperProgram) with the box "Script occupé":
 // "Attendre" asks again after another margin, "Quitter le logiciel" ends the process (no program
 // function is ended alone), and the box goes by itself as soon as a look comes, the ordinary
 // question following there. A box that ends without an answer (its display's connection lost or
 // refused, a signal, a crash) or that cannot be started is said once to the log and tried again
-// after another margin: only the person ends the program. Where no box can ever ask (no display,
+// after another margin: only the user ends the program. Where no box can ever ask (no display,
 // or the box's program missing), or on Quitter, one line naming the script and where it was goes
 // to the standard error stream and to the log, the children the runs started (os.execute,
 // io.popen, the processes a program function starts: Platform/ChildGroup.h) are ended, and the
-// process ends with status 1 at once, as on a second termination signal; that road takes no lock
+// process ends with status 1 at once, as on a second termination signal; that path takes no lock
 // and allocates nothing, so a GUI thread holding the log, the standard error stream (a full pipe)
-// or the allocator cannot hold it. The close of a state (no thread to hook) takes the same road.
+// or the allocator cannot hold it. The close of a state (no thread to hook) takes the same path.
 // The box goes with the process however it ends: the watch ends it when a look comes, the last
 // scope goes or the process ends here, and the box ends itself when the watch's thread (that is,
 // the process) is gone.
@@ -55,7 +55,7 @@ inline constexpr char kBoxProgram[] = "KylScriptBusyBox";
 // Where the GUI thread is, as far as the watch is concerned. Script: script code of the running
 // thread, or the library's work for it. Away: a program function, which no signal interrupts.
 // Library: a protected step of a program function (Lua::Protected), whose collection step is code
-// no hook reaches. Asking: the question to the user, the person's time. Plain data: it lives in
+// no hook reaches. Asking: the question to the user, the user's time. Plain data: it lives in
 // frames of C functions.
 enum class Mark : unsigned char { Script, Away, Library, Asking };
 
@@ -128,7 +128,7 @@ Mark LibraryStep() noexcept;
 void Restore(Mark outer) noexcept;
 
 // The modal dialogs on screen now (the toolkit's modal hook, on the GUI thread): one shown since
-// a scope opened is the person's time, as the question is.
+// a scope opened is the user's time, as the question is.
 void DialogsShown(size_t count) noexcept;
 
 // Whether a look was asked for (the bound passed, a request to end the program, the allocator)

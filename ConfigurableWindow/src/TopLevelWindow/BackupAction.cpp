@@ -280,16 +280,20 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
         plan.entries.push_back(std::move(entry));
         added = true;
     }
-    for (const std::string& name : folders) {
-        const std::string path = folder + "/" + name;
-        RequireStorable("folder", name, path);
-        const std::string entryName = JoinEntryName(prefix, name);
+    // A folder walked as a copy under `entryName`; an empty one is an entry of its own.
+    const auto planFolder = [&](const std::string& path, const std::string& entryName) {
         const size_t at = plan.entries.size();
         const BackupWalk walk = PlanBackupFolder(path, entryName, plan);
         if (walk == BackupWalk::Empty)
             plan.entries.insert(plan.entries.begin() + static_cast<std::ptrdiff_t>(at),
                                 PlannedEntry{entryName, std::string(), false, std::string(), std::string()});
         added = added || walk != BackupWalk::WalkedBefore;
+    };
+    for (const std::string& name : folders) {
+        const std::string path = folder + "/" + name;
+        RequireStorable("folder", name, path);
+        const std::string entryName = JoinEntryName(prefix, name);
+        planFolder(path, entryName);
     }
     for (const std::string& name : folderLinks) {
         const std::string path = folder + "/" + name;
@@ -308,12 +312,7 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
             continue;
         }
         // A folder outside is stored as a copy under the link's name.
-        const size_t at = plan.entries.size();
-        const BackupWalk walk = PlanBackupFolder(path, entryName, plan);
-        if (walk == BackupWalk::Empty)
-            plan.entries.insert(plan.entries.begin() + static_cast<std::ptrdiff_t>(at),
-                                PlannedEntry{entryName, std::string(), false, std::string(), std::string()});
-        added = added || walk != BackupWalk::WalkedBefore;
+        planFolder(path, entryName);
     }
     return added ? BackupWalk::Added : BackupWalk::Empty;
 }
@@ -488,7 +487,7 @@ std::vector<std::string> BackupActionTraits::WriteArchive(const MyFileSystemAcce
             LogGone(file);
         }
     } catch (const MyZipUtility::Unreadable_t& error) {
-        // A copy is named by its database, as the person knows it.
+        // A copy is named by its database, as the user knows it.
         const auto database = copyOf.find(error.GetFile());
         const std::string file = database != copyOf.end() ? database->second : error.GetFile();
         throw Failure("Unable to read the file " + ShownName(file) + " to write the archive " + archiveName);

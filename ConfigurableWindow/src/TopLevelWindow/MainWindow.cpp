@@ -303,7 +303,7 @@ void MainWindow::OnClose(wxCloseEvent& event)
             return;
         }
     } else {
-        // Nobody may be asked (a signal, the exit road): a record held by a refused text is
+        // Nobody may be asked (a signal, the exit path): a record held by a refused text is
         // given up whole (its window's end writes nothing of it either), the others are
         // saved; each record stored, held or lost is said in the log.
         MyArray<ConfigurableWindow*> failed;

@@ -254,7 +254,7 @@ namespace {
 
 // A cancel writes the live edits of the window's stored records as it leaves, through the
 // save gate: while an entry of the window (its window containers' included) shows a text it
-// refused, none of them is written; that is said once, then the question. The person's No to
+// refused, none of them is written; that is said once, then the question. The user's No to
 // one of the statements must not leave the event loop as a fault either: said, then the
 // question. Oui forgets the edits of every window of the host (none of them is written
 // later, by their ends neither), Non keeps the window open with them. True when the window
@@ -362,7 +362,7 @@ bool TargetWindow::SaveAll(TopLevelWindow& host, bool force, bool quiet, MyArray
             modified = handler != nullptr && handler->HasModifications();
             done = window.Save(isHosted ? force : false, quiet);
         } catch (const PostgresqlDataBase::Refused& refused) {
-            // The person's own No: said, never a fault to log.
+            // The user's own No: said, never a fault to log.
             ConfigurableWindow::TellRefusedWrite(dynamic_cast<wxWindow*>(&host), refused);
         } catch (const MyException& e) {
             wxLogWarning("A record could not be saved: %s", e.GetDescription().GetCString());

@@ -152,7 +152,7 @@ public:
     // Saves every window `host` lists: the hosted one with `force`, each other one with its
     // own data handler (a tabbed search's) with false; windows that cannot store data are
     // passed over. `quiet` is handed to the windows' saves (a refused text is marked, not said
-    // again). A statement the person refused is said over the host; any other save that
+    // again). A statement the user refused is said over the host; any other save that
     // raises is logged; both count as failed, and the failed windows are appended to
     // `failed` when given. True when all succeeded; otherwise `stored`, when given, gets what
     // is already stored of the changes typed since the last save and stays: the records of the
@@ -163,7 +163,7 @@ public:
     // The save gate of every window SaveAll saves, in its order, up to the first that refuses:
     // that one says why and takes the focus. True when none refuses.
     static bool ConfirmsShownTexts(TopLevelWindow& host);
-    // After the person let what could not be saved go: no window SaveAll saves writes its
+    // After the user let what could not be saved go: no window SaveAll saves writes its
     // changes later (ConfigurableWindow::DiscardChanges).
     static void DiscardAll(TopLevelWindow& host);
 

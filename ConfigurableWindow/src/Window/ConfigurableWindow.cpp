@@ -453,7 +453,7 @@ MyString ConfigurableWindow::LoseUnsavedChangesText(const MyArray<MyString>& sto
                                "cliquez sur oui, ces changements seront perdus !");
     if (stored.GetSize() == 0)
         return text;
-    // What was written apart from the save is not lost: the person is told which part stays.
+    // What was written apart from the save is not lost: the user is told which part stays.
     MyString names;
     for (uint32_t i = 0; i < stored.GetSize(); ++i)
         names.Append("%s%s", i == 0 ? "" : ", ", stored.GetElement(i).GetCString());
@@ -539,7 +539,7 @@ MyString ConfigurableWindow::FailedWriteText(const MyException& failure, bool of
                       .GetCString());
     if (hint != nullptr)
         text.Append(" %s", Translated(hint).GetCString());
-    // The database's own words where they tell the person something: what it refused and why.
+    // The database's own words where they tell the user something: what it refused and why.
     if (kind == Kind::Rejected || kind == Kind::Engine || kind == Kind::InputOutput) {
         const MyString& reason =
             known != nullptr && !known->GetReason().IsEmpty() ? known->GetReason() : failure.GetDescription();

@@ -148,7 +148,7 @@ public:
     // when a view is shown.
     virtual void OnCreationPre();
     virtual void OnCreationPost();
-    // Tells the person over this window that its save failed for `failure` (TellFailedWrite,
+    // Tells the user over this window that its save failed for `failure` (TellFailedWrite,
     // "Reessayer" offered where it may help): true when they chose to try again.
     virtual bool SayFailedSave(const MyException& failure);
     // The selector may choose again, then the configured texts are recomputed.
@@ -201,16 +201,16 @@ public:
     static bool AskToLoseUnsavedChanges(wxWindow* parent, const MyArray<MyString>& stored = MyArray<MyString>());
     // The question's text.
     static MyString LoseUnsavedChangesText(const MyArray<MyString>& stored);
-    // Tells the person, over `parent`, that a write they refused (remote mode's confirmation)
+    // Tells the user, over `parent`, that a write they refused (remote mode's confirmation)
     // was not made: `refused` is the engine's error. The program goes on; what was not
     // written stays pending.
     static void TellRefusedWrite(wxWindow* parent, const MyException& refused);
-    // Tells the person, over `parent`, that a save failed for `failure` (any error of the
+    // Tells the user, over `parent`, that a save failed for `failure` (any error of the
     // engines or the table classes), in their words: the disk is full, the server cannot be
     // reached, another program is saving the record, the database refused the change (with
     // its own message). Nothing of the save is stored and the changes stay pending. Where
     // trying again can help (the server, another program's lock) and `canRetry` is set, the
-    // box offers "Reessayer": true when the person chose it. Without `ofSave` the box speaks
+    // box offers "Reessayer": true when the user chose it. Without `ofSave` the box speaks
     // of an operation (a read, a list's search) rather than of the changes.
     static bool TellFailedWrite(wxWindow* parent, const MyException& failure, bool canRetry = false,
                                 bool ofSave = true);
@@ -228,7 +228,7 @@ public:
     // an entry shows a text it refused, said (unless `quiet`) with the focus put on it. True
     // for a designer's layout, a search window and a window without records.
     bool ConfirmsShownTexts(bool quiet);
-    // The person gave up the changes that could not be saved: none of them is written later
+    // The user gave up the changes that could not be saved: none of them is written later
     // (ConfigurableWindowDataHandler::DiscardChanges).
     void DiscardChanges();
     // Deletes the record (the record 5002 of user data 0 is kept: the window moves to a new

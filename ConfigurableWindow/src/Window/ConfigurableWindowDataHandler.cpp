@@ -460,7 +460,7 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
         try {
             WriteAll(*selected);
         } catch (const PostgresqlDataBase::Refused& refused) {
-            // The person's own No to one statement: an answer, not a fault. Nothing of the
+            // The user's own No to one statement: an answer, not a fault. Nothing of the
             // window's records is stored then; everything stays pending for the next save.
             if (quiet)
                 throw;

@@ -142,7 +142,7 @@ public:
     // record keeps its changes pending (a new one is new again) and the associations stay
     // pending, for the next save to write all of it; a main record created by a save that
     // raised inside the caller's transaction is announced (OnCreationPost, add callback) by
-    // the next save that completes. A statement the person refused (remote mode's
+    // the next save that completes. A statement the user refused (remote mode's
     // confirmation) stops it so too, and unless `quiet` is told over the window and answers
     // false instead of raising.
     bool Save(bool force, bool quiet);
@@ -159,13 +159,13 @@ public:
     bool SaveWroteRows() const { return wroteRows; }
     // How the log names the main record: table and id, never its values.
     MyString RecordForLog() const;
-    // After the person let the changes that could not be saved go: every stored record of the
+    // After the user let the changes that could not be saved go: every stored record of the
     // window forgets what was typed since it was last written, so that nothing of it reaches
     // the database later (a record's last access writes its changes as it ends). New records
     // are left as they are: nothing of them is written unless saved. Writes nothing; a record
     // that cannot be read again is logged and keeps its changes.
     void DiscardChanges() noexcept;
-    // Roads that write part of what the person typed apart from the window's save (a list's
+    // Paths that write part of what the user typed apart from the window's save (a list's
     // link added or removed at once, a record saved alone before a linked one is made) say so
     // here with what they wrote, as the question giving up the unsaved changes names it (see
     // RecordLabel); a name is listed once. The list empties when a save completes, at a change

@@ -310,7 +310,7 @@ void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)
         ShowHeld();  // the held form of what was typed ("5/3/1970" shows as "05/03/1970")
         return;
     }
-    // The text stays for the person to mend; what the typing passed through (a day before its
+    // The text stays for the user to mend; what the typing passed through (a day before its
     // second digit) is not kept as the date.
     Take(m_committed);
     Mark(true);

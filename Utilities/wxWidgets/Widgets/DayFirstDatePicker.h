@@ -16,7 +16,7 @@ class wxTopLevelWindow;
 // A text that reads as a date becomes the value at once and is notified as wxEVT_DATE_CHANGED
 // (a wxDateEvent from this control), as is a day chosen in the calendar. When the focus leaves
 // the text part, a text that does not read (a day the calendar lacks, year 0, another form) is
-// refused: it stays as typed, marked, for the person to mend, while the picker holds the value
+// refused: it stays as typed, marked, for the user to mend, while the picker holds the value
 // it held before the typing (notified when the typing had passed through another date), and a
 // message box says why once the focus change is over, when the focus went to another window
 // of the program (not when it left the program: another program's window, the window manager
@@ -46,7 +46,7 @@ public:
     // For whatever is about to use the date held (a save): true when the text is that date;
     // false while it is refused, the text then marked and, unless `quiet`, a modal message box
     // saying why (so never from inside a focus change), after which the text has the focus
-    // with the whole text selected, for the person to mend it.
+    // with the whole text selected, for the user to mend it.
     bool ConfirmTyped(bool quiet);
 
     // The message of a refused text.

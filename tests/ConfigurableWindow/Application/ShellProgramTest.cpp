@@ -401,7 +401,7 @@ TEST_F(ShellProgram, TwentyStartsAtOnceLeaveOneProgram)
 }
 
 // An error that reaches the top (here a cache whose table of window types is gone) shows its
-// box; SIGTERM or SIGINT then ends the program by the exit road, the box answered as its close
+// box; SIGTERM or SIGINT then ends the program by the exit path, the box answered as its close
 // box would, with the error's status.
 TEST_F(ShellProgram, ASignalEndsTheProgramWhileTheTopLevelErrorIsShown)
 {
@@ -570,7 +570,7 @@ bool AwaitFile(const std::filesystem::path& file, std::chrono::seconds limit)
 constexpr int kStoppedStartScriptStatus = 1;
 
 // SIGTERM while a stored script loops without end, before its runaway question and while the
-// question is shown: the script ends as on the user's Yes, and the program by its exit road,
+// question is shown: the script ends as on the user's Yes, and the program by its exit path,
 // within the script's bound plus 2 s, with the status of a start whose script was stopped.
 TEST_F(ShellProgram, ASignalEndsARunawayScriptAndThenTheProgramByItsExitRoad)
 {
@@ -648,7 +648,7 @@ TEST_F(ShellProgram, AMissingHelperProgramIsSaidOnceAtStart)
 }
 
 // A script that returns leaving a finalizer that loops for ever over a library loop: SIGTERM
-// still ends the program by its exit road within the time bound, and nothing asks. (One that
+// still ends the program by its exit path within the time bound, and nothing asks. (One that
 // loops without looking at the bound is AFinalizerNoHookSeesNeverHoldsTheProgramForGood's.)
 TEST_F(ShellProgram, AFinalizerThatLoopsForEverDoesNotHoldUpTheProgramsEnd)
 {
@@ -686,7 +686,7 @@ TEST_F(ShellProgram, AFinalizerThatLoopsForEverDoesNotHoldUpTheProgramsEnd)
 // A finalizer put in place of the one the library gave an open file runs where no hook of the
 // interpreter can stop it, neither in a stored script's run nor at the program's end (where
 // SIGTERM closes the interpreters): past the bound (5 s) and the watch's margin the watch's box
-// asks the person, whose "Quitter le logiciel" (its access key, typed) ends the program with
+// asks the user, whose "Quitter le logiciel" (its access key, typed) ends the program with
 // status 1 at once, naming the script in its log (which at the end is closed already) and on its
 // console.
 TEST_F(ShellProgram, AFinalizerNoHookSeesNeverHoldsTheProgramForGood)
@@ -743,7 +743,7 @@ TEST_F(ShellProgram, AFinalizerNoHookSeesNeverHoldsTheProgramForGood)
     }
 }
 
-// A second SIGTERM while the first one's road is held up (here by a script waiting in a
+// A second SIGTERM while the first one's path is held up (here by a script waiting in a
 // library call, which the first one does not interrupt) ends the program at once with status
 // 1, the reason in its log.
 TEST_F(ShellProgram, ASecondSignalDuringASlowExitEndsTheProgramAtOnce)
@@ -856,7 +856,7 @@ TEST_F(ShellProgram, TheConsoleShowsDebugLinesOnlyAtTheDebugLevel)
     }
 }
 
-// What the program writes for a person to read is in UTF-8, the desktop's encoding, whatever
+// What the program writes for a user to read is in UTF-8, the desktop's encoding, whatever
 // its texts hold inside (Windows-1252): a stored script's print on the console, and an
 // exception in the log (a setting of the configuration file, written in the code page).
 TEST_F(ShellProgram, TheConsoleAndTheLogAreInUtf8)

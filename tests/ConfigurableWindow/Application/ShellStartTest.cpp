@@ -1,7 +1,7 @@
 // The program's real start-up in this process, on a private home: the wizard of a first
 // start, the launch of an installed application, the refusals (a second instance, a damaged
 // configuration or cache, a backup reaching outside its folder), the administrator mode and
-// every road out of the program.
+// every path out of the program.
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -1208,27 +1208,6 @@ TEST_F(ShellStart, SideFilesOfADatabaseAreNotRestored)
     EXPECT_EQ(Value(target / "Tulvo.db3", "PRAGMA integrity_check"), "ok");
 }
 
-// A database as SQLite recovers it: opened for writing (a hot journal rolled back, a WAL
-// read in), then `sql`'s one value; "<error: ...>" on a failure.
-std::string Recovered(const fs::path& file, const std::string& sql)
-{
-    sqlite3* connection = nullptr;
-    std::string value = "<no row>";
-    if (sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(connection, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(statement, 0);
-            value = text != nullptr ? reinterpret_cast<const char*>(text) : "(null)";
-        } else {
-            value = std::string("<error: ") + sqlite3_errmsg(connection) + ">";
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(connection);
-    return value;
-}
-
 // Leaves `database` as a writer killed in the middle of its work leaves it: `rows` rows of
 // Written committed, then, in a rollback journal mode, a transaction rewriting every row that
 // has spilled pages into the file (a hot journal beside it); in WAL mode the commits are all
@@ -1804,7 +1783,7 @@ TEST_F(ShellStart, EmpaqueterPacksTheRunningApplication)
     EXPECT_EQ(std::system(("unzip -tq '" + archive.string() + "' > /dev/null 2>&1").c_str()), 0);
 }
 
-// Every road out of the program writes the edit a record still holds, and ends the loop with
+// Every path out of the program writes the edit a record still holds, and ends the loop with
 // its status.
 TEST_F(ShellStart, EveryExitRoadKeepsThePendingEdit)
 {

@@ -82,11 +82,13 @@ void ShellTest::LogAtInfo()
     std::ofstream(ApplicationFolder() / "config.txt", std::ios::binary) << "[General]\nData_Dir=.\nLogLevel=DEFAULT:INFO\n";
 }
 
-std::string ShellTest::Value(const std::filesystem::path& file, const std::string& sql)
+namespace {
+
+std::string FirstValue(const std::filesystem::path& file, const std::string& sql, int openFlags)
 {
     sqlite3* connection = nullptr;
     std::string value = "<no row>";
-    if (sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &connection, openFlags, nullptr) == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(connection, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW) {
@@ -99,6 +101,18 @@ std::string ShellTest::Value(const std::filesystem::path& file, const std::strin
     }
     sqlite3_close(connection);
     return value;
+}
+
+}  // namespace
+
+std::string ShellTest::Value(const std::filesystem::path& file, const std::string& sql)
+{
+    return FirstValue(file, sql, SQLITE_OPEN_READONLY);
+}
+
+std::string ShellTest::Recovered(const std::filesystem::path& file, const std::string& sql)
+{
+    return FirstValue(file, sql, SQLITE_OPEN_READWRITE);
 }
 
 void ShellTest::Execute(const std::filesystem::path& file, const std::string& sql)

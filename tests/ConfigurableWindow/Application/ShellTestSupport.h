@@ -25,7 +25,7 @@ protected:
     void TearDown() override;
 
     // The real start-up; `started` keeps the application, `endedWith` the status its exit
-    // road handed on (-1 while it has not ended).
+    // path handed on (-1 while it has not ended).
     void Start();
     // Ends the application and starts afresh as a new process would: a new registry, the
     // process prepared again.
@@ -36,10 +36,13 @@ protected:
     // The application installed as a new one, without the wizard.
     void Install();
     // The installed application's configuration with its log at INFO, where a test reads the
-    // exit road's or the signals' INFO lines (the default level writes errors only).
+    // exit path's or the signals' INFO lines (the default level writes errors only).
     void LogAtInfo();
     // The single value of `sql` on `file`, through a connection of its own.
     static std::string Value(const std::filesystem::path& file, const std::string& sql);
+    // The same on the database as SQLite recovers it: opened for writing, so that a hot journal
+    // is rolled back and a WAL read in first.
+    static std::string Recovered(const std::filesystem::path& file, const std::string& sql);
     // Runs `sql` on `file` through a connection of its own; a failure fails the test.
     static void Execute(const std::filesystem::path& file, const std::string& sql);
     // The hidden folders a half-made application would leave in "Applications".

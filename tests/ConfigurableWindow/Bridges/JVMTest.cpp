@@ -79,7 +79,7 @@ TEST_F(JVMTest, JavaMethodsRunUnderTheWaitDialogAndThePrivateLoop)
     // Characters of the program's code page, on their way through UTF-8 and Java's UTF-16.
     const MyString accented("caf\xe9 \x80 \x9c");
     EXPECT_EQ(Run(*jvm, "bridgetest.Samples", "echo", accented), accented.GetCString());
-    // A question mark of its own, which the helper's Latin-1 road cannot tell from a lost character.
+    // A question mark of its own, which the helper's Latin-1 path cannot tell from a lost character.
     EXPECT_EQ(Run(*jvm, "bridgetest.Samples", "echo", "vraiment ? \xe9"), "vraiment ? \xe9");
     // One runtime for all of them: its static state goes on.
     EXPECT_EQ(Run(*jvm, "bridgetest.Samples", "count", ""), "1");

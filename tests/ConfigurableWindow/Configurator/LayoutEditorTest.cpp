@@ -728,7 +728,7 @@ void DragItem(Editor* editor, const std::string& dragged, const std::string& ont
     ASSERT_TRUE(done) << "the drag stopped before step " << script.Reached() << (started ? "" : ", before it started");
 }
 
-// The case above on the user's road: the element dragged with the real pointer out of its box
+// The case above on the user's path: the element dragged with the real pointer out of its box
 // onto the view, the former box clicked in the tree and deleted with the tool bar's button,
 // the editor closed with its button. Under the sanitizer a freed element still listed by its
 // new sizer is reported there; and the drag moves the element at all (the toolkit refused the

@@ -299,7 +299,7 @@ TEST_F(ToolTooltipsTest, NoToolsTooltipStaysOverTheDialogItsClickOpened)
                 again = realpointer::MoveTo(realpointer::Centre(tool) + wxPoint(2, 0)) &&
                         guitest::WaitUntil(&TooltipShown, Ms(5000));
             }
-            // The pointer leaves the window before it closes, as a person's does.
+            // The pointer leaves the window before it closes, as a user's does.
             realpointer::MoveTo(wxPoint(1000, 900));
             guitest::WaitUntil([] { return !TooltipShown(); });
         };

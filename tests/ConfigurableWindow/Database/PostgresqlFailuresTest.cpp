@@ -232,7 +232,7 @@ protected:
     PostgresqlDataBase::ConfirmationHook_t previous = nullptr;
 };
 
-// A person's No is logged as a refusal; a record's values never reach the lines the log writes
+// A user's No is logged as a refusal; a record's values never reach the lines the log writes
 // at every level, a design table's statement stays whole.
 TEST_F(PostgresqlRefusals, ANoIsLoggedAsARefusalWithoutTheRecordsValues)
 {

@@ -319,7 +319,7 @@ struct FailureCase {
     const char* schema;
     const char* write;
     DataBase::Failure::Kind kind;
-    // What the engine's own message says, which the person is shown.
+    // What the engine's own message says, which the user is shown.
     const char* reason;
     bool lockedByAnother;
 
@@ -362,7 +362,7 @@ TEST_P(Failures, AreToldByKindAndLeaveTheConnectionReady)
                 << failure.GetReason().GetCString();
         }
         if (c.lockedByAnother) {
-            // A few seconds, not the half minute a person would take for a frozen window.
+            // A few seconds, not the half minute a user would take for a frozen window.
             EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
             observer->Execute("ROLLBACK");
         }

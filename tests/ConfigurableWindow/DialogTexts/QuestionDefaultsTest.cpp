@@ -1,6 +1,6 @@
 // The program's Yes/No questions, each shown for real in GTK's message box as the program asks
 // it, then answered by a real key: Return takes the default button, Escape the box's own way
-// out. A question whose Yes deletes or drops what the person typed keeps it on both keys; the
+// out. A question whose Yes deletes or drops what the user typed keeps it on both keys; the
 // others go on with Return.
 #include <functional>
 #include <string>

@@ -122,7 +122,7 @@ protected:
 };
 
 // Shows `window` (a dialog under a test's expectation is not on screen) and saves what it
-// shows to the test's output folder as `name`.png, for a person to look at.
+// shows to the test's output folder as `name`.png, for a user to look at.
 inline void Screenshot(wxTopLevelWindow* window, const std::string& name)
 {
     if (!guitest::ShowAndWait(*window))

@@ -551,7 +551,7 @@ void DesignStation(ViewConfiguratorDialog& editor)
                                 {kDoctorsEntry, kDoctorSearch, kDoctorWindow}});
 }
 
-// ---- the README's road through the layout editor: its grid worked as the README says ----------
+// ---- the README's path through the layout editor: its grid worked as the README says ----------
 
 // A click by the pointer in the cell (`row`, `column`) of the parameter grid, scrolled into view.
 void ClickCell(wxGrid& grid, int row, int column)

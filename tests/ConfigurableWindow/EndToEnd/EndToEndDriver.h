@@ -183,13 +183,13 @@ void BeginStart(const Start_t& start);
 // From now on in this start, the remote mode's confirmations are the step's to answer (a
 // LetThrough scope shows them): the driver no longer answers them.
 void LeaveConfirmations();
-// Told by the program's exit road with its status; CloseProgram waits for it.
+// Told by the program's exit path with its status; CloseProgram waits for it.
 void ProgramEnded(int status);
-// The status the exit road handed on; -1 while the program runs.
+// The status the exit path handed on; -1 while the program runs.
 int ProgramExitStatus();
 
 // Closes the main window as a user does (its close box through the toolkit's close event),
-// answers Yes to the question, and waits until the program's exit road has ended.
+// answers Yes to the question, and waits until the program's exit path has ended.
 void CloseProgram();
 
 }  // namespace e2e

@@ -598,7 +598,7 @@ void CheckAfter(const std::string& start, bool remote, const fs::path& applicati
         EXPECT_EQ(CacheValue("PRAGMA integrity_check"), "ok");
         return;
     }
-    // The exit road writes the configuration back with what the user wrote in it.
+    // The exit path writes the configuration back with what the user wrote in it.
     EXPECT_EQ(ConfigurationValue(configuration, "General", "AdminMode"), IsDesignStart(start) ? "1" : "0");
     EXPECT_EQ(ConfigurationValue(configuration, "General", "ENABLE_REMOTE"), remote ? "1" : "<none>");
     if (remote)
@@ -980,7 +980,7 @@ protected:
                     testsupport::Quoted(passwords.string()) + " bash -e commands.sh",
                 &output);
             EXPECT_EQ(status, 0) << commands << "\n" << output;
-            // What a person reads on the terminal: nothing when all went well.
+            // What a user reads on the terminal: nothing when all went well.
             EXPECT_EQ(output, "") << "the README's commands printed more than what went wrong";
         }
     }
@@ -1145,7 +1145,7 @@ TEST_F(EndToEnd, TheListsAddButtonNeverWritesARefusedDate)
     EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowRelationData"), "0");
 }
 
-// A user's start on the README's application under a window manager (openbox), as a person
+// A user's start on the README's application under a window manager (openbox), as a user
 // meets it: the phonetic box ticked at the first opening, a long accented name whole in the
 // search's list, Return and Escape on the question asked on closing over a date that cannot be
 // saved keeping what was typed; the station's panes in view at its first size, maximized and
@@ -1217,9 +1217,9 @@ TEST_F(EndToEnd, TheDatesBoxAndTheSearchesFollowWhatTheScreenShowsUnderAWindowMa
 // button whose script ends the program and one copying the record, its search the birth date
 // as a criterion and removals from the list's row menu. A user's start: the copy of a stored
 // card refused while its date is, a removal keeping the rows shown while the date criterion is
-// refused. Then each road out (the script, Alt+F4 on the main window) over a refused date, a
+// refused. Then each path out (the script, Alt+F4 on the main window) over a refused date, a
 // start each way it ends: kept by Non, Escape and the box's close, then Oui writing nothing of
-// the patient, or the date mended and the patient saved by the road.
+// the patient, or the date mended and the patient saved by the path.
 TEST_F(EndToEnd, TheRoadsOutAndTheCardsActionsKeepARefusedDateUnderAWindowManager)
 {
     m_deadline = Clock::now() + kRunLimit;
@@ -1337,7 +1337,7 @@ TEST_F(EndToEnd, ARemoteRefusalPartWayThroughASaveStoresNothing)
 
 // In remote mode with the statements' confirmation on, SIGTERM over a new patient typed:
 // nobody can be asked, so the patient is stored as local mode stores it, and nothing is
-// logged as refused by a person.
+// logged as refused by a user.
 TEST_F(EndToEnd, ARemoteSigtermStoresWhatPassesTheGateWithoutAsking)
 {
     if (Variable("KYL_TEST_PG_PORT").empty())

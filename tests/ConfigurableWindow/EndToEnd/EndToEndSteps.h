@@ -35,7 +35,7 @@ void DatesFoundAgain();
 // patient, saved by the button and left by Tab before the station is closed; mended each time.
 void RefusedDates();
 
-// A user's start on the README's application as a person meets it under a window manager: the
+// A user's start on the README's application as a user meets it under a window manager: the
 // phonetic box's first state, a long accented name in the search's list, the question asked on
 // closing over a date that cannot be saved answered by Return and by Escape.
 void PersonsDay();
@@ -78,10 +78,10 @@ void RefusedDatesInTheContainer();
 // ends the program and a button copying the record, its search with the birth date as a
 // criterion and removals from the list's row menu.
 void RoadsWindows();
-// A user's start on it under a window manager: the road out (KYL_E2E_ROAD: "script", the
+// A user's start on it under a window manager: the path out (KYL_E2E_ROAD: "script", the
 // button; else Alt+F4 on the main window) over a refused date, kept by Non, Escape and the
 // box's close; then (KYL_E2E_ANSWER) Oui ending it with nothing written ("yes"), or the date
-// mended and saved by the road ("mend").
+// mended and saved by the path ("mend").
 void RoadsOut();
 // A user's start on it: the copy of a stored card refused while its date is, and a removal
 // from the list while the date criterion is refused keeping the rows shown.

@@ -1,4 +1,4 @@
-// The station's two panes as a person resizes it under a window manager: at the size it opens
+// The station's two panes as a user resizes it under a window manager: at the size it opens
 // at, maximized, and restored, before and after the sash is dragged by the real pointer, then
 // at the next start. Each pane stands inside the frame, the record side's captions whole, the
 // search's list as wide as its longest text needs up to half the window until the sash is
@@ -32,7 +32,7 @@ namespace {
 namespace n = names;
 using use::Station;
 
-// Where the sash is dragged at the maximized size: far to the right, as the person did.
+// Where the sash is dragged at the maximized size: far to the right, as the user did.
 constexpr double kDraggedShare = 0.8;
 
 wxRect ClientOnScreen(wxWindow& window)

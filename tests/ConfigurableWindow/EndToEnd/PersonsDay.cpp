@@ -1,4 +1,4 @@
-// A user's start on the README's application under a window manager, as a person meets it:
+// A user's start on the README's application under a window manager, as a user meets it:
 // the phonetic box ticked at the first opening, a long accented name shown whole in the search's
 // list, a save said on the title where the list does not show the record, and the question
 // asked on closing "Accueil" over a date that cannot be saved answered by Return and by

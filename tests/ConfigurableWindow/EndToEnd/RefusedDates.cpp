@@ -1,7 +1,7 @@
 // A user's start on the README's application: a date that does not exist typed into a new
 // patient's "Naissance", then saved by the button or left by Tab and the station closed. The
 // record is never written with another date; the text stays to be mended, with the focus in it
-// after the button's refusal, and once mended the record is stored with it. The same road's
+// after the button's refusal, and once mended the record is stored with it. The same path's
 // other refusals: remote mode's Non to a save's statement, the closes of the program over what
 // cannot be saved, a refused date in a sub-window of the parent record, and the date's box and
 // the searches as the screen shows them.
@@ -229,7 +229,7 @@ void Run()
         EXPECT_EQ(from, 0);
         EXPECT_EQ(to, birth.GetTextCtrl()->GetLastPosition()) << "the refused text is not selected whole";
         EXPECT_EQ(StoredPatients(), std::vector<std::string>{}) << "the record was written";
-        // For the person who looks at the screenshot: the mark drawn (or a moment passed).
+        // For the user who looks at the screenshot: the mark drawn (or a moment passed).
         guitest::WaitUntil([&] { return DrawnInItsBackground(*birth.GetTextCtrl()); }, Ms(2000));
         SaveScreenshots("refused dates the date kept to be mended");
 
@@ -361,7 +361,7 @@ std::string CloseQuestion()
 }
 
 // The pointer clicks the button of the GTK answer `response` of the box `widget` shown with
-// the keyboard, as a person clicks it; `text` names the box in a failure.
+// the keyboard, as a user clicks it; `text` names the box in a failure.
 void ClickResponse(const nativequestion::Gtk& gtk, void* widget, int response, const std::string& text)
 {
     using Button_t = void* (*)(void*, int);
@@ -387,7 +387,7 @@ void ClickResponse(const nativequestion::Gtk& gtk, void* widget, int response, c
 
 // While alive, the first native message box whose text starts with `text` shows for real (a
 // LetThrough scope must let it past the driver); once it is on screen with the keyboard, the
-// pointer clicks its button of the GTK answer `response`, as a person clicks it. Under a
+// pointer clicks its button of the GTK answer `response`, as a user clicks it. Under a
 // window manager the box must take the keyboard itself; on bare Xvfb (`bare`) it is given it
 // when the pointer alone does not, as a window manager gives a new box.
 class ClickOnTheQuestion : public nativequestion::AnswerOnScreen {
@@ -532,7 +532,7 @@ void GiveUpAnEditOnClosing(Station& station, const std::string& typed)
     station.frame = nullptr;
 }
 
-// One answer of a person's turn: the box whose text starts with `starts` gets a click on the
+// One answer of a user's turn: the box whose text starts with `starts` gets a click on the
 // button of the GTK answer `response`.
 struct Answer_t {
     std::string starts;
@@ -604,7 +604,7 @@ void RunRemoteRefusals()
     Step("the station opened from the menu", [&] { station = use::OpenStation(); });
     if (station.frame == nullptr)
         return;
-    // The confirmations are the person's from here on, answered by clicks.
+    // The confirmations are the user's from here on, answered by clicks.
     LeaveConfirmations();
     const std::string insert = "Will execute query : INSERT INTO \"ConfigurableWindowTableData\"";
 
@@ -1071,7 +1071,7 @@ void RunFocusAndSearches()
               (std::vector<std::string>{"Ailleurs 1970-04-01", "Dupont 1962-03-15", "Dupont 2 1962-03-15"}));
 }
 
-// ---- the roads out of the program and the actions on a card, over a refused date ----------
+// ---- the paths out of the program and the actions on a card, over a refused date ----------
 
 std::string Setting(const char* name)
 {
@@ -1079,7 +1079,7 @@ std::string Setting(const char* name)
     return value != nullptr ? value : "";
 }
 
-// The start's road out (KYL_E2E_ROAD): the card's button whose script ends the program, or
+// The start's path out (KYL_E2E_ROAD): the card's button whose script ends the program, or
 // Alt+F4 on the main window.
 bool ByScript()
 {
@@ -1124,7 +1124,7 @@ void ExpectInFrontOf(const std::string& front, const std::string& behind)
     EXPECT_GT(frontAt, behindAt) << front << " dropped behind " << behind;
 }
 
-// The road taken once: the script's button clicked on the card; or the date left by Tab (what
+// The path taken once: the script's button clicked on the card; or the date left by Tab (what
 // its refusal asks answered by the watches around), the main window chosen as a task bar
 // chooses it and Alt+F4 pressed there, which the window manager makes the close. (Chosen with
 // the focus still in the refused date, the main window would be left at once for its box.)
@@ -1148,12 +1148,12 @@ void TakeTheRoad(Station& station, DayFirstDatePicker& birth)
     Key(WXK_F4, wxMOD_ALT);
 }
 
-// A user's start on the application with the roads out: a new patient with a refused date,
-// then the road out taken; the question of what cannot be saved comes last, one question at a
+// A user's start on the application with the paths out: a new patient with a refused date,
+// then the path out taken; the question of what cannot be saved comes last, one question at a
 // time, each on top with the keyboard. Return (Non), Escape and the box's close (Alt+F4 on it)
-// keep the program, the record and the focus on the date. Then (KYL_E2E_ANSWER) "yes": the road
+// keep the program, the record and the focus on the date. Then (KYL_E2E_ANSWER) "yes": the path
 // again, Oui, the program ends and nothing of the patient is written; "mend": the date mended,
-// the road again ends the program and saves the patient.
+// the path again ends the program and saves the patient.
 void RunRoadsOut()
 {
     const bool script = ByScript();
@@ -1519,7 +1519,7 @@ void RunSaveFailures()
         {
             LetThrough shown(&AnyMessageBox);
             ClickOnTheQuestion retry(kGtkYes, Translated("Cette fiche est en cours d'enregistrement par un autre programme"));
-            // The other program done by the time the person answers.
+            // The other program done by the time the user answers.
             retry.onScreen = [&](wxMessageDialog&) { other.Run("ROLLBACK"); };
             use::Save(station);
             EXPECT_TRUE(Await("the lock said", [&] { return retry.clicked; }, Ms(30000)));
@@ -1579,7 +1579,7 @@ void RunSignalOverAStoredRecord()
 
 // Remote mode, the confirmations on: SIGTERM while a new patient is typed (nothing refused).
 // Nobody can be asked: the patient is stored as local mode stores it, no confirmation shown,
-// nothing logged as refused by the person, the record named in the log by its table and id.
+// nothing logged as refused by the user, the record named in the log by its table and id.
 void RunRemoteSignal()
 {
     Station station;

@@ -313,7 +313,7 @@ TEST_F(HistoryViewerTest, EachTypeItsControlAndForm)
 
 // Former formatted values holding a picture that the toolkit's readers crash on or take
 // minutes over: each shown with its text, its picture refused or brought to its place by the
-// picture road, the viewer alive.
+// picture path, the viewer alive.
 TEST_F(HistoryViewerTest, FormattedValuesWithCrashPicturesShowTheirTextAndTheRoadsAnswer)
 {
     const std::vector<storedrichtext::Picture_t> pictures = storedrichtext::CrashPictures();

@@ -8,7 +8,7 @@
 
 #include "tests/ConfigurableWindow/Application/ShownWindows.h"
 
-// The script watch's box (KylScriptBusyBox, LuaWatchdog.h) answered as a person does: found on
+// The script watch's box (KylScriptBusyBox, LuaWatchdog.h) answered as a user does: found on
 // the test command's X server among the windows of the helper's process, the pointer moved over
 // it and real keys typed there (XTest).
 namespace busybox {

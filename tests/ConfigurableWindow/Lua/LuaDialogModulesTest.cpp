@@ -265,8 +265,8 @@ TEST_F(LuaDialogModulesTest, TheSelectionComesKeyedFromZero)
 
 std::vector<std::string> g_runawayQuestions;
 
-// The time a modal dialog of a run waits for the person is not the run's: the selection
-// dialog, kept open past the bound (as a person takes their time), and the loop after it.
+// The time a modal dialog of a run waits for the user is not the run's: the selection
+// dialog, kept open past the bound (as a user takes their time), and the loop after it.
 TEST_F(LuaDialogModulesTest, TheWaitOfAModalDialogIsNotTheRunsTime)
 {
     const luatest::BoundSetting bound("MaxRunMilliseconds", 300, 5000);

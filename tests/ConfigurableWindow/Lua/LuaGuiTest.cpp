@@ -636,7 +636,7 @@ void CloseWhenShownFor(wxDialog& dialog, std::chrono::milliseconds after)
 
 }  // namespace
 
-// The time a dialog waits for the person is no run's, but only while it is on screen: one that
+// The time a dialog waits for the user is no run's, but only while it is on screen: one that
 // a later hook answers without showing gets no Exit from the toolkit, and the clock of the run
 // that opened it goes on at once, whether the dialog goes with the answer or is kept.
 TEST_F(LuaTest, TheModalClockStopsOnlyWhileADialogIsOnScreen)

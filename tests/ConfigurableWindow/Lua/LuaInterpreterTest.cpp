@@ -216,7 +216,7 @@ TEST_F(Interpreter, OnlyTextChunksLoad)
     EXPECT_THROW(lua.RunScript(MyFileSystemAccess::GetFileName(MyString("%s", binary.c_str()))), Lua::ScriptError);
 }
 
-// Every road by which a script can reach a loader: the precompiled chunk would set `ran`.
+// Every path by which a script can reach a loader: the precompiled chunk would set `ran`.
 TEST_F(Interpreter, EveryRoadRefusesPrecompiledChunks)
 {
     Lua lua(false);
@@ -597,7 +597,7 @@ TEST_F(Interpreter, RunawayMemoryEndsTheRunWithAScriptError)
     Lua::SetRunawayPrompt(previous);
 }
 
-// Past the memory bound the run ends whichever road allocated, the core's (string.rep, ..) or
+// Past the memory bound the run ends whichever path allocated, the core's (string.rep, ..) or
 // the auxiliary library's buffers (table.concat, string.format, gsub), and neither pcall nor
 // an xpcall handler lets the script go on.
 TEST_F(Interpreter, TheMemoryBoundHoldsOnEveryRoadUnderPcallAndXpcall)

@@ -257,7 +257,7 @@ protected:
     }
 };
 
-// The person waits (Attendre: Return, or Escape) for script code no hook reaches, a large
+// The user waits (Attendre: Return, or Escape) for script code no hook reaches, a large
 // collection whose first finalizer lasts until the box was answered: the run goes on, the box
 // goes, and the question comes after the collection; at the close, the close goes on and ends.
 TEST_F(LuaWatch, AttendreLetsCodeNoHookReachesGoOn)
@@ -316,7 +316,7 @@ TEST_F(LuaWatch, AttendreLetsCodeNoHookReachesGoOn)
 }
 
 // A finalizer that never ends, collected inside a program function's result push in a loop
-// (the step, under the function's edge, is code no hook reaches), is the person's to end:
+// (the step, under the function's edge, is code no hook reaches), is the user's to end:
 // Quitter ends the program with status 1 and the line, on the standard error and in the log;
 // without a display, where no box can ask, the program ends so unasked.
 TEST_F(LuaWatch, QuitterOrNoDisplayEndsTheProgramWithItsLine)
@@ -464,7 +464,7 @@ TEST_F(LuaWatch, AWaitingFinalizerIsAskedAttendreThenQuitter)
     unsetenv("KYL_LUA_WATCH_CHILD");
 }
 
-// A box that ends without the person's answer (killed by a signal, or its X connection closed,
+// A box that ends without the user's answer (killed by a signal, or its X connection closed,
 // where the toolkit ends its program with status 1) is no answer: the program goes on and the box
 // comes again after another margin, until Attendre lets the waiting finalizer see its flag; the
 // run then goes on to its question.
@@ -534,7 +534,7 @@ TEST_F(LuaWatch, ABoxThatEndsUnansweredIsShownAgain)
 }
 
 // The box goes with its program however the program ends while it shows: on a second termination
-// signal (the program's own road, which ends the process at once from the signals' thread), on
+// signal (the program's own path, which ends the process at once from the signals' thread), on
 // SIGKILL, and at the program's own end right after the run, within the watch's tick.
 TEST_F(LuaWatch, TheBoxGoesWithItsProgram)
 {
@@ -719,7 +719,7 @@ std::vector<pid_t> ProcessesWithArgument(const std::string& text)
     return found;
 }
 
-// A program function that waits in the system past the bound is the person's wait like script
+// A program function that waits in the system past the bound is the user's wait like script
 // code no hook reaches: a read of a FIFO no one writes, a sleep, and a finalizer collected inside
 // a program function that loops over a waiting program function (in and out of program functions
 // again and again). The box is started within the bound and the margin (and 2 s), Attendre has it
@@ -921,7 +921,7 @@ TEST_F(LuaWatch, TheHookIsSetOnTheThreadThatRunsTheState)
 
 // While the bound is far no hook is armed on any thread: script code runs at the library's own
 // speed, loops, calls, table stores and coroutine rounds setting no hook at all. A hook that came
-// (a look at the memory, the bound passed and the person said No, in the main state or in a
+// (a look at the memory, the bound passed and the user said No, in the main state or in a
 // coroutine) goes again with its look. Run after run on one state.
 TEST_F(LuaWatch, NoHookIsArmedWhileTheBoundIsFar)
 {

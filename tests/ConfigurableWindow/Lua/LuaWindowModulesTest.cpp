@@ -194,7 +194,7 @@ TEST_F(LuaWindowModulesTest, AScriptsSavesAnswerWhetherTheRecordWasWrittenWhileA
         wxTEST_DIALOG(leave(), wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the refusal at focus loss"));
         const std::string storedDate = StoredText(entrytest::kDate, card);
         {
-            // The script's road says nothing: its answer is the error.
+            // The script's path says nothing: its answer is the error.
             guitest::NoDialog none;
             const Outcome refused = Script(rename + dataSave + "Log('la suite')", window);
             EXPECT_EQ(refused.error, "");

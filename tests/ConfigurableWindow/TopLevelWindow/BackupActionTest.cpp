@@ -457,7 +457,7 @@ TEST_F(BackupActionTest, DatabaseKeptLockedFailsTheBackup)
     EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
 }
 
-// What the person reads when the backup cannot be written: where it was being written when
+// What the user reads when the backup cannot be written: where it was being written when
 // the disk is full (a file system of 1 MiB the test mounts, where it may) for the archive or a
 // database's copy beside it, the system's reason for a folder it cannot write in, the file whose
 // name the archive cannot hold, with its control characters and stray bytes escaped, on one

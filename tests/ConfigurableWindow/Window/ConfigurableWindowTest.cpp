@@ -616,7 +616,7 @@ TEST_F(ConfigurableWindowTest, SaveAndRemove)
 
 // Mended: the record shown deleted elsewhere left the window on it.
 // Mended: after a save nothing said the record was stored where no result list showed it (a
-// record window alone). Every road of a save, read on the host's title: what a person sees.
+// record window alone). Every path of a save, read on the host's title: what a user sees.
 TEST_F(ConfigurableWindowTest, ASaveSaysSavedOnTheTitleUntilTheNextEditOrRecord)
 {
     CW::ConfigurableWindow* window = Open(kConsultations, consultation);
@@ -637,7 +637,7 @@ TEST_F(ConfigurableWindowTest, ASaveSaysSavedOnTheTitleUntilTheNextEditOrRecord)
 
     struct Road {
         const char* what;
-        std::function<bool()> save;  // what the road answers
+        std::function<bool()> save;  // what the path answers
         bool answer;
         bool said;
     };

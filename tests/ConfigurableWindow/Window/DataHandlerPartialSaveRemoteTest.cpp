@@ -1,5 +1,5 @@
 // A window's save in remote mode on the PostgreSQL test cluster, the statements' confirmation
-// on, where the person answers No to one statement after others of the same save were sent:
+// on, where the user answers No to one statement after others of the same save were sent:
 // nothing of the window is stored, the program's own rollback is not asked, and every change
 // stays pending for the next save.
 
@@ -17,7 +17,7 @@ namespace {
 
 using namespace handler_test;
 
-// The person: No to the statement holding `refused`, Yes to every other, never "Disable
+// The user: No to the statement holding `refused`, Yes to every other, never "Disable
 // further warnings".
 struct Person {
     static inline std::string refused;
@@ -45,7 +45,7 @@ protected:
             return;
         StoreSchema();
         records = StoreLinkedConsultation();
-        // Turns the confirmation on, then answers as the person above.
+        // Turns the confirmation on, then answers as the user above.
         RefuseStatementsStartingWith("no statement starts so");
         PostgresqlDataBase::SetConfirmationHook(&Person::Answer);
         Person::asked.clear();
@@ -67,7 +67,7 @@ protected:
                 return true;
         return false;
     }
-    // Save as the closing roads do (quiet: the refusal raised, not shown).
+    // Save as the closing paths do (quiet: the refusal raised, not shown).
     bool Refused(ConfigurableWindowDataHandler& handler)
     {
         try {

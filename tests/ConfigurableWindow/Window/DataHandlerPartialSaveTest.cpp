@@ -85,7 +85,7 @@ protected:
 
 // Mended: the records written before the refused one stayed written (the consultation's new
 // name with the patient's old one), though the question then said the changes were lost;
-// on both roads that write a stored record's edits: the window's save, and the live edits a
+// on both paths that write a stored record's edits: the window's save, and the live edits a
 // cancel (Escape, the cancel button) writes before it closes.
 TEST_F(PartialSave, AStoredRecordsSaveRefusedOnAnyOfItsRecordsStoresNoneAndKeepsAllPending)
 {
@@ -151,7 +151,7 @@ TEST_F(PartialSave, AStoredRecordsSaveRefusedOnAnyOfItsRecordsStoresNoneAndKeeps
             for (const Edit& edit : edits)
                 EXPECT_EQ(StoredName(edit.stored), edit.typed);
 
-            // Put back for the next case, the way a person would.
+            // Put back for the next case, the way a user would.
             for (const Edit& edit : edits)
                 handler->GetDataAccessor(edit.path, edit.table)
                     .SetTextEntries(MyString("%s", edit.before.c_str()), kSub, Index(0));
@@ -280,7 +280,7 @@ TEST_F(PartialSave, ALinkAnnouncedBeforeTheRefusalIsWithdrawnAndWrittenByTheNext
     handler->Remove();
 }
 
-// A save that fails for any reason but a No is said in a box in the person's words and
+// A save that fails for any reason but a No is said in a box in the user's words and
 // answers false: nothing of it is stored, every change stays pending, no transaction stays
 // open, and once the cause is gone the next save stores it all.
 TEST_F(PartialSave, AFailedSaveIsSaidAndTheNextSaveStoresEverything)
@@ -325,7 +325,7 @@ TEST_F(PartialSave, AFailedSaveIsSaidAndTheNextSaveStoresEverything)
 }
 
 // Mended: while the window showed a text it refused (a date that does not exist beside a
-// typed name), the roads other than the window's save wrote the name without the date: the
+// typed name), the paths other than the window's save wrote the name without the date: the
 // tables' flush (the periodic one, a search's, the one before any read) and a cancel's
 // live edits; the window's end wrote it as its record accesses went. A second access on the
 // record without a gate of its own (another window showing it) does not let it through.
@@ -334,7 +334,7 @@ TEST_F(PartialSave, ARecordWhoseWindowShowsARefusedTextIsWrittenByNoRoad)
     struct Road {
         const char* name;
         std::function<void(std::unique_ptr<ConfigurableWindowDataHandler>&)> write;
-        // The road gives the edits up (nobody there to mend the text) instead of keeping them.
+        // The path gives the edits up (nobody there to mend the text) instead of keeping them.
         bool givesUp;
     };
     const DbId patient = records.patient;

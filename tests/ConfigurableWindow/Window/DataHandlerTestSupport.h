@@ -175,7 +175,7 @@ struct CallbackCalls {
     AddCallback Make() { return AddCallback(&Heard, this); }
 };
 
-// Runs a save over `window` that fails for a reason other than a person's No: true when it
+// Runs a save over `window` that fails for a reason other than a user's No: true when it
 // raised nothing, answered false and said so once; what it said goes to `text` when given.
 bool SaysItFailed(RecordingWindow& window, const std::function<bool()>& save, std::string* text = nullptr);
 

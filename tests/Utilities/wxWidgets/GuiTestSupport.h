@@ -69,7 +69,7 @@ private:
 std::string OutputFolder();
 
 // Saves `host`'s client area, once `window` (inside it) has painted, as the PNG `file` in the
-// test output folder, for a person to look at.
+// test output folder, for a user to look at.
 void SaveScreenshot(wxWindow& window, wxTopLevelWindow& host, const char* file);
 
 // A function the GUI test main calls first of all with main()'s arguments, before GoogleTest

@@ -1,7 +1,7 @@
 #pragma once
 
 // A native message box (GTK's) that the program shows, let through to the screen and answered
-// by a real key once it has the keyboard, as a person answers it.
+// by a real key once it has the keyboard, as a user answers it.
 
 #include <dlfcn.h>
 
@@ -56,7 +56,7 @@ public:
 
 protected:
     virtual bool Takes(wxMessageDialog& box) const = 0;
-    // The box `widget` (its GTK widget), shown with the keyboard: answered as a person does.
+    // The box `widget` (its GTK widget), shown with the keyboard: answered as a user does.
     virtual void Answer(const Gtk& gtk, void* widget) = 0;
 
     int Enter(wxDialog* dialog) override

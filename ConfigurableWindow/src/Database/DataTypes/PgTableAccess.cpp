@@ -36,7 +36,7 @@ PgTableAccess::State PgTableAccess::StateOf(const DbId& id)
 
 void PgTableAccess::Trace(const MyException& e, const char* className, const char* operation, const char* ending)
 {
-    // A person's No is an answer, not an unknown error: its trace says what it is.
+    // A user's No is an answer, not an unknown error: its trace says what it is.
     if (dynamic_cast<const PostgresqlDataBase::Refused*>(&e) != nullptr)
         ending = " : Refused by the user";
     e.AddDebugInformation(MyString("%s::%s%s", className, operation, ending));

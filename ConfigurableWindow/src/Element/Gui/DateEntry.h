@@ -27,7 +27,7 @@ namespace ConfigurableWindow {
 //
 // A typed text that does not read as a date is refused by the picker and never written: it
 // stays shown, marked, and every save of the window is refused, with the picker's message
-// unless the save is quiet, until the person mends it or the record shown changes. Once
+// unless the save is quiet, until the user mends it or the record shown changes. Once
 // a keyboard change completes one part of the date (day, month or year) while the pop-up is
 // hidden, the caret moves on and selects the next part, so typing continues there.
 //

@@ -125,7 +125,7 @@ public:
 
     // Pastes as the toolkit does, except a picture alone on the clipboard (PNG, JPEG or GIF):
     // it is stored as the bytes the other program gave, compressed, and shown through the
-    // program's picture road (RichTextPictures.h). A picture past "MaxImagePixels" is refused
+    // program's picture path (RichTextPictures.h). A picture past "MaxImagePixels" is refused
     // there when shown, as every stored picture is.
     void Paste() override;
 

@@ -17,7 +17,7 @@
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
 #include "Utilities/wxWidgets/Widgets/PictureLater.h"
 
-// What the copies of one picture share: the stored bytes, the question to the road and its
+// What the copies of one picture share: the stored bytes, the question to the path and its
 // answer, and the controls that laid the picture out, laid out again when the answer comes.
 struct RichTextPicture::Shared {
     enum class State_t { NotAsked, Awaited, Shown, Refused };
@@ -40,7 +40,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(RichTextPicture, wxRichTextImage);
 
 namespace {
 
-// The size a picture is laid out at until the road answers, and when it refuses.
+// The size a picture is laid out at until the path answers, and when it refuses.
 constexpr int PLACEHOLDER_SIDE = 32;
 
 // A picture of one pixel, encoded once by the program: what the toolkit's image block holds.

@@ -9,7 +9,7 @@
 #include "Utilities/Buffer.h"
 
 // A formatted text's pictures, shown as every other stored picture is: decoded by the
-// program's picture road (PictureLater, ImageFromBuffer's bounds and the picture reader),
+// program's picture path (PictureLater, ImageFromBuffer's bounds and the picture reader),
 // away from the GUI thread, never by the toolkit's image handlers.
 //
 // A picture read from a stored form keeps the stored bytes and their type aside, exactly as
@@ -17,7 +17,7 @@
 // the same for an unchanged picture. The toolkit's own image block of the object holds a
 // placeholder of one pixel that the program made, so that no code of the toolkit that decodes
 // the block (layout, scaling, copies) ever reads stored bytes. The object is laid out with a
-// placeholder box until the road answers, then at the answer's size: the stored picture
+// placeholder box until the path answers, then at the answer's size: the stored picture
 // brought inside LARGEST_SHOWN_SIDE and no wider than the widest view that lays it out (a view
 // grown wider asks again). A refused picture keeps a marked box, its reason in the exception
 // log. Copies of the object (undo, copy and paste inside the program) share the stored bytes
@@ -35,9 +35,9 @@ public:
 
     // The stored bytes and their type, as read or pasted.
     const wxRichTextImageBlock& GetStoredBlock() const;
-    // True once the road answered with a picture, false while awaited or when refused.
+    // True once the path answered with a picture, false while awaited or when refused.
     bool HasPicture() const;
-    // True once the road refused the picture.
+    // True once the path refused the picture.
     bool IsRefused() const;
 
     bool ImportFromXML(wxRichTextBuffer* buffer, wxXmlNode* node, wxRichTextXMLHandler* handler,

@@ -65,7 +65,7 @@ PictureRead_t DecodeGif(const unsigned char* data, size_t size, const PicturePla
 // channel where the toolkit's reader gives one (any extra sample, or four samples of RGB).
 // Read in the picture reader (TiffReading.h says how), so that the system's limits on it
 // bound all that libtiff allocates, whatever the directory makes it read; the picture comes
-// back at the place's size. Refused as DecodeInReader refuses, and as libtiff's road does:
+// back at the place's size. Refused as DecodeInReader refuses, and as libtiff's path does:
 // a compression libtiff is not built with, a side past 1,000,000 pixels, damaged or
 // truncated data. libtiff's warnings go to the log at its lowest level, one line a picture.
 // Thread as DecodeInReader.

@@ -144,7 +144,7 @@ struct Lane_t {
 };
 
 // The windows' pictures are decoded on the pool's worker threads, by the pool's readers; every
-// other caller (the page road, imports, on the GUI thread) has a reader of its own, so that it
+// other caller (the page path, imports, on the GUI thread) has a reader of its own, so that it
 // never waits for the pool's pictures nor for a reader of the pool that stopped.
 enum { DIRECT_LANE = 0, POOL_LANE = 1, SECOND_POOL_LANE = 2, LANES = 3 };
 thread_local int t_lane = DIRECT_LANE;

@@ -1,6 +1,6 @@
 // The picture reader: a program of ours that decodes, with the toolkit's readers, the formats
 // that the toolkit decodes whole (BMP, icons and cursors, TGA, PNM, PCX, IFF, XPM), TIFF
-// on libtiff's road (TiffReading.h) and the JPEG pictures that need more of libjpeg's memory
+// on libtiff's path (TiffReading.h) and the JPEG pictures that need more of libjpeg's memory
 // than the program gives it, under limits the system enforces on its data and its
 // processor time, so that a picture crafted to cost those readers more, or to crash them,
 // costs the program nothing. It writes no core file of the pictures it holds, and no process
@@ -105,7 +105,7 @@ uint64_t DataNow()
     return kilobytes * 1024;
 }
 
-// libtiff's and libjpeg's roads bring the picture to its place as they read it: they need
+// libtiff's and libjpeg's paths bring the picture to its place as they read it: they need
 // OWN_ROAD_BYTES for the libraries (a directory's tags, a row of tiles, libjpeg's
 // coefficients), the stored bytes twice and 4 bytes a kept pixel, not the whole data limit,
 // which the toolkit's readers need for the whole picture. A directory of many tags that
@@ -164,7 +164,7 @@ bool Answer(Answer_t answer, const std::string& reason, const wxImage* image, co
     return Send(CHANNEL, warning.data(), answer.warningLength, -1, late);
 }
 
-// libtiff's road, and libjpeg's for the pictures that need more of its memory than the
+// libtiff's path, and libjpeg's for the pictures that need more of its memory than the
 // program gives it: the picture comes reduced to its place already.
 bool ServeOwn(const Request_t& request, const std::vector<unsigned char>& bytes, uint64_t maxPixels)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-// libtiff's road, in the picture reader alone (PictureReaderMain.cpp): the program reaches it
+// libtiff's path, in the picture reader alone (PictureReaderMain.cpp): the program reaches it
 // through DecodeTiff (PictureDecoders.h).
 
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"

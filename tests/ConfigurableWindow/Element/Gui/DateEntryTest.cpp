@@ -324,7 +324,7 @@ TEST_F(DateEntryTest, NoSaveWritesTheRecordWhileItsDateTextIsRefused)
 }
 
 // Mended: the record's own save (what a list's buttons and a script call) wrote it past the
-// window's gate. Every road that writes the record asks the one gate: the person's roads say
+// window's gate. Every path that writes the record asks the one gate: the user's paths say
 // why, the script's (quiet) say nothing, and none creates the record or writes the date held;
 // a stored record's live edits are still written by Cancel, never the refused text. The text
 // mended, the record's save goes.
@@ -459,7 +459,7 @@ TEST_F(DateEntryTest, TheCopyOfACardIsRefusedWhileItsDateTextIsRefused)
     EXPECT_EQ(StoredText(kDate, card), "1990-02-28");
 }
 
-// After a save refused for its date, the person mends it where the focus is: in the date's
+// After a save refused for its date, the user mends it where the focus is: in the date's
 // text, the whole text selected to be typed over.
 TEST_F(DateEntryTest, ARefusedSaveLeavesTheFocusInTheDateTextWithItsTextSelected)
 {

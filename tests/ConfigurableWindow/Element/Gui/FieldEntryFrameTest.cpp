@@ -392,7 +392,7 @@ TEST_F(FieldEntryFrameTest, DescriptionsNumberTheirInputsAndEscapeTheName)
 
 // One window on the stored card holding an entry of every kind an ordinary window offers (the
 // table search entry lives in search windows only): each builds its own control, shown in the
-// window, and a screenshot keeps the look for a person to check.
+// window, and a screenshot keeps the look for a user to check.
 template <class Kind>
 bool IsKind(CW::FieldEntry* entry)
 {

@@ -197,7 +197,7 @@ TEST_F(ImageEntryTest, TheStoredPictureIsShownInAnyFormatAtTheConfiguredSize)
 }
 
 // Five photos that take the picture reader about a second each: the window opens at once, each
-// entry showing its placeholder, and answers a key typed while they decode; the page road,
+// entry showing its placeholder, and answers a key typed while they decode; the page path,
 // which must have its picture, gets it meanwhile; then every photo comes. A window closed
 // while its photos decode is never touched by them, and the next window's photos come.
 TEST_F(ImageEntryTest, SlowPhotosLeaveTheWindowAnsweringKeysAndComeWhenDecoded)
@@ -283,7 +283,7 @@ TEST_F(ImageEntryTest, CraftedPhotosCostABoundedAmountInAnEntryOfThePicturesSize
 }
 
 // A width or height outside what the layout editor offers (a row a peer or a patch wrote) is
-// read as the nearer bound on every road a picture is brought to it, and the size is within
+// read as the nearer bound on every path a picture is brought to it, and the size is within
 // "MaxImagePixels" as a picture is: a small photo in an entry stored as 20000 x 20000 costs
 // what one in an entry of 2048 x 2048 does.
 TEST_F(ImageEntryTest, AStoredSizeIsBoundedAsThePictureIs)

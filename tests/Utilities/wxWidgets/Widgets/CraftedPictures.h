@@ -1,7 +1,7 @@
 #pragma once
 
 // Pictures made to cost a decoder as much as their format lets them, for the tests of every
-// road that decodes stored pictures: each must be shown or refused within MAX_GROWTH bytes of
+// path that decodes stored pictures: each must be shown or refused within MAX_GROWTH bytes of
 // peak memory and MAX_SECONDS, and within its own bound (Picture_t::bound) in every build.
 
 #include <cstdint>

@@ -751,7 +751,7 @@ TEST_F(ImageFromBufferTest, SoundPicturesThatAGlanceAtTheirHeaderMisreadsDecodeA
 }
 
 // The crafted pictures of the formats that the toolkit decodes whole, whose headers a glance
-// reads otherwise than the toolkit's reader does, on every road a stored picture takes: none
+// reads otherwise than the toolkit's reader does, on every path a stored picture takes: none
 // is shown past the pixel limit, each costs the program at most READER_GROWTH, and each refusal
 // writes one log line. With the default limit every one of them is refused; an XPM whose first
 // quoted string, in a comment, says 1 x 1 is counted at its real size.
@@ -999,7 +999,7 @@ TEST_F(ImageFromBufferTest, AnAsciiPnmOfAPhotosSizeIsShown)
 }
 
 // Pictures asked of the reader from several threads at once each come back as their own, on
-// both of the reader's roads, one exchange at a time.
+// both of the reader's paths, one exchange at a time.
 TEST_F(ImageFromBufferTest, TheReaderServesPicturesAskedFromSeveralThreads)
 {
     struct Asked_t {
@@ -1035,7 +1035,7 @@ TEST_F(ImageFromBufferTest, TheReaderServesPicturesAskedFromSeveralThreads)
 }
 
 // A picture past the pixel limit is refused with the reader's own reason, on both of the
-// reader's roads.
+// reader's paths.
 TEST_F(ImageFromBufferTest, APicturePastThePixelLimitIsLoggedWithTheReadersReason)
 {
     wxImage picture(30, 20);
@@ -1329,7 +1329,7 @@ TEST_F(ImageFromBufferTest, PngAndJpegPicturesDecodeAsTheToolkitReadsThem)
 }
 
 // A progressive JPEG keeps every coefficient of the picture, whatever it is drawn at: a sound
-// photo of 7000 x 5400 needs about 115 MB of them. On the icon's road, and on the page's, the
+// photo of 7000 x 5400 needs about 115 MB of them. On the icon's path, and on the page's, the
 // program pays for its place only (the picture reader reads it); a small progressive one is
 // still read in the program, by the same library.
 TEST_F(ImageFromBufferTest, ProgressiveJpegsCostTheProgramTheirPlaceOnly)
@@ -1512,7 +1512,7 @@ std::string YCbCrTiff(uint32_t width, uint32_t height, uint32_t stripRows, uint1
 }
 
 // Damaged streams of every format read by a library, and TIFF pictures past a bound of their
-// road, are refused with one log line, whole or for a place, with the pixel limit raised far
+// path, are refused with one log line, whole or for a place, with the pixel limit raised far
 // past them.
 TEST_F(ImageFromBufferTest, DamagedStreamsAreRefusedWithTheLimitRaised)
 {
@@ -1655,7 +1655,7 @@ TEST_F(ImageFromBufferTest, TiffPicturesDecodeAsLibtiffAndTheToolkitDecodeThem)
     }
 }
 
-// The places a stored picture is drawn in, each a road of its own.
+// The places a stored picture is drawn in, each a path of its own.
 struct Road_t {
     const char* name;
     wxSize size;
@@ -1669,14 +1669,14 @@ const Road_t REDUCED_ROADS[] = {
 };
 
 // `rgba` (RGBA pixels of `width` x `height`) as a PNG, with alpha when asked: a twin whose
-// reduction the PNG road makes.
+// reduction the PNG path makes.
 Buffer PngTwin(int width, int height, const std::vector<uint8_t>& rgba, bool alpha)
 {
     return Bytes(craftedpictures::WritePng(width, height, rgba, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                                            8, false));
 }
 
-// On every other road a sound TIFF has the pixels its PNG twin of libtiff's own whole reading
+// On every other path a sound TIFF has the pixels its PNG twin of libtiff's own whole reading
 // has there, at what a TIFF may cost the program.
 TEST_F(ImageFromBufferTest, TiffPicturesOnEveryRoadReduceAsLibtiffReadsThem)
 {
@@ -1711,7 +1711,7 @@ TEST_F(ImageFromBufferTest, TiffPicturesOnEveryRoadReduceAsLibtiffReadsThem)
 
 // YCbCr pictures subsampled 4 x 4 of an odd number of blocks across, whose rows of blocks are
 // not a whole number of libtiff's scanlines: every pixel the grey of its luma, whole, and
-// reduced on every road as their PNG twin, whatever their strips.
+// reduced on every path as their PNG twin, whatever their strips.
 TEST_F(ImageFromBufferTest, SubsampledTiffsOfAnOddNumberOfBlocksAcrossKeepTheirBlocksWhole)
 {
     const struct {
@@ -1800,7 +1800,7 @@ TEST_F(ImageFromBufferTest, TiffLayoutsReduceAsTheirPngTwin)
 // picture, never to the standard error: a tag it does not know, given in each of 50 pictures.
 // A TIFF of 16 x 16 whose directory has 1,000 private tags of 1 MB each, all pointing at the
 // same megabyte of the file: libtiff reads every one of them with the directory. The reader
-// spends on it what its road is given for one picture, far below its whole data limit.
+// spends on it what its path is given for one picture, far below its whole data limit.
 TEST_F(ImageFromBufferTest, ATiffOfManyLargeTagsCostsTheReaderABoundOfItsOwn)
 {
     constexpr uint32_t kTags = 1000, kTagValues = 262144;  // LONGs: 1 MB a tag

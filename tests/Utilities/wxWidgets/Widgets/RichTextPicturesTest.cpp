@@ -1,4 +1,4 @@
-// A formatted text's pictures: decoded by the program's picture road away from the GUI thread,
+// A formatted text's pictures: decoded by the program's picture path away from the GUI thread,
 // never by the toolkit's image handlers; written back as they were stored; pasted pictures
 // stored as the bytes pasted.
 
@@ -104,7 +104,7 @@ TEST_F(RichTextPicturesTest, AStoredPictureIsShownThroughTheRoadAndWrittenBackAs
         {"a BMP, read in the picture reader", bmp, wxBITMAP_TYPE_BMP, {40, 30}},
         // Brought to the control's width: {0, 0}.
         {"a PNG of 3000 x 2000", storedrichtext::SoundPng(3000, 2000), wxBITMAP_TYPE_PNG, {0, 0}},
-        // The road reads the bytes, whatever type the form gives them.
+        // The path reads the bytes, whatever type the form gives them.
         {"a PNG said to be a JPEG", storedrichtext::SoundPng(30, 20), wxBITMAP_TYPE_JPEG, {30, 20}},
     };
     m_frame->SetClientSize(500, 400);
@@ -182,7 +182,7 @@ TEST_F(RichTextPicturesTest, EveryPictureOfAFormGetsItsOwnBytes)
     }
 }
 
-// The pictures the toolkit's readers crash on or take minutes over: refused by the road and
+// The pictures the toolkit's readers crash on or take minutes over: refused by the path and
 // marked, or brought to their place; the control alive and the picture kept as stored.
 TEST_F(RichTextPicturesTest, CrashPicturesAreRefusedOrBoundedAndKeptAsStored)
 {
@@ -241,7 +241,7 @@ TEST_F(RichTextPicturesTest, CopiesUndoAndHtmlCarryTheStoredBytes)
 }
 
 // A picture alone on the clipboard is stored as the bytes pasted (compressed as they came),
-// and shown through the road, reduced: never decoded whole on the GUI thread.
+// and shown through the path, reduced: never decoded whole on the GUI thread.
 TEST_F(RichTextPicturesTest, APastedPictureIsStoredAsPastedAndShownReduced)
 {
     std::string large;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Stored formatted texts holding pictures, as any client may have written them, for the tests
-// of every road that shows one.
+// of every path that shows one.
 
 #include <cstdint>
 #include <string>
@@ -36,7 +36,7 @@ struct Picture_t {
     std::string name;
     std::string bytes;
     int imageType;
-    // Shown by the picture road (brought to its place); else refused.
+    // Shown by the picture path (brought to its place); else refused.
     bool shown;
 };
 

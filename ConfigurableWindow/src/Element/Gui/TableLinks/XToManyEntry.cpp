@@ -365,7 +365,7 @@ bool XToManyEntry::SaveHandledRecord()
     if (ownerWindow == nullptr || !ownerWindow->TableIsCurrentlyAvailable(GetHandledRelationPath(), sourceTable))
         return false;
     ConfigurableWindowDataAccess& record = ownerWindow->GetDataAccessor(GetHandledRelationPath(), sourceTable);
-    // Asked first: the refused entry says why, and nothing raises on a person's road.
+    // Asked first: the refused entry says why, and nothing raises on a user's path.
     if (!record.SaveGateLets(false))
         return false;
     // Saved alone, before the rest of the window: its changes stay whatever becomes of those.

@@ -143,7 +143,7 @@ TEST_F(WindowContainerTest, ChangesReachTheEmbeddedWindowOnlyAlongItsPath)
 }
 
 // The embedded window of the card's parent record holds a date; a date accepted there, then a
-// text refused: the owner's save writes the parent record too, so every road that saves it
+// text refused: the owner's save writes the parent record too, so every path that saves it
 // is refused, saying why (but the quiet one), and the parent row never gets the date last
 // accepted; mended, the owner's save writes it.
 TEST_F(WindowContainerTest, ARefusedDateOfTheEmbeddedRecordRefusesEveryRoadOfItsSave)

@@ -400,7 +400,7 @@ TEST_F(ThumbResultViewTest, SlowPhotosComeWhenDecodedAndNeverInAReusedThumbnail)
         EXPECT_TRUE(photo->PictureAwaited());
         EXPECT_EQ(photo->GetBitmap().GetSize(), wxSize(32, 32));
     }
-    // The page road (printing, PDF) decodes on the GUI thread, with a reader of its own: a
+    // The page path (printing, PDF) decodes on the GUI thread, with a reader of its own: a
     // 1 x 1 bitmap waits for none of the list's photos.
     {
         Buffer dot(100u);
