@@ -347,7 +347,11 @@ void RestoreWithProgram(benchmark::State& state)
 }
 BENCHMARK(RestoreWithProgram)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void UnzipTool(benchmark::State& state)
+// `unzip` of the setting's archive into a new folder; with `flushed`, followed by the flush the
+// program's restore makes before its folder is moved into place (syncfs of the target's file
+// system), so that RestoreWithProgram / UnzipToolFlushed compares the same work, the disk's own
+// share included.
+void Unzip(benchmark::State& state, bool flushed)
 {
     const RestoreSetting& setting = RunSetting<RestoreSetting>();
     const fs::path& archive = setting.ArchiveOf(state.range(0));
@@ -356,33 +360,28 @@ void UnzipTool(benchmark::State& state)
     for (auto _ : state) {
         fs::remove_all(target);
         fs::create_directories(target);
+        if (flushed)
+            ::sync();  // what the removal left to write is not the unpacking's
         peak = Tool(target, {"unzip", "-q", "-o", archive.string()});
-    }
-    state.counters["peak_MB"] = peak;
-}
-BENCHMARK(UnzipTool)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// `unzip` followed by the flush the program's restore makes before its folder is moved into
-// place (syncfs of the target's file system): RestoreWithProgram / UnzipToolFlushed compares
-// the same work, the disk's own share included.
-void UnzipToolFlushed(benchmark::State& state)
-{
-    const RestoreSetting& setting = RunSetting<RestoreSetting>();
-    const fs::path& archive = setting.ArchiveOf(state.range(0));
-    const fs::path target = setting.Root() / "unzipped";
-    double peak = 0;
-    for (auto _ : state) {
-        fs::remove_all(target);
-        fs::create_directories(target);
-        // What the removal left to write is not the unpacking's.
-        ::sync();
-        peak = Tool(target, {"unzip", "-q", "-o", archive.string()});
+        if (!flushed)
+            continue;
         const int folder = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0 || ::syncfs(folder) != 0)
             std::abort();
         ::close(folder);
     }
     state.counters["peak_MB"] = peak;
+}
+
+void UnzipTool(benchmark::State& state)
+{
+    Unzip(state, false);
+}
+BENCHMARK(UnzipTool)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void UnzipToolFlushed(benchmark::State& state)
+{
+    Unzip(state, true);
 }
 BENCHMARK(UnzipToolFlushed)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
