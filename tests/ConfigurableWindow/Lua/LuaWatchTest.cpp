@@ -238,6 +238,51 @@ bool AwaitText(const std::string& path, const std::string& text, steady_clock::d
     return false;
 }
 
+// A user who answers the watch's box Attendre, waits for it to come again and then answers
+// Quitter, on a thread of its own while the test runs the script.
+class AttendreThenQuitter {
+public:
+    void Start()
+    {
+        user_ = std::thread([this] {
+            shown = busybox::Await(seconds(120));
+            shownAt = StartedAt(shown.pid);
+            waited = busybox::Answer({"Return"}, seconds(60));
+            answered = steady_clock::now();
+            busybox::Await(seconds(120));
+            again = steady_clock::now();
+            quit = busybox::Answer({"Alt_L", "q"}, seconds(60));
+        });
+    }
+    // False where no user was started (the child of a death test).
+    bool Join()
+    {
+        if (!user_.joinable())
+            return false;
+        user_.join();
+        return true;
+    }
+    void ExpectAskedAgainAfterAttendre() const
+    {
+        EXPECT_EQ(waited.title, "Script occupé");
+        EXPECT_TRUE(waited.gone);
+        EXPECT_GT(quit.pid, 0) << "not asked again after Attendre";
+        EXPECT_NE(quit.pid, waited.pid);
+        EXPECT_GE(again - answered, LuaWatchdog::kMargin - milliseconds(500));
+        EXPECT_TRUE(quit.gone);
+    }
+
+    busybox::Shown shown;
+    steady_clock::time_point shownAt;
+    busybox::Answered waited;
+    busybox::Answered quit;
+
+private:
+    steady_clock::time_point answered;
+    steady_clock::time_point again;
+    std::thread user_;
+};
+
 class LuaWatch : public SQLiteTest {
 protected:
     void TearDown() override
@@ -425,20 +470,9 @@ TEST_F(LuaWatch, AWaitingFinalizerIsAskedAttendreThenQuitter)
     for (const Case& c : {Case{"on a child during a run", kChild, false}, Case{"on a child at the close", kChild, true},
                           Case{"on a pipe during a run", kPipe, false}}) {
         SCOPED_TRACE(c.what);
-        busybox::Answered waited;
-        busybox::Answered quit;
-        steady_clock::time_point answered;
-        steady_clock::time_point again;
-        std::thread person;
-        if (!child) {
-            person = std::thread([&] {
-                waited = busybox::Answer({"Return"}, seconds(120));
-                answered = steady_clock::now();
-                busybox::Await(seconds(120));
-                again = steady_clock::now();
-                quit = busybox::Answer({"Alt_L", "q"}, seconds(60));
-            });
-        }
+        AttendreThenQuitter user;
+        if (!child)
+            user.Start();
         EXPECT_EXIT(
             {
                 const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
@@ -451,15 +485,9 @@ TEST_F(LuaWatch, AWaitingFinalizerIsAskedAttendreThenQuitter)
             ::testing::ExitedWithCode(1),
             "Lua : the script Document_.* ms past its time bound where no hook reaches .*the person chose to quit : "
             "the program stops at once");
-        if (!person.joinable())
+        if (!user.Join())
             continue;
-        person.join();
-        EXPECT_EQ(waited.title, "Script occupé");
-        EXPECT_TRUE(waited.gone);
-        EXPECT_GT(quit.pid, 0) << "not asked again after Attendre";
-        EXPECT_NE(quit.pid, waited.pid);
-        EXPECT_GE(again - answered, LuaWatchdog::kMargin - milliseconds(500));
-        EXPECT_TRUE(quit.gone);
+        user.ExpectAskedAgainAfterAttendre();
     }
     unsetenv("KYL_LUA_WATCH_CHILD");
 }
@@ -755,24 +783,9 @@ TEST_F(LuaWatch, AProgramFunctionThatWaitsIsAskedAttendreThenQuitter)
         const Case& c = cases[i];
         SCOPED_TRACE(c.what);
         const std::string started = folder + "/started-" + std::to_string(i);
-        busybox::Shown shown;
-        busybox::Answered waited;
-        busybox::Answered quit;
-        steady_clock::time_point shownAt;
-        steady_clock::time_point answered;
-        steady_clock::time_point again;
-        std::thread person;
-        if (inherited == nullptr) {
-            person = std::thread([&] {
-                shown = busybox::Await(seconds(120));
-                shownAt = StartedAt(shown.pid);
-                waited = busybox::Answer({"Return"}, seconds(60));
-                answered = steady_clock::now();
-                busybox::Await(seconds(120));
-                again = steady_clock::now();
-                quit = busybox::Answer({"Alt_L", "q"}, seconds(60));
-            });
-        }
+        AttendreThenQuitter user;
+        if (inherited == nullptr)
+            user.Start();
         EXPECT_EXIT(
             {
                 const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
@@ -785,20 +798,15 @@ TEST_F(LuaWatch, AProgramFunctionThatWaitsIsAskedAttendreThenQuitter)
             ::testing::ExitedWithCode(1),
             std::string("Lua : the script Document_.* ms past its time bound where no hook reaches \\(") + c.where +
                 "\\), the person chose to quit : the program stops at once");
-        if (!person.joinable())
+        if (!user.Join())
             continue;
-        person.join();
         std::ifstream in(started);
         steady_clock::rep ticks = 0;
         in >> ticks;
-        ASSERT_GT(shown.pid, 0) << "no box showed";
-        EXPECT_LE(shownAt - steady_clock::time_point(steady_clock::duration(ticks)),
+        ASSERT_GT(user.shown.pid, 0) << "no box showed";
+        EXPECT_LE(user.shownAt - steady_clock::time_point(steady_clock::duration(ticks)),
                   milliseconds(500) + LuaWatchdog::kMargin + seconds(2));
-        EXPECT_EQ(waited.title, "Script occupé");
-        EXPECT_TRUE(waited.gone);
-        EXPECT_GT(quit.pid, 0) << "not asked again after Attendre";
-        EXPECT_GE(again - answered, LuaWatchdog::kMargin - milliseconds(500));
-        EXPECT_TRUE(quit.gone);
+        user.ExpectAskedAgainAfterAttendre();
     }
     unsetenv("KYL_LUA_WATCH_FOLDER");
 }
