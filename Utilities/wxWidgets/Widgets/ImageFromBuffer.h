@@ -5,6 +5,7 @@
 #include <wx/image.h>
 
 #include "Utilities/Buffer.h"
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureRows.h"
 
 // The picture held in `bytes` as an encoded image file of any format the toolkit's installed
@@ -35,6 +36,14 @@ wxImage ImageFromBuffer(const Buffer& bytes, const wxSize& size, ImageFit_t fit)
 // The picture reader serves one picture at a time; a thread that needs it waits for the
 // picture it is reading.
 wxImage ImageFromBufferWithin(const Buffer& bytes, const PicturePlace_t& place, uint64_t maxPixels);
+
+// `bytes` as a picture of at most `maxPixels` (read by the caller, as above), for a picture
+// that comes from outside to be stored (a paste): CopyInReader's copy (PictureDecoders.h) of
+// a PNG, JPEG, GIF or TIFF picture, as given when within the bound, else reduced within it
+// and encoded again. Bytes of no known format, other formats and what the reader refuses are
+// refused (`ok` false) with one line in the exception log, its reason in `reason`. For any
+// thread; the picture reader serves one picture at a time.
+PictureCopy_t BoundedPictureCopy(const Buffer& bytes, uint64_t maxPixels);
 
 // True when `bytes` are of a format read in the picture reader. For any thread.
 bool ReadInPictureReader(const Buffer& bytes);
