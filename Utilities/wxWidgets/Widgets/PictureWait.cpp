@@ -48,8 +48,8 @@ wxImage ImageFromBufferWaiting(const Buffer& bytes, const wxSize& size, ImageFit
     if (!decoding.done.load()) {
         // Ended here, as a modal dialog is: a deferred end could come after the registry it
         // stores its geometry in.
-        WaitDialog dialog(parent, TranslatedString("Preparation des images"), TranslatedString("Veuillez patienter ..."),
-                          "PictureWaitDialog", PICTURE_WAIT_SHOWN_AFTER_MS - PICTURE_WAIT_QUIET_MS);
+        WaitDialog dialog(parent, TranslatedString("Preparation des images"),
+                          TranslatedString("Veuillez patienter ..."), "PictureWaitDialog", PICTURE_WAIT_SHOWN_AFTER_MS - PICTURE_WAIT_QUIET_MS);
         // As a modal dialog would: the windows take no input while the picture is awaited.
         const wxWindowDisabler disabled(&dialog);
         wxGUIEventLoop loop;

@@ -96,21 +96,27 @@ public:
             return "the program is ending";
         killed = failure == Failure_t::Ended && status == 128 + SIGKILL;
         if (failure == Failure_t::Late)
-            return "its reader took more than " + std::to_string(CLOCK_SECONDS + ExtraSeconds(m_size)) + " seconds";
+            return "its reader took more than " + std::to_string(CLOCK_SECONDS + ExtraSeconds(m_size) + m_copySeconds) +
+                   " seconds";
         if (failure == Failure_t::OutOfBounds)
             return "its reader answered out of the request's bounds";
         // A reader that ended before it took the picture ended for no cost of this one.
         const std::string before = failure == Failure_t::Untaken ? " before it took it" : "";
         if (status == 128 + SIGXCPU && before.empty())
-            return "its reader took more than " + std::to_string(CPU_SECONDS + ExtraSeconds(m_size)) +
+            return "its reader took more than " + std::to_string(CPU_SECONDS + ExtraSeconds(m_size) + m_copySeconds) +
                    " seconds of processor time";
         if (status > 128)
             return "its reader ended on signal " + std::to_string(status - 128) + before;
         return "its reader ended with status " + std::to_string(status) + before;
     }
 
-    // The stored size of the picture being exchanged, whose time limits grow with it.
-    void Exchanging(uint64_t size) { m_size = size; }
+    // The stored size of the picture being exchanged, whose time limits grow with it, and the
+    // seconds a bounded copy's encoding adds to them.
+    void Exchanging(uint64_t size, int64_t copySeconds)
+    {
+        m_size = size;
+        m_copySeconds = copySeconds;
+    }
     int Socket() const { return m_process.socket; }
     int Pid() const { return m_process.pid; }
 
@@ -134,6 +140,7 @@ private:
     Platform::ConnectedProcess_t m_process;
     uint64_t m_maxPixels = 0;
     uint64_t m_size = 0;
+    int64_t m_copySeconds = 0;
     std::mutex m_socketLock;
     std::atomic<bool> m_abandoned{false};
 };
@@ -305,7 +312,8 @@ bool ExchangeCopy(Reader& reader, const unsigned char* data, size_t size, int ty
         result.asGiven = true;
         return true;
     }
-    const wxSize kept = PicturePlace_t{wxSize(COPY_SIDE, COPY_SIDE), ImageFit_t::Inside, keptPixels}.Target(width, height);
+    const PicturePlace_t place{wxSize(COPY_SIDE, COPY_SIDE), ImageFit_t::Inside, keptPixels};
+    const wxSize kept = place.Target(width, height);
     const uint32_t expectedType = type == wxBITMAP_TYPE_JPEG ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG;
     if (stored <= keptPixels || stored > COPY_STORED_PIXELS || answer.keptWidth != kept.x ||
         answer.keptHeight != kept.y || answer.encodedType != expectedType || answer.encodedLength == 0 ||
@@ -332,10 +340,9 @@ bool ExchangeCopy(Reader& reader, const unsigned char* data, size_t size, int ty
 // Runs `exchange` (a call of Exchange or ExchangeCopy on the reader) on the calling thread's
 // reader. A reader that ended before it took this picture (between two pictures, for what the
 // last one cost it, or killed then) is started again for it, once; so is one that another
-// process or the system killed while it read it. `refuse(reason)` sets the reason of a
-// refusal in the result.
+// process or the system killed while it read it. A refusal keeps only its reason.
 template <typename Result, typename ExchangeFn>
-Result WithReader(uint64_t maxPixels, size_t size, ExchangeFn exchange)
+Result WithReader(uint64_t maxPixels, size_t size, int64_t copySeconds, ExchangeFn exchange)
 {
     Lane_t& lane = TheLane(t_lane);
     const std::lock_guard<std::mutex> held(lane.lock);
@@ -345,7 +352,7 @@ Result WithReader(uint64_t maxPixels, size_t size, ExchangeFn exchange)
         if (!reader.Ready(maxPixels, result.reason))
             return result;
         Failure_t failure = Failure_t::Ended;
-        reader.Exchanging(size);
+        reader.Exchanging(size, copySeconds);
         if (exchange(reader, result, failure))
             return result;
         bool killed = false;
@@ -363,15 +370,16 @@ Result WithReader(uint64_t maxPixels, size_t size, ExchangeFn exchange)
 PictureRead_t DecodeInReader(const unsigned char* data, size_t size, int type, const PicturePlace_t& place,
                              uint64_t maxPixels)
 {
-    return WithReader<PictureRead_t>(maxPixels, size, [&](Reader& reader, PictureRead_t& result, Failure_t& failure) {
-        return Exchange(reader, data, size, type, place, maxPixels, result, failure);
-    });
+    return WithReader<PictureRead_t>(maxPixels, size, 0,
+                                     [&](Reader& reader, PictureRead_t& result, Failure_t& failure) {
+                                         return Exchange(reader, data, size, type, place, maxPixels, result, failure);
+                                     });
 }
 
 PictureCopy_t CopyInReader(const unsigned char* data, size_t size, int type, uint64_t maxPixels)
 {
-    PictureCopy_t copy =
-        WithReader<PictureCopy_t>(maxPixels, size, [&](Reader& reader, PictureCopy_t& result, Failure_t& failure) {
+    PictureCopy_t copy = WithReader<PictureCopy_t>(
+        maxPixels, size, CopySeconds(maxPixels), [&](Reader& reader, PictureCopy_t& result, Failure_t& failure) {
             return ExchangeCopy(reader, data, size, type, maxPixels, result, failure);
         });
     if (!copy.ok && copy.reason.empty())

@@ -4,10 +4,11 @@
 // than the program gives it, under limits the system enforces on its data and its
 // processor time, so that a picture crafted to cost those readers more, or to crash them,
 // costs the program nothing. It also makes bounded copies (a pasted picture past the pixel
-// limit), read by the program's own decoders and encoded again here. It writes no core file of the pictures it holds, and no process
-// of its user may read its memory. Started by the program with its pixel limit as its one
-// argument, its socket as descriptor 3 (PictureReaderChannel.h) and an environment of its own;
-// it serves one request after the other until the socket closes.
+// limit), read by the program's own decoders and encoded again here. It writes no core file
+// of the pictures it holds, and no process of its user may read its memory. Started by the
+// program with its pixel limit as its one argument, its socket as descriptor 3
+// (PictureReaderChannel.h) and an environment of its own; it serves one request after the
+// other until the socket closes.
 // Each picture is brought to its place as the program's own decoders bring theirs
 // (PictureRows) before it is sent, so that the program receives what it draws.
 //
@@ -213,7 +214,7 @@ bool ServeCopy(const Request_t& request, const std::vector<unsigned char>& bytes
     const PicturePlace_t place{wxSize(COPY_SIDE, COPY_SIDE), ImageFit_t::Inside, request.keptPixels};
     PictureRead_t read;
     wxMemoryOutputStream encoded;
-    wxBitmapType encodedType = request.type == wxBITMAP_TYPE_JPEG ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG;
+    const wxBitmapType encodedType = request.type == wxBITMAP_TYPE_JPEG ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG;
     try {
         const ScopedDataBound bound(place, bytes.size(), request.keptPixels, 16);
         switch (request.type) {
