@@ -50,14 +50,17 @@ size_t ThreadCount() {
 // cancelled while it still frees its buffer leaves the heap's lock taken, and the program hangs.
 // So once the rest of a frame of known size fits in the pipe the reader has written it all: the
 // last read waits (briefly, bounded) for the reader, started after `threadsBefore`, to end itself.
-// At most `limit` bytes are kept: past them the frame is refused (false, `over` set).
+// At most `limit` bytes are read: past them the frame is refused (false, `over` set). With no
+// `bytes` the frame is read to its end and thrown away, as a refused frame is, so that its
+// reader ends as it does after any frame.
 bool ReadFrame(SANE_Handle handle, const SANE_Parameters& parameters, size_t threadsBefore, uint64_t limit,
-               std::vector<uint8_t>& bytes, bool& over) {
+               std::vector<uint8_t>* bytes, bool& over) {
     const size_t expected =
         parameters.lines > 0 ? static_cast<size_t>(parameters.lines) * static_cast<size_t>(parameters.bytes_per_line) : 0;
     SANE_Byte chunk[kChunk];
+    uint64_t read = 0;
     for (bool waited = false;;) {
-        if (!waited && expected > 0 && expected - std::min(expected, bytes.size()) <= kChunk) {
+        if (!waited && expected > 0 && expected - std::min<uint64_t>(expected, read) <= kChunk) {
             waited = true;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
             while (ThreadCount() > threadsBefore && std::chrono::steady_clock::now() < deadline)
@@ -69,13 +72,19 @@ bool ReadFrame(SANE_Handle handle, const SANE_Parameters& parameters, size_t thr
             return true;
         if (status != SANE_STATUS_GOOD)
             return false;
-        if (length < 0 || static_cast<uint64_t>(length) > limit - std::min<uint64_t>(limit, bytes.size())) {
+        if (length < 0 || static_cast<uint64_t>(length) > limit - std::min<uint64_t>(limit, read)) {
             over = true;
             return false;
         }
-        bytes.insert(bytes.end(), chunk, chunk + length);
+        read += static_cast<uint64_t>(length);
+        if (bytes != nullptr)
+            bytes->insert(bytes->end(), chunk, chunk + length);
     }
 }
+
+// What a refused frame is read for, and thrown away, before the scan is cancelled: a frame
+// that announces more is cancelled as it reads.
+constexpr uint64_t kDrainedBytes = 1ull << 30;
 
 // The 8-bit sample at `index` of a line of `depth`-bit samples (1-bit lineart: 1 is black).
 uint8_t Sample(const uint8_t* line, int index, int depth) {
@@ -172,17 +181,20 @@ bool ScannerSession::Scan(const std::string& name, Image_t& image, uint64_t maxP
         default: return false;
         }
         // Every frame of a three-pass scan is of the first one's size.
-        if (frame > 0 && (parameters.pixels_per_line != width || parameters.bytes_per_line != bytesPerLine)) {
-            refused = "frames of different sizes";
-            return false;
-        }
+        const bool resized =
+            frame > 0 && (parameters.pixels_per_line != width || parameters.bytes_per_line != bytesPerLine);
         width = parameters.pixels_per_line;
         bytesPerLine = parameters.bytes_per_line;
-        const uint64_t bound = FrameBound(parameters, maxPixels, refused);
-        if (bound == 0)
+        const uint64_t bound = resized ? 0 : FrameBound(parameters, maxPixels, refused);
+        if (resized)
+            refused = "frames of different sizes";
+        if (bound == 0) {
+            bool drained = false;
+            ReadFrame(device.Get(), parameters, threadsBefore, kDrainedBytes, nullptr, drained);
             return false;
+        }
         bool over = false;
-        if (!ReadFrame(device.Get(), parameters, threadsBefore, bound, planes[plane], over)) {
+        if (!ReadFrame(device.Get(), parameters, threadsBefore, bound, &planes[plane], over)) {
             if (over)
                 refused = "a frame of " + std::to_string(width) + " pixels a line that sends more than " +
                           (parameters.lines > 0 ? "the " + std::to_string(parameters.lines) + " lines it announced"

@@ -166,13 +166,20 @@ DocumentScanner::Prompter* DocumentScanner::SetPrompter(Prompter* prompter) { re
 uint32_t DocumentScanner::AppendFramesAsPages(const MyFileSystemAccess::FileName_t& source,
                                               const MyFileSystemAccess::FileName_t& bitmap, MyArray<Buffer>& pages) {
     EnsureImageHandlers();
+    Buffer bytes(100u);
+    try {
+        bytes = MyFileSystemAccess::LoadFile(source);
+    } catch (const MyException&) {
+        return 0;
+    }
     wxLogNull quiet;
-    const wxString path = SystemPath(source);
-    const int frames = wxImage::GetImageCount(path, wxBITMAP_TYPE_ANY);
     uint32_t largest = 0;
-    for (int frame = 0; frame < frames; ++frame) {
-        wxImage image;
-        if (!image.LoadFile(path, wxBITMAP_TYPE_ANY, frame) || !image.SaveFile(SystemPath(bitmap), wxBITMAP_TYPE_BMP))
+    // Each picture is decoded in the picture reader, within the pixel limit: the file's bytes
+    // are never handed to a reader in the program.
+    for (uint32_t frame = 0; frame < MAX_FRAMES; ++frame) {
+        bool past = false;
+        const wxImage image = FrameFromBuffer(bytes, frame, past);
+        if (!image.IsOk() || !image.SaveFile(SystemPath(bitmap), wxBITMAP_TYPE_BMP))
             break;
         const Buffer page = MyFileSystemAccess::LoadFile(bitmap);
         if (page.GetSize() > largest)

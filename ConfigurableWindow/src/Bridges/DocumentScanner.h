@@ -52,9 +52,11 @@ public:
 
     // Appends one page (the bytes of a BMP image) per frame of the image file `source`, in
     // frame order, passing through the BMP file `bitmap`; returns the size of the largest
-    // page appended (0 when none). A file that cannot be read adds nothing. The file is read
-    // by the toolkit's readers: for the program's own files only (the scan makes its pages
-    // without it).
+    // page appended (0 when none). A file that cannot be read adds nothing. Each frame is
+    // decoded in the picture reader within "MaxImagePixels" (FrameFromBuffer); the pages stop
+    // at the first frame refused, and after MAX_FRAMES.
     static uint32_t AppendFramesAsPages(const MyFileSystemAccess::FileName_t& source,
                                         const MyFileSystemAccess::FileName_t& bitmap, MyArray<Buffer>& pages);
+    // More pages than a document of a file holds.
+    static constexpr uint32_t MAX_FRAMES = 1000;
 };

@@ -149,6 +149,25 @@ wxImage ImageFromBufferWithin(const Buffer& bytes, const PicturePlace_t& place, 
     return image;
 }
 
+wxImage FrameFromBuffer(const Buffer& bytes, uint32_t frame, bool& past)
+{
+    past = false;
+    if (bytes.GetSize() == 0)
+        return wxImage();
+    const wxImageHandler* chosen = ChosenHandler(bytes);
+    if (chosen == nullptr)
+        return Refused("no image format recognised");
+    const PictureRead_t read = FrameInReader(static_cast<const unsigned char*>(bytes.GetDataPtr()), bytes.GetSize(),
+                                             chosen->GetType(), frame, MaxImagePixels());
+    past = read.noFrame;
+    if (past)
+        return wxImage();
+    if (!read.image.IsOk())
+        return Refused("picture " + std::to_string(frame + 1) + " that its loader refuses" +
+                       (read.reason.empty() ? "" : ": " + read.reason));
+    return read.image;
+}
+
 PictureCopy_t BoundedPictureCopy(const Buffer& bytes, uint64_t maxPixels)
 {
     PictureCopy_t copy;

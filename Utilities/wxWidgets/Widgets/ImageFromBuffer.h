@@ -45,6 +45,12 @@ wxImage ImageFromBufferWithin(const Buffer& bytes, const PicturePlace_t& place, 
 // thread; the picture reader serves one picture at a time.
 PictureCopy_t BoundedPictureCopy(const Buffer& bytes, uint64_t maxPixels);
 
+// Picture `frame` (from 0) of `bytes`, a file of one picture or several, at its own size within
+// "MaxImagePixels": FrameInReader's picture (PictureDecoders.h), decoded in the picture reader
+// whatever the format. Refused as ImageFromBuffer refuses, with one line in the exception log;
+// past the file's last picture, with `past` set and nothing logged. GUI thread only.
+wxImage FrameFromBuffer(const Buffer& bytes, uint32_t frame, bool& past);
+
 // True when `bytes` are of a format read in the picture reader. For any thread.
 bool ReadInPictureReader(const Buffer& bytes);
 

@@ -291,6 +291,13 @@ TEST_F(DocumentScannerTest, EveryFrameOfAFileBecomesAPageInOrder) {
         biggest = std::max<uint32_t>(biggest, static_cast<uint32_t>(page.size()));
     }
     EXPECT_EQ(largest, biggest);
+    // Each frame is read within the pixel limit: the pages stop at the first past it (30 x 5).
+    ConfigurationManager::WriteString("General", "MaxImagePixels", "120");
+    MyArray<Buffer> bounded;
+    DocumentScanner::AppendFramesAsPages(MyFileSystemAccess::FileName_t{"three.tif", MyString("%s", scratch.Work().c_str())},
+                                         bitmap, bounded);
+    EXPECT_EQ(bounded.GetSize(), 2u);
+    ConfigurationManager::WriteString("General", "MaxImagePixels", "100000000");
     // A file that is no image adds nothing.
     WriteBytes(scratch.Work() + "/broken.tif", "II*\0garbage");
     EXPECT_EQ(DocumentScanner::AppendFramesAsPages(

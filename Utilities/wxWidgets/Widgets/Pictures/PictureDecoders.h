@@ -28,6 +28,8 @@ struct PictureRead_t {
     // Refused for needing more memory than the program gives its format's library: read it in
     // the picture reader instead, whose memory the system bounds.
     bool inReader = false;
+    // Refused for a picture past the last of a file of several (FrameInReader).
+    bool noFrame = false;
 };
 
 // libpng. Ancillary chunks other than transparency are skipped unread (their text is never
@@ -109,6 +111,12 @@ struct PictureCopy_t {
 // JPEG for a JPEG and as PNG for the others. Refused as DecodeInReader refuses, and for
 // other formats. Thread as DecodeInReader.
 PictureCopy_t CopyInReader(const unsigned char* data, size_t size, int type, uint64_t maxPixels);
+
+// Picture `frame` (from 0) of a file of several (a multi-page TIFF, an icon file, an animated
+// GIF), of `type`, at its own size: as DecodeInReader for the first; a later one by the
+// toolkit's reader of `type` in the picture reader, refused where the file holds no such
+// picture. Thread as DecodeInReader.
+PictureRead_t FrameInReader(const unsigned char* data, size_t size, int type, uint32_t frame, uint64_t maxPixels);
 
 // The running picture reader's process id, or -1, of the calling thread's reader: for the
 // tests, which end it. Waits for the request being served.

@@ -194,7 +194,7 @@ bool Ask(int socket, const Request_t& request, const unsigned char* data, int64_
 // One request and its answer: true with the picture or the reader's refusal in `result`;
 // false when the reader broke the exchange, `failure` saying how.
 bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, const PicturePlace_t& place,
-              uint64_t maxPixels, PictureRead_t& result, Failure_t& failure)
+              uint64_t maxPixels, uint32_t frame, PictureRead_t& result, Failure_t& failure)
 {
     bool late = false;
     const auto broken = [&] {
@@ -213,6 +213,7 @@ bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, 
     request.height = place.Whole() ? 0 : place.size.y;
     request.exactly = place.fit == ImageFit_t::Exactly ? 1 : 0;
     request.size = size;
+    request.frame = frame;
     Answer_t answer;
     if (!Ask(socket, request, data, deadline, answer, late, failure))
         return false;
@@ -229,6 +230,7 @@ bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, 
     if (width > 0 && height > 0)
         result.stored = wxSize(static_cast<int>(width), static_cast<int>(height));
     if (answer.refused != 0) {
+        result.noFrame = answer.noFrame != 0 && frame > 0;
         result.reason.resize(answer.reasonLength);
         if (!Receive(socket, result.reason.data(), answer.reasonLength, deadline, late))
             return broken();
@@ -372,7 +374,17 @@ PictureRead_t DecodeInReader(const unsigned char* data, size_t size, int type, c
 {
     return WithReader<PictureRead_t>(maxPixels, size, 0,
                                      [&](Reader& reader, PictureRead_t& result, Failure_t& failure) {
-                                         return Exchange(reader, data, size, type, place, maxPixels, result, failure);
+                                         return Exchange(reader, data, size, type, place, maxPixels, 0, result,
+                                                         failure);
+                                     });
+}
+
+PictureRead_t FrameInReader(const unsigned char* data, size_t size, int type, uint32_t frame, uint64_t maxPixels)
+{
+    return WithReader<PictureRead_t>(maxPixels, size, 0,
+                                     [&](Reader& reader, PictureRead_t& result, Failure_t& failure) {
+                                         return Exchange(reader, data, size, type, PicturePlace_t{}, maxPixels, frame,
+                                                         result, failure);
                                      });
 }
 

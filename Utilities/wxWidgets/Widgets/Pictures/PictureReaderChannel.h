@@ -64,6 +64,9 @@ struct Request_t {
     // stored format for JPEG, else as PNG.
     uint32_t copy = 0;
     uint64_t keptPixels = 0;
+    // The picture of a file of several to read (0: the first); a later one is read by the
+    // toolkit's reader of `type`, TIFF too.
+    uint32_t frame = 0;
 };
 
 struct Answer_t {
@@ -80,6 +83,8 @@ struct Answer_t {
     uint32_t asGiven = 0;
     uint32_t encodedType = 0;
     uint64_t encodedLength = 0;
+    // A refusal of a request's `frame` that the file does not hold.
+    uint32_t noFrame = 0;
 };
 static_assert(std::is_trivially_copyable_v<Request_t> && std::is_trivially_copyable_v<Answer_t>);
 

@@ -264,14 +264,23 @@ bool Serve(const Request_t& request, const std::vector<unsigned char>& bytes, ui
 {
     if (request.copy != 0)
         return ServeCopy(request, bytes);
-    if (request.type == wxBITMAP_TYPE_TIFF || request.type == wxBITMAP_TYPE_JPEG)
+    if (request.frame == 0 && (request.type == wxBITMAP_TYPE_TIFF || request.type == wxBITMAP_TYPE_JPEG))
         return ServeOwn(request, bytes, maxPixels);
     Answer_t answer;
     wxImage image;
     bool loaded = false;
     try {
         wxMemoryInputStream stream(bytes.data(), bytes.size());
-        loaded = image.LoadFile(stream, static_cast<wxBitmapType>(request.type));
+        if (request.frame > 0) {
+            // Readers of one picture give it again for any index: a frame past the count is none.
+            wxImageHandler* handler = wxImage::FindHandler(static_cast<wxBitmapType>(request.type));
+            if (handler == nullptr || handler->GetImageCount(stream) <= static_cast<int>(request.frame)) {
+                answer.noFrame = 1;
+                return Answer(answer, "no picture " + std::to_string(request.frame + 1) + " in the file", nullptr);
+            }
+            stream.SeekI(0);
+        }
+        loaded = image.LoadFile(stream, static_cast<wxBitmapType>(request.type), static_cast<int>(request.frame));
     } catch (const std::bad_alloc&) {
         return Answer(answer, "more memory than the reader's limit", nullptr);
     }
