@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <sqlite3.h>
 #include <wx/menu.h>
 #include <wx/mstream.h>
@@ -27,6 +26,7 @@
 #include "bench/CacheBenchSupport.h"
 #include "bench/GuiBenchSupport.h"
 #include "bench/InTurnsBenchSupport.h"
+#include "tests/Utilities/wxWidgets/Widgets/PictureWriters.h"
 
 namespace {
 
@@ -344,35 +344,17 @@ const Buffer& ProgressivePhotograph()
     static Buffer picture;
     if (picture.GetSize() == 0) {
         const int width = 4000, height = 3000;
-        std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
-        jpeg_compress_struct info{};
-        jpeg_error_mgr error{};
-        info.err = jpeg_std_error(&error);
-        jpeg_create_compress(&info);
-        unsigned char* out = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&info, &out, &size);
-        info.image_width = width;
-        info.image_height = height;
-        info.input_components = 3;
-        info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&info);
-        jpeg_simple_progression(&info);
-        jpeg_start_compress(&info, TRUE);
-        while (info.next_scanline < info.image_height) {
-            const int y = static_cast<int>(info.next_scanline);
+        std::vector<uint8_t> samples(static_cast<size_t>(width) * height * 3);
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = samples.data() + static_cast<size_t>(y) * width * 3;
             for (int x = 0; x < width; ++x) {
-                row[3 * x] = static_cast<JSAMPLE>(x / 16);
-                row[3 * x + 1] = static_cast<JSAMPLE>(y / 12);
-                row[3 * x + 2] = static_cast<JSAMPLE>((x + y) / 28);
+                row[3 * x] = static_cast<uint8_t>(x / 16);
+                row[3 * x + 1] = static_cast<uint8_t>(y / 12);
+                row[3 * x + 2] = static_cast<uint8_t>((x + y) / 28);
             }
-            JSAMPROW line = row.data();
-            jpeg_write_scanlines(&info, &line, 1);
         }
-        jpeg_finish_compress(&info);
-        picture.PushPod(static_cast<uint32_t>(size), out);
-        jpeg_destroy_compress(&info);
-        std::free(out);
+        const std::string jpeg = craftedpictures::WriteJpeg(width, height, samples, 3, true);
+        picture.PushPod(static_cast<uint32_t>(jpeg.size()), jpeg.data());
     }
     return picture;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include <sane/sane.h>
@@ -49,13 +50,17 @@ size_t ThreadCount() {
 // cancelled while it still frees its buffer leaves the heap's lock taken, and the program hangs.
 // So once the rest of a frame of known size fits in the pipe the reader has written it all: the
 // last read waits (briefly, bounded) for the reader, started after `threadsBefore`, to end itself.
-bool ReadFrame(SANE_Handle handle, const SANE_Parameters& parameters, size_t threadsBefore,
-               std::vector<uint8_t>& bytes) {
+// At most `limit` bytes are read: past them the frame is refused (false, `over` set). With no
+// `bytes` the frame is read to its end and thrown away, as a refused frame is, so that its
+// reader ends as it does after any frame.
+bool ReadFrame(SANE_Handle handle, const SANE_Parameters& parameters, size_t threadsBefore, uint64_t limit,
+               std::vector<uint8_t>* bytes, bool& over) {
     const size_t expected =
         parameters.lines > 0 ? static_cast<size_t>(parameters.lines) * static_cast<size_t>(parameters.bytes_per_line) : 0;
     SANE_Byte chunk[kChunk];
+    uint64_t read = 0;
     for (bool waited = false;;) {
-        if (!waited && expected > 0 && expected - std::min(expected, bytes.size()) <= kChunk) {
+        if (!waited && expected > 0 && expected - std::min<uint64_t>(expected, read) <= kChunk) {
             waited = true;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
             while (ThreadCount() > threadsBefore && std::chrono::steady_clock::now() < deadline)
@@ -67,9 +72,19 @@ bool ReadFrame(SANE_Handle handle, const SANE_Parameters& parameters, size_t thr
             return true;
         if (status != SANE_STATUS_GOOD)
             return false;
-        bytes.insert(bytes.end(), chunk, chunk + length);
+        if (length < 0 || static_cast<uint64_t>(length) > limit - std::min<uint64_t>(limit, read)) {
+            over = true;
+            return false;
+        }
+        read += static_cast<uint64_t>(length);
+        if (bytes != nullptr)
+            bytes->insert(bytes->end(), chunk, chunk + length);
     }
 }
+
+// What a refused frame is read for, and thrown away, before the scan is cancelled: a frame
+// that announces more is cancelled as it reads.
+constexpr uint64_t kDrainedBytes = 1ull << 30;
 
 // The 8-bit sample at `index` of a line of `depth`-bit samples (1-bit lineart: 1 is black).
 uint8_t Sample(const uint8_t* line, int index, int depth) {
@@ -84,6 +99,30 @@ uint8_t Sample(const uint8_t* line, int index, int depth) {
     default:
         return line[index];
     }
+}
+
+// What the device announces for a frame, checked before it is read: the bytes the frame may
+// take, or 0 with `refused` set.
+uint64_t FrameBound(const SANE_Parameters& parameters, uint64_t maxPixels, std::string& refused) {
+    const uint64_t width = static_cast<uint64_t>(parameters.pixels_per_line);
+    const uint64_t line = static_cast<uint64_t>(parameters.bytes_per_line);
+    if (parameters.depth != 1 && parameters.depth != 8 && parameters.depth != 16) {
+        refused = "a depth of " + std::to_string(parameters.depth) + " bits";
+        return 0;
+    }
+    const uint64_t samples = parameters.format == SANE_FRAME_RGB ? 3 : 1;
+    const uint64_t needed = (width * samples * static_cast<uint64_t>(parameters.depth) + 7) / 8;
+    if (width > maxPixels || line < needed || line > 2 * needed + 16) {
+        refused = "lines of " + std::to_string(line) + " bytes for " + std::to_string(width) + " pixels";
+        return 0;
+    }
+    const uint64_t lines = maxPixels / width;
+    if (parameters.lines > 0 && static_cast<uint64_t>(parameters.lines) > lines) {
+        refused = "a frame of " + std::to_string(width) + " x " + std::to_string(parameters.lines) +
+                  " pixels, more than " + std::to_string(maxPixels);
+        return 0;
+    }
+    return (parameters.lines > 0 ? static_cast<uint64_t>(parameters.lines) : lines) * line;
 }
 
 }  // namespace
@@ -110,7 +149,8 @@ std::vector<ScannerSession::Device_t> ScannerSession::Devices() {
     return devices;
 }
 
-bool ScannerSession::Scan(const std::string& name, Image_t& image) {
+bool ScannerSession::Scan(const std::string& name, Image_t& image, uint64_t maxPixels, std::string& refused) {
+    refused.clear();
     if (!m_ok)
         return false;
     OpenDevice device(name);
@@ -121,6 +161,7 @@ bool ScannerSession::Scan(const std::string& name, Image_t& image) {
     std::vector<uint8_t> planes[3];
     SANE_Parameters parameters{};
     bool colour = false;
+    int width = 0, bytesPerLine = 0;
     for (int frame = 0; frame < 3; ++frame) {
         if (frame > 0) {
             threadsBefore = ThreadCount();
@@ -139,13 +180,30 @@ bool ScannerSession::Scan(const std::string& name, Image_t& image) {
         case SANE_FRAME_BLUE: plane = 2; colour = true; break;
         default: return false;
         }
-        if (!ReadFrame(device.Get(), parameters, threadsBefore, planes[plane]))
+        // Every frame of a three-pass scan is of the first one's size.
+        const bool resized =
+            frame > 0 && (parameters.pixels_per_line != width || parameters.bytes_per_line != bytesPerLine);
+        width = parameters.pixels_per_line;
+        bytesPerLine = parameters.bytes_per_line;
+        const uint64_t bound = resized ? 0 : FrameBound(parameters, maxPixels, refused);
+        if (resized)
+            refused = "frames of different sizes";
+        if (bound == 0) {
+            bool drained = false;
+            ReadFrame(device.Get(), parameters, threadsBefore, kDrainedBytes, nullptr, drained);
             return false;
+        }
+        bool over = false;
+        if (!ReadFrame(device.Get(), parameters, threadsBefore, bound, &planes[plane], over)) {
+            if (over)
+                refused = "a frame of " + std::to_string(width) + " pixels a line that sends more than " +
+                          (parameters.lines > 0 ? "the " + std::to_string(parameters.lines) + " lines it announced"
+                                                : std::to_string(maxPixels) + " pixels");
+            return false;
+        }
         if (parameters.last_frame)
             break;
     }
-    const int bytesPerLine = parameters.bytes_per_line;
-    const int width = parameters.pixels_per_line;
     const int height = static_cast<int>(planes[0].size() / static_cast<size_t>(bytesPerLine));
     if (height <= 0)
         return false;

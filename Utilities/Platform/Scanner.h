@@ -33,8 +33,12 @@ public:
     // Every scanner the library sees, network ones included.
     std::vector<Device_t> Devices();
     // Scans one image with the device's current settings. False when the device cannot be
-    // opened or the scan fails or gives no image.
-    bool Scan(const std::string& device, Image_t& image);
+    // opened or the scan fails or gives no image. The device says what it sends: a frame
+    // announcing more than `maxPixels` pixels (its width times its lines), a line too short
+    // for its pixels or far longer, a depth other than 1, 8 or 16 bits, or a frame that sends
+    // more lines than it announced (or than `maxPixels` allows, when it announces none) is
+    // refused before or as soon as it passes: false with `refused` saying why.
+    bool Scan(const std::string& device, Image_t& image, uint64_t maxPixels, std::string& refused);
 
 private:
     bool m_ok = false;

@@ -1,7 +1,11 @@
 #include "ConfigurableWindow/src/Bridges/DocumentScanner.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/choicdlg.h>
 #include <wx/image.h>
@@ -11,8 +15,10 @@
 #include "ConfigurableWindow/src/Bridges/ImagePdfWriter.h"
 #include "Utilities/Platform/Scanner.h"
 #include "Utilities/Platform/SystemPath.h"
+#include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
+#include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
 
 namespace {
 
@@ -41,30 +47,38 @@ void EnsureImageHandlers() {
         wxImage::AddHandler(new wxJPEGHandler);
 }
 
-void RemoveIfPresent(const MyFileSystemAccess::FileName_t& file) {
-    if (MyFileSystemAccess::FileExists(file))
-        MyFileSystemAccess::SuppressFile(file);
-}
+// A scanned page as the PDF takes it: RGB rows top to bottom without padding.
+struct Page_t {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
 
-wxImage ToImage(const Platform::ScannerSession::Image_t& scanned) {
-    wxImage image(scanned.width, scanned.height, false);
-    unsigned char* out = image.GetData();
-    const size_t pixels = static_cast<size_t>(scanned.width) * scanned.height;
-    for (size_t i = 0; i < pixels; ++i) {
-        if (scanned.colour) {
-            out[3 * i] = scanned.samples[3 * i];
-            out[3 * i + 1] = scanned.samples[3 * i + 1];
-            out[3 * i + 2] = scanned.samples[3 * i + 2];
-        } else {
-            out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = scanned.samples[i];
-        }
+Page_t ToPage(const Platform::ScannerSession::Image_t& scanned) {
+    Page_t page;
+    page.width = scanned.width;
+    page.height = scanned.height;
+    if (scanned.colour) {
+        page.rgb = scanned.samples;
+        return page;
     }
-    return image;
+    const size_t pixels = static_cast<size_t>(scanned.width) * scanned.height;
+    page.rgb.resize(3 * pixels);
+    for (size_t i = 0; i < pixels; ++i)
+        page.rgb[3 * i] = page.rgb[3 * i + 1] = page.rgb[3 * i + 2] = scanned.samples[i];
+    return page;
 }
 
-// One acquisition: the user's scanner (asked when there are several), one scanned page into
-// a "tulvo_tmp_scan" file of the private folder, its frames as BMP pages.
-int Acquire(wxWindow* parent, MyArray<Buffer>& pages) {
+// The size of the page as a 24-bit BMP file, which the high-definition question measures:
+// both headers, then rows padded to four bytes.
+uint64_t BitmapSize(const Page_t& page) {
+    const uint64_t row = (3 * static_cast<uint64_t>(page.width) + 3) / 4 * 4;
+    return 54 + row * static_cast<uint64_t>(page.height);
+}
+
+// One acquisition: the user's scanner (asked when there are several), one scanned page. The
+// page is made from the device's samples, within "MaxImagePixels": no picture file is written
+// or decoded.
+int Acquire(wxWindow* parent, std::vector<Page_t>& pages) {
     Platform::ScannerSession session;
     if (!session.IsOk())
         return NO_SCANNER;
@@ -82,21 +96,24 @@ int Acquire(wxWindow* parent, MyArray<Buffer>& pages) {
         chosen = static_cast<size_t>(index);
     }
     Platform::ScannerSession::Image_t scanned;
-    if (!session.Scan(devices[chosen].name, scanned))
-        return NO_SCANNER;
-
-    const MyFileSystemAccess::FileName_t bitmap = MyFileSystemAccess::GetTemporaryFileName("bmp");
-    const MyFileSystemAccess::FileName_t scan = MyFileSystemAccess::GetTemporaryFile("tulvo_tmp_scan.png");
-    uint32_t largest = 0;
-    {
-        wxLogNull quiet;
-        if (ToImage(scanned).SaveFile(SystemPath(scan), wxBITMAP_TYPE_PNG))
-            largest = DocumentScanner::AppendFramesAsPages(scan, bitmap, pages);
+    std::string refused;
+    const uint64_t maxPixels = MaxImagePixels();
+    if (!session.Scan(devices[chosen].name, scanned, maxPixels, refused)) {
+        if (refused.empty())
+            return NO_SCANNER;
+        // What the device announced is outside input: refused, nothing of it kept.
+        MyException::Log("Scanner", MyException::ERROR, MyString("Scanned page refused: %s", refused.c_str()));
+        CurrentPrompter().Tell(parent,
+                               TranslatedString("La page scannee est trop grande pour etre lue.\n\n"
+                                                "Vous pouvez la scanner dans une resolution plus petite."),
+                               TranslatedString("Scanner"));
+        return ACQUIRED;
     }
-    RemoveIfPresent(scan);
-    RemoveIfPresent(bitmap);
+    pages.push_back(ToPage(scanned));
+    scanned = Platform::ScannerSession::Image_t();
+    const uint64_t largest = BitmapSize(pages.back());
 
-    if (DocumentScanner::IsHighDefinition(largest) &&
+    if (DocumentScanner::IsHighDefinition(static_cast<uint32_t>(std::min<uint64_t>(largest, UINT32_MAX))) &&
         !CurrentPrompter().AskYesNo(
             nullptr,
             TranslatedString("La page que vous venez de scanner semble avoir ete scannee en haute definition.\n\n"
@@ -104,18 +121,18 @@ int Acquire(wxWindow* parent, MyArray<Buffer>& pages) {
                        "Voulez-vous continuer ?\n\n"
                        "Si vous cliquez sur non, vous pourrez re-scanner cette page dans une resolution plus petite."),
             TranslatedString("Scanner")))
-        pages.Clear();
+        pages.clear();
     return ACQUIRED;
 }
 
-MyArray<Buffer> PageLoop(wxWindow* parent) {
-    MyArray<Buffer> pages;
+std::vector<Page_t> PageLoop(wxWindow* parent) {
+    std::vector<Page_t> pages;
     for (;;) {
-        MyArray<Buffer> acquired;
+        std::vector<Page_t> acquired;
         const wxString title = TranslatedString("Scanner un document");
         if (Acquire(parent, acquired) == ACQUIRED) {
-            for (uint32_t i = 0; i < acquired.GetSize(); ++i)
-                pages.AddElement(acquired.GetElement(i));
+            for (Page_t& page : acquired)
+                pages.push_back(std::move(page));
             if (!CurrentPrompter().AskYesNo(parent, TranslatedString("Voulez-vous scanner une page supplementaire ?"), title))
                 break;
         } else if (!CurrentPrompter().AskYesNo(parent, TranslatedString("Aucun scanner n'a ete trouve.\n\nVoulez-vous reessayer ?"),
@@ -133,6 +150,11 @@ bool DocumentScanner::Prompter::AskYesNo(wxWindow* parent, const wxString& messa
     return dialog.ShowModal() == wxID_YES;
 }
 
+void DocumentScanner::Prompter::Tell(wxWindow* parent, const wxString& message, const wxString& title) {
+    wxMessageDialog dialog(parent, message, title, wxOK | wxICON_ERROR);
+    dialog.ShowModal();
+}
+
 int DocumentScanner::Prompter::ChooseDevice(wxWindow* parent, const wxArrayString& devices) {
     ChoiceDialog dialog(parent, TranslatedString("Quel scanner voulez-vous utiliser ?"), TranslatedString("Scanner un document"),
                         devices);
@@ -144,13 +166,20 @@ DocumentScanner::Prompter* DocumentScanner::SetPrompter(Prompter* prompter) { re
 uint32_t DocumentScanner::AppendFramesAsPages(const MyFileSystemAccess::FileName_t& source,
                                               const MyFileSystemAccess::FileName_t& bitmap, MyArray<Buffer>& pages) {
     EnsureImageHandlers();
+    Buffer bytes(100u);
+    try {
+        bytes = MyFileSystemAccess::LoadFile(source);
+    } catch (const MyException&) {
+        return 0;
+    }
     wxLogNull quiet;
-    const wxString path = SystemPath(source);
-    const int frames = wxImage::GetImageCount(path, wxBITMAP_TYPE_ANY);
     uint32_t largest = 0;
-    for (int frame = 0; frame < frames; ++frame) {
-        wxImage image;
-        if (!image.LoadFile(path, wxBITMAP_TYPE_ANY, frame) || !image.SaveFile(SystemPath(bitmap), wxBITMAP_TYPE_BMP))
+    // Each picture is decoded in the picture reader, within the pixel limit: the file's bytes
+    // are never handed to a reader in the program.
+    for (uint32_t frame = 0; frame < MAX_FRAMES; ++frame) {
+        bool past = false;
+        const wxImage image = FrameFromBuffer(bytes, frame, past);
+        if (!image.IsOk() || !image.SaveFile(SystemPath(bitmap), wxBITMAP_TYPE_BMP))
             break;
         const Buffer page = MyFileSystemAccess::LoadFile(bitmap);
         if (page.GetSize() > largest)
@@ -161,20 +190,14 @@ uint32_t DocumentScanner::AppendFramesAsPages(const MyFileSystemAccess::FileName
 }
 
 bool DocumentScanner::ScanDocument(wxWindow* parent, const MyFileSystemAccess::FileName_t& pdf) {
-    EnsureImageHandlers();
-    const MyArray<Buffer> pages = PageLoop(parent);
-    if (pages.GetSize() == 0)
+    std::vector<Page_t> pages = PageLoop(parent);
+    if (pages.empty())
         return false;
-    const MyFileSystemAccess::FileName_t bitmap = MyFileSystemAccess::GetTemporaryFileName("bmp");
     ImagePdfWriter writer;
-    for (uint32_t i = 0; i < pages.GetSize(); ++i) {
-        MyFileSystemAccess::SaveFile(pages.GetElement(i), bitmap);
-        wxLogNull quiet;
-        wxImage image;
-        if (image.LoadFile(SystemPath(bitmap), wxBITMAP_TYPE_BMP))
-            writer.AddPage(image.GetWidth(), image.GetHeight(), image.GetData());
+    for (Page_t& page : pages) {
+        writer.AddPage(page.width, page.height, page.rgb.data());
+        page = Page_t();
     }
-    RemoveIfPresent(bitmap);
     if (writer.PageCount() == 0)
         return false;
     const std::string document = writer.Document();

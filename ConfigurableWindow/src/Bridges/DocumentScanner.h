@@ -16,8 +16,11 @@ class wxWindow;
 // pages, each covered by one page image. After every acquisition the user is asked whether
 // another page follows; when no scanner can be used the user may try again; an acquisition
 // whose largest page is more than 5 MiB (as BMP) is confirmed or dropped. On the GUI thread;
-// keeps nothing between calls. The scanner's files and the page images pass through the
-// private temporary folder and are removed.
+// keeps nothing between calls. Each page is made from the samples the scanner sends, which
+// are bounded by what it announces and by "MaxImagePixels" (Platform::ScannerSession::Scan):
+// no picture file is written or decoded for it. A page refused there is said to the user
+// (Prompter::Tell, the reason in the exception log) and the user is asked whether another
+// page follows.
 class DocumentScanner {
 public:
     // How the scanner asks; the default shows the toolkit's message and choice dialogs. Texts
@@ -27,6 +30,8 @@ public:
         virtual ~Prompter() = default;
         // True for Yes.
         virtual bool AskYesNo(wxWindow* parent, const wxString& message, const wxString& title);
+        // Tells of a page that could not be taken.
+        virtual void Tell(wxWindow* parent, const wxString& message, const wxString& title);
         // The index of the chosen device, or -1 when none was chosen.
         virtual int ChooseDevice(wxWindow* parent, const wxArrayString& devices);
     };
@@ -47,7 +52,11 @@ public:
 
     // Appends one page (the bytes of a BMP image) per frame of the image file `source`, in
     // frame order, passing through the BMP file `bitmap`; returns the size of the largest
-    // page appended (0 when none). A file that cannot be read adds nothing.
+    // page appended (0 when none). A file that cannot be read adds nothing. Each frame is
+    // decoded in the picture reader within "MaxImagePixels" (FrameFromBuffer); the pages stop
+    // at the first frame refused, and after MAX_FRAMES.
     static uint32_t AppendFramesAsPages(const MyFileSystemAccess::FileName_t& source,
                                         const MyFileSystemAccess::FileName_t& bitmap, MyArray<Buffer>& pages);
+    // More pages than a document of a file holds.
+    static constexpr uint32_t MAX_FRAMES = 1000;
 };

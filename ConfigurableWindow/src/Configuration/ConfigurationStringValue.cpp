@@ -14,6 +14,7 @@
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextLibrary.h"
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
+#include "Utilities/wxWidgets/Widgets/PictureWait.h"
 
 namespace ConfigurableWindow {
 
@@ -95,9 +96,10 @@ MyString Image(const ConfigurableWindowDataAccess& record, const SubTableId& sub
 {
     if (!IsHtml(mode))
         return MyString("%s", "N/A");
-    // The page shows it at its own size, within what a screen shows.
-    wxImage image = ImageFromBuffer(record.GetBufferEntries(subTableId, subTableIndex),
-                                    wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE), ImageFit_t::Inside);
+    // The page shows it at its own size, within what a screen shows; a slow one shows the
+    // wait dialog while the page waits for it.
+    wxImage image = ImageFromBufferWaiting(record.GetBufferEntries(subTableId, subTableIndex),
+                                           wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE), ImageFit_t::Inside);
     if (!image.IsOk())
         return MyString();
     OverWhite(image);

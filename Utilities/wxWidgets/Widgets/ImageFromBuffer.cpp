@@ -149,6 +149,42 @@ wxImage ImageFromBufferWithin(const Buffer& bytes, const PicturePlace_t& place, 
     return image;
 }
 
+wxImage FrameFromBuffer(const Buffer& bytes, uint32_t frame, bool& past)
+{
+    past = false;
+    if (bytes.GetSize() == 0)
+        return wxImage();
+    const wxImageHandler* chosen = ChosenHandler(bytes);
+    if (chosen == nullptr)
+        return Refused("no image format recognised");
+    const PictureRead_t read = FrameInReader(static_cast<const unsigned char*>(bytes.GetDataPtr()), bytes.GetSize(),
+                                             chosen->GetType(), frame, MaxImagePixels());
+    past = read.noFrame;
+    if (past)
+        return wxImage();
+    if (!read.image.IsOk())
+        return Refused("picture " + std::to_string(frame + 1) + " that its loader refuses" +
+                       (read.reason.empty() ? "" : ": " + read.reason));
+    return read.image;
+}
+
+PictureCopy_t BoundedPictureCopy(const Buffer& bytes, uint64_t maxPixels)
+{
+    PictureCopy_t copy;
+    const wxImageHandler* chosen = bytes.GetSize() > 0 ? ChosenHandler(bytes) : nullptr;
+    const int type = chosen != nullptr ? chosen->GetType() : wxBITMAP_TYPE_INVALID;
+    if (chosen == nullptr)
+        copy.reason = "no image format recognised";
+    else if (type != wxBITMAP_TYPE_PNG && type != wxBITMAP_TYPE_JPEG && type != wxBITMAP_TYPE_GIF &&
+             type != wxBITMAP_TYPE_TIFF)
+        copy.reason = "a format that is not reduced while read";
+    else
+        copy = CopyInReader(static_cast<const unsigned char*>(bytes.GetDataPtr()), bytes.GetSize(), type, maxPixels);
+    if (!copy.ok)
+        MyException::Log("Image", MyException::ERROR, MyString("Picture not copied: %s", copy.reason.c_str()));
+    return copy;
+}
+
 bool ReadInPictureReader(const Buffer& bytes)
 {
     if (bytes.GetSize() == 0)

@@ -5,6 +5,7 @@
 #include <wx/image.h>
 
 #include "Utilities/Buffer.h"
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureRows.h"
 
 // The picture held in `bytes` as an encoded image file of any format the toolkit's installed
@@ -35,6 +36,20 @@ wxImage ImageFromBuffer(const Buffer& bytes, const wxSize& size, ImageFit_t fit)
 // The picture reader serves one picture at a time; a thread that needs it waits for the
 // picture it is reading.
 wxImage ImageFromBufferWithin(const Buffer& bytes, const PicturePlace_t& place, uint64_t maxPixels);
+
+// `bytes` as a picture of at most `maxPixels` (read by the caller, as above), for a picture
+// that comes from outside to be stored (a paste): CopyInReader's copy (PictureDecoders.h) of
+// a PNG, JPEG, GIF or TIFF picture, as given when within the bound, else reduced within it
+// and encoded again. Bytes of no known format, other formats and what the reader refuses are
+// refused (`ok` false) with one line in the exception log, its reason in `reason`. For any
+// thread; the picture reader serves one picture at a time.
+PictureCopy_t BoundedPictureCopy(const Buffer& bytes, uint64_t maxPixels);
+
+// Picture `frame` (from 0) of `bytes`, a file of one picture or several, at its own size within
+// "MaxImagePixels": FrameInReader's picture (PictureDecoders.h), decoded in the picture reader
+// whatever the format. Refused as ImageFromBuffer refuses, with one line in the exception log;
+// past the file's last picture, with `past` set and nothing logged. GUI thread only.
+wxImage FrameFromBuffer(const Buffer& bytes, uint32_t frame, bool& past);
 
 // True when `bytes` are of a format read in the picture reader. For any thread.
 bool ReadInPictureReader(const Buffer& bytes);

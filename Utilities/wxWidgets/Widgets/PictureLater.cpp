@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -44,6 +45,8 @@ struct Job_t {
     uint64_t maxPixels = 0;
     // Set on the GUI thread when the question is dropped: a worker skips what it has not begun.
     std::shared_ptr<std::atomic<bool>> dropped;
+    // A bounded copy (AskCopy) rather than a picture.
+    bool copy = false;
 };
 
 // The worker's picture reaches the GUI thread inside this; the GUI thread takes the image out,
@@ -52,6 +55,8 @@ struct Job_t {
 struct Decoded_t {
     uint64_t question = 0;
     wxImage image;
+    // The answer of a bounded copy; null for a question refused before it was served.
+    std::shared_ptr<PictureCopy_t> copy;
 };
 
 void Deliver(const std::shared_ptr<Decoded_t>& answer);
@@ -286,7 +291,8 @@ private:
     {
         if (job.dropped->load())
             return;
-        if (!readerLane && ReadInPictureReader(*job.bytes)) {
+        // A copy is made in the picture reader whatever its format.
+        if (!readerLane && (job.copy || ReadInPictureReader(*job.bytes))) {
             {
                 const std::lock_guard<std::mutex> guard(m_lock);
                 m_reader.Push(std::move(job));
@@ -296,7 +302,10 @@ private:
         }
         auto answer = std::make_shared<Decoded_t>();
         answer->question = job.question;
-        answer->image = ImageFromBufferWithin(*job.bytes, job.place, job.maxPixels);
+        if (job.copy)
+            answer->copy = std::make_shared<PictureCopy_t>(BoundedPictureCopy(*job.bytes, job.maxPixels));
+        else
+            answer->image = ImageFromBufferWithin(*job.bytes, job.place, job.maxPixels);
         job.bytes.reset();
         const std::lock_guard<std::mutex> guard(m_lock);
         if (!m_stopping && !job.dropped->load())
@@ -373,10 +382,22 @@ struct PictureLaterDelivery {
         PictureLater* place = found->second.place;
         Questions().erase(found);
         place->m_question = 0;
-        // The place may ask again from `show`.
+        // The place may ask again from `show` or `made`.
         const PictureLater::Show_t show = std::move(place->m_show);
+        const PictureLater::Made_t made = std::move(place->m_made);
         place->m_show = nullptr;
-        show(image);
+        place->m_made = nullptr;
+        if (made) {
+            PictureCopy_t copy;
+            if (answer->copy)
+                copy = *answer->copy;
+            else
+                copy.reason = "more than " + std::to_string(QUEUED_BYTES >> 20) + " MB of pictures waiting to be read";
+            answer->copy.reset();
+            made(copy);
+        } else if (show) {
+            show(image);
+        }
     }
 };
 
@@ -391,6 +412,16 @@ void Deliver(const std::shared_ptr<Decoded_t>& answer)
 
 bool PictureLater::Ask(const Buffer& bytes, const wxSize& size, ImageFit_t fit, Show_t show)
 {
+    return Put(bytes, PicturePlace_t{size, fit}, false, std::move(show), nullptr);
+}
+
+bool PictureLater::AskCopy(const Buffer& bytes, Made_t made)
+{
+    return Put(bytes, PicturePlace_t{}, true, nullptr, std::move(made));
+}
+
+bool PictureLater::Put(const Buffer& bytes, const PicturePlace_t& place, bool copy, Show_t show, Made_t made)
+{
     Drop();
     if (bytes.GetSize() == 0 || g_ended)
         return false;
@@ -400,12 +431,14 @@ bool PictureLater::Ask(const Buffer& bytes, const wxSize& size, ImageFit_t fit, 
     job.question = ++g_lastQuestion;
     job.batch = g_workers->Batch();
     job.bytes = g_workers->Shared(bytes);
-    job.place = PicturePlace_t{size, fit};
+    job.place = place;
     job.maxPixels = MaxImagePixels();
     job.dropped = std::make_shared<std::atomic<bool>>(false);
+    job.copy = copy;
     Questions()[job.question] = Waiting_t{this, job.dropped, job.batch};
     m_question = job.question;
     m_show = std::move(show);
+    m_made = std::move(made);
     g_workers->Asked(job.question);
     for (const uint64_t refused : g_workers->Add(std::move(job))) {
         MyException::Log("Image", MyException::ERROR,
@@ -432,6 +465,7 @@ void PictureLater::Drop()
     }
     m_question = 0;
     m_show = nullptr;
+    m_made = nullptr;
 }
 
 bool PictureLater::AskFor(wxEvtHandler& owner, const Buffer& bytes, const wxSize& size, ImageFit_t fit, Show_t show)

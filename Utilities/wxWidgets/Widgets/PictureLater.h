@@ -7,6 +7,7 @@
 #include <wx/image.h>
 
 #include "Utilities/Buffer.h"
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureRows.h"
 
 // A place that shows a stored picture decoded away from the GUI thread, so that no window
@@ -46,6 +47,13 @@ public:
     // with the picture. Drops the question asked before. Empty bytes are not asked: false, and
     // `show` is never called (the place shows its placeholder).
     bool Ask(const Buffer& bytes, const wxSize& size, ImageFit_t fit, Show_t show);
+    // What the place does with a bounded copy: BoundedPictureCopy's answer (ImageFromBuffer.h),
+    // or a refusal of the pool's, its reason set.
+    using Made_t = std::function<void(const PictureCopy_t&)>;
+    // Asks, as Ask does, for a bounded copy of `bytes` (BoundedPictureCopy within
+    // "MaxImagePixels" as it reads now), made in the pool's picture reader: `made` is called
+    // once with it. Drops the question asked before; false for empty bytes, `made` never called.
+    bool AskCopy(const Buffer& bytes, Made_t made);
     // Drops the question: its answer is thrown away, and a picture not yet begun is not decoded.
     void Drop();
     // True while an answer is awaited.
@@ -63,6 +71,10 @@ public:
 
 private:
     friend struct PictureLaterDelivery;
+    bool Put(const Buffer& bytes, const PicturePlace_t& place, bool copy, Show_t show, Made_t made);
+
     uint64_t m_question = 0;
+    // One of the two is set while an answer is awaited.
     Show_t m_show;
+    Made_t m_made;
 };

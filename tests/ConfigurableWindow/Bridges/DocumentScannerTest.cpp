@@ -14,6 +14,7 @@
 #include <wx/testing.h>
 
 #include "ConfigurableWindow/src/Bridges/DocumentScanner.h"
+#include "Utilities/ConfigurationManager.h"
 #include "tests/Utilities/FilesTestSupport.h"
 #include "tests/Utilities/SystemTestSupport.h"
 
@@ -45,12 +46,16 @@ public:
         answers.erase(answers.begin());
         return answer;
     }
+    void Tell(wxWindow*, const wxString& message, const wxString& title) override {
+        told.push_back({message.utf8_string(), title.utf8_string(), false});
+    }
     int ChooseDevice(wxWindow*, const wxArrayString& devices) override {
         offered.push_back(devices.size());
         return choice;
     }
     std::vector<bool> answers;
     std::vector<Question_t> questions;
+    std::vector<Question_t> told;
     std::function<void(size_t)> beforeAnswer;  // called with the question's number, from 1
     std::vector<size_t> offered;
     int choice = 0;
@@ -235,6 +240,31 @@ TEST_F(DocumentScannerTest, DecliningAHighDefinitionPageDropsOnlyThatAcquisition
     EXPECT_EQ(LeftInTemporaryFolder(), std::vector<std::string>{});
 }
 
+// The scanner announces the page's size: one past "MaxImagePixels" is refused before it is
+// read, said to the user, and the user may scan another; nothing is written for it.
+TEST_F(DocumentScannerTest, APageAnnouncingMorePixelsThanTheLimitIsRefusedWithAMessage) {
+    // 80 x 100 mm at 50 dpi: about 157 x 197 pixels.
+    ConfigurationManager::WriteString("General", "MaxImagePixels", "10000");
+    prompter.answers = {false};
+    EXPECT_FALSE(DocumentScanner::ScanDocument(nullptr, Target()));
+    ASSERT_EQ(prompter.told.size(), 1u);
+    EXPECT_EQ(prompter.told[0].title, "Scanner");
+    EXPECT_NE(prompter.told[0].message.find("trop grande"), std::string::npos) << prompter.told[0].message;
+    ASSERT_EQ(prompter.questions.size(), 1u);
+    EXPECT_EQ(prompter.questions[0].message, kAnother);
+    EXPECT_FALSE(PathExists(TargetPath()));
+
+    // Within the limit the same page is scanned.
+    ConfigurationManager::WriteString("General", "MaxImagePixels", "40000");
+    prompter.told.clear();
+    prompter.questions.clear();
+    prompter.answers = {false};
+    EXPECT_TRUE(DocumentScanner::ScanDocument(nullptr, Target()));
+    EXPECT_TRUE(prompter.told.empty());
+    EXPECT_EQ(Pages(PdfInfo()), 1);
+    EXPECT_EQ(LeftInTemporaryFolder(), std::vector<std::string>{});
+}
+
 TEST_F(DocumentScannerTest, TheHighDefinitionLimitIsFiveMebibytes) {
     const std::vector<std::pair<uint32_t, bool>> cases = {
         {0, false}, {5242879, false}, {5242880, false}, {5242881, true}, {0xFFFFFFFF, true}};
@@ -261,6 +291,13 @@ TEST_F(DocumentScannerTest, EveryFrameOfAFileBecomesAPageInOrder) {
         biggest = std::max<uint32_t>(biggest, static_cast<uint32_t>(page.size()));
     }
     EXPECT_EQ(largest, biggest);
+    // Each frame is read within the pixel limit: the pages stop at the first past it (30 x 5).
+    ConfigurationManager::WriteString("General", "MaxImagePixels", "120");
+    MyArray<Buffer> bounded;
+    DocumentScanner::AppendFramesAsPages(MyFileSystemAccess::FileName_t{"three.tif", MyString("%s", scratch.Work().c_str())},
+                                         bitmap, bounded);
+    EXPECT_EQ(bounded.GetSize(), 2u);
+    ConfigurationManager::WriteString("General", "MaxImagePixels", "100000000");
     // A file that is no image adds nothing.
     WriteBytes(scratch.Work() + "/broken.tif", "II*\0garbage");
     EXPECT_EQ(DocumentScanner::AppendFramesAsPages(

@@ -8,6 +8,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/mstream.h>
 #include <wx/richtext/richtextstyles.h>
 #include <wx/richtext/richtextxml.h>
@@ -224,15 +225,42 @@ bool RichTextControl::PastePicture()
             continue;
         Buffer bytes(static_cast<uint32_t>(data.GetSize()));
         bytes.PushPod(static_cast<uint32_t>(data.GetSize()), data.GetData());
-        BeginBatchUndo(wxString(TranslatedString("Coller")));
-        long position = GetCaretPosition();
-        DeleteSelectedContent(&position);
-        GetFocusObject()->InsertObjectWithUndo(&GetBuffer(), position + 1, new RichTextPicture(bytes, type), this,
-                                               wxRICHTEXT_INSERT_WITH_PREVIOUS_PARAGRAPH_STYLE);
-        EndBatchUndo();
+        // Read in the picture reader, never here: the bytes are another program's.
+        m_pastedBytes = std::move(bytes);
+        m_pastedType = type;
+        m_pasteBusy = std::make_unique<wxBusyCursor>();
+        if (!m_pasting.AskCopy(m_pastedBytes, [this](const PictureCopy_t& copy) { InsertPastedPicture(copy); })) {
+            m_pasteBusy.reset();
+            m_pastedBytes = Buffer(100u);
+            continue;
+        }
         return true;
     }
     return false;
+}
+
+void RichTextControl::InsertPastedPicture(const PictureCopy_t& copy)
+{
+    m_pasteBusy.reset();
+    Buffer pasted = std::move(m_pastedBytes);
+    m_pastedBytes = Buffer(100u);
+    if (!copy.ok) {
+        // The reason is in the exception log.
+        wxMessageBox(wxString(TranslatedString("Cette image ne peut pas etre collee !")),
+                     wxString(TranslatedString("Coller")), wxOK | wxICON_ERROR, this);
+        return;
+    }
+    if (!IsEditable())
+        return;
+    const Buffer& bytes = copy.asGiven ? pasted : copy.bytes;
+    const wxBitmapType type = copy.asGiven ? m_pastedType : static_cast<wxBitmapType>(copy.type);
+    // Inserted as a paste made now: over the selection, at the caret.
+    BeginBatchUndo(wxString(TranslatedString("Coller")));
+    long position = GetCaretPosition();
+    DeleteSelectedContent(&position);
+    GetFocusObject()->InsertObjectWithUndo(&GetBuffer(), position + 1, new RichTextPicture(bytes, type), this,
+                                           wxRICHTEXT_INSERT_WITH_PREVIOUS_PARAGRAPH_STYLE);
+    EndBatchUndo();
 }
 
 // --- Context menu ----------------------------------------------------------------------------

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <wx/menu.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 #include "Utilities/Buffer.h"
 #include "Utilities/Callback.h"
@@ -13,6 +15,7 @@
 #include "Utilities/MyDictionary.h"
 #include "Utilities/MyException.h"
 #include "Utilities/MyString.h"
+#include "Utilities/wxWidgets/Widgets/PictureLater.h"
 
 class wxRichTextPrinting;
 class wxRichTextStyleSheet;
@@ -124,10 +127,15 @@ public:
     Buffer Get();
 
     // Pastes as the toolkit does, except a picture alone on the clipboard (PNG, JPEG or GIF):
-    // it is stored as the bytes the other program gave, compressed, and shown through the
-    // program's picture path (RichTextPictures.h). A picture past "MaxImagePixels" is refused
-    // there when shown, as every stored picture is.
+    // it is read in the picture reader, away from the GUI thread, with the busy cursor
+    // (PictureLater::AskCopy), then inserted over the selection at the caret as they are then,
+    // and shown through the program's picture path (RichTextPictures.h). A picture within
+    // "MaxImagePixels" is stored as the bytes the other program gave, compressed as they came;
+    // a larger one reduced within it, its proportions kept, as JPEG for a JPEG, else as PNG.
+    // One the reader refuses is not inserted: a message says so, the reason in the exception
+    // log. A paste asked while a picture is awaited drops it. PastePending says when one is.
     void Paste() override;
+    bool PastePending() const { return m_pasting.Awaited(); }
 
     // Opens the modal editing dialog on a copy of the content, which is copied back however
     // the dialog is closed (then the lists are renumbered and the change notified).
@@ -177,8 +185,9 @@ private:
     static void generate_rtf(wxRichTextBuffer* buffer, Buffer& output);
 
     unsigned long AddContextMenu(const MyString& label);
-    // True when the clipboard held a picture alone and it was inserted at the caret.
+    // True when the clipboard held a picture alone and it was asked for.
     bool PastePicture();
+    void InsertPastedPicture(const PictureCopy_t& copy);
     // Renumbers the lists, then notifies a modification.
     void BAE_Modified();
     void Renumber();
@@ -213,6 +222,11 @@ private:
     MyArray<uint32_t> m_addedIds;
     MyDictionary<long, uint32_t> m_idToIndex;
     MyArray<CallbackHandler*> m_addedHandlers;
+    // The pasted picture being read, its bytes and type as pasted, and its busy cursor.
+    Buffer m_pastedBytes{100u};
+    wxBitmapType m_pastedType = wxBITMAP_TYPE_INVALID;
+    std::unique_ptr<wxBusyCursor> m_pasteBusy;
+    PictureLater m_pasting;
 
     static uint32_t internal_rich_text_id;
 

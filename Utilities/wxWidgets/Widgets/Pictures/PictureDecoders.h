@@ -6,6 +6,7 @@
 
 #include <wx/image.h>
 
+#include "Utilities/Buffer.h"
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureRows.h"
 
 // Pictures read by their format's own library, row by row, and kept as PictureRows keeps
@@ -27,6 +28,8 @@ struct PictureRead_t {
     // Refused for needing more memory than the program gives its format's library: read it in
     // the picture reader instead, whose memory the system bounds.
     bool inReader = false;
+    // Refused for a picture past the last of a file of several (FrameInReader).
+    bool noFrame = false;
 };
 
 // libpng. Ancillary chunks other than transparency are skipped unread (their text is never
@@ -86,6 +89,34 @@ PictureRead_t DecodeTiff(const unsigned char* data, size_t size, const PicturePl
 // GUI thread's pictures (a page, an import) never wait behind the pool's.
 PictureRead_t DecodeInReader(const unsigned char* data, size_t size, int type, const PicturePlace_t& place,
                              uint64_t maxPixels);
+
+// A picture brought within a pixel bound, as stored bytes: what CopyInReader gives.
+struct PictureCopy_t {
+    // False when refused, `reason` saying why.
+    bool ok = false;
+    // The picture is within the bound: the bytes given are its copy, and `bytes` is empty.
+    bool asGiven = false;
+    // Else the reduced picture, encoded, of `type` (wxBitmapType), and its sizes.
+    Buffer bytes{100u};
+    int type = 0;
+    wxSize stored = wxDefaultSize, kept = wxDefaultSize;
+    std::string reason;
+};
+
+// A bounded copy of the picture in `data`, of `type` (PNG, JPEG, GIF or TIFF: the formats
+// read by their own libraries), made in the picture reader (within maxPixels' reader, as
+// DecodeInReader): a picture of up to `maxPixels` is read whole and answered as given; a
+// larger one, of up to COPY_STORED_PIXELS (PictureReaderChannel.h), is reduced as it is read
+// to the largest size of its proportions within `maxPixels`, then encoded again there, as
+// JPEG for a JPEG and as PNG for the others. Refused as DecodeInReader refuses, and for
+// other formats. Thread as DecodeInReader.
+PictureCopy_t CopyInReader(const unsigned char* data, size_t size, int type, uint64_t maxPixels);
+
+// Picture `frame` (from 0) of a file of several (a multi-page TIFF, an icon file, an animated
+// GIF), of `type`, at its own size: as DecodeInReader for the first; a later one by the
+// toolkit's reader of `type` in the picture reader, refused where the file holds no such
+// picture. Thread as DecodeInReader.
+PictureRead_t FrameInReader(const unsigned char* data, size_t size, int type, uint32_t frame, uint64_t maxPixels);
 
 // The running picture reader's process id, or -1, of the calling thread's reader: for the
 // tests, which end it. Waits for the request being served.

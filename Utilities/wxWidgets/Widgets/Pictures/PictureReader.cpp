@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -94,21 +96,27 @@ public:
             return "the program is ending";
         killed = failure == Failure_t::Ended && status == 128 + SIGKILL;
         if (failure == Failure_t::Late)
-            return "its reader took more than " + std::to_string(CLOCK_SECONDS + ExtraSeconds(m_size)) + " seconds";
+            return "its reader took more than " + std::to_string(CLOCK_SECONDS + ExtraSeconds(m_size) + m_copySeconds) +
+                   " seconds";
         if (failure == Failure_t::OutOfBounds)
             return "its reader answered out of the request's bounds";
         // A reader that ended before it took the picture ended for no cost of this one.
         const std::string before = failure == Failure_t::Untaken ? " before it took it" : "";
         if (status == 128 + SIGXCPU && before.empty())
-            return "its reader took more than " + std::to_string(CPU_SECONDS + ExtraSeconds(m_size)) +
+            return "its reader took more than " + std::to_string(CPU_SECONDS + ExtraSeconds(m_size) + m_copySeconds) +
                    " seconds of processor time";
         if (status > 128)
             return "its reader ended on signal " + std::to_string(status - 128) + before;
         return "its reader ended with status " + std::to_string(status) + before;
     }
 
-    // The stored size of the picture being exchanged, whose time limits grow with it.
-    void Exchanging(uint64_t size) { m_size = size; }
+    // The stored size of the picture being exchanged, whose time limits grow with it, and the
+    // seconds a bounded copy's encoding adds to them.
+    void Exchanging(uint64_t size, int64_t copySeconds)
+    {
+        m_size = size;
+        m_copySeconds = copySeconds;
+    }
     int Socket() const { return m_process.socket; }
     int Pid() const { return m_process.pid; }
 
@@ -132,6 +140,7 @@ private:
     Platform::ConnectedProcess_t m_process;
     uint64_t m_maxPixels = 0;
     uint64_t m_size = 0;
+    int64_t m_copySeconds = 0;
     std::mutex m_socketLock;
     std::atomic<bool> m_abandoned{false};
 };
@@ -155,10 +164,37 @@ Lane_t& TheLane(int lane)
     return lanes[lane];
 }
 
+// Sends `request` with its `data` and receives the answer's head: false when the reader broke
+// the exchange, `failure` saying how.
+bool Ask(int socket, const Request_t& request, const unsigned char* data, int64_t deadline, Answer_t& answer,
+         bool& late, Failure_t& failure)
+{
+    uint32_t taken = 0;
+    if (!Send(socket, &request, sizeof request, deadline, late) || !Send(socket, data, request.size, deadline, late) ||
+        !Receive(socket, &taken, sizeof taken, deadline, late)) {
+        // Nothing of this picture's cost ended the reader.
+        failure = Failure_t::Untaken;
+        return false;
+    }
+    if (taken != TAKEN) {
+        failure = Failure_t::OutOfBounds;
+        return false;
+    }
+    if (!Receive(socket, &answer, sizeof answer, deadline, late)) {
+        failure = late ? Failure_t::Late : Failure_t::Ended;
+        return false;
+    }
+    if (answer.reasonLength > MAX_REASON || answer.warningLength > MAX_REASON) {
+        failure = Failure_t::OutOfBounds;
+        return false;
+    }
+    return true;
+}
+
 // One request and its answer: true with the picture or the reader's refusal in `result`;
 // false when the reader broke the exchange, `failure` saying how.
 bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, const PicturePlace_t& place,
-              uint64_t maxPixels, PictureRead_t& result, Failure_t& failure)
+              uint64_t maxPixels, uint32_t frame, PictureRead_t& result, Failure_t& failure)
 {
     bool late = false;
     const auto broken = [&] {
@@ -177,20 +213,10 @@ bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, 
     request.height = place.Whole() ? 0 : place.size.y;
     request.exactly = place.fit == ImageFit_t::Exactly ? 1 : 0;
     request.size = size;
-    uint32_t taken = 0;
-    if (!Send(socket, &request, sizeof request, deadline, late) || !Send(socket, data, size, deadline, late) ||
-        !Receive(socket, &taken, sizeof taken, deadline, late)) {
-        // Nothing of this picture's cost ended the reader.
-        failure = Failure_t::Untaken;
-        return false;
-    }
+    request.frame = frame;
     Answer_t answer;
-    if (taken != TAKEN)
-        return outOfBounds();
-    if (!Receive(socket, &answer, sizeof answer, deadline, late))
-        return broken();
-    if (answer.reasonLength > MAX_REASON || answer.warningLength > MAX_REASON)
-        return outOfBounds();
+    if (!Ask(socket, request, data, deadline, answer, late, failure))
+        return false;
     const auto warned = [&] {
         result.warning.resize(answer.warningLength);
         return Receive(socket, result.warning.data(), answer.warningLength, deadline, late) || broken();
@@ -204,6 +230,7 @@ bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, 
     if (width > 0 && height > 0)
         result.stored = wxSize(static_cast<int>(width), static_cast<int>(height));
     if (answer.refused != 0) {
+        result.noFrame = answer.noFrame != 0 && frame > 0;
         result.reason.resize(answer.reasonLength);
         if (!Receive(socket, result.reason.data(), answer.reasonLength, deadline, late))
             return broken();
@@ -240,34 +267,136 @@ bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, 
     return true;
 }
 
-}  // namespace
+// A bounded copy's request and answer, as Exchange: true with the copy, its being as given, or
+// the reader's refusal in `result`.
+bool ExchangeCopy(Reader& reader, const unsigned char* data, size_t size, int type, uint64_t keptPixels,
+                  PictureCopy_t& result, Failure_t& failure)
+{
+    bool late = false;
+    const auto broken = [&] {
+        failure = late ? Failure_t::Late : Failure_t::Ended;
+        return false;
+    };
+    const auto outOfBounds = [&] {
+        failure = Failure_t::OutOfBounds;
+        return false;
+    };
+    const int64_t deadline = Now() + 1000 * (CLOCK_SECONDS + ExtraSeconds(size) + CopySeconds(keptPixels));
+    const int socket = reader.Socket();
+    Request_t request;
+    request.type = static_cast<uint32_t>(type);
+    request.size = size;
+    request.copy = 1;
+    request.keptPixels = keptPixels;
+    Answer_t answer;
+    if (!Ask(socket, request, data, deadline, answer, late, failure))
+        return false;
+    std::string warning(answer.warningLength, '\0');
+    if (answer.refused != 0) {
+        result.reason.resize(answer.reasonLength);
+        if (!Receive(socket, result.reason.data(), answer.reasonLength, deadline, late) ||
+            !Receive(socket, warning.data(), warning.size(), deadline, late))
+            return broken();
+        return true;
+    }
+    // A copy is as given for a picture within the bound, else reduced within it, of the type
+    // the request asks, and no longer than its bound.
+    const int64_t width = answer.storedWidth, height = answer.storedHeight;
+    if (width <= 0 || height <= 0 || width > COPY_SIDE || height > COPY_SIDE)
+        return outOfBounds();
+    const uint64_t stored = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    if (!Receive(socket, warning.data(), warning.size(), deadline, late))
+        return broken();
+    if (answer.asGiven != 0) {
+        if (stored > keptPixels)
+            return outOfBounds();
+        result.ok = true;
+        result.asGiven = true;
+        return true;
+    }
+    const PicturePlace_t place{wxSize(COPY_SIDE, COPY_SIDE), ImageFit_t::Inside, keptPixels};
+    const wxSize kept = place.Target(width, height);
+    const uint32_t expectedType = type == wxBITMAP_TYPE_JPEG ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG;
+    if (stored <= keptPixels || stored > COPY_STORED_PIXELS || answer.keptWidth != kept.x ||
+        answer.keptHeight != kept.y || answer.encodedType != expectedType || answer.encodedLength == 0 ||
+        answer.encodedLength > EncodedBytes(keptPixels) || answer.encodedLength > UINT32_MAX)
+        return outOfBounds();
+    std::vector<unsigned char> encoded;
+    try {
+        encoded.resize(static_cast<size_t>(answer.encodedLength));
+    } catch (const std::bad_alloc&) {
+        result.reason = "no memory for the reduced picture";
+        return outOfBounds();
+    }
+    if (!Receive(socket, encoded.data(), encoded.size(), deadline, late))
+        return broken();
+    result.bytes = Buffer(static_cast<uint32_t>(encoded.size()));
+    result.bytes.PushPod(static_cast<uint32_t>(encoded.size()), encoded.data());
+    result.type = static_cast<int>(expectedType);
+    result.stored = wxSize(static_cast<int>(width), static_cast<int>(height));
+    result.kept = kept;
+    result.ok = true;
+    return true;
+}
 
-PictureRead_t DecodeInReader(const unsigned char* data, size_t size, int type, const PicturePlace_t& place,
-                             uint64_t maxPixels)
+// Runs `exchange` (a call of Exchange or ExchangeCopy on the reader) on the calling thread's
+// reader. A reader that ended before it took this picture (between two pictures, for what the
+// last one cost it, or killed then) is started again for it, once; so is one that another
+// process or the system killed while it read it. A refusal keeps only its reason.
+template <typename Result, typename ExchangeFn>
+Result WithReader(uint64_t maxPixels, size_t size, int64_t copySeconds, ExchangeFn exchange)
 {
     Lane_t& lane = TheLane(t_lane);
     const std::lock_guard<std::mutex> held(lane.lock);
     Reader& reader = lane.reader;
-    // A reader that ended before it took this picture (between two pictures, for what the
-    // last one cost it, or killed then) is started again for it, once; so is one that another
-    // process or the system killed while it read it.
     for (int attempt = 0;; ++attempt) {
-        PictureRead_t result;
+        Result result;
         if (!reader.Ready(maxPixels, result.reason))
             return result;
         Failure_t failure = Failure_t::Ended;
-        reader.Exchanging(size);
-        if (Exchange(reader, data, size, type, place, maxPixels, result, failure))
+        reader.Exchanging(size, copySeconds);
+        if (exchange(reader, result, failure))
             return result;
         bool killed = false;
         const std::string ended = reader.End(failure, killed);
         if ((killed || failure == Failure_t::Untaken) && attempt == 0 && !reader.Abandoned())
             continue;
-        result.image = wxImage();
-        if (result.reason.empty())
-            result.reason = ended;
-        return result;
+        Result refused;
+        refused.reason = result.reason.empty() ? ended : result.reason;
+        return refused;
     }
+}
+
+}  // namespace
+
+PictureRead_t DecodeInReader(const unsigned char* data, size_t size, int type, const PicturePlace_t& place,
+                             uint64_t maxPixels)
+{
+    return WithReader<PictureRead_t>(maxPixels, size, 0,
+                                     [&](Reader& reader, PictureRead_t& result, Failure_t& failure) {
+                                         return Exchange(reader, data, size, type, place, maxPixels, 0, result,
+                                                         failure);
+                                     });
+}
+
+PictureRead_t FrameInReader(const unsigned char* data, size_t size, int type, uint32_t frame, uint64_t maxPixels)
+{
+    return WithReader<PictureRead_t>(maxPixels, size, 0,
+                                     [&](Reader& reader, PictureRead_t& result, Failure_t& failure) {
+                                         return Exchange(reader, data, size, type, PicturePlace_t{}, maxPixels, frame,
+                                                         result, failure);
+                                     });
+}
+
+PictureCopy_t CopyInReader(const unsigned char* data, size_t size, int type, uint64_t maxPixels)
+{
+    PictureCopy_t copy = WithReader<PictureCopy_t>(
+        maxPixels, size, CopySeconds(maxPixels), [&](Reader& reader, PictureCopy_t& result, Failure_t& failure) {
+            return ExchangeCopy(reader, data, size, type, maxPixels, result, failure);
+        });
+    if (!copy.ok && copy.reason.empty())
+        copy.reason = "its loader refuses it";
+    return copy;
 }
 
 PictureRead_t DecodeTiff(const unsigned char* data, size_t size, const PicturePlace_t& place, uint64_t maxPixels)

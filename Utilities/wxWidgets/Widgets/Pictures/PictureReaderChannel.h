@@ -35,6 +35,22 @@ constexpr int64_t ExtraSeconds(uint64_t storedBytes)
 constexpr uint64_t DATA_BYTES_PER_PIXEL = 8;
 constexpr uint64_t DATA_BYTES_BASE = 256ull << 20;
 
+// A bounded copy (Request_t::copy): a picture of up to COPY_STORED_PIXELS is read reduced,
+// as it is read, to the request's `keptPixels`, and encoded again; its sides within COPY_SIDE.
+// The encoding is work the stored bytes do not measure: its time grows by a second for every
+// COPY_PIXELS_A_SECOND kept. An encoded copy is at most EncodedBytes(kept) long.
+constexpr uint64_t COPY_STORED_PIXELS = 1ull << 32;
+constexpr int COPY_SIDE = 1 << 20;
+constexpr uint64_t COPY_PIXELS_A_SECOND = 4ull << 20;
+constexpr int64_t CopySeconds(uint64_t keptPixels)
+{
+    return static_cast<int64_t>(keptPixels / COPY_PIXELS_A_SECOND);
+}
+constexpr uint64_t EncodedBytes(uint64_t keptPixels)
+{
+    return 5 * keptPixels + (1ull << 20);
+}
+
 // The word the reader sends once it holds a request whole and has set its limits for it, before
 // it decodes: a reader that ends before it ended for no cost of that picture.
 constexpr uint32_t TAKEN = 0x6b61745a;
@@ -44,6 +60,13 @@ struct Request_t {
     int32_t width = 0, height = 0;  // the place; 0 or less for the picture's own size
     uint32_t exactly = 0;        // ImageFit_t::Exactly
     uint64_t size = 0;           // the stored bytes that follow
+    // A bounded copy: nonzero for a copy reduced to `keptPixels` and encoded again, in the
+    // stored format for JPEG, else as PNG.
+    uint32_t copy = 0;
+    uint64_t keptPixels = 0;
+    // The picture of a file of several to read (0: the first); a later one is read by the
+    // toolkit's reader of `type`, TIFF too.
+    uint32_t frame = 0;
 };
 
 struct Answer_t {
@@ -55,6 +78,13 @@ struct Answer_t {
     uint32_t mask = 0;           // the toolkit's mask colour, for a picture at its own size
     uint8_t maskRed = 0, maskGreen = 0, maskBlue = 0, unused = 0;
     uint32_t warningLength = 0;  // bytes of the library's warnings, after the rest
+    // A bounded copy: the stored picture is within `keptPixels` (nothing follows for it), or
+    // `encodedLength` bytes of the copy (of type `encodedType`) follow in place of the pixels.
+    uint32_t asGiven = 0;
+    uint32_t encodedType = 0;
+    uint64_t encodedLength = 0;
+    // A refusal of a request's `frame` that the file does not hold.
+    uint32_t noFrame = 0;
 };
 static_assert(std::is_trivially_copyable_v<Request_t> && std::is_trivially_copyable_v<Answer_t>);
 

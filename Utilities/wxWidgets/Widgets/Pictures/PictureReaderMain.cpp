@@ -3,10 +3,12 @@
 // on libtiff's path (TiffReading.h) and the JPEG pictures that need more of libjpeg's memory
 // than the program gives it, under limits the system enforces on its data and its
 // processor time, so that a picture crafted to cost those readers more, or to crash them,
-// costs the program nothing. It writes no core file of the pictures it holds, and no process
-// of its user may read its memory. Started by the program with its pixel limit as its one
-// argument, its socket as descriptor 3 (PictureReaderChannel.h) and an environment of its own;
-// it serves one request after the other until the socket closes.
+// costs the program nothing. It also makes bounded copies (a pasted picture past the pixel
+// limit), read by the program's own decoders and encoded again here. It writes no core file
+// of the pictures it holds, and no process of its user may read its memory. Started by the
+// program with its pixel limit as its one argument, its socket as descriptor 3
+// (PictureReaderChannel.h) and an environment of its own; it serves one request after the
+// other until the socket closes.
 // Each picture is brought to its place as the program's own decoders bring theirs
 // (PictureRows) before it is sent, so that the program receives what it draws.
 //
@@ -65,16 +67,17 @@ bool NoCore()
     return setrlimit(RLIMIT_CORE, &none) == 0 && prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
 }
 
-// The processor time this picture may take, counted from what the reader used so far: past
-// it the system ends the reader (SIGXCPU).
-void LimitTime(uint64_t storedBytes)
+// The processor time this picture may take, counted from what the reader used so far (a
+// bounded copy of `copiedPixels` gets the time of its encoding too): past it the system ends
+// the reader (SIGXCPU).
+void LimitTime(uint64_t storedBytes, uint64_t copiedPixels)
 {
     struct rusage used {};
     getrusage(RUSAGE_SELF, &used);
     struct rlimit limit {};
     getrlimit(RLIMIT_CPU, &limit);
     limit.rlim_cur = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec + 1 + CPU_SECONDS +
-                                         ExtraSeconds(storedBytes));
+                                         ExtraSeconds(storedBytes) + CopySeconds(copiedPixels));
     if (limit.rlim_max != RLIM_INFINITY)
         limit.rlim_cur = std::min(limit.rlim_cur, limit.rlim_max);
     setrlimit(RLIMIT_CPU, &limit);
@@ -114,7 +117,8 @@ uint64_t DataNow()
 constexpr uint64_t OWN_ROAD_BYTES = 192ull << 20;
 
 struct ScopedDataBound {
-    ScopedDataBound(const PicturePlace_t& place, uint64_t stored, uint64_t maxPixels)
+    // `keptBytes` a kept pixel: 4 for its colours and alpha, more where it is encoded again.
+    ScopedDataBound(const PicturePlace_t& place, uint64_t stored, uint64_t maxPixels, uint64_t keptBytes = 4)
     {
         if (getrlimit(RLIMIT_DATA, &m_limit) != 0)
             return;
@@ -124,7 +128,7 @@ struct ScopedDataBound {
         const uint64_t now = DataNow();
         if (now == 0)
             return;
-        const uint64_t bound = now + OWN_ROAD_BYTES + Times(2, stored) + Times(4, kept);
+        const uint64_t bound = now + OWN_ROAD_BYTES + Times(2, stored) + Times(keptBytes, kept);
         if (m_limit.rlim_cur != RLIM_INFINITY && bound >= m_limit.rlim_cur)
             return;
         struct rlimit lowered = m_limit;
@@ -144,18 +148,23 @@ private:
     bool m_set = false;
 };
 
-bool Answer(Answer_t answer, const std::string& reason, const wxImage* image, const std::string& warning = "")
+// The answer, then the reason of a refusal (no `image`) or the image's pixels, then the
+// warnings. `copied`: a bounded copy's answer, neither refused nor followed by pixels (its
+// encoded bytes, if any, follow the warnings).
+bool Answer(Answer_t answer, const std::string& reason, const wxImage* image, const std::string& warning = "",
+            bool copied = false)
 {
     bool late = false;
-    answer.refused = image == nullptr ? 1 : 0;
-    answer.reasonLength = image == nullptr ? static_cast<uint32_t>(std::min<size_t>(reason.size(), MAX_REASON)) : 0;
+    const bool refused = image == nullptr && !copied;
+    answer.refused = refused ? 1 : 0;
+    answer.reasonLength = refused ? static_cast<uint32_t>(std::min<size_t>(reason.size(), MAX_REASON)) : 0;
     answer.warningLength = static_cast<uint32_t>(std::min<size_t>(warning.size(), MAX_REASON));
     if (!Send(CHANNEL, &answer, sizeof answer, -1, late))
         return false;
-    if (image == nullptr) {
+    if (refused) {
         if (!Send(CHANNEL, reason.data(), answer.reasonLength, -1, late))
             return false;
-    } else {
+    } else if (image != nullptr) {
         const size_t pixels = static_cast<size_t>(image->GetWidth()) * static_cast<size_t>(image->GetHeight());
         if (!Send(CHANNEL, image->GetData(), 3 * pixels, -1, late) ||
             (answer.alpha && !Send(CHANNEL, image->GetAlpha(), pixels, -1, late)))
@@ -192,18 +201,86 @@ bool ServeOwn(const Request_t& request, const std::vector<unsigned char>& bytes,
     return Answer(answer, "", &read.image, read.warning);
 }
 
+// A bounded copy: the picture read by its format's library, reduced as it is read so that it
+// keeps at most `keptPixels`, then encoded again (JPEG for JPEG, else PNG); one within
+// `keptPixels` is only read, and answered as given. The kept picture, its encoding and the
+// libraries' buffers are within the data bound; what the libraries refuse, or what passes the
+// bound, is refused with their reason.
+bool ServeCopy(const Request_t& request, const std::vector<unsigned char>& bytes)
+{
+    Answer_t answer;
+    if (request.keptPixels == 0)
+        return Answer(answer, "no pixel bound for the copy", nullptr);
+    const PicturePlace_t place{wxSize(COPY_SIDE, COPY_SIDE), ImageFit_t::Inside, request.keptPixels};
+    PictureRead_t read;
+    wxMemoryOutputStream encoded;
+    const wxBitmapType encodedType = request.type == wxBITMAP_TYPE_JPEG ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG;
+    try {
+        const ScopedDataBound bound(place, bytes.size(), request.keptPixels, 16);
+        switch (request.type) {
+        case wxBITMAP_TYPE_PNG: read = DecodePng(bytes.data(), bytes.size(), place, COPY_STORED_PIXELS); break;
+        case wxBITMAP_TYPE_JPEG:
+            read = DecodeJpegWithin(bytes.data(), bytes.size(), place, COPY_STORED_PIXELS, JPEG_MAX_MEMORY);
+            break;
+        case wxBITMAP_TYPE_GIF: read = DecodeGif(bytes.data(), bytes.size(), place, COPY_STORED_PIXELS); break;
+        case wxBITMAP_TYPE_TIFF:
+            read = ReadTiffWithLibtiff(bytes.data(), bytes.size(), place, COPY_STORED_PIXELS);
+            break;
+        default: return Answer(answer, "a format that is not reduced while read", nullptr);
+        }
+        if (read.stored.x > 0 && read.stored.y > 0) {
+            answer.storedWidth = read.stored.x;
+            answer.storedHeight = read.stored.y;
+        }
+        if (!read.image.IsOk())
+            return Answer(answer, read.reason, nullptr, read.warning);
+        if (static_cast<uint64_t>(read.stored.x) * static_cast<uint64_t>(read.stored.y) <= request.keptPixels) {
+            answer.asGiven = 1;
+            return Answer(answer, "", nullptr, read.warning, true);
+        }
+        answer.keptWidth = read.image.GetWidth();
+        answer.keptHeight = read.image.GetHeight();
+        if (encodedType == wxBITMAP_TYPE_JPEG && read.image.HasAlpha())
+            read.image.ClearAlpha();
+        if (!read.image.SaveFile(encoded, encodedType))
+            return Answer(answer, "the reduced picture could not be encoded", nullptr, read.warning);
+        read.image = wxImage();
+    } catch (const std::bad_alloc&) {
+        return Answer(Answer_t(), "more memory than the reader's limit", nullptr);
+    }
+    answer.encodedType = static_cast<uint32_t>(encodedType);
+    answer.encodedLength = static_cast<uint64_t>(encoded.GetLength());
+    if (answer.encodedLength > EncodedBytes(request.keptPixels))
+        return Answer(answer, "the reduced picture is longer than its bound", nullptr, read.warning);
+    bool late = false;
+    if (!Answer(answer, "", nullptr, read.warning, true))
+        return false;
+    return Send(CHANNEL, encoded.GetOutputStreamBuffer()->GetBufferStart(), answer.encodedLength, -1, late);
+}
+
 // Decodes `bytes` and answers: the picture at its own size when its place keeps it whole,
 // else reduced to the place's fit, with alpha where it has alpha or a mask.
 bool Serve(const Request_t& request, const std::vector<unsigned char>& bytes, uint64_t maxPixels)
 {
-    if (request.type == wxBITMAP_TYPE_TIFF || request.type == wxBITMAP_TYPE_JPEG)
+    if (request.copy != 0)
+        return ServeCopy(request, bytes);
+    if (request.frame == 0 && (request.type == wxBITMAP_TYPE_TIFF || request.type == wxBITMAP_TYPE_JPEG))
         return ServeOwn(request, bytes, maxPixels);
     Answer_t answer;
     wxImage image;
     bool loaded = false;
     try {
         wxMemoryInputStream stream(bytes.data(), bytes.size());
-        loaded = image.LoadFile(stream, static_cast<wxBitmapType>(request.type));
+        if (request.frame > 0) {
+            // Readers of one picture give it again for any index: a frame past the count is none.
+            wxImageHandler* handler = wxImage::FindHandler(static_cast<wxBitmapType>(request.type));
+            if (handler == nullptr || handler->GetImageCount(stream) <= static_cast<int>(request.frame)) {
+                answer.noFrame = 1;
+                return Answer(answer, "no picture " + std::to_string(request.frame + 1) + " in the file", nullptr);
+            }
+            stream.SeekI(0);
+        }
+        loaded = image.LoadFile(stream, static_cast<wxBitmapType>(request.type), static_cast<int>(request.frame));
     } catch (const std::bad_alloc&) {
         return Answer(answer, "more memory than the reader's limit", nullptr);
     }
@@ -298,7 +375,7 @@ int main(int argc, char** argv)
             }
             if (!Receive(CHANNEL, bytes.data(), bytes.size(), -1, late))
                 return 0;
-            LimitTime(request.size);
+            LimitTime(request.size, request.copy != 0 ? request.keptPixels : 0);
             if (!Send(CHANNEL, &TAKEN, sizeof TAKEN, -1, late))
                 return 0;
             served = Serve(request, bytes, maxPixels);

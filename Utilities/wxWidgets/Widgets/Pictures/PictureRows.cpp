@@ -1,6 +1,7 @@
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureRows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 namespace {
@@ -43,12 +44,28 @@ wxSize PicturePlace_t::Target(int64_t width, int64_t height) const
         return wxSize(static_cast<int>(width), static_cast<int>(height));
     if (fit == ImageFit_t::Exactly)
         return size;
+    wxSize fitted;
     if (width <= size.x && height <= size.y)
-        return wxSize(static_cast<int>(width), static_cast<int>(height));
+        fitted = wxSize(static_cast<int>(width), static_cast<int>(height));
     // The side that overflows most decides; the other keeps at least one pixel.
-    if (width * size.y >= height * size.x)
-        return wxSize(size.x, static_cast<int>(std::max<int64_t>(1, height * size.x / width)));
-    return wxSize(static_cast<int>(std::max<int64_t>(1, width * size.y / height)), size.y);
+    else if (width * size.y >= height * size.x)
+        fitted = wxSize(size.x, static_cast<int>(std::max<int64_t>(1, height * size.x / width)));
+    else
+        fitted = wxSize(static_cast<int>(std::max<int64_t>(1, width * size.y / height)), size.y);
+    const uint64_t pixels = static_cast<uint64_t>(fitted.x) * static_cast<uint64_t>(fitted.y);
+    if (keptPixels == 0 || pixels <= keptPixels)
+        return fitted;
+    // Both sides by the same factor, rounded down until the product fits.
+    const double factor = std::sqrt(static_cast<double>(keptPixels) / static_cast<double>(pixels));
+    int64_t x = std::max<int64_t>(1, static_cast<int64_t>(fitted.x * factor));
+    int64_t y = std::max<int64_t>(1, static_cast<int64_t>(fitted.y * factor));
+    while (static_cast<uint64_t>(x) * static_cast<uint64_t>(y) > keptPixels && (x > 1 || y > 1)) {
+        if (x * fitted.y >= y * fitted.x)
+            x = std::max<int64_t>(1, x - 1);
+        else
+            y = std::max<int64_t>(1, y - 1);
+    }
+    return wxSize(static_cast<int>(x), static_cast<int>(y));
 }
 
 PictureRows::PictureRows(uint32_t width, uint32_t height, const wxSize& target, bool alpha, bool ordered)

@@ -15,10 +15,12 @@ enum class ImageFit_t {
 };
 
 // The place a picture is decoded for: `size` with both sides above 0, or wxDefaultSize for
-// the picture's own size.
+// the picture's own size. A place `Inside` may also bound the kept picture's pixels
+// (`keptPixels`, 0 for no such bound): a larger fit is reduced further, its proportions kept.
 struct PicturePlace_t {
     wxSize size = wxDefaultSize;
     ImageFit_t fit = ImageFit_t::Inside;
+    uint64_t keptPixels = 0;
 
     bool Whole() const { return size.x <= 0 || size.y <= 0; }
     // The size a `width` x `height` picture is shown at in this place.

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/mstream.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
@@ -24,6 +25,7 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
+#include "Utilities/wxWidgets/Widgets/WaitDialog.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
@@ -243,6 +245,46 @@ TEST_F(ImageEntryTest, SlowPhotosLeaveTheWindowAnsweringKeysAndComeWhenDecoded)
     ASSERT_TRUE(OpenDecoded(kOrdinary, slow));
     for (ImageEntry* entry : All<ImageEntry>())
         EXPECT_EQ(entry->GetBitmap().GetSize(), wxSize(100, 100));
+}
+
+// The page path waits for its pictures: one that takes long shows the wait dialog, the
+// windows taking no input meanwhile, and the page still gets it; a quick one shows nothing.
+TEST_F(ImageEntryTest, APageOfSlowPhotosShowsTheWaitDialogAndGivesThePage)
+{
+    AddEntry(kOrdinary, NormalGuiElement::TextType, kName, Blob("nom"));
+    const struct {
+        const char* what;
+        Buffer photo;
+        bool waits;
+    } cases[] = {
+        {"a quick photo", Encoded(20, 10, wxBITMAP_TYPE_PNG), false},
+        {"a slow photo", SlowPhoto(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(Open(kOrdinary, CardWithPhoto(c.photo)), nullptr);
+        wxWindow* window = wxGetTopLevelParent(Only<CW::TextEntry>());
+        ASSERT_NE(window, nullptr);
+        bool shown = false, disabled = false;
+        wxTimer watch;
+        watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            for (wxWindow* top : wxTopLevelWindows) {
+                if (auto* dialog = dynamic_cast<WaitDialog*>(top); dialog != nullptr && dialog->IsShown()) {
+                    shown = true;
+                    disabled = disabled || !window->IsEnabled();
+                }
+            }
+        });
+        watch.Start(50);
+        const std::string page =
+            S(Configuration::GetStringValue(Record(), Configuration::ImageFieldType, kPhoto.Sub(), kPhoto.Index(), 1));
+        watch.Stop();
+        EXPECT_NE(page.find("<img src=\"file://"), std::string::npos) << page;
+        EXPECT_EQ(shown, c.waits);
+        EXPECT_EQ(disabled, c.waits);
+        EXPECT_TRUE(window->IsEnabled());
+        Close();
+    }
 }
 
 // Cards whose photo is a picture crafted to cost its library as much as it can, with the

@@ -13,7 +13,6 @@
 #include <utility>
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -386,35 +385,6 @@ std::string PngChunk(const char* type, const std::string& data)
     chunk += body;
     Be32(chunk, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
     return chunk;
-}
-
-std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& samples, int components, bool progressive)
-{
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPLE*>(&samples[static_cast<size_t>(info.next_scanline) * width * components]);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::string jpeg(reinterpret_cast<char*>(out), size);
-    jpeg_destroy_compress(&info);
-    std::free(out);
-    return jpeg;
 }
 
 std::string WritePng(int width, int height, const std::vector<uint8_t>& rgba, int colourType, int depth,

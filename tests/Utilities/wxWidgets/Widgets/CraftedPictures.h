@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Utilities/Buffer.h"
+#include "tests/Utilities/wxWidgets/Widgets/PictureWriters.h"
 
 struct tiff;
 
@@ -45,10 +46,6 @@ std::string TinyGif(uint32_t width, uint32_t height, bool palette);
 // asked. Below 8 bits the red channel holds values of that depth.
 std::string WritePng(int width, int height, const std::vector<uint8_t>& rgba, int colourType, int depth,
                      bool interlaced);
-
-// A JPEG written by libjpeg of `width` x `height` pixels of `components` samples each (grey,
-// RGB or CMYK, which libjpeg marks as Adobe's), progressive when asked.
-std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& samples, int components, bool progressive);
 
 // A GIF of one `width` x `height` frame of colour `indices`, LZW-coded as encoders do (a clear
 // code first and whenever the table is full), in sub-blocks of up to 255 bytes. `palette` is

@@ -1063,6 +1063,86 @@ TEST_F(ImageFromBufferTest, APicturePastThePixelLimitIsLoggedWithTheReadersReaso
     }
 }
 
+// A bounded copy (what a paste stores): a picture within the limit is as given; one past it is
+// reduced within it, its proportions, colours and alpha kept, as JPEG for a JPEG and PNG for
+// the others; what cannot be read, or is not of a format read by its own library, is refused
+// with the reader's reason and one log line.
+TEST_F(ImageFromBufferTest, ABoundedCopyIsAsGivenWithinTheLimitAndReducedPastIt)
+{
+    wxImage picture(300, 200);
+    picture.SetRGB(wxRect(0, 0, 300, 200), 200, 40, 40);
+    wxImage faint = picture.Copy();
+    faint.SetAlpha();
+    std::fill_n(faint.GetAlpha(), 300 * 200, static_cast<unsigned char>(128));
+    std::string huge = "\x89PNG\r\n\x1a\n";
+    {
+        std::string header;
+        for (const uint32_t side : {1'000'000u, 1'000'000u})
+            for (int shift = 24; shift >= 0; shift -= 8)
+                header += static_cast<char>(side >> shift & 0xFF);
+        header += std::string("\x08\x06\x00\x00\x00", 5);
+        huge += craftedpictures::PngChunk("IHDR", header) + craftedpictures::PngChunk("IDAT", "\x78\x9c") +
+                craftedpictures::PngChunk("IEND", "");
+    }
+    const std::string png = Encoded(picture, wxBITMAP_TYPE_PNG);
+    GifFrame_t gif;
+    gif.width = 300;
+    gif.height = 200;
+    gif.indices.assign(300 * 200, 1);
+    gif.palette = {0, 0, 0, 200, 40, 40};
+    const struct {
+        const char* name;
+        Buffer bytes;
+        uint64_t limit;
+        bool asGiven;
+        int type;  // of the reduced copy; 0: refused
+        const char* reason;
+    } cases[] = {
+        {"a PNG within the limit", Encode(picture, wxBITMAP_TYPE_PNG), 60000, true, 0, ""},
+        {"a PNG past it", Encode(picture, wxBITMAP_TYPE_PNG), 6000, false, wxBITMAP_TYPE_PNG, ""},
+        {"a PNG with alpha past it", Encode(faint, wxBITMAP_TYPE_PNG), 6000, false, wxBITMAP_TYPE_PNG, ""},
+        {"a JPEG past it", Encode(picture, wxBITMAP_TYPE_JPEG), 6000, false, wxBITMAP_TYPE_JPEG, ""},
+        {"a GIF past it", Bytes(WriteGif(gif)), 6000, false, wxBITMAP_TYPE_PNG, ""},
+        {"a TIFF past it", Encode(picture, wxBITMAP_TYPE_TIFF), 6000, false, wxBITMAP_TYPE_PNG, ""},
+        {"a BMP", Encode(picture, wxBITMAP_TYPE_BMP), 6000, false, 0, "not reduced while read"},
+        {"a PNG cut short", Bytes(png.substr(0, png.size() / 2)), 6000, false, 0, "ends early"},
+        {"a PNG header of 10^12 pixels", Bytes(huge), 6000, false, 0, "more pixels than the limit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = Lines(PathExists(m_log) ? ReadWholeFile(m_log) : "").size();
+        const PictureCopy_t copy = BoundedPictureCopy(c.bytes, c.limit);
+        EXPECT_EQ(copy.ok, c.asGiven || c.type != 0) << copy.reason;
+        EXPECT_EQ(copy.asGiven, c.asGiven);
+        if (!copy.ok) {
+            EXPECT_NE(copy.reason.find(c.reason), std::string::npos) << copy.reason;
+            const std::vector<std::string> lines = Lines(ReadWholeFile(m_log));
+            ASSERT_EQ(lines.size(), before + 1);
+            EXPECT_NE(lines.back().find("Picture not copied: " + copy.reason), std::string::npos) << lines.back();
+            continue;
+        }
+        if (copy.asGiven) {
+            EXPECT_EQ(copy.bytes.GetSize(), 0u);
+            continue;
+        }
+        EXPECT_EQ(copy.type, c.type);
+        EXPECT_EQ(copy.stored, wxSize(300, 200));
+        const wxImage read = ImageFromBufferWithin(copy.bytes, PicturePlace_t{}, c.limit);
+        ASSERT_TRUE(read.IsOk());
+        EXPECT_EQ(read.GetSize(), copy.kept);
+        EXPECT_LE(static_cast<uint64_t>(read.GetWidth()) * read.GetHeight(), c.limit);
+        EXPECT_GT(static_cast<uint64_t>(read.GetWidth()) * read.GetHeight(), c.limit * 9 / 10);
+        EXPECT_LE(std::abs(read.GetWidth() * 200 - read.GetHeight() * 300), 300);
+        const int tolerance = c.type == wxBITMAP_TYPE_JPEG ? 6 : 1;
+        EXPECT_NEAR(read.GetRed(10, 10), 200, tolerance);
+        EXPECT_NEAR(read.GetGreen(10, 10), 40, tolerance);
+        EXPECT_EQ(read.HasAlpha(), std::string(c.name).find("alpha") != std::string::npos);
+        if (read.HasAlpha()) {
+            EXPECT_NEAR(read.GetAlpha(10, 10), 128, 1);
+        }
+    }
+}
+
 // A header that announces more pixels than its bytes can hold (every row uncompressed, the
 // format's largest ratio for a coded form), with the pixel limit raised far past it, costs the
 // program the place it is drawn in: refused with one log line, or shown there as its reader

@@ -1,22 +1,27 @@
 // A formatted text's pictures: decoded by the program's picture path away from the GUI thread,
 // never by the toolkit's image handlers; written back as they were stored; pasted pictures
-// stored as the bytes pasted.
+// read in the picture reader and stored as the bytes pasted, or reduced within the pixel limit.
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/base64.h>
+#include <wx/msgdlg.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/mstream.h>
 #include <wx/richtext/richtextxml.h>
 
+#include "Utilities/ConfigurationManager.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextLibrary.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextPictures.h"
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "tests/Utilities/wxWidgets/Widgets/CraftedPictures.h"
 #include "tests/Utilities/wxWidgets/Widgets/RichTextTestSupport.h"
@@ -240,32 +245,66 @@ TEST_F(RichTextPicturesTest, CopiesUndoAndHtmlCarryTheStoredBytes)
     EXPECT_NE(html.find("data:image/png;base64," + encoded), wxString::npos) << html.Left(200);
 }
 
-// A picture alone on the clipboard is stored as the bytes pasted (compressed as they came),
-// and shown through the path, reduced: never decoded whole on the GUI thread.
+// The 9999 x 9999 PNG of the crafted pictures: a sound picture of about 100 million pixels.
+const std::string& LargePng()
+{
+    static const std::string large = [] {
+        for (const craftedpictures::Picture_t& picture : craftedpictures::All()) {
+            if (picture.name == "a PNG of 9999 x 9999")
+                return picture.bytes;
+        }
+        return std::string();
+    }();
+    return large;
+}
+
+// Puts `bytes` alone on the system clipboard as `mime`.
+void ToClipboard(const std::string& mime, const std::string& bytes)
+{
+    wxClipboardLocker locked;
+    ASSERT_FALSE(!locked);
+    auto* data = new wxCustomDataObject(wxDataFormat(mime));
+    data->SetData(bytes.size(), bytes.data());
+    ASSERT_TRUE(wxTheClipboard->SetData(data));
+}
+
+void ClearClipboard()
+{
+    wxClipboardLocker locked;
+    wxTheClipboard->Clear();
+}
+
+// The stored picture's own size, as its library reads it.
+wxSize StoredSize(const wxRichTextImageBlock& block)
+{
+    const auto* data = block.GetData();
+    const PicturePlace_t small{wxSize(16, 16), ImageFit_t::Inside};
+    const PictureRead_t read = block.GetImageType() == wxBITMAP_TYPE_JPEG
+                                   ? DecodeJpeg(data, block.GetDataSize(), small, UINT64_MAX)
+                                   : DecodePng(data, block.GetDataSize(), small, UINT64_MAX);
+    EXPECT_TRUE(read.image.IsOk()) << read.reason;
+    return read.stored;
+}
+
+// A picture alone on the clipboard is read in the picture reader, away from the GUI thread,
+// and inserted when read: stored as the bytes pasted (compressed as they came) within the
+// pixel limit, shown through the path, reduced; never decoded whole in the program.
 TEST_F(RichTextPicturesTest, APastedPictureIsStoredAsPastedAndShownReduced)
 {
-    std::string large;
-    for (const craftedpictures::Picture_t& picture : craftedpictures::All()) {
-        if (picture.name == "a PNG of 9999 x 9999")
-            large = picture.bytes;
-    }
+    const std::string& large = LargePng();
     ASSERT_FALSE(large.empty());
     m_control->WriteText("avant");
-    {
-        wxClipboardLocker locked;
-        ASSERT_FALSE(!locked);
-        auto* data = new wxCustomDataObject(wxDataFormat("image/png"));
-        data->SetData(large.size(), large.data());
-        ASSERT_TRUE(wxTheClipboard->SetData(data));
-    }
+    ToClipboard("image/png", large);
     m_control->SetInsertionPointEnd();
     RichTextPicture* pasted = nullptr;
     const craftedpictures::Cost_t cost = craftedpictures::Measure([&] {
         m_control->Paste();
+        EXPECT_TRUE(m_control->PastePending()) << "read on the GUI thread";
+        EXPECT_TRUE(Pictures(*m_control).empty());
+        ASSERT_TRUE(guitest::WaitUntil([&] { return !m_control->PastePending(); }, kDecoding));
         const std::vector<RichTextPicture*> pictures = Pictures(*m_control);
         ASSERT_EQ(pictures.size(), 1u);
         pasted = pictures[0];
-        EXPECT_FALSE(pasted->HasPicture()) << "decoded on the GUI thread";
         ASSERT_TRUE(Answered(*pasted));
     });
     ASSERT_NE(pasted, nullptr);
@@ -280,10 +319,77 @@ TEST_F(RichTextPicturesTest, APastedPictureIsStoredAsPastedAndShownReduced)
     m_control->LoadFromBuffer(ToBuffer(stored));
     ASSERT_EQ(Pictures(*m_control).size(), 1u);
     EXPECT_EQ(Pictures(*m_control)[0]->GetStoredBlock().GetDataSize(), large.size());
-    {
-        wxClipboardLocker locked;
-        wxTheClipboard->Clear();
+    ClearClipboard();
+}
+
+// A pasted picture past "MaxImagePixels" is stored reduced within it, its proportions kept, as
+// JPEG for a JPEG and PNG otherwise, and then shows; the program holds none of its pixels.
+// One the reader cannot read is not inserted, and a message says so.
+TEST_F(RichTextPicturesTest, APastedPicturePastThePixelLimitIsStoredReducedWithinIt)
+{
+    std::vector<uint8_t> photo(3000 * 2000 * 3);
+    for (size_t i = 0; i < photo.size(); ++i)
+        photo[i] = static_cast<uint8_t>((i * 7) ^ (i / 9000));
+    const struct {
+        const char* what;
+        std::string mime, bytes;
+        uint64_t limit;
+        wxSize stored;
+        wxBitmapType type;  // wxBITMAP_TYPE_INVALID: refused
+    } cases[] = {
+        {"a PNG of 9999 x 9999", "image/png", LargePng(), 20'000'000, wxSize(9999, 9999), wxBITMAP_TYPE_PNG},
+        {"a JPEG of 3000 x 2000", "image/jpeg", craftedpictures::WriteJpeg(3000, 2000, photo, 3, false), 1'000'000,
+         wxSize(3000, 2000), wxBITMAP_TYPE_JPEG},
+        {"a PNG of 9999 x 9999 cut short", "image/png", LargePng().substr(0, 2000), 20'000'000, wxSize(9999, 9999),
+         wxBITMAP_TYPE_INVALID},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.bytes.size(), 100u);
+        ConfigurationManager::WriteString("General", "MaxImagePixels", std::to_string(c.limit).c_str());
+        m_control->Clear();
+        ToClipboard(c.mime, c.bytes);
+        RichTextPicture* pasted = nullptr;
+        const craftedpictures::Cost_t cost = craftedpictures::Measure([&] {
+            m_control->Paste();
+            EXPECT_TRUE(m_control->PastePending()) << "read on the GUI thread";
+            if (c.type == wxBITMAP_TYPE_INVALID) {
+                wxTEST_DIALOG(ASSERT_TRUE(guitest::WaitUntil([&] { return !m_control->PastePending(); }, kDecoding)),
+                              wxExpectModal<wxMessageDialog>(wxID_OK));
+                EXPECT_TRUE(Pictures(*m_control).empty());
+                return;
+            }
+            ASSERT_TRUE(guitest::WaitUntil([&] { return !m_control->PastePending(); }, kDecoding));
+            const std::vector<RichTextPicture*> pictures = Pictures(*m_control);
+            ASSERT_EQ(pictures.size(), 1u);
+            pasted = pictures[0];
+            ASSERT_TRUE(Answered(*pasted));
+        });
+        // The picture goes to the reader; the program receives its encoded copy.
+        EXPECT_LE(cost.growth, craftedpictures::READER_GROWTH);
+        if (c.type == wxBITMAP_TYPE_INVALID)
+            continue;
+        ASSERT_NE(pasted, nullptr);
+        EXPECT_TRUE(pasted->HasPicture());
+        const wxRichTextImageBlock& block = pasted->GetStoredBlock();
+        EXPECT_EQ(block.GetImageType(), c.type);
+        const wxSize size = StoredSize(block);
+        const uint64_t pixels = static_cast<uint64_t>(size.x) * static_cast<uint64_t>(size.y);
+        EXPECT_LE(pixels, c.limit);
+        EXPECT_GT(pixels, c.limit * 9 / 10) << "reduced no more than the limit asks";
+        EXPECT_LE(std::abs(static_cast<int64_t>(size.x) * c.stored.y - static_cast<int64_t>(size.y) * c.stored.x),
+                  std::max(c.stored.x, c.stored.y))
+            << size.x << " x " << size.y;
+        // Stored and read again, it shows.
+        const size_t copied = block.GetDataSize();
+        const std::string stored = Bytes(m_control->Get());
+        m_control->LoadFromBuffer(ToBuffer(stored));
+        ASSERT_EQ(Pictures(*m_control).size(), 1u);
+        ASSERT_TRUE(Answered(*Pictures(*m_control)[0]));
+        EXPECT_TRUE(Pictures(*m_control)[0]->HasPicture());
+        EXPECT_EQ(Pictures(*m_control)[0]->GetStoredBlock().GetDataSize(), copied);
     }
+    ClearClipboard();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 
@@ -24,6 +25,7 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "Utilities/wxWidgets/Widgets/PictureLater.h"
+#include "Utilities/wxWidgets/Widgets/WaitDialog.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "tests/Utilities/wxWidgets/Widgets/CraftedPictures.h"
 
@@ -415,6 +417,24 @@ TEST_F(ThumbResultViewTest, SlowPhotosComeWhenDecodedAndNeverInAReusedThumbnail)
         EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(500));
         EXPECT_NE(html.find("<img src=\"file://"), std::string::npos) << html;
         EXPECT_FALSE(decoded()) << "the photos came before the page's picture";
+    }
+    // A slow picture on the page path, while the list's photos decode: the wait dialog shows,
+    // and the page gets its picture.
+    {
+        ConfigurableWindowDataAccess page(kCards, DbId(DbId::NEW_ID), false);
+        page.SetBufferEntries(slow, kPhoto.Sub(), kPhoto.Index());
+        bool shown = false;
+        wxTimer watch;
+        watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            for (wxWindow* top : wxTopLevelWindows)
+                shown = shown || (dynamic_cast<WaitDialog*>(top) != nullptr && top->IsShown());
+        });
+        watch.Start(50);
+        const std::string html =
+            S(Configuration::GetStringValue(page, Configuration::ImageFieldType, kPhoto.Sub(), kPhoto.Index(), 1));
+        watch.Stop();
+        EXPECT_TRUE(shown);
+        EXPECT_NE(html.find("<img src=\"file://"), std::string::npos) << html;
     }
     ASSERT_TRUE(guitest::WaitUntil(decoded, std::chrono::milliseconds(60000)));
     for (CW::ImageEntry* photo : photos())

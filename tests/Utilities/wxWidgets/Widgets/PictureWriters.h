@@ -1,0 +1,16 @@
+#pragma once
+
+// Pictures written by their format's own library, for the tests and the benchmarks alike: a
+// source of its own, on the library alone, that the benchmarks compile in.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace craftedpictures {
+
+// A JPEG written by libjpeg of `width` x `height` pixels of `components` samples each (grey,
+// RGB or CMYK, which libjpeg marks as Adobe's), progressive when asked.
+std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& samples, int components, bool progressive);
+
+}  // namespace craftedpictures
