@@ -13,6 +13,7 @@
 #include "Utilities/Platform/SystemPath.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace {
 
@@ -129,8 +130,7 @@ MyArray<Buffer> PageLoop(wxWindow* parent) {
 }  // namespace
 
 bool DocumentScanner::Prompter::AskYesNo(wxWindow* parent, const wxString& message, const wxString& title) {
-    wxMessageDialog dialog(parent, message, title, wxYES_NO | wxICON_QUESTION);
-    return dialog.ShowModal() == wxID_YES;
+    return MyMessageDialog::Box(message, title, wxYES_NO | wxICON_QUESTION, parent) == wxYES;
 }
 
 int DocumentScanner::Prompter::ChooseDevice(wxWindow* parent, const wxArrayString& devices) {
