@@ -45,8 +45,9 @@ public:
     bool HoldsRefusedText() const;
     // For whatever is about to use the date held (a save): true when the text is that date;
     // false while it is refused, the text then marked and, unless `quiet`, a modal message box
-    // saying why (so never from inside a focus change), after which the text has the focus
-    // with the whole text selected, for the user to mend it.
+    // saying why (so never from inside a focus change; inside an UnrepeatedRefusals not again
+    // when just said, below), after which the text has the focus with the whole text selected,
+    // for the user to mend it.
     bool ConfirmTyped(bool quiet);
 
     // The message of a refused text.

@@ -11,9 +11,9 @@
 #include "Utilities/MyMutex.h"
 #include "Utilities/MyString.h"
 
-// A modal message with a caller-chosen row of buttons, reached only through DiplayMessage.
-// The button at index i has the same window id in every message dialog of the process (the
-// table of ids only grows, under a lock). The dialog never stands out of the screen it opens
+// A modal message with a caller-chosen row of buttons, reached only through DiplayMessage, Ask
+// and Box. The button at index i has the same window id in every message dialog of the process
+// (the table of ids only grows, under a lock). The dialog never stands out of the screen it opens
 // on: the message wraps (inside a word that is wider than the line too) and scrolls past the
 // screen's height, so the buttons always show. GUI thread.
 class MyMessageDialog : public wxDialog {
