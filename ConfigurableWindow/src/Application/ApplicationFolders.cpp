@@ -30,6 +30,7 @@
 #include "Utilities/Platform/WrittenFileRecord.h"
 #include "Utilities/ShownName.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace Application {
 
@@ -642,7 +643,7 @@ FolderChoice_t PrepareApplicationFolder(const EmbeddedPackage& package, wxWindow
             return FolderChoice_t::Ready;
         }
         MyException::Log("Application", MyException::ERROR, MyString(wxString::FromUTF8(failure)));
-        wxMessageBox(wxString::Format("%s\n\n%s", wxString(TranslatedString("L'application n'a pas pu etre installee.")),
+        MyMessageDialog::Box(wxString::Format("%s\n\n%s", wxString(TranslatedString("L'application n'a pas pu etre installee.")),
                                       wxString::FromUTF8(failure)),
                      wxString(TranslatedString("Installation de l'application")), wxOK | wxICON_ERROR, parent);
     }

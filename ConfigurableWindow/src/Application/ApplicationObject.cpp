@@ -39,7 +39,9 @@
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 #include "Utilities/wxWidgets/Widgets/LateLibrary.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureReaderChannel.h"
 #include "Utilities/wxWidgets/Widgets/StaleTooltips.h"
 
@@ -86,10 +88,10 @@ void PackApplication(const CW::TopLevelWindow::ActionCallbackData_t& data)
                                         MyString(wxString::FromUTF8(information.name)),
                                         MyString(wxString::FromUTF8(information.identifier)));
     } catch (const MyException& exception) {
-        wxMessageBox(wxString(exception.GetDescription()), caption, wxOK | wxICON_ERROR, data.parentWindow);
+        MyMessageDialog::Box(wxString(exception.GetDescription()), caption, wxOK | wxICON_ERROR, data.parentWindow);
         return;
     }
-    wxMessageBox(wxString::Format(wxString(TranslatedString("L'application %s a ete empaquetee dans le fichier\n%s\n"
+    MyMessageDialog::Box(wxString::Format(wxString(TranslatedString("L'application %s a ete empaquetee dans le fichier\n%s\n"
                                                             "(sa description info.xml et son script de creation "
                                                             "Tulvo.sql).")),
                                   wxString::FromUTF8(information.name), dialog.GetPath()),
@@ -163,8 +165,8 @@ void TellMissingHelperPrograms(const wxString& caption)
         missing += "\n" + error;
     }
     if (!missing.empty())
-        wxMessageBox(wxString(TranslatedString("Un programme auxiliaire du logiciel manque :")) + missing, caption,
-                     wxOK | wxICON_WARNING, nullptr);
+        MyMessageDialog::Box(wxString(TranslatedString("Un programme auxiliaire du logiciel manque :")) + missing,
+                             caption, wxOK | wxICON_WARNING, nullptr);
 }
 
 }  // namespace
@@ -311,7 +313,10 @@ void ApplicationObject::AskExit(int status)
         m_askLater.StartOnce(50);
         return;
     }
-    // As a close of the main window: what cannot be saved is the user's to give up.
+    // As a close of the main window: what cannot be saved is the user's to give up. A refused
+    // date the focus change just said (the click on a script's button that moved the focus
+    // is the one that ran the script) is not said again: refused, its window is brought up.
+    const DayFirstDatePicker::UnrepeatedRefusals saidOnce;
     if (m_mainWindow != nullptr && !m_mainWindow->IsBeingDeleted() && !m_mainWindow->SavesEveryRecordOrIsLetGo())
         return;
     Exit(status);
@@ -328,7 +333,7 @@ void ApplicationObject::HandleTopLevelError(const wxString& what)
 
 void ApplicationObject::ShowTopLevelError(const wxString& what)
 {
-    wxMessageBox(what, wxString(TranslatedString("Probleme de l'application")), wxOK | wxICON_ERROR, nullptr);
+    MyMessageDialog::Box(what, wxString(TranslatedString("Probleme de l'application")), wxOK | wxICON_ERROR, nullptr);
 }
 
 void ApplicationObject::Exit(int status)

@@ -22,6 +22,7 @@
 #include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/Platform/UserDataFolder.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 #include "Utilities/wxWidgets/Widgets/PictureLater.h"
 #include "Utilities/wxWidgets/Widgets/ProgramLanguageButtons.h"
 #include "Utilities/wxWidgets/Widgets/RegisteringFrame.h"
@@ -66,7 +67,7 @@ wxString ExceptionText(const MyException& exception)
 
 void ShowRefusal(const std::string& name, const std::string& message)
 {
-    wxMessageBox(Utf8Text(message), Utf8Text(name), wxOK | wxICON_ERROR, nullptr);
+    MyMessageDialog::Box(Utf8Text(message), Utf8Text(name), wxOK | wxICON_ERROR, nullptr);
 }
 
 // Set by the program (not by tests that run its start in their own process, whose log is
@@ -323,7 +324,7 @@ Started_t StartApplication(const EmbeddedPackage& package, ApplicationObject::En
     case ApplicationLaunch::SecondInstance:
         // This process has no window of its own: kept above every window, the box is not left
         // below the running program's, wherever a window manager stacks a newcomer.
-        wxMessageBox(Utf8Text(launch->Message()), Utf8Text(package.information.name),
+        MyMessageDialog::Box(Utf8Text(launch->Message()), Utf8Text(package.information.name),
                      wxOK | wxICON_WARNING | wxSTAY_ON_TOP, nullptr);
         started.status = 2;
         return started;

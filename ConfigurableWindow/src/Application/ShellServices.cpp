@@ -32,6 +32,7 @@
 #include "Utilities/MyFileSystemAccess.h"
 #include "Utilities/MySystem.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace Application {
 
@@ -214,7 +215,7 @@ void HistoryFileNotice(const MyString& path, const MyString& cause)
     const wxString message(text);
     const wxString caption(TranslatedString("Historique"));
     // Called inside a write: the box comes from the event loop.
-    wxTheApp->CallAfter([message, caption] { wxMessageBox(message, caption, wxOK | wxICON_WARNING, nullptr); });
+    wxTheApp->CallAfter([message, caption] { MyMessageDialog::Box(message, caption, wxOK | wxICON_WARNING, nullptr); });
 }
 
 // Hands `invocator` to the server request without waiting; a call of it still running is

@@ -17,6 +17,7 @@
 #include "Utilities/MACAddressUtility.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 #include "Utilities/wxWidgets/Widgets/WaitDialog.h"
 
 namespace Application {
@@ -169,8 +170,8 @@ DbSync::SyncStatus_t ShellSynchronisationManager::Synchronise(wxWindow* parent, 
 DbSync::SyncStatus_t ShellSynchronisationManager::Reported()
 {
     if (m_report && m_status != DbSync::SYNC_SUCCESS)
-        wxMessageBox(wxString(StatusMessage(m_status)), wxString(TranslatedString("Synchronisation avec le serveur")),
-                     wxOK | wxICON_ERROR, m_parent);
+        MyMessageDialog::Box(wxString(StatusMessage(m_status)),
+                             wxString(TranslatedString("Synchronisation avec le serveur")), wxOK | wxICON_ERROR, m_parent);
     return m_status;
 }
 

@@ -19,6 +19,7 @@
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace {
 
@@ -146,13 +147,11 @@ std::vector<Page_t> PageLoop(wxWindow* parent) {
 }  // namespace
 
 bool DocumentScanner::Prompter::AskYesNo(wxWindow* parent, const wxString& message, const wxString& title) {
-    wxMessageDialog dialog(parent, message, title, wxYES_NO | wxICON_QUESTION);
-    return dialog.ShowModal() == wxID_YES;
+    return MyMessageDialog::Box(message, title, wxYES_NO | wxICON_QUESTION, parent) == wxYES;
 }
 
 void DocumentScanner::Prompter::Tell(wxWindow* parent, const wxString& message, const wxString& title) {
-    wxMessageDialog dialog(parent, message, title, wxOK | wxICON_ERROR);
-    dialog.ShowModal();
+    MyMessageDialog::Box(message, title, wxOK | wxICON_ERROR, parent);
 }
 
 int DocumentScanner::Prompter::ChooseDevice(wxWindow* parent, const wxArrayString& devices) {

@@ -26,6 +26,7 @@
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 #include "Utilities/wxWidgets/Widgets/PictureLater.h"
 
 namespace ConfigurableWindow {
@@ -369,7 +370,7 @@ Buffer IconManager::Builder::ImportIconImage(wxWindow* parent, const MyArray<uin
                 KYL_GET_TRANSLATION("La taille de votre icone est de %dx%d, or une taille de %dx%d est attendue.\n\n"
                                     "Voulez-vous redimentionner cette icone ?"),
                 width, height, side, side);
-            if (side == 0 || wxMessageBox(question, ImportCaption(), wxYES_NO, parent) != wxYES) {
+            if (side == 0 || MyMessageDialog::Box(wxString(question), ImportCaption(), wxYES_NO, parent) != wxYES) {
                 ShowImportMessage(parent, "L'icone n'a pas pu etre importee");
                 return Buffer(100);
             }

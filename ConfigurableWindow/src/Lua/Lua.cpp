@@ -23,6 +23,7 @@
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/Platform/TerminationRequest.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 #include <gtk/gtk.h>
 #include <wx/dialog.h>
@@ -117,8 +118,7 @@ std::atomic<int32_t> g_chunkNumber{0};
 
 bool AskToStop(const MyString& question)
 {
-    wxMessageDialog dialog(nullptr, wxString(question), wxMessageBoxCaptionStr, wxYES_NO | wxICON_WARNING);
-    return dialog.ShowModal() == wxID_YES;
+    return MyMessageDialog::Box(wxString(question), wxMessageBoxCaptionStr, wxYES_NO | wxICON_WARNING) == wxYES;
 }
 
 Lua::RunawayPrompt_t g_runawayPrompt = &AskToStop;

@@ -13,6 +13,7 @@
 #include "ConfigurableWindow/src/Lua/LuaDefaultScripts.h"
 #include "ConfigurableWindow/src/Lua/ScriptText.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 #include "Utilities/wxWidgets/Widgets/StaleTooltips.h"
 
 namespace ConfigurableWindow {
@@ -163,8 +164,8 @@ bool LuaEditor::OnEditFormula(wxWindow* dialogParent, MyString& script, Configur
     const wxString title = asConsole ? wxString(TranslatedString("Console Lua")) : wxString("Edition de la formule");
     wxString failure;
     if (!ScriptText::Load(failure)) {
-        wxMessageBox(wxString(TranslatedString("L'editeur de scripts ne peut pas etre ouvert :")) + "\n" + failure,
-                     title, wxOK | wxICON_ERROR, dialogParent);
+        MyMessageDialog::Box(wxString(TranslatedString("L'editeur de scripts ne peut pas etre ouvert :")) + "\n" + failure,
+                             title, wxOK | wxICON_ERROR, dialogParent);
         return false;
     }
     LuaEditor dialog(dialogParent, window, element, runParent, -1, title, withStoredScripts, wxDefaultPosition,

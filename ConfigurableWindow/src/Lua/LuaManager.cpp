@@ -21,6 +21,7 @@
 #include "ConfigurableWindow/src/Lua/LuaWindowHandles.h"
 #include "Utilities/CodePage.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace ConfigurableWindow {
 
@@ -32,16 +33,14 @@ LuaManager::ParentResolver_t g_parentResolver = nullptr;
 bool AskYesNo(const MyString& caption, const MyString& text)
 {
     // No is the default: Return must not end the program.
-    wxMessageDialog dialog(nullptr, wxString(text), wxString(caption), wxYES_NO | wxNO_DEFAULT | wxICON_ERROR);
-    return dialog.ShowModal() == wxID_YES;
+    return MyMessageDialog::Box(wxString(text), wxString(caption), wxYES_NO | wxNO_DEFAULT | wxICON_ERROR) == wxYES;
 }
 
 LuaManager::ErrorPrompt_t g_errorPrompt = &AskYesNo;
 
 void ShowFailure(wxWindow* parent, const MyString& caption, const MyString& text)
 {
-    wxMessageDialog box(parent, wxString(text), wxString(caption), wxOK | wxICON_ERROR);
-    box.ShowModal();
+    MyMessageDialog::Box(wxString(text), wxString(caption), wxOK | wxICON_ERROR, parent);
 }
 
 LuaManager::FailureReport_t g_failureReport = &ShowFailure;

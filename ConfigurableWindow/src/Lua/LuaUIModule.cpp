@@ -8,6 +8,7 @@
 #include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
 #include "Utilities/wxWidgets/Widgets/DateDialog.h"
 #include "Utilities/wxWidgets/Widgets/HtmlDialog.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace ConfigurableWindow {
 
@@ -81,9 +82,11 @@ int CombineIds(lua_State* state)
 int MessageDialog(lua_State* state)
 {
     CheckArguments(state, "ssn");
-    wxMessageDialog dialog(Parent(state), wxString(A::GetString(state, 2)), wxString(A::GetString(state, 1)),
-                           UIModule::MessageStyleOf(A::GetInt(state, 3)));
-    A::PushInt(state, UIModule::AnswerOf(dialog.ShowModal()));
+    const int answer = MyMessageDialog::Box(wxString(A::GetString(state, 2)), wxString(A::GetString(state, 1)),
+                                            UIModule::MessageStyleOf(A::GetInt(state, 3)), Parent(state));
+    // The box's answer as the dialog's button ids, which the script's codes are made from.
+    const int button = answer == wxOK ? wxID_OK : answer == wxYES ? wxID_YES : answer == wxNO ? wxID_NO : wxID_CANCEL;
+    A::PushInt(state, UIModule::AnswerOf(button));
     return 1;
 }
 

@@ -35,6 +35,7 @@
 #include "Utilities/Platform/WrittenFileRecord.h"
 #include "Utilities/ShownName.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace ConfigurableWindow {
 namespace MenuAndToolBar {
@@ -398,7 +399,7 @@ bool CopyBackupDatabase(const std::string& path, const BackupDatabaseCopy& copy,
 
 void ShowBackupMessage(wxWindow* parent, const wxString& text, long style)
 {
-    wxMessageBox(text, wxString(TranslatedString("Sauvegarde")), style, parent);
+    MyMessageDialog::Box(text, wxString(TranslatedString("Sauvegarde")), style, parent);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace ConfigurableWindow {
 namespace MenuAndToolBar {
@@ -103,8 +104,8 @@ void ButtonActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data, c
         // Where Yes deletes the record or drops what was typed, No is the default.
         const bool discards = config.kind == KIND_CANCEL || config.kind == KIND_REMOVE_AND_NEW ||
                               config.kind == KIND_REMOVE_AND_CLOSE;
-        if (wxMessageBox(wxString(question), wxString(caption), wxYES_NO | (discards ? wxNO_DEFAULT : 0),
-                         data.parentWindow) != wxYES)
+        if (MyMessageDialog::Box(wxString(question), wxString(caption), wxYES_NO | (discards ? wxNO_DEFAULT : 0),
+                                 data.parentWindow) != wxYES)
             return;
     }
     TopLevelWindow* host = data.topLevelWindow;
@@ -139,9 +140,16 @@ void ButtonActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data, c
         break;
     case KIND_NEW:
         if (data.configurableWindow != nullptr) {
-            ::ConfigurableWindow::ConfigurableWindow::EditData_t edit;
-            edit.ids.AddElement(DbId(DbId::NEW_ID));
-            data.configurableWindow->TriggerEditCallbacks(edit);
+            ::ConfigurableWindow::ConfigurableWindow& window = *data.configurableWindow;
+            if (window.HasEditCallbacks()) {
+                ::ConfigurableWindow::ConfigurableWindow::EditData_t edit;
+                edit.ids.AddElement(DbId(DbId::NEW_ID));
+                window.TriggerEditCallbacks(edit);
+            } else if (window.GetIsRoot() && !window.GetIsForSearch()) {
+                // A record window nobody holds (a card opened straight from a menu): the new
+                // record comes in it, after the save or the question of the one it shows.
+                window.ChangeEntry(DbId(DbId::NEW_ID), MyArray<TableRelation::LinkedTableInfo_t>());
+            }
         }
         break;
     default:

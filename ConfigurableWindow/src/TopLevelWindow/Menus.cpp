@@ -29,6 +29,7 @@
 
 // The facade of the database every patch statement goes to.
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace ConfigurableWindow {
 
@@ -113,7 +114,7 @@ void Menus::OnGenerateViews(const MenusData_t& data)
         MyFileSystemAccess::GetFullName("Tulvo.xml", ConfigurationManager::ReadPath("General", "Data_Dir"));
     const MyString text(KYL_GET_TRANSLATION("%s vues generees dans la base %s.\nLeur description est dans %s."),
                         count.GetCString(), file.GetCString(), description.GetCString());
-    wxMessageBox(wxString(text), caption, wxOK | wxICON_INFORMATION, data.parentWindow);
+    MyMessageDialog::Box(wxString(text), caption, wxOK | wxICON_INFORMATION, data.parentWindow);
 }
 
 void Menus::OnPrintElementsTree(const MenusData_t& data)
@@ -175,15 +176,16 @@ void Menus::OnApplyPatches(const MenusData_t& data)
         const MyString shown = applied ? MyString("%s", description)
                                        : MyString(KYL_GET_TRANSLATION("Le patch n'a pas pu etre applique :\n\n%s"),
                                                   description);
-        wxMessageBox(wxString(shown), wxString(TranslatedString(kPatchCaption)), wxOK | wxCENTRE | wxICON_ERROR, parent);
+        MyMessageDialog::Box(wxString(shown), wxString(TranslatedString(kPatchCaption)), wxOK | wxCENTRE | wxICON_ERROR,
+                             parent);
     };
     try {
         ConfigurationPatch patch(*database, next.patch, next.version);
         // Asked before the transaction opens: the questions' event loop lets timers write.
         patch.AskAboutModifiedRows([](const MyString& question) {
             // Yes writes the patch over a row changed here: No is the default.
-            return wxMessageBox(wxString(question), wxString(TranslatedString("Confirm")), wxYES_NO | wxNO_DEFAULT) ==
-                   wxYES;
+            return MyMessageDialog::Box(wxString(question), wxString(TranslatedString("Confirm")),
+                                        wxYES_NO | wxNO_DEFAULT) == wxYES;
         });
         wait.emplace(wxString(TranslatedString("Veuillez attendre pendant l'application du patch.")));
         report = patch.Apply();

@@ -141,7 +141,9 @@ void TargetWindowActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& d
     TargetWindow target(MyString(), config.table, config.forSearch, true, {}, config.type, config.window,
                         config.title);
     const bool readOnly = data.topLevelWindow != nullptr && data.topLevelWindow->GetParentIsReadOnly();
-    ShowTarget(target, data.parentWindow, readOnly, DbId(DbId::INVALID_ID));
+    // On a new record, as any record window starts: on no record at all its fields would stay
+    // greyed and its buttons would have nothing to work on.
+    ShowTarget(target, data.parentWindow, readOnly, DbId(DbId::NEW_ID));
 }
 
 }  // namespace MenuAndToolBar

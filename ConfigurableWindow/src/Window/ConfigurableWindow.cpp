@@ -26,6 +26,7 @@
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace ConfigurableWindow {
 
@@ -464,22 +465,19 @@ MyString ConfigurableWindow::LoseUnsavedChangesText(const MyArray<MyString>& sto
 
 bool ConfigurableWindow::AskToLoseUnsavedChanges(wxWindow* parent, const MyArray<MyString>& stored)
 {
-    wxMessageDialog dialog(parent, wxString(LoseUnsavedChangesText(stored)), wxString(Translated("Changement d'entree")),
-                           wxYES_NO | wxNO_DEFAULT);
     // Return, Escape and the close box keep the changes: only Yes loses them.
-    return dialog.ShowModal() == wxID_YES;
+    return MyMessageDialog::Box(wxString(LoseUnsavedChangesText(stored)), wxString(Translated("Changement d'entree")),
+                                wxYES_NO | wxNO_DEFAULT, parent) == wxYES;
 }
 
 void ConfigurableWindow::TellRefusedWrite(wxWindow* parent, const MyException& refused)
 {
-    wxMessageDialog dialog(parent,
-                           wxString(MyString("%s\n\n%s",
-                                             Translated("Les changements n'ont pas ete enregistres : l'operation a "
-                                                        "ete refusee. Ils restent a enregistrer.")
-                                                 .GetCString(),
-                                             refused.GetDescription().GetCString())),
-                           wxString(Translated("Enregistrement refuse")), wxOK | wxICON_WARNING);
-    dialog.ShowModal();
+    MyMessageDialog::Box(wxString(MyString("%s\n\n%s",
+                                           Translated("Les changements n'ont pas ete enregistres : l'operation a "
+                                                      "ete refusee. Ils restent a enregistrer.")
+                                               .GetCString(),
+                                           refused.GetDescription().GetCString())),
+                         wxString(Translated("Enregistrement refuse")), wxOK | wxICON_WARNING, parent);
 }
 
 namespace {
@@ -560,11 +558,14 @@ bool ConfigurableWindow::TellFailedWrite(wxWindow* parent, const MyException& fa
     // A window without its native one (not created, or going) cannot carry a box.
     if (parent != nullptr && parent->GetHandle() == nullptr)
         parent = nullptr;
-    wxMessageDialog dialog(parent, wxString(FailedWriteText(failure, ofSave)), wxString(Translated("Enregistrement impossible")),
-                           (retry ? wxYES_NO | wxYES_DEFAULT : wxOK) | wxICON_ERROR);
-    if (retry)
-        dialog.SetYesNoLabels(wxString(Translated("Reessayer")), wxString(Translated("Fermer")));
-    return dialog.ShowModal() == wxID_YES && retry;
+    const wxString text(FailedWriteText(failure, ofSave));
+    const wxString caption(Translated("Enregistrement impossible"));
+    if (!retry) {
+        MyMessageDialog::Box(text, caption, wxOK | wxICON_ERROR, parent);
+        return false;
+    }
+    return MyMessageDialog::Box(text, caption, wxYES_NO | wxYES_DEFAULT | wxICON_ERROR, parent,
+                                wxString(Translated("Reessayer")), wxString(Translated("Fermer"))) == wxYES;
 }
 
 void ConfigurableWindow::OnMainRecordDeleted()

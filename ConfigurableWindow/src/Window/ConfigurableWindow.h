@@ -242,6 +242,8 @@ public:
     void RegisterSuppressCallback(const Callback<DbId>& callback);
     void TriggerNewCallbacks();
     void TriggerEditCallbacks(const EditData_t& data);
+    // Whether a holder (a tabbed search, a selection dialog) follows this window's edits.
+    bool HasEditCallbacks() const { return !editCallbacks.empty(); }
 
     // Stores the inherited read-only state and applies it, through the selector's selection
     // when there is a selector, to the view.
@@ -283,6 +285,8 @@ public:
     // The virtual ones are what a view asks of its window; test windows answer them.
     virtual TableId GetMainTableId() const { return mainTableId; }
     virtual bool GetIsForSearch() const { return isForSearch; }
+    // Holds its own record (not one of the window it is nested in).
+    bool GetIsRoot() const { return isRoot; }
     Selector* GetSelector() const { return selector.get(); }
     TopLevelWindow* GetTopLevelWindow() const { return topLevelWindow; }
     ConfigurableWindow* GetParentConfigurableWindow() const { return parentConfigurableWindow; }

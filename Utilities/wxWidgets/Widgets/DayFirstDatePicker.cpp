@@ -6,6 +6,8 @@
 
 #include <wx/calctrl.h>
 #include <wx/dateevt.h>
+#include <wx/event.h>
+#include <wx/eventfilter.h>
 #include <wx/generic/calctrlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -14,6 +16,7 @@
 
 #include "Utilities/DateUtility.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace {
 
@@ -67,6 +70,38 @@ QuestionsUp& Questions()
     static QuestionsUp questions;
     return questions;
 }
+
+// Counts the user's presses of keys and mouse buttons (and double clicks) in the program's
+// windows: a new one after a refusal was answered is a new action, after which a gate may say
+// the refusal again. A click's release is no new press: the click that moved the focus away
+// from the date and whose release runs a button's action is one action.
+class Presses : public wxEventFilter {
+public:
+    Presses() { wxEvtHandler::AddFilter(this); }
+    ~Presses() override { wxEvtHandler::RemoveFilter(this); }
+    Presses(const Presses&) = delete;
+    Presses& operator=(const Presses&) = delete;
+
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_LEFT_DOWN || type == wxEVT_MIDDLE_DOWN || type == wxEVT_RIGHT_DOWN ||
+            type == wxEVT_LEFT_DCLICK || type == wxEVT_KEY_DOWN || type == wxEVT_MENU)
+            ++count;
+        return Event_Skip;
+    }
+
+    unsigned long count = 0;
+};
+
+Presses& PressCount()
+{
+    static Presses presses;
+    return presses;
+}
+
+// The number of UnrepeatedRefusals alive.
+int unrepeatedScopes = 0;
 
 }  // namespace
 
@@ -151,6 +186,7 @@ DayFirstDatePicker::DayFirstDatePicker(wxWindow* parent, wxWindowID id, const wx
 {
     // Watching before any question this entry could meet is asked.
     Questions();
+    PressCount();
     m_popup = new Popup(*this);
     SetPopupControl(m_popup);
     // The calendar opens under its button, at the right end, where the click was.
@@ -210,7 +246,11 @@ bool DayFirstDatePicker::ConfirmTyped(bool quiet)
     Mark(true);
     if (quiet)
         return false;
-    TellRefusal();
+    // Said last for this very text, and answered, within the action that brings this gate.
+    const bool saidJustNow = unrepeatedScopes > 0 && m_said && m_saidText == GetTextCtrl()->GetValue() &&
+                             m_saidAtPress == PressCount().count;
+    if (!saidJustNow)
+        TellRefusal();
     GetTextCtrl()->SetFocus();
     GetTextCtrl()->SelectAll();
     m_focusGiven = true;
@@ -253,9 +293,12 @@ void DayFirstDatePicker::TellRefusal()
 {
     m_tellPending = false;
     m_telling = true;
-    wxMessageBox(RefusalText(GetTextCtrl()->GetValue()), wxString(TranslatedString("Date invalide")),
-                 wxOK | wxICON_WARNING, this);
+    MyMessageDialog::Box(RefusalText(GetTextCtrl()->GetValue()), wxString(TranslatedString("Date invalide")),
+                         wxOK | wxICON_WARNING, this);
     m_telling = false;
+    m_said = true;
+    m_saidText = GetTextCtrl()->GetValue();
+    m_saidAtPress = PressCount().count;
 }
 
 void DayFirstDatePicker::ShowHeld()
@@ -292,6 +335,17 @@ void DayFirstDatePicker::OnText(wxCommandEvent& event)
         Mark(false);
     m_focusGiven = false;
     m_focusOnActivation = false;
+    m_said = false;
+}
+
+DayFirstDatePicker::UnrepeatedRefusals::UnrepeatedRefusals()
+{
+    ++unrepeatedScopes;
+}
+
+DayFirstDatePicker::UnrepeatedRefusals::~UnrepeatedRefusals()
+{
+    --unrepeatedScopes;
 }
 
 void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)

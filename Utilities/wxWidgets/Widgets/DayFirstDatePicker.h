@@ -45,12 +45,26 @@ public:
     bool HoldsRefusedText() const;
     // For whatever is about to use the date held (a save): true when the text is that date;
     // false while it is refused, the text then marked and, unless `quiet`, a modal message box
-    // saying why (so never from inside a focus change), after which the text has the focus
-    // with the whole text selected, for the user to mend it.
+    // saying why (so never from inside a focus change; inside an UnrepeatedRefusals not again
+    // when just said, below), after which the text has the focus with the whole text selected,
+    // for the user to mend it.
     bool ConfirmTyped(bool quiet);
 
     // The message of a refused text.
     static wxString RefusalText(const wxString& typed);
+
+    // While one lives (a gate such as the program's exit, run after the user's last action),
+    // ConfirmTyped(false) still refuses, marks and gives the focus, but does not say again a
+    // refusal its picker said last for the text it shows, when nothing was typed in it and no
+    // key or mouse button was pressed in the program since that box was answered: one box for
+    // one action. GUI thread.
+    class UnrepeatedRefusals {
+    public:
+        UnrepeatedRefusals();
+        ~UnrepeatedRefusals();
+        UnrepeatedRefusals(const UnrepeatedRefusals&) = delete;
+        UnrepeatedRefusals& operator=(const UnrepeatedRefusals&) = delete;
+    };
 
 private:
     class Popup;
@@ -83,6 +97,11 @@ private:
     bool m_telling = false;
     // A save's refusal gave the text the focus, and nothing was typed since.
     bool m_focusGiven = false;
+    // The text whose refusal this picker said last, and the count of the user's presses in the
+    // program when its box was answered; nothing said, or typed since: m_said false.
+    bool m_said = false;
+    wxString m_saidText;
+    unsigned long m_saidAtPress = 0;
     // The window watched for OnTopActivate (once a refusal gave the text the focus), and
     // whether its next activation gives it back.
     wxTopLevelWindow* m_watchedTop = nullptr;

@@ -140,10 +140,8 @@ wxString MyMessageDialog::WrapToWidth(const wxWindow& window, const wxString& te
     return wrapped;
 }
 
-int MyMessageDialog::Ask(wxWindow* parent, const wxString& caption, const wxString& message)
+bool MyMessageDialog::FitsTheToolkitsBox(wxWindow* parent, const wxString& message)
 {
-    // What the native box holds: no unbroken run wider than half the screen, and a height
-    // (wrapped at half the screen) under half of it. Longer texts get this program's own box.
     const wxRect area = ScreenArea(parent);
     wxScreenDC dc;
     dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
@@ -155,12 +153,70 @@ int MyMessageDialog::Ask(wxWindow* parent, const wxString& caption, const wxStri
         lines += 1 + dc.GetTextExtent(paragraph).GetWidth() / std::max(1, area.GetWidth() / 2);
     while (runs.HasMoreTokens())
         widest = std::max(widest, dc.GetTextExtent(runs.GetNextToken()).GetWidth());
-    if (widest <= area.GetWidth() / 2 && lines * lineHeight <= area.GetHeight() / 2)
-        return wxMessageBox(message, caption, wxYES_NO | wxICON_QUESTION, parent);
-    MyMessageDialog dialog(parent, caption, message,
-                           {{wxID_YES, wxGetStockLabel(wxID_YES, wxSTOCK_NOFLAGS)},
-                            {wxID_NO, wxGetStockLabel(wxID_NO, wxSTOCK_NOFLAGS)}});
-    return dialog.ShowModal() == wxID_YES ? wxYES : wxNO;
+    return widest <= area.GetWidth() / 2 && lines * lineHeight <= area.GetHeight() / 2;
+}
+
+int MyMessageDialog::Ask(wxWindow* parent, const wxString& caption, const wxString& message)
+{
+    return Box(message, caption, wxYES_NO | wxICON_QUESTION, parent);
+}
+
+int MyMessageDialog::Box(const wxString& message, const wxString& caption, long style, wxWindow* parent,
+                         const wxString& yes, const wxString& no)
+{
+    const bool yesNo = (style & wxYES_NO) != 0;
+    const bool cancel = (style & wxCANCEL) != 0;
+    if (FitsTheToolkitsBox(parent, message)) {
+        // As wxMessageBox shows it, with an icon of its kind when none is asked.
+        long decorated = style;
+        if ((style & wxICON_MASK) == 0)
+            decorated |= yesNo ? wxICON_QUESTION : wxICON_INFORMATION;
+        wxMessageDialog box(parent, message, caption, decorated);
+        if (yesNo && (!yes.empty() || !no.empty()))
+            box.SetYesNoLabels(yes.empty() ? wxGetStockLabel(wxID_YES, wxSTOCK_NOFLAGS) : yes,
+                               no.empty() ? wxGetStockLabel(wxID_NO, wxSTOCK_NOFLAGS) : no);
+        switch (box.ShowModal()) {
+        case wxID_OK:
+            return wxOK;
+        case wxID_YES:
+            return wxYES;
+        case wxID_NO:
+            return wxNO;
+        default:
+            return wxCANCEL;
+        }
+    }
+    std::vector<std::pair<int, wxString>> buttons;
+    if (yesNo) {
+        buttons.emplace_back(wxID_YES, yes.empty() ? wxGetStockLabel(wxID_YES, wxSTOCK_NOFLAGS) : yes);
+        buttons.emplace_back(wxID_NO, no.empty() ? wxGetStockLabel(wxID_NO, wxSTOCK_NOFLAGS) : no);
+    } else {
+        buttons.emplace_back(wxID_OK, wxGetStockLabel(wxID_OK, wxSTOCK_NOFLAGS));
+    }
+    if (cancel)
+        buttons.emplace_back(wxID_CANCEL, wxGetStockLabel(wxID_CANCEL, wxSTOCK_NOFLAGS));
+    MyMessageDialog dialog(parent, caption, message, buttons);
+    const int escape = cancel ? wxID_CANCEL : yesNo ? wxID_NO : wxID_OK;
+    dialog.SetEscapeId(escape);
+    int focused = yesNo ? wxID_YES : wxID_OK;
+    if (cancel && (style & wxCANCEL_DEFAULT) != 0)
+        focused = wxID_CANCEL;
+    else if (yesNo && (style & wxNO_DEFAULT) != 0)
+        focused = wxID_NO;
+    if (auto* button = dynamic_cast<wxButton*>(dialog.FindWindow(focused))) {
+        button->SetDefault();
+        button->SetFocus();
+    }
+    switch (dialog.ShowModal()) {
+    case wxID_OK:
+        return wxOK;
+    case wxID_YES:
+        return wxYES;
+    case wxID_NO:
+        return wxNO;
+    default:  // Cancel, or the close box
+        return cancel ? wxCANCEL : yesNo ? wxNO : wxOK;
+    }
 }
 
 long MyMessageDialog::DiplayMessage(wxWindow* parent, const MyString& title,

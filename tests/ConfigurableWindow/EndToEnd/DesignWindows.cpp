@@ -939,6 +939,17 @@ void CardWithItsRoadOut(ViewConfiguratorDialog& editor)
     SaveScreenshots("the layout editor of the patient's window with its road out");
 }
 
+// The README's patient's window with a button making a new record ("Boutons" > "Nouveau").
+void CardWithItsNew(ViewConfiguratorDialog& editor)
+{
+    using namespace names;
+    ReadmeCard(editor);
+    ReadmeButton(editor, kNewButton, {Line("Boutons"), Line(T("Nouveau"))},
+                 MessageWith(T("Creation d'une action Bouton"), T("Voulez-vous configurer un message de confirmation ?"),
+                             wxID_NO));
+    SaveScreenshots("the layout editor of the patient's window with its new button");
+}
+
 // The README's search with the birth date as a criterion too, the list's row menu deleting and
 // copying (the row's patient, its name and birth).
 void SearchWithADateAndRemovals(ViewConfiguratorDialog& editor)
@@ -1046,7 +1057,7 @@ void ExpectNoTooltip(const std::string& over)
 }
 
 // The main window's view (the one it shows now) given the menu entry opening the station.
-void GiveMainWindowItsMenu(CW::SelectorConfigurator::Dialog& list)
+void GiveMainWindowItsMenu(CW::SelectorConfigurator::Dialog& list, const char* target = names::kStationWindow)
 {
     using namespace names;
     Part("the main window's menu", [&] {
@@ -1075,7 +1086,7 @@ void GiveMainWindowItsMenu(CW::SelectorConfigurator::Dialog& list)
                                     [&] {
                                         Replying([&] { ClickTool(menu, T("Ajouter une action"), 2); },
                                                  {Named(kMenuEntry), Line(T("Fenetre cible")), Line(kPatients),
-                                                  Line(kStationWindow)});
+                                                  Line(target)});
                                     },
                                     MessageWith(T("Fenetre cible"), T("recherche"), wxID_NO),
                                     MessageWith(T("Fenetre cible"), T("bloquante"), wxID_NO));
@@ -1107,15 +1118,17 @@ void GiveMainWindowItsMenu(CW::SelectorConfigurator::Dialog& list)
     });
 }
 
-// The window list opened from the menu: `windows` made, the main window given its menu.
-void MakeWindows(const std::vector<Window_t>& windows, const std::string& screenshot)
+// The window list opened from the menu: `windows` made, the main window given its menu entry,
+// which opens `menuTarget`.
+void MakeWindows(const std::vector<Window_t>& windows, const std::string& screenshot,
+                 const char* menuTarget = names::kStationWindow)
 {
     InModal<CW::SelectorConfigurator::Dialog>(
         [] { ChooseMenu(MainFrame(), T("Configuration"), T("Configurer les fenetre")); },
         [&](CW::SelectorConfigurator::Dialog& list) {
             for (const Window_t& window : windows)
                 MakeWindow(list, window);
-            GiveMainWindowItsMenu(list);
+            GiveMainWindowItsMenu(list, menuTarget);
             SaveScreenshots(screenshot);
             Click(AwaitLabelled(list, T("OK")));
         },
@@ -1218,6 +1231,15 @@ void RoadsWindows()
                      {kPatientSearch, kPatients, true, &SearchWithADateAndRemovals},
                      {kStationWindow, kPatients, false, &ReadmeStation}},
                     "the window list with the roads out");
+    });
+}
+
+void CardWindows()
+{
+    using namespace names;
+    Step("the patient's window with its new button, straight from the menu", [] {
+        MakeWindows({{kPatientWindow, kPatients, false, &CardWithItsNew}}, "the window list with the card from the menu",
+                    kPatientWindow);
     });
 }
 

@@ -54,6 +54,8 @@ inline constexpr const char* kSaveButton = "Enregistrer";
 inline constexpr const char* kQuitButton = "Quitter";
 inline constexpr const char* kQuitScript = "os.exit()";
 inline constexpr const char* kCopyButton = "Copier";
+// A record window's button making a new record in it.
+inline constexpr const char* kNewButton = "Nouveau";
 
 // The main window's menu and its entry opening the station.
 inline constexpr const char* kMenu = "Cabinet";

@@ -191,6 +191,8 @@ const StartSteps* FindStart(const std::string& name)
         {"ContainerRefusedDates", false, {{"refused dates in the container", &e2e::RefusedDatesInTheContainer}}},
         {"ReadmeRoadsDesign", false, {{"README step 3", &e2e::ReadmeTables}, {"the windows with the roads out", &e2e::RoadsWindows}}},
         {"ReadmeRoadsOut", false, {{"the roads out", &e2e::RoadsOut}}},
+        {"ReadmeCardDesign", false, {{"README step 3", &e2e::ReadmeTables}, {"the card from the menu", &e2e::CardWindows}}},
+        {"ReadmeCardUse", false, {{"the card from the menu", &e2e::CardStraightFromTheMenu}}},
         {"ReadmeCopyAndRemoval", false, {{"the copy and the removal", &e2e::CopyAndRemovalOverARefusedDate}}},
         {"ReadmeSaveFailures", false, {{"the save failures", &e2e::SaveFailures}}},
         {"ReadmeSignalHeld", false, {{"SIGTERM over a stored record held", &e2e::SignalOverAStoredRecord}}},
@@ -578,7 +580,7 @@ using e2e::check::RemoteValue;
 bool IsDesignStart(const std::string& start)
 {
     return start == "Design" || start == "ReadmeDesign" || start == "ListDesign" || start == "ContainerDesign" ||
-           start == "NameDesign" || start == "ReadmeRoadsDesign";
+           start == "NameDesign" || start == "ReadmeRoadsDesign" || start == "ReadmeCardDesign";
 }
 
 bool IsReadmeStart(const std::string& start)
@@ -1129,6 +1131,19 @@ TEST_F(EndToEnd, ARefusedDateNeverReachesTheRecord)
     if (!DesignThenUse("ReadmeDesign", "ReadmeRefusedDates"))
         return;
     EXPECT_EQ(RecordsWithDate("2000-01-01"), "0") << "a record stored with the date a new record starts with";
+}
+
+// The patient's window opened straight by the main window's menu entry: on a new record, its
+// fields taking input; a patient typed and the window's new button, another typed and saved:
+// both rows read back from the cache.
+TEST_F(EndToEnd, AWindowOpenedStraightOntoTheCardMakesNewRecords)
+{
+    if (!DesignThenUse("ReadmeCardDesign", "ReadmeCardUse"))
+        return;
+    EXPECT_EQ(RecordsWithDate("1975-05-20"), "1");
+    EXPECT_EQ(RecordsWithDate("1980-01-02"), "1");
+    EXPECT_EQ(RecordsWithDate("2000-01-01"), "0") << "the new record shown last was stored";
+    EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableData"), "2");
 }
 
 // The same on the patient's window with a one-to-many list of consultations: a date accepted,

@@ -78,6 +78,11 @@ void RefusedDatesInTheContainer();
 // ends the program and a button copying the record, its search with the birth date as a
 // criterion and removals from the list's row menu.
 void RoadsWindows();
+// Administrator mode on the README's table: its patient's window with a new button, opened
+// straight by the main window's menu entry (no station). A user's start: the window opens on a
+// new record, a patient typed and made by the new button, another typed and saved.
+void CardWindows();
+void CardStraightFromTheMenu();
 // A user's start on it under a window manager: the path out (KYL_E2E_ROAD: "script", the
 // button; else Alt+F4 on the main window) over a refused date, kept by Non, Escape and the
 // box's close; then (KYL_E2E_ANSWER) Oui ending it with nothing written ("yes"), or the date

@@ -1207,7 +1207,14 @@ void RunRoadsOut()
                         << "asked besides: " << one;
             }
             EXPECT_GE(refusals, 1u) << "the refused date was not said";
-            EXPECT_LE(refusals, 2u) << "said by the focus leaving it and by the close at most";
+            if (script) {
+                // One click, one box: the exit's check does not say again what the focus
+                // change said during the same click.
+                EXPECT_EQ(refusals, 1u) << testing::PrintToString(seen.seen);
+            } else {
+                // Alt+F4 on the main window is an action of its own: the close may say it again.
+                EXPECT_LE(refusals, 2u) << "said by the focus leaving it and by the close at most";
+            }
             EXPECT_EQ(seen.mostUp, 1u) << "two questions at once";
             ASSERT_FALSE(wxPendingDelete.Member(&MainFrame()) || !MainFrame().IsShown()) << "the program closed";
             ASSERT_FALSE(wxPendingDelete.Member(station.frame) || !station.frame->IsShown()) << "the station closed";
@@ -1606,6 +1613,75 @@ void RunRemoteSignal()
     });
 }
 
+// ---- the patient's window opened straight from the menu --------------------------------------
+
+// The window the menu entry opened: the one beside the main window that shows the name.
+wxTopLevelWindow& OpenCard()
+{
+    ChooseMenu(MainFrame(), n::kMenu, n::kMenuEntry);
+    wxTopLevelWindow* card = nullptr;
+    Await("the patient's window opened from the menu", [&] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+            if (top != nullptr && top != &MainFrame() && top->IsShownOnScreen() &&
+                FindAfterCaption(*top, n::kName) != nullptr)
+                card = top;
+        }
+        return card != nullptr;
+    });
+    if (card == nullptr)
+        throw std::runtime_error("the menu entry opened no patient's window");
+    return *card;
+}
+
+// A user's start: the menu's window opens on a new record as any new record (its fields take
+// input, the date a new record starts with); a patient typed there and the new button stores
+// it and shows a new record; another typed and saved is stored too.
+void RunCardStraightFromTheMenu()
+{
+    wxTopLevelWindow* card = nullptr;
+    Step("the patient's window opened from the menu, on a new record", [&] {
+        card = &OpenCard();
+        auto& name = Entry<wxTextCtrl>(*card, n::kName);
+        auto& birth = Entry<DayFirstDatePicker>(*card, n::kBirth);
+        EXPECT_TRUE(name.IsEnabled() && name.IsEditable()) << "the name takes no input";
+        EXPECT_TRUE(birth.IsEnabled() && birth.GetTextCtrl()->IsEnabled()) << "the date takes no input";
+        EXPECT_EQ(Shown(name), "");
+        EXPECT_EQ(Shown(birth), "01/01/2000") << "not the date a new record starts with";
+        SaveScreenshots("the patient's window from the menu");
+    });
+    if (card == nullptr || testing::Test::HasFailure())
+        return;
+
+    Step("a patient typed, then the new button: stored, and a new record shown", [&] {
+        TypeInto(Entry(*card, n::kName), "Carte");
+        Mend(Entry<DayFirstDatePicker>(*card, n::kBirth), "20/05/1975");
+        Answering([&] { Click(AwaitLabelled(*card, n::kNewButton)); });
+        EXPECT_TRUE(Await("the patient stored", [] {
+            return StoredPatients() == std::vector<std::string>{"Carte 1975-05-20"};
+        })) << testing::PrintToString(StoredPatients());
+        EXPECT_TRUE(Await("a new record shown", [&] {
+            return Shown(Entry(*card, n::kName)).empty() && Shown(Entry(*card, n::kBirth)) == "01/01/2000";
+        })) << Shown(Entry(*card, n::kName)) << " " << Shown(Entry(*card, n::kBirth));
+    });
+
+    Step("another patient typed and saved by the button", [&] {
+        TypeInto(Entry(*card, n::kName), "Carte Deux");
+        Mend(Entry<DayFirstDatePicker>(*card, n::kBirth), "02/01/1980");
+        Answering([&] { Click(AwaitLabelled(*card, n::kSaveButton)); });
+        EXPECT_TRUE(Await("both patients stored", [] {
+            return StoredPatients() == std::vector<std::string>{"Carte 1975-05-20", "Carte Deux 1980-01-02"};
+        })) << testing::PrintToString(StoredPatients());
+    });
+
+    Step("the window closed", [&] {
+        Answering([&] { card->Close(); });
+        Await("the patient's window closed", [&] {
+            return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), card) == wxTopLevelWindows.end();
+        });
+    });
+}
+
 }  // namespace
 
 }  // namespace e2e::refused
@@ -1650,6 +1726,11 @@ void RefusedDatesInTheContainer()
 void RoadsOut()
 {
     refused::RunRoadsOut();
+}
+
+void CardStraightFromTheMenu()
+{
+    refused::RunCardStraightFromTheMenu();
 }
 
 void CopyAndRemovalOverARefusedDate()

@@ -569,7 +569,7 @@ TEST_F(ActionTypeTest, TargetWindowRunOpensTheChosenWindow)
         EXPECT_EQ(seen.title, c.title);
     }
 
-    // Type 1: a frame with no record shown.
+    // Type 1: a frame, on a new record.
     {
         guitest::NoDialog none;
         RunAction(Stored(ActionHandlerManager::TargetWindowHandlerId, Words({1283123, 3}) + Bytes{0} + Words({1, 40}) +
@@ -579,6 +579,11 @@ TEST_F(ActionTypeTest, TargetWindowRunOpensTheChosenWindow)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(S(frame->GetConfigurationName()), "TargetWindow_Frame_40");
     EXPECT_EQ(frame->GetTitle(), "Titre fixe");
+    // On a new record its fields take input, as any new record's.
+    auto* handler = frame->GetConfigurableWindow()->GetDataHandler();
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(Shown(*handler, kRoot, kConsultation), DbId::NEW_ID);
+    EXPECT_TRUE(handler->TableIsCurrentlyAvailable(kRoot, kConsultation)) << "the record window shows no record";
     frame->HandleId(wxID_CANCEL);
     guitest::ProcessPendingEvents();
 }
@@ -734,6 +739,15 @@ TEST_F(ActionTypeTest, ButtonsWorkOnTheHostedRecord)
     EXPECT_EQ(StoredName(nested), "Sauvee aussi");
     inner->HandleId(wxID_CANCEL);
     guitest::ProcessPendingEvents();
+
+    // New with nobody following the window's edits (a card opened on its own): the window
+    // saves the record it shows and moves to a new one.
+    Rename(*frame, "Avant le nouveau");
+    RunAction(Stored(ActionHandlerManager::ButtonHandlerId, ButtonData(7, false)), frame,
+              frame->GetConfigurableWindow());
+    EXPECT_EQ(StoredName(records.consultation), "Avant le nouveau");
+    EXPECT_EQ(Shown(*frame->GetConfigurableWindow()->GetDataHandler(), kRoot, kConsultation), DbId::NEW_ID);
+    frame->GetConfigurableWindow()->ChangeEntry(records.consultation, {});
 
     // New: the triggering window's edit callbacks hear one new identity and no data.
     std::vector<std::pair<std::vector<int32_t>, uint32_t>> edits;

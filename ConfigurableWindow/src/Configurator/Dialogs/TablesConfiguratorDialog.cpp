@@ -22,6 +22,7 @@
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 #include "Utilities/wxWidgets/Widgets/StaleTooltips.h"
 
 namespace ConfigurableWindow {
@@ -265,9 +266,8 @@ bool TablesConfiguratorDialog::WriteLayouts(bool quiet)
                             firstError.GetCString());
         MyException::Log("TablesConfigurator", MyException::ERROR, text);
         if (!quiet) {
-            wxMessageDialog box(this, wxString(text), wxString(TranslatedString("Configuration des tables")),
-                                wxOK | wxICON_ERROR);
-            box.ShowModal();
+            MyMessageDialog::Box(wxString(text), wxString(TranslatedString("Configuration des tables")),
+                                 wxOK | wxICON_ERROR, this);
         }
     }
     return allWritten;
@@ -407,11 +407,9 @@ void TablesConfiguratorDialog::CreateRelation(const TableId& destination)
         AddRelation(TableRelation::AddDependency(dependency));
     } catch (const TableRelation::InvalidDependancy& e) {
         e.AddDebugInformation(MyString("Invalid relation added by user -> event propagation stopped !"));
-        wxMessageDialog box(this,
-                            wxString(MyString(KYL_GET_TRANSLATION("%s\n\nL'ajout de la nouvelle relation est annulee."),
-                                              e.GetUserMessage().GetCString())),
-                            wxString(TranslatedString("Ajout d'une relation")), wxOK);
-        box.ShowModal();
+        MyMessageDialog::Box(wxString(MyString(KYL_GET_TRANSLATION("%s\n\nL'ajout de la nouvelle relation est annulee."),
+                                               e.GetUserMessage().GetCString())),
+                             wxString(TranslatedString("Ajout d'une relation")), wxOK, this);
         return;
     }
     m_canvas->RefreshCanvas();

@@ -14,6 +14,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/EditorTools.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 #include "Utilities/wxWidgets/Widgets/WindowGeometry.h"
 
 namespace ConfigurableWindow {
@@ -274,9 +275,8 @@ bool TypeConfigurator::SaveShowingFailure()
         pending = false;
         return true;
     } catch (const MyException& error) {
-        wxMessageDialog box(this, wxString(error.GetDescription()), wxString(TranslatedString(kTypeCaption)),
-                            wxOK | wxICON_ERROR);
-        box.ShowModal();
+        MyMessageDialog::Box(wxString(error.GetDescription()), wxString(TranslatedString(kTypeCaption)),
+                             wxOK | wxICON_ERROR, this);
         return false;
     }
 }

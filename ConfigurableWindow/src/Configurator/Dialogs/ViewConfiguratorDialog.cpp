@@ -29,6 +29,7 @@
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace ConfigurableWindow {
 
@@ -593,7 +594,7 @@ void ViewConfiguratorDialog::OnOK(wxCommandEvent&)
         // Rolled back: nothing of this save is stored; the designer may try again or cancel.
         MyException::Log("ViewConfigurator", MyException::ERROR,
                          MyString("The window could not be saved : %s", error.GetDescription().GetCString()));
-        wxMessageDialog(this, wxString(error.GetDescription()), wxString(TranslatedString("Erreur")), wxOK).ShowModal();
+        MyMessageDialog::Box(wxString(error.GetDescription()), wxString(TranslatedString("Erreur")), wxOK, this);
         return;
     }
     EndModal(wxID_OK);

@@ -20,6 +20,7 @@
 #include "ConfigurableWindow/src/Element/Grid.h"
 #include "ConfigurableWindow/src/TopLevelWindow/EditorTools.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace ConfigurableWindow {
 
@@ -215,7 +216,7 @@ void MathFormula::Editor::OnRemoveVariable(wxCommandEvent&)
     const uint32_t row = static_cast<uint32_t>(rows[0]);
     const MyString question(KYL_GET_TRANSLATION("Voulez-vous vraiment supprimer la variable %s ?"),
                             m_names.GetElement(row).GetCString());
-    if (wxMessageBox(wxString(question), caption, wxYES_NO | wxNO_DEFAULT, this) != wxYES)
+    if (MyMessageDialog::Box(wxString(question), caption, wxYES_NO | wxNO_DEFAULT, this) != wxYES)
         return;
     m_fields.RemoveElement(row);
     m_names.RemoveElement(row);

@@ -19,6 +19,7 @@
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyStringUtility.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace {
 
@@ -101,10 +102,10 @@ HtmlCtrl::HtmlCtrl(wxWindow* parent, long id)
         // With the reason: the library missing, made by another build, or no back end.
         if (!g_missingEngineShown) {
             g_missingEngineShown = true;
-            wxMessageBox(wxString(TranslatedString(
-                             "Le moteur web n'est pas correctement installe sur votre ordinateur !")) +
-                             "\n" + error,
-                         wxMessageBoxCaptionStr, wxOK | wxCENTRE);
+            MyMessageDialog::Box(wxString(TranslatedString(
+                                     "Le moteur web n'est pas correctement installe sur votre ordinateur !")) +
+                                     "\n" + error,
+                                 wxMessageBoxCaptionStr, wxOK | wxCENTRE);
         }
         return;
     }

@@ -2,7 +2,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/dateevt.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
@@ -14,6 +16,7 @@
 #include "Utilities/wxWidgets/Widgets/DateCtrl.h"
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 #include "Utilities/wxWidgets/Widgets/HourCtrl.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 #include "Utilities/wxWidgets/Widgets/TextCtrl.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
@@ -314,6 +317,77 @@ TEST_F(InputControlsTest, DatePickerReadsTypedTextsDayFirstAndRefusesTheRestKeep
         EXPECT_EQ(text.GetBackgroundColour(), unmarked);
         EXPECT_TRUE(picker.ConfirmTyped(false));
     }
+}
+
+// Inside a gate that comes after the user's last action (the program's exit), a refusal the
+// focus change said for this very text is refused without a second box, the text given the
+// focus all the same; a press in the program since, or the text typed again, says it again.
+// Outside such a gate every save says it.
+TEST_F(InputControlsTest, DatePickerGateSaysNotAgainWhatTheSameActionSaid)
+{
+    const auto registry = std::make_unique<MyStaticInitialisator>();
+    DayFirstDatePicker picker(frame, wxID_ANY, wxDateTime(1, wxDateTime::Feb, 2000), false);
+    wxTextCtrl& text = *picker.GetTextCtrl();
+    text.SelectAll();
+    text.WriteText("31/02/1990");
+    const auto leave = [&] {
+        frame->SetFocus();
+        wxFocusEvent event(wxEVT_KILL_FOCUS, text.GetId());
+        event.SetEventObject(&text);
+        text.ProcessWindowEvent(event);
+    };
+    const auto press = [&] {
+        wxMouseEvent event(wxEVT_LEFT_DOWN);
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+    };
+    {
+        const DayFirstDatePicker::UnrepeatedRefusals gate;
+        wxTEST_DIALOG({
+            leave();
+            guitest::ProcessPendingEvents();
+            EXPECT_FALSE(picker.ConfirmTyped(false));
+        }, wxExpectModal<wxMessageDialog>(wxID_OK));
+        wxWindow* focus = wxWindow::FindFocus();
+        EXPECT_TRUE(focus == &text || focus == &picker) << "refused without a box, the date did not get the focus";
+        press();
+        wxTEST_DIALOG(EXPECT_FALSE(picker.ConfirmTyped(false)), wxExpectModal<wxMessageDialog>(wxID_OK));
+        {
+            guitest::NoDialog none;
+            EXPECT_FALSE(picker.ConfirmTyped(false)) << "said by this gate, nothing pressed since";
+        }
+        text.SelectAll();
+        text.WriteText("31/02/1990");
+        wxTEST_DIALOG(EXPECT_FALSE(picker.ConfirmTyped(false)), wxExpectModal<wxMessageDialog>(wxID_OK));
+    }
+    wxTEST_DIALOG(EXPECT_FALSE(picker.ConfirmTyped(false)), wxExpectModal<wxMessageDialog>(wxID_OK));
+}
+
+// A refused text too long for the toolkit's box (a paste of 5,000 characters without a blank)
+// is said in a box that stays inside the screen, its OK button in it.
+TEST_F(InputControlsTest, DatePickerSaysALongRefusedTextInsideTheScreen)
+{
+    const auto registry = std::make_unique<MyStaticInitialisator>();
+    DayFirstDatePicker picker(frame, wxID_ANY, wxDateTime(1, wxDateTime::Feb, 2000), false);
+    picker.GetTextCtrl()->ChangeValue(wxString(std::string(5000, '9')));
+    struct Inside : wxExpectModalBase<MyMessageDialog> {
+        int OnInvoked(MyMessageDialog* dialog) const override
+        {
+            const wxRect screen = wxDisplay(0u).GetClientArea();
+            EXPECT_TRUE(screen.Contains(dialog->GetRect())) << "the box stands out of the screen";
+            EXPECT_NE(dialog->GetMessage().Find(std::string(5000, '9')), wxNOT_FOUND);
+            auto* ok = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_OK));
+            EXPECT_NE(ok, nullptr);
+            if (ok != nullptr) {
+                wxRect place(ok->GetPosition(), ok->GetSize());
+                for (wxWindow* up = ok->GetParent(); up != dialog; up = up->GetParent())
+                    place.Offset(up->GetPosition());
+                EXPECT_TRUE(wxRect(wxPoint(0, 0), dialog->GetClientSize()).Contains(place)) << "OK is off the box";
+            }
+            return wxID_OK;
+        }
+    };
+    wxTEST_DIALOG(EXPECT_FALSE(picker.ConfirmTyped(false)), Inside());
 }
 
 // The message box of a refusal, answered OK after taking the focus from the text as a shown

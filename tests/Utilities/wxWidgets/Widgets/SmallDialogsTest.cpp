@@ -186,6 +186,32 @@ TEST_F(SmallDialogsTest, AMessageTooLargeForTheScreenStaysInsideItWithItsButtons
         EXPECT_EQ(answer, wxYES);
         wxTEST_DIALOG(answer = MyMessageDialog::Ask(nullptr, "Confirm", message), Inside(screen, wxID_NO));
         EXPECT_EQ(answer, wxNO);
+        // Any other box of the program: the buttons of its style, answered as the toolkit's.
+        wxTEST_DIALOG(answer = MyMessageDialog::Box(message, "Sauvegarde", wxOK | wxICON_ERROR), Inside(screen, -1));
+        EXPECT_EQ(answer, wxOK);
+        wxTEST_DIALOG(answer = MyMessageDialog::Box(message, "Enregistrement impossible", wxYES_NO | wxCANCEL, nullptr,
+                                                    "Reessayer", "Fermer"),
+                      Inside(screen, wxID_CANCEL));
+        EXPECT_EQ(answer, wxCANCEL);
+    }
+    // Its own labels on Yes and No, Escape (and so the close box) answering No.
+    {
+        struct Labels : wxExpectModalBase<MyMessageDialog> {
+            int OnInvoked(MyMessageDialog* dialog) const override
+            {
+                std::vector<std::string> labels;
+                for (wxButton* button : All<wxButton>(dialog))
+                    labels.push_back(button->GetLabel().utf8_string());
+                EXPECT_EQ(labels, (std::vector<std::string>{"Reessayer", "Fermer"}));
+                EXPECT_EQ(dialog->GetEscapeId(), wxID_NO);
+                return wxID_CANCEL;  // what the close box ends a dialog without Cancel with
+            }
+        };
+        int answer = 0;
+        wxTEST_DIALOG(answer = MyMessageDialog::Box(wxString(std::string(5000, 'B')), "Enregistrement impossible",
+                                                    wxYES_NO, nullptr, "Reessayer", "Fermer"),
+                      Labels());
+        EXPECT_EQ(answer, wxNO);
     }
     int answer = 0;
     wxTEST_DIALOG(answer = MyMessageDialog::Ask(nullptr, "Confirm", "Will execute query : DELETE FROM t\n\nOK ?"),

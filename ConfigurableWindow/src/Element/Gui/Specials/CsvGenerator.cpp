@@ -15,6 +15,7 @@
 #include "Utilities/Base64.h"
 #include "Utilities/MyFileSystemAccess.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace ConfigurableWindow {
 
@@ -40,8 +41,7 @@ void AppendCsvCell(MyString& out, const MyString& text)
 
 void ShowCsvMessage(const MyString& text)
 {
-    wxMessageDialog box(nullptr, wxString(text), wxMessageBoxCaptionStr, wxOK | wxCENTRE);
-    box.ShowModal();
+    MyMessageDialog::Box(wxString(text), wxMessageBoxCaptionStr, wxOK | wxCENTRE);
 }
 
 }  // namespace

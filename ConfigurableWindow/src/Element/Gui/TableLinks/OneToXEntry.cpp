@@ -12,6 +12,7 @@
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerHelper.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace ConfigurableWindow {
 
@@ -186,7 +187,7 @@ bool OneToXEntry::CanSaveOneToManyFromSelector(bool quiet)
     if (IsStored(currentTarget))
         return true;
     if (!quiet)
-        wxMessageBox(wxString(MyString(KYL_GET_TRANSLATION("Vous n'avez pas complete le champ \"%s\" !"),
+        MyMessageDialog::Box(wxString(MyString(KYL_GET_TRANSLATION("Vous n'avez pas complete le champ \"%s\" !"),
                                        GetName().GetCString())),
                      wxString(TranslatedString("Sauvegarde de l'entree actuelle")), wxOK, GetWindowPtrForParent());
     return false;

@@ -20,6 +20,7 @@
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace ConfigurableWindow {
 
@@ -53,8 +54,7 @@ bool AskAfterRefusedSearch(const MyString& caption, const MyString& text)
 {
     try {
         // No is the default: Return must not end the program.
-        wxMessageDialog dialog(nullptr, wxString(text), wxString(caption), wxYES_NO | wxNO_DEFAULT | wxICON_ERROR);
-        return dialog.ShowModal() == wxID_YES;
+        return MyMessageDialog::Box(wxString(text), wxString(caption), wxYES_NO | wxNO_DEFAULT | wxICON_ERROR) == wxYES;
     } catch (...) {
         return false;  // the hook must not raise: no rows
     }
@@ -405,9 +405,8 @@ void SearchResultEntryBase::SuppressElement(const ListResultInterface::Menu::Cal
             ConfigurableStringConfiguration::SerialiseConfiguration(searchParameters.suppressionMessage), nullptr,
             nullptr, tables, Callback<MyString>());
         // Yes deletes the records: No is the default.
-        wxMessageDialog dialog(this, wxString(message.GetValue(false, parents)), wxString(title.GetValue(false, parents)),
-                               wxYES_NO | wxNO_DEFAULT);
-        if (dialog.ShowModal() != wxID_YES)
+        if (MyMessageDialog::Box(wxString(message.GetValue(false, parents)), wxString(title.GetValue(false, parents)),
+                                 wxYES_NO | wxNO_DEFAULT, this) != wxYES)
             return;
     }
     // The record goes: its pending edits in open windows go with it, before the removal's

@@ -26,6 +26,7 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace ConfigurableWindow {
 
@@ -49,15 +50,13 @@ bool AskConfigured(wxWindow* parent, const XToManyEntry::StringEntries_t& title,
     const MyString caption = titleString.GetValue(false, parents);
     const MyString text = messageString.GetValue(false, parents);
     // Yes replaces or removes a link: No is the default.
-    wxMessageDialog dialog(parent, wxString::FromUTF8(text.GetCString()), wxString::FromUTF8(caption.GetCString()),
-                           wxYES_NO | wxNO_DEFAULT);
-    return dialog.ShowModal() == wxID_YES;
+    return MyMessageDialog::Box(wxString::FromUTF8(text.GetCString()), wxString::FromUTF8(caption.GetCString()),
+                                wxYES_NO | wxNO_DEFAULT, parent) == wxYES;
 }
 
 void Inform(wxWindow* parent, const char* caption, const MyString& text)
 {
-    wxMessageDialog dialog(parent, wxString::FromUTF8(text.GetCString()), TranslatedString(caption), wxOK);
-    dialog.ShowModal();
+    MyMessageDialog::Box(wxString::FromUTF8(text.GetCString()), wxString(TranslatedString(caption)), wxOK, parent);
 }
 
 void RemoveLink(const DbId& link)
