@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "Utilities/EventGuard.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Platform/TerminationRequest.h"
 
@@ -22,10 +23,22 @@ namespace {
 std::atomic<bool (*)()> g_onRequest{nullptr};
 bool g_watching = false;
 
+// A GLib source's callback: an error goes to the event loop's guard, and the request is asked
+// again at the next turn.
 gboolean RunOnRequest(gpointer)
 {
     bool (*const onRequest)() = g_onRequest.load();
-    return onRequest == nullptr || onRequest() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+    bool done = onRequest == nullptr;
+    if (!done)
+        EventGuard::Run([&] { done = onRequest(); });
+    return done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+void AskOnGuiThread()
+{
+    // Below the toolkit's layout and drawing, above its idle work: a box's loop that turns
+    // runs it too.
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &RunOnRequest, nullptr, nullptr);
 }
 
 // The line is written on a thread of its own: the log's locks may be held by a thread that
@@ -52,14 +65,21 @@ gboolean OnSignal(gpointer data)
         std::_Exit(1);
     }
     Platform::RequestTermination();
-    // Below the toolkit's layout and drawing, above its idle work: a box's loop that turns
-    // runs it too.
-    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &RunOnRequest, nullptr, nullptr);
+    AskOnGuiThread();
     LogAside(MyException::INFO, "Application : signal " + std::to_string(signal) + ", the program ends");
     return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
+
+void RequestTerminationAsSignalsDo()
+{
+    if (Platform::TerminationRequested())
+        return;
+    Platform::RequestTermination();
+    if (g_watching)
+        AskOnGuiThread();
+}
 
 void WatchTerminationSignals(bool (*onRequest)())
 {

@@ -14,4 +14,9 @@ namespace Application {
 // `onRequest`. GUI thread only.
 void WatchTerminationSignals(bool (*onRequest)());
 
+// What the first signal does, asked by another messenger of the end (the desktop session's
+// manager): the request set, then `onRequest` called on the GUI thread as above. Once the
+// request stands, nothing more. GUI thread; before WatchTerminationSignals, only the request.
+void RequestTerminationAsSignalsDo();
+
 }  // namespace Application
