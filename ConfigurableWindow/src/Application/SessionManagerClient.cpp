@@ -1,5 +1,10 @@
 #include "ConfigurableWindow/src/Application/SessionManagerClient.h"
 
+// Before the X headers, which define names such as Bool as macros.
+#include "ConfigurableWindow/src/Application/TerminationSignals.h"
+#include "Utilities/EventGuard.h"
+#include "Utilities/MyException.h"
+
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
 #include <glib-unix.h>
@@ -14,9 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "ConfigurableWindow/src/Application/TerminationSignals.h"
-#include "Utilities/MyException.h"
-
 namespace Application {
 
 namespace {
@@ -30,10 +32,13 @@ bool g_followed = false;
 // reason to end the program. The broken connection is then closed where its input is read.
 void IgnoreIceIoError(IceConn) {}
 
+// A GLib source's callback: an error of the manager's callbacks goes to the event loop's guard.
 gboolean OnIceInput(gint, GIOCondition, gpointer data)
 {
     auto* ice = static_cast<IceConn>(data);
-    if (IceProcessMessages(ice, nullptr, nullptr) != IceProcessMessagesIOError)
+    IceProcessMessagesStatus status = IceProcessMessagesSuccess;
+    EventGuard::Run([&] { status = IceProcessMessages(ice, nullptr, nullptr); });
+    if (status != IceProcessMessagesIOError)
         return G_SOURCE_CONTINUE;
     MyException::Log(kLogClass, MyException::INFO, MyString("%s", "Application : the session manager's connection was lost"));
     if (g_connection != nullptr && SmcGetIceConnection(g_connection) == ice) {
