@@ -22,6 +22,9 @@ namespace {
 
 std::atomic<bool (*)()> g_onRequest{nullptr};
 bool g_watching = false;
+// Whether a signal came already: a second one ends the process at once. The session manager's
+// request before it is no signal (the system's SIGTERM often follows a logout).
+std::atomic<bool> g_signalled{false};
 
 // A GLib source's callback: an error goes to the event loop's guard, and the request is asked
 // again at the next turn.
@@ -58,14 +61,16 @@ std::future<void> LogAside(MyException::LogLevel_t level, std::string text)
 gboolean OnSignal(gpointer data)
 {
     const int signal = GPOINTER_TO_INT(data);
-    if (Platform::TerminationRequested()) {
+    if (g_signalled.exchange(true)) {
         LogAside(MyException::ERROR,
                  "Application : signal " + std::to_string(signal) + " while the program ends : it stops at once")
             .wait_for(std::chrono::seconds(1));
         std::_Exit(1);
     }
-    Platform::RequestTermination();
-    AskOnGuiThread();
+    if (!Platform::TerminationRequested()) {
+        Platform::RequestTermination();
+        AskOnGuiThread();
+    }
     LogAside(MyException::INFO, "Application : signal " + std::to_string(signal) + ", the program ends");
     return G_SOURCE_CONTINUE;
 }

@@ -6,19 +6,21 @@
 // cannot be saved, a refused date in a sub-window of the parent record, and the date's box and
 // the searches as the screen shows them.
 #include <dlfcn.h>
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <initializer_list>
-#include <memory>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,6 +40,7 @@
 #include <wx/uiaction.h>
 
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
+#include "Utilities/Platform/TerminationRequest.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
@@ -1791,16 +1794,28 @@ void RunLogout()
         Type("Sortie");
         Await("the name typed", [&] { return Shown(name) == "Sortie"; });
     });
-    Step("the desktop's logout", [&] {
+    Step("the desktop's logout, the system's SIGTERM after it", [&] {
         QuestionsSeen seen;
         g_sessionManager->Logout();
+        // The system ends the session's processes too: its signal is the first one, which does
+        // not cut the exit short.
+        EXPECT_TRUE(Await("the end asked", [] { return Platform::TerminationRequested(); }));
+        std::raise(SIGTERM);
         EXPECT_TRUE(Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000)));
         EXPECT_EQ(ProgramExitStatus(), 0);
         EXPECT_EQ(seen.seen, std::vector<std::string>{}) << "asked where nobody can answer";
         EXPECT_TRUE(g_sessionManager->Told("saved 1")) << testing::PrintToString(g_sessionManager->Lines());
         EXPECT_TRUE(Await("the manager told the program is gone", [] { return g_sessionManager->Told("closed"); }));
         EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Sortie 1965-08-07"}) << "the edit was not stored";
-        std::ifstream log(CurrentStart().application / "exceptions.log");
+        const auto logText = [] {
+            std::ifstream log(CurrentStart().application / "exceptions.log");
+            return std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+        };
+        // Written aside by the signal's watch, maybe after the exit.
+        EXPECT_TRUE(Await("the signal after the logout logged as a first one", [&] {
+            return logText().find("signal 15, the program ends") != std::string::npos;
+        }));
+        std::istringstream log(logText());
         bool ends = false;
         bool named = false;
         for (std::string line; std::getline(log, line);) {
