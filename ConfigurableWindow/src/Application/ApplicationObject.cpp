@@ -92,7 +92,7 @@ void TellFailure(const DataBase::Failure& failure)
 }
 
 // Every error that reaches the event loop from a user's path (an event handler, a queued
-// call, an idle handler, a timer) is said and the program goes on: only the person, a signal
+// call, an idle handler, a timer) is said and the program goes on: only the user, a signal
 // or the desktop's logout ends it. What is not even an exception ends it, said first.
 bool HandleEventLoopError()
 {
@@ -268,7 +268,7 @@ bool ApplicationObject::Start()
     Application::SetOrderlyExitHook(&OrderlyExit);
     // Until here a signal ends the process at once: nothing is open that must be saved.
     InstallSignalHandlers();
-    // The desktop session's end takes the signal's road.
+    // The desktop session's end takes the signal's path.
     FollowSessionManager();
 
     // No facade works before this client has an identity.

@@ -9,7 +9,7 @@ namespace Application {
 //
 // Registers the program with that manager, as a client never restarted by a later session. A
 // logout's "save yourself" is answered at once, saving nothing: the user may still cancel the
-// logout, and nobody could be asked then anyway. Its "die" takes the road of SIGTERM (the boxes
+// logout, and nobody could be asked then anyway. Its "die" takes the path of SIGTERM (the boxes
 // shown end, then the exit path, where nobody is asked). Without SESSION_MANAGER, or when the
 // manager cannot be reached, nothing is done and one line says why; a manager lost later is
 // left alone. GUI thread only; a second call does nothing.
