@@ -13,6 +13,8 @@ PACKAGES=(
   libsqlite3-dev libssl-dev libtinyxml-dev nlohmann-json3-dev
   libpq-dev libpq5 liblua5.3-dev libcurl4-openssl-dev libpcre2-dev
   libpng-dev libjpeg-dev libgif-dev libtiff-dev libzip-dev
+  # the desktop session's manager (XSMP)
+  libsm-dev
   gsoap libgsoap-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -17,6 +17,10 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/test
 # GTK and fontconfig keep allocations for the life of the process (system libraries only).
 export LSAN_OPTIONS="suppressions=$root/tests/lsan-suppressions.txt:print_suppressions=0"
 
+# The tests' programs run on displays of their own: the desktop session's manager is not theirs
+# to register with (the logout's case starts a manager of its own).
+unset SESSION_MANAGER
+
 # WebKit's sandbox cannot start as root (bubblewrap); the program itself never switches it off.
 if [ "$(id -u)" -eq 0 ]; then
   export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 WEBKIT_DISABLE_COMPOSITING_MODE=1

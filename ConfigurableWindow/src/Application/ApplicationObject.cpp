@@ -14,14 +14,19 @@
 #include <type_traits>  // <wx/weakref.h> uses it without including it
 #include <wx/weakref.h>
 
+#include <cstdint>
+#include <exception>
+
 #include "ConfigurableWindow/src/Application/ApplicationState.h"
 #include "ConfigurableWindow/src/Application/RemoteLaunch.h"
+#include "ConfigurableWindow/src/Application/SessionManagerClient.h"
 #include "ConfigurableWindow/src/Application/ShownDialogs.h"
 #include "ConfigurableWindow/src/Application/ShellServices.h"
 #include "ConfigurableWindow/src/Application/TerminationSignals.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/ConfiguratorDialogs.h"
 #include "ConfigurableWindow/src/Configurator/TablesConfigurator.h"
 #include "ConfigurableWindow/src/Database/CheckDbVersion.h"
+#include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
@@ -36,7 +41,9 @@
 #include "ConfigurableWindow/src/Plugins/PluginManager.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "ConfigurableWindow/src/TopLevelWindow/SelectionDialog.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "Utilities/ConfigurationManager.h"
+#include "Utilities/EventGuard.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
@@ -63,6 +70,53 @@ bool EndOnTerminationRequest()
         return false;
     if (current != nullptr)
         current->RequestExit(0);
+    return true;
+}
+
+wxString ExceptionText(const MyException& exception)
+{
+    return wxString(exception.GetClassName()) + " : " + wxString(exception.GetFunctionName()) + " -> " +
+           wxString(exception.GetDescription());
+}
+
+// A database's failure in the user's words. The server's loss is said once per loss: the reads
+// that fail after it, while it is still out of reach, are logged only.
+void TellFailure(const DataBase::Failure& failure)
+{
+    static uint64_t lossesTold = 0;
+    if (failure.GetKind() == DataBase::Failure::Kind::Unreachable) {
+        const uint64_t losses = PostgresqlDataBase::GetLossCount();
+        if (losses == lossesTold && losses != 0)
+            return;
+        lossesTold = losses;
+    }
+    CW::ConfigurableWindow::TellFailedWrite(nullptr, failure, false, false);
+}
+
+// Every error that reaches the event loop from a user's path (an event handler, a queued
+// call, an idle handler, a timer) is said and the program goes on: only the user, a signal
+// or the desktop's logout ends it. What is not even an exception ends it, said first.
+bool HandleEventLoopError()
+{
+    try {
+        throw;
+    } catch (const PostgresqlDataBase::Refused& refused) {
+        // A statement the user refused, on a path whose caller did not answer it: said, and
+        // the program goes on with what was not written still pending.
+        MyException::Log("Application", MyException::INFO, MyString("%s", "A write was refused by the user"));
+        CW::ConfigurableWindow::TellRefusedWrite(nullptr, refused);
+    } catch (const DataBase::Failure& failure) {
+        TellFailure(failure);
+    } catch (const MyException& exception) {
+        ApplicationObject::ShowTopLevelError(ExceptionText(exception));
+    } catch (const std::exception& exception) {
+        ApplicationObject::ShowTopLevelError(wxString::FromUTF8(exception.what()));
+    } catch (...) {
+        if (current != nullptr)
+            current->HandleTopLevelError(wxString("Unknown error"));
+        else
+            ApplicationObject::ShowTopLevelError(wxString("Unknown error"));
+    }
     return true;
 }
 
@@ -175,6 +229,7 @@ ApplicationObject::ApplicationObject(std::unique_ptr<ApplicationLaunch> launch, 
     : m_launch(std::move(launch)), m_ended(std::move(ended)), m_askLater(this)
 {
     current = this;
+    m_previousGuard = EventGuard::Install(&HandleEventLoopError);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { AskExit(m_askedStatus); }, m_askLater.GetId());
 }
 
@@ -186,6 +241,7 @@ ApplicationObject::~ApplicationObject()
         Application::SetOrderlyExitHook(nullptr);
     if (m_launch)
         m_launch->ReleaseLock();
+    EventGuard::Install(m_previousGuard);
     current = nullptr;
 }
 
@@ -214,6 +270,8 @@ bool ApplicationObject::Start()
     Application::SetOrderlyExitHook(&OrderlyExit);
     // Until here a signal ends the process at once: nothing is open that must be saved.
     InstallSignalHandlers();
+    // The desktop session's end takes the signal's path.
+    FollowSessionManager();
 
     // No facade works before this client has an identity.
     if (m_launch->NeedsIdentity()) {
@@ -378,6 +436,7 @@ void ApplicationObject::Exit(int status)
     ExitStep([] { StopServiceTimers(); });
     ExitStep([] { FlushPendingRows(); });
     ExitStep([] { ConfigurationManager::Flush(); });
+    ExitStep([] { LeaveSessionManager(); });
     delete wxLog::SetActiveTarget(userLog);
     MyException::Log("Application", MyException::INFO, MyString("Application : End (status %d)", status));
     m_exited = true;

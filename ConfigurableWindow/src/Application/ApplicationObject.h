@@ -24,12 +24,16 @@ namespace Application {
 //
 // The exit path is taken once, whatever starts it: the confirmed close of the main window,
 // SIGTERM or SIGINT, a script's os.exit (asked first as that close asks what cannot be saved),
-// or an exception that reached the top. It closes every top-level window without asking (their
-// hosts save what they hold; what cannot be saved is logged), lets the closed windows
-// go (their records write their history and pending rows as they end), stops the timers,
-// writes every pending row and the configuration, then calls the `ended` function given at
-// construction with the exit status. The owner then destroys the object, which releases the
-// launch's lock; the databases close with the singleton registry.
+// or an error that is not even an exception reaching the top. It closes every top-level
+// window without asking (their hosts save what they hold; what cannot be saved is logged),
+// lets the closed windows go (their records write their history and pending rows as they
+// end), stops the timers, writes every pending row and the configuration, then calls the
+// `ended` function given at construction with the exit status. The owner then destroys the
+// object, which releases the launch's lock; the databases close with the singleton registry.
+//
+// While it lives, any other error that leaves a piece of work of the event loop (a handler, a
+// queued call, an idle handler, a timer) is said in the user's words and the program goes on:
+// it installs the EventGuard handler (Utilities/EventGuard.h), and gives back the one it found.
 class ApplicationObject : public wxEvtHandler {
 public:
     // Ends the event loop that runs the program (the program's: ExitMainLoop), with the
@@ -99,6 +103,8 @@ private:
     int m_exitStatus = 0;
     bool m_exited = false;
     bool m_exiting = false;
+    // The event loop's error handler this object's own replaced while it lives.
+    bool (*m_previousGuard)() = nullptr;
     // An asked exit waiting for the boxes up to be answered, and its status.
     wxTimer m_askLater;
     int m_askedStatus = 0;

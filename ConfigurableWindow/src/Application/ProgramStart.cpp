@@ -1,8 +1,8 @@
 #include "ConfigurableWindow/src/Application/ProgramStart.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include <pango/pangocairo.h>
 
@@ -15,13 +15,12 @@
 #include <wx/translation.h>
 
 #include "ConfigurableWindow/src/Application/ApplicationFolders.h"
-#include "ConfigurableWindow/src/Database/DataBase.h"
-#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
-#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "Utilities/EventGuard.h"
 #include "Utilities/MyException.h"
 #include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/Platform/UserDataFolder.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/GuardedApp.h"
 #include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 #include "Utilities/wxWidgets/Widgets/PictureLater.h"
 #include "Utilities/wxWidgets/Widgets/ProgramLanguageButtons.h"
@@ -102,7 +101,7 @@ void RestoreToolkitGl()
 }
 
 // The program's toolkit application.
-class TulvoApp : public wxApp {
+class TulvoApp : public GuardedApp {
 public:
     // Without a display the toolkit does not start; its own report of that would need a
     // display to show, so it is kept quiet and one line says why.
@@ -177,62 +176,22 @@ public:
         return wxApp::OnExit();
     }
 
-    // Every error that reaches the event loop from a user's path (an event handler, a
-    // queued call, an idle handler, a timer) is said and the program goes on: only the
-    // person, a signal or the desktop's logout ends it.
+    // Once the application runs, its own handler (EventGuard) says the error and the program
+    // goes on. Before it, during the launch's own dialogs, the error is said and ends the start.
     bool OnExceptionInMainLoop() override
     {
+        if (EventGuard::HandleInstalled())
+            return true;
         try {
             throw;
-        } catch (const PostgresqlDataBase::Refused& refused) {
-            // A statement the user refused, on a path whose caller did not answer it: said,
-            // and the program goes on with what was not written still pending.
-            MyException::Log("Application", MyException::INFO, MyString("%s", "A write was refused by the user"));
-            ConfigurableWindow::ConfigurableWindow::TellRefusedWrite(nullptr, refused);
-        } catch (const DataBase::Failure& failure) {
-            TellFailure(failure);
         } catch (const MyException& exception) {
-            ApplicationObject::ShowTopLevelError(ExceptionText(exception));
+            Report(ExceptionText(exception));
         } catch (const std::exception& exception) {
-            ApplicationObject::ShowTopLevelError(wxString::FromUTF8(exception.what()));
+            Report(wxString::FromUTF8(exception.what()));
         } catch (...) {
             Report(wxString("Unknown error"));
         }
         return true;
-    }
-
-    // Handlers bound or in tables: their errors are caught here, where the toolkit's own
-    // catching does not reach on every path (a handler run from a native callback).
-    void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const override
-    {
-        try {
-            wxApp::CallEventHandler(handler, functor, event);
-        } catch (...) {
-            if (!const_cast<TulvoApp*>(this)->OnExceptionInMainLoop())
-                throw;
-        }
-    }
-
-    // Calls queued with CallAfter run here, outside any handler.
-    void ProcessPendingEvents() override
-    {
-        try {
-            wxApp::ProcessPendingEvents();
-        } catch (...) {
-            if (!OnExceptionInMainLoop())
-                throw;
-        }
-    }
-
-    bool ProcessIdle() override
-    {
-        try {
-            return wxApp::ProcessIdle();
-        } catch (...) {
-            if (!OnExceptionInMainLoop())
-                throw;
-        }
-        return false;
     }
 
     void OnUnhandledException() override
@@ -248,21 +207,6 @@ public:
     std::unique_ptr<ApplicationObject> application;
 
 private:
-    // A database's failure in the user's words. The server's loss is said once per loss:
-    // the reads that fail after it, while it is still out of reach, are logged only.
-    void TellFailure(const DataBase::Failure& failure)
-    {
-        if (failure.GetKind() == DataBase::Failure::Kind::Unreachable) {
-            const uint64_t losses = PostgresqlDataBase::GetLossCount();
-            if (losses == lossesTold && losses != 0)
-                return;
-            lossesTold = losses;
-        }
-        ConfigurableWindow::ConfigurableWindow::TellFailedWrite(nullptr, failure, false, false);
-    }
-
-    uint64_t lossesTold = 0;
-
     void Report(const wxString& what)
     {
         status = 1;

@@ -27,6 +27,7 @@
 #include "Utilities/Base64.h"
 #include "Utilities/Crypto/Rsa.h"
 #include "Utilities/Crypto/RsaPassPhraseDialog.h"
+#include "Utilities/EventGuard.h"
 #include "Utilities/MACAddressUtility.h"
 #include "Utilities/MyException.h"
 #include "Utilities/MyFileSystemAccess.h"
@@ -40,9 +41,9 @@ namespace {
 
 const char* const kServicesLog = "ShellServices";
 
-class FlushTimer : public wxTimer {
-public:
-    void Notify() override
+class FlushTimer : public GuardedTimer {
+protected:
+    void Expired() override
     {
         try {
             FlushPendingRows();

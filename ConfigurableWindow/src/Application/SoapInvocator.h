@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Utilities/Callback.h"
+#include "Utilities/EventGuard.h"
 #include "Utilities/MyException.h"
 #include "Utilities/MyString.h"
 
@@ -62,7 +63,7 @@ public:
 // timer, when its owner starts it, opens a busy window with `busyMessage` at its first
 // notification; the window closes when the call ends. The invocator must outlive its call.
 template <class Info, class Result>
-class SoapInvocator : public wxTimer, public SoapInvocatorBase {
+class SoapInvocator : public GuardedTimer, public SoapInvocatorBase {
 public:
     SoapInvocator(const Callback<Result>& success, const Callback<bool>& failure)
         : successCallback(new Callback<Result>(success)), failureCallback(new Callback<bool>(failure))
@@ -79,7 +80,7 @@ public:
         delete failureCallback;
     }
 
-    void Notify() override
+    void Expired() override
     {
         if (busyWindow == nullptr)
             busyWindow = new wxBusyInfo(static_cast<wxString>(busyMessage));

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "Utilities/EventGuard.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Platform/TerminationRequest.h"
 
@@ -21,11 +22,26 @@ namespace {
 
 std::atomic<bool (*)()> g_onRequest{nullptr};
 bool g_watching = false;
+// Whether a signal came already: a second one ends the process at once. The session manager's
+// request before it is no signal (the system's SIGTERM often follows a logout).
+std::atomic<bool> g_signalled{false};
 
+// A GLib source's callback: an error goes to the event loop's guard, and the request is asked
+// again at the next turn.
 gboolean RunOnRequest(gpointer)
 {
     bool (*const onRequest)() = g_onRequest.load();
-    return onRequest == nullptr || onRequest() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+    bool done = onRequest == nullptr;
+    if (!done)
+        EventGuard::Run([&] { done = onRequest(); });
+    return done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+void AskOnGuiThread()
+{
+    // Below the toolkit's layout and drawing, above its idle work: a box's loop that turns
+    // runs it too.
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &RunOnRequest, nullptr, nullptr);
 }
 
 // The line is written on a thread of its own: the log's locks may be held by a thread that
@@ -45,21 +61,30 @@ std::future<void> LogAside(MyException::LogLevel_t level, std::string text)
 gboolean OnSignal(gpointer data)
 {
     const int signal = GPOINTER_TO_INT(data);
-    if (Platform::TerminationRequested()) {
+    if (g_signalled.exchange(true)) {
         LogAside(MyException::ERROR,
                  "Application : signal " + std::to_string(signal) + " while the program ends : it stops at once")
             .wait_for(std::chrono::seconds(1));
         std::_Exit(1);
     }
-    Platform::RequestTermination();
-    // Below the toolkit's layout and drawing, above its idle work: a box's loop that turns
-    // runs it too.
-    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &RunOnRequest, nullptr, nullptr);
+    if (!Platform::TerminationRequested()) {
+        Platform::RequestTermination();
+        AskOnGuiThread();
+    }
     LogAside(MyException::INFO, "Application : signal " + std::to_string(signal) + ", the program ends");
     return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
+
+void RequestTerminationAsSignalsDo()
+{
+    if (Platform::TerminationRequested())
+        return;
+    Platform::RequestTermination();
+    if (g_watching)
+        AskOnGuiThread();
+}
 
 void WatchTerminationSignals(bool (*onRequest)())
 {

@@ -60,7 +60,7 @@ JVM::IdleTimer::~IdleTimer()
     jvm = nullptr;
 }
 
-void JVM::IdleTimer::Notify()
+void JVM::IdleTimer::Expired()
 {
     if (jvm != nullptr)
         jvm->taskQueue.Post(Task_t(2, MyString(), MyString(), MyString()));

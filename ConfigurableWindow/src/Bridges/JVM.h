@@ -13,6 +13,7 @@
 #include "ConfigurableWindow/src/Bridges/JVMServer.h"
 #include "Utilities/Callback.h"
 #include "Utilities/MyArray.h"
+#include "Utilities/EventGuard.h"
 #include "Utilities/MyString.h"
 
 class WaitDialog;
@@ -60,11 +61,13 @@ public:
     };
 
     // Posts an idle task at each period while it points to its JVM.
-    class IdleTimer : public wxTimer {
+    class IdleTimer : public GuardedTimer {
     public:
         explicit IdleTimer(JVM* jvm);
         ~IdleTimer() override;
-        void Notify() override;
+
+    protected:
+        void Expired() override;
 
     private:
         JVM* jvm;

@@ -129,7 +129,7 @@ HistoryManagerCache::Builder::Builder() : emptyFlags(50)
     Start(kTickMilliseconds, wxTIMER_CONTINUOUS);
 }
 
-void HistoryManagerCache::Builder::Notify()
+void HistoryManagerCache::Builder::Expired()
 {
     changeTimestamp = Now();
 }

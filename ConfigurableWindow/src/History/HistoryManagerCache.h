@@ -11,6 +11,7 @@
 #include "Utilities/ConfigurationIds.h"
 #include "Utilities/DbId.h"
 #include "Utilities/MyArray.h"
+#include "Utilities/EventGuard.h"
 #include "Utilities/MyString.h"
 #include "Utilities/MyTimestamp.h"
 
@@ -63,7 +64,7 @@ public:
     static const MyTimestamp& GetChangeTimestamp();
 };
 
-class HistoryManagerCache::Builder : public wxTimer {
+class HistoryManagerCache::Builder : public GuardedTimer {
 public:
     // Reads the change user, sets the time stamp and starts the minute timer.
     Builder();
@@ -72,7 +73,7 @@ public:
     Builder& operator=(const Builder&) = delete;
 
     // The timer's tick: the time stamp takes the current date, hour and minute.
-    void Notify() override;
+    void Expired() override;
 
     const MyArray<bool>& TextFlags(const ConfigurableWindow::TableId& tableId, const ConfigurableWindow::SubTableId& subTableId);
     const MyArray<bool>& PhoneticTextFlags(const ConfigurableWindow::TableId& tableId,

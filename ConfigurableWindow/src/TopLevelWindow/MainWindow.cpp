@@ -338,8 +338,8 @@ void MainWindow::OnClose(wxCloseEvent& event)
             };
             for (ConfigurableWindowDataHandler* handler : modified)
                 if (!failedHandler(handler))
-                    // At the level the default log keeps: nobody saw the record stored.
-                    MyException::Log("MainWindow", MyException::ERROR,
+                    // A note of the exit, as its other notes: what was stored is no error.
+                    MyException::Log("MainWindow", MyException::INFO,
                                      MyString("%s was stored as the program closed", handler->RecordForLog().GetCString()));
             // A held record was logged as such: it is not lost to a failure.
             for (uint32_t i = 0; i < failedHere.GetSize(); ++i)

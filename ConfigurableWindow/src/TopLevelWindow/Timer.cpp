@@ -2,8 +2,6 @@
 
 #include <limits>
 
-#include <wx/app.h>
-
 namespace ConfigurableWindow {
 
 Timer::Timer(const Callback<bool>& callback) : callback(callback) {}
@@ -28,16 +26,9 @@ void Timer::Stop()
     wxTimer::Stop();
 }
 
-void Timer::Notify()
+void Timer::Expired()
 {
-    // Run from the toolkit's native callback, past every handler's catching: an error is
-    // handed to the application as the event loop's own are, and the program goes on.
-    try {
-        callback(true);
-    } catch (...) {
-        if (wxTheApp == nullptr || !wxTheApp->OnExceptionInMainLoop())
-            throw;
-    }
+    callback(true);
 }
 
 }  // namespace ConfigurableWindow

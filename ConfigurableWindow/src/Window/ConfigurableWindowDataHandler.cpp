@@ -616,9 +616,9 @@ bool ConfigurableWindowDataHandler::SaveQuietly() noexcept
 {
     try {
         const bool saved = Save(false, true);
-        // At the level the default log keeps: nobody saw the record stored.
+        // A note of the close, as the exit's other notes: what was stored is no error.
         if (saved && wroteRows)
-            MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
+            MyException::Log("ConfigurableWindowDataHandler", MyException::INFO,
                              MyString("%s was stored as its window closed", RecordForLog().GetCString()));
         return saved;
     } catch (const MyException&) {

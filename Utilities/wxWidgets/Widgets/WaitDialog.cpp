@@ -61,7 +61,7 @@ WaitDialog::~WaitDialog()
         showTimer.Stop();
 }
 
-void WaitDialog::Timer::Notify()
+void WaitDialog::Timer::Expired()
 {
     if (!m_dialog->IsShown())
         return;
@@ -69,7 +69,7 @@ void WaitDialog::Timer::Notify()
     m_dialog->animationPanel->Refresh(true);
 }
 
-void WaitDialog::Timer2::Notify()
+void WaitDialog::Timer2::Expired()
 {
     m_dialog->Show(true);
 }

@@ -5,6 +5,7 @@
 #include <wx/timer.h>
 
 #include "Utilities/MyArray.h"
+#include "Utilities/EventGuard.h"
 #include "Utilities/MyString.h"
 #include "Utilities/wxWidgets/Widgets/RegisteringDialog.h"
 
@@ -22,19 +23,23 @@ public:
 
 protected:
     // Every 400 ms: one animation step while the dialog is shown.
-    class Timer : public wxTimer {
+    class Timer : public GuardedTimer {
     public:
         explicit Timer(WaitDialog* dialog) : m_dialog(dialog) {}
-        void Notify() override;
+
+    protected:
+        void Expired() override;
 
     private:
         WaitDialog* m_dialog;
     };
     // Every show delay: shows the dialog.
-    class Timer2 : public wxTimer {
+    class Timer2 : public GuardedTimer {
     public:
         explicit Timer2(WaitDialog* dialog) : m_dialog(dialog) {}
-        void Notify() override;
+
+    protected:
+        void Expired() override;
 
     private:
         WaitDialog* m_dialog;

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <iterator>
 #include <optional>
@@ -163,6 +164,10 @@ struct StartSteps {
     const char* name;
     bool install;
     std::vector<std::pair<const char*, void (*)()>> steps;
+    // When set, runs the start itself (the program's start and its main window awaited), for
+    // what must stand before the program opens its files or be in place while its first turns
+    // of the event loop run.
+    void (*around)(const std::function<void()>& start) = nullptr;
 };
 
 const StartSteps* FindStart(const std::string& name)
@@ -197,6 +202,9 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmeSaveFailures", false, {{"the save failures", &e2e::SaveFailures}}},
         {"ReadmeSignalHeld", false, {{"SIGTERM over a stored record held", &e2e::SignalOverAStoredRecord}}},
         {"ReadmeRemoteSignal", false, {{"SIGTERM in remote mode", &e2e::RemoteSignal}}},
+        {"ReadmeQueuedFailure", false, {{"the program goes on after a queued call's failure", &e2e::AfterAQueuedCallsFailure}},
+         &e2e::StartWithAViewsNameTaken},
+        {"ReadmeLogout", false, {{"the desktop's logout", &e2e::Logout}}, &e2e::StartInADesktopSession},
     };
     for (const StartSteps& start : starts)
         if (name == start.name)
@@ -245,10 +253,16 @@ void StartTest::TestBody()
 
     Application::Started_t started;
     e2e::Step(std::string(start->name) + " start", [&] {
-        started = StartProgram(package, start->install, remote && !start->install);
-        if (!started.application)
-            return e2e::FailStep("the program did not start (status " + std::to_string(started.status) + ")");
-        e2e::Await("the main window on screen", [] { return e2e::MainFrame().IsShownOnScreen(); });
+        const auto body = [&] {
+            started = StartProgram(package, start->install, remote && !start->install);
+            if (!started.application)
+                return e2e::FailStep("the program did not start (status " + std::to_string(started.status) + ")");
+            e2e::Await("the main window on screen", [] { return e2e::MainFrame().IsShownOnScreen(); });
+        };
+        if (start->around != nullptr)
+            start->around(body);
+        else
+            body();
     });
     if (!started.application)
         return;
@@ -900,7 +914,8 @@ protected:
     // The README's application installed and designed under a window manager (openbox), then
     // the user's starts `uses` on it, each while the ones before it went well; false when a
     // start failed (the failure said).
-    bool ReadmeUnderAWindowManager(std::initializer_list<const char*> uses)
+    // `logLevel`, when given, is the "LogLevel" of the user's starts.
+    bool ReadmeUnderAWindowManager(std::initializer_list<const char*> uses, const char* logLevel = nullptr)
     {
         m_deadline = Clock::now() + kRunLimit;
         xtest::WindowManagerDisplay managed;
@@ -917,6 +932,8 @@ protected:
             SetConfiguration(configuration, "General", "AdminMode", "1");
         }
         SetConfiguration(configuration, "General", "AdminMode", "0");
+        if (logLevel != nullptr)
+            SetConfiguration(configuration, "General", "LogLevel", logLevel);
         for (const char* use : uses)
             if (!RunStart(managed.Name(), use, false))
                 return false;
@@ -989,7 +1006,8 @@ protected:
     // In remote mode on the run's own database: installed on an X server of the case's own,
     // the administrator's start `design`, then the user's start `use`; true when `use` ran
     // (whether or not it passed: its failures are the case's).
-    bool RemoteDesignThen(const char* design, const char* use)
+    // `logLevel`, when given, is the "LogLevel" of the use's start.
+    bool RemoteDesignThen(const char* design, const char* use, const char* logLevel = nullptr)
     {
         PrepareRemoteDatabase();
         if (HasFailure())
@@ -1012,6 +1030,8 @@ protected:
         SetConfiguration(configuration, "General", "AdminMode", "0");
         if (!designed)
             return false;
+        if (logLevel != nullptr)
+            SetConfiguration(configuration, "General", "LogLevel", logLevel);
         RunStart(display.Name(), use, true);
         return true;
     }
@@ -1187,6 +1207,29 @@ TEST_F(EndToEnd, AFailedSaveIsSaidAndTheProgramGoesOn)
     }
 }
 
+// The README's application under a window manager (openbox), a user's start after another
+// program took the name of one of the cache's readable views for a table of its own: the views
+// made on the event loop's first turn fail, which is said in one box; the program runs on, a
+// patient typed and saved is stored, and the table of the other program is left as it was.
+TEST_F(EndToEnd, AQueuedCallsFailureIsSaidAndTheProgramGoesOn)
+{
+    if (ReadmeUnderAWindowManager({"ReadmeQueuedFailure"})) {
+        EXPECT_EQ(CacheValue("SELECT type FROM sqlite_master WHERE name = 'CW_Warnings'"), "table");
+        EXPECT_EQ(CacheValue("PRAGMA integrity_check"), "ok");
+    }
+}
+
+// The README's application under a window manager (openbox), a user's start in a desktop
+// session whose manager speaks XSMP (a stand-in of the test's own): the program registers, and
+// the logout over a stored patient's name typed and not saved ends it as SIGTERM does, the
+// edit stored, nothing asked, the manager answered and told the program is gone. The exit's
+// notes kept in the log.
+TEST_F(EndToEnd, TheDesktopsLogoutStoresWhatPassesTheGateAsSigtermDoes)
+{
+    ReadmeUnderAWindowManager({"ReadmeLogout"},
+                              "DEFAULT:ERROR,Application:INFO,MainWindow:INFO,ConfigurableWindowDataHandler:INFO");
+}
+
 TEST_F(EndToEnd, AProgramsCloseKeepsWhatItCannotSave)
 {
     ReadmeUnderAWindowManager({"ReadmeCloses"});
@@ -1352,12 +1395,13 @@ TEST_F(EndToEnd, ARemoteRefusalPartWayThroughASaveStoresNothing)
 
 // In remote mode with the statements' confirmation on, SIGTERM over a new patient typed:
 // nobody can be asked, so the patient is stored as local mode stores it, and nothing is
-// logged as refused by a user.
+// logged as refused by a user. The exit's notes kept in the log (the default keeps errors
+// only): the record stored is one of them.
 TEST_F(EndToEnd, ARemoteSigtermStoresWhatPassesTheGateWithoutAsking)
 {
     if (Variable("KYL_TEST_PG_PORT").empty())
         GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
-    if (RemoteDesignThen("ReadmeDesign", "ReadmeRemoteSignal")) {
+    if (RemoteDesignThen("ReadmeDesign", "ReadmeRemoteSignal", "DEFAULT:INFO")) {
         EXPECT_EQ(RemoteValue("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM "
                               "\"ConfigurableWindowTableDataPhoneticText\""),
                   "Signal Distant");

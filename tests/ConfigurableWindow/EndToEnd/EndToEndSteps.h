@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // The user's steps of the run, each acting through the windows only (EndToEndDriver.h). Every
 // start calls them in this order; the names they share are in EndToEndNames.h.
 namespace e2e {
@@ -99,5 +101,16 @@ void SaveFailures();
 void SignalOverAStoredRecord();
 // A user's start in remote mode, the confirmations on: SIGTERM while a new patient is typed.
 void RemoteSignal();
+// A user's start on the README's application after another program made a table named as one
+// of the cache's readable views: the start, its views' failure said in one box (around the
+// start: the table made before it, the box answered while the start runs), then a patient
+// typed and saved as after any start.
+void StartWithAViewsNameTaken(const std::function<void()>& start);
+void AfterAQueuedCallsFailure();
+// A user's start on the README's application in a desktop session whose manager speaks XSMP
+// (around the start: the manager started and named by SESSION_MANAGER, the program's
+// registration awaited), then the session's logout over a stored patient's name typed.
+void StartInADesktopSession(const std::function<void()>& start);
+void Logout();
 
 }  // namespace e2e

@@ -6,16 +6,21 @@
 // cannot be saved, a refused date in a sub-window of the parent record, and the date's box and
 // the searches as the screen shows them.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <initializer_list>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,6 +40,7 @@
 #include <wx/uiaction.h>
 
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
+#include "Utilities/Platform/TerminationRequest.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
@@ -1607,7 +1613,11 @@ void RunRemoteSignal()
         bool named = false;
         for (std::string line; std::getline(log, line);) {
             EXPECT_EQ(line.find("Refused by the user"), std::string::npos) << line;
-            named = named || (line.find("of table Patient was stored as") != std::string::npos);
+            if (line.find("of table Patient was stored as") == std::string::npos)
+                continue;
+            named = true;
+            // A note of the exit, not an error.
+            EXPECT_NE(line.find(" : INFO : "), std::string::npos) << line;
         }
         EXPECT_TRUE(named) << "the log does not name the record stored";
     });
@@ -1682,6 +1692,220 @@ void RunCardStraightFromTheMenu()
     });
 }
 
+// Another program made a table under the name of the readable view of the warnings before the
+// start: the views are made again on the event loop's first turn, a call queued after the main
+// window showed, and fail there. One box says it in the user's words with the database's own;
+// the program runs on.
+void RunStartWithAViewsNameTaken(const std::function<void()>& start)
+{
+    {
+        OtherProgram other;
+        other.Run("DROP VIEW IF EXISTS CW_Warnings; CREATE TABLE CW_Warnings (Taken INTEGER)");
+    }
+    QuestionsSeen seen;
+    {
+        LetThrough shown(&AnyMessageBox);
+        ClickOnTheQuestion told(kGtkOk, Translated("La base de donnees a signale une erreur"));
+        start();
+        EXPECT_TRUE(Await("the views' failure said", [&] { return told.clicked; }));
+        guitest::ProcessPendingEvents();
+        EXPECT_NE(told.message.find("CW_Warnings"), std::string::npos) << told.message;
+    }
+    EXPECT_EQ(seen.seen.size(), 1u) << testing::PrintToString(seen.seen);
+    EXPECT_TRUE(MainFrame().IsShown()) << "the program ended";
+    EXPECT_EQ(ProgramExitStatus(), -1) << "the program took its exit path";
+}
+
+// After the failure, the program does what it does after any start: a new patient typed and
+// saved is stored, nothing else said.
+void RunAfterAQueuedCallsFailure()
+{
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    Step("a patient typed and saved", [&] {
+        QuestionsSeen seen;
+        Mend(NewPatient(station, "Apres"), "04/05/1970");
+        use::Save(station);
+        EXPECT_TRUE(Await("the patient stored", [] { return StoredPatients() == std::vector<std::string>{"Apres 1970-05-04"}; }))
+            << testing::PrintToString(StoredPatients());
+        EXPECT_EQ(seen.seen, std::vector<std::string>{});
+    });
+    Step("the station closed", [&] { use::CloseStation(station); });
+}
+
+// The desktop session's manager: the test's stand-in (SessionManagerStandIn.cpp) on a local
+// socket, its address, what it tells of its client, and the logout it sends when asked.
+class SessionManager {
+public:
+    SessionManager()
+    {
+        int input[2];
+        int output[2];
+        if (::pipe2(input, O_CLOEXEC) != 0)
+            return;
+        if (::pipe2(output, O_CLOEXEC) != 0) {
+            ::close(input[0]);
+            ::close(input[1]);
+            return;
+        }
+        std::fflush(nullptr);
+        m_pid = fork();
+        if (m_pid == 0) {
+            // Only async-signal-safe calls until the exec.
+            if (dup2(input[0], 0) == -1 || dup2(output[1], 1) == -1)
+                _exit(127);
+            execl(KYL_TEST_SESSION_MANAGER, KYL_TEST_SESSION_MANAGER, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ::close(input[0]);
+        ::close(output[1]);
+        m_input = input[1];
+        m_output = output[0];
+        if (m_pid < 0)
+            return;
+        fcntl(m_output, F_SETFL, fcntl(m_output, F_GETFL) | O_NONBLOCK);
+        const std::string prefix = "SESSION_MANAGER=";
+        Await("the session manager's address", [&] {
+            Read();
+            return !m_lines.empty();
+        });
+        if (!m_lines.empty() && m_lines.front().rfind(prefix, 0) == 0)
+            address = m_lines.front().substr(prefix.size());
+    }
+    ~SessionManager()
+    {
+        if (m_input != -1)
+            ::close(m_input);
+        if (m_pid > 0) {
+            // It ends once its input is closed and its client gone; the program may keep its
+            // connection when a failure stopped the case first.
+            kill(m_pid, SIGTERM);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
+        if (m_output != -1)
+            ::close(m_output);
+    }
+    SessionManager(const SessionManager&) = delete;
+    SessionManager& operator=(const SessionManager&) = delete;
+
+    std::string address;
+
+    void Logout()
+    {
+        const char line[] = "logout\n";
+        EXPECT_EQ(::write(m_input, line, sizeof line - 1), static_cast<ssize_t>(sizeof line - 1));
+    }
+    // Whether the manager told `line` (read without waiting).
+    bool Told(const std::string& line)
+    {
+        Read();
+        return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end();
+    }
+    const std::vector<std::string>& Lines()
+    {
+        Read();
+        return m_lines;
+    }
+
+private:
+    void Read()
+    {
+        char buffer[512];
+        for (ssize_t n; (n = ::read(m_output, buffer, sizeof buffer)) > 0;)
+            m_pending.append(buffer, static_cast<size_t>(n));
+        for (size_t end; (end = m_pending.find('\n')) != std::string::npos;) {
+            m_lines.push_back(m_pending.substr(0, end));
+            m_pending.erase(0, end + 1);
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_input = -1;
+    int m_output = -1;
+    std::string m_pending;
+    std::vector<std::string> m_lines;
+};
+
+// Lives from the start to the logout's step.
+std::unique_ptr<SessionManager> g_sessionManager;
+
+// The program started in a desktop session: it registers with the session's manager as a
+// client never restarted by a later session.
+void RunStartInADesktopSession(const std::function<void()>& start)
+{
+    g_sessionManager = std::make_unique<SessionManager>();
+    if (g_sessionManager->address.empty())
+        return FailStep("the session manager did not start");
+    setenv("SESSION_MANAGER", g_sessionManager->address.c_str(), 1);
+    // No authority of the machine's own: the stand-in lets local clients in without one.
+    setenv("ICEAUTHORITY", (CurrentStart().output / "no-ice-authority").c_str(), 1);
+    start();
+    EXPECT_TRUE(Await("the program registered with the session manager",
+                      [] { return g_sessionManager->Told("registered"); }));
+    // XSMP's RestartNever is 3.
+    EXPECT_TRUE(Await("the program never restarted by a later session",
+                      [] { return g_sessionManager->Told("property RestartStyleHint=3"); }))
+        << testing::PrintToString(g_sessionManager->Lines());
+}
+
+// A logout while a stored patient shows a name typed and not saved: nobody can be asked, so
+// the edit is stored as SIGTERM stores it, the log naming the record, not its values; the
+// manager is answered and told the program is gone.
+void RunLogout()
+{
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    Step("a patient stored, then a name typed over its own", [&] {
+        Mend(NewPatient(station, "Tenue"), "07/08/1965");
+        Answering([&] { use::Save(station); });
+        ASSERT_EQ(StoredPatients(), std::vector<std::string>{"Tenue 1965-08-07"});
+        auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+        Click(name);
+        Key('a', wxMOD_CONTROL);
+        Type("Sortie");
+        Await("the name typed", [&] { return Shown(name) == "Sortie"; });
+    });
+    Step("the desktop's logout, the system's SIGTERM after it", [&] {
+        QuestionsSeen seen;
+        g_sessionManager->Logout();
+        // The system ends the session's processes too: its signal is the first one, which does
+        // not cut the exit short.
+        EXPECT_TRUE(Await("the end asked", [] { return Platform::TerminationRequested(); }));
+        std::raise(SIGTERM);
+        EXPECT_TRUE(Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000)));
+        EXPECT_EQ(ProgramExitStatus(), 0);
+        EXPECT_EQ(seen.seen, std::vector<std::string>{}) << "asked where nobody can answer";
+        EXPECT_TRUE(g_sessionManager->Told("saved 1")) << testing::PrintToString(g_sessionManager->Lines());
+        EXPECT_TRUE(Await("the manager told the program is gone", [] { return g_sessionManager->Told("closed"); }));
+        EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Sortie 1965-08-07"}) << "the edit was not stored";
+        const auto logText = [] {
+            std::ifstream log(CurrentStart().application / "exceptions.log");
+            return std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+        };
+        // Written aside by the signal's watch, maybe after the exit.
+        EXPECT_TRUE(Await("the signal after the logout logged as a first one", [&] {
+            return logText().find("signal 15, the program ends") != std::string::npos;
+        }));
+        std::istringstream log(logText());
+        bool ends = false;
+        bool named = false;
+        for (std::string line; std::getline(log, line);) {
+            ends = ends || line.find("the desktop session ends") != std::string::npos;
+            named = named || (line.find("of table Patient was stored as") != std::string::npos &&
+                              line.find(" : INFO : ") != std::string::npos);
+            EXPECT_EQ(line.find("Sortie"), std::string::npos) << "a record's value in the log: " << line;
+        }
+        EXPECT_TRUE(ends) << "the log does not say why the program ended";
+        EXPECT_TRUE(named) << "the log does not name the record stored, as a note";
+    });
+    g_sessionManager.reset();
+}
+
 }  // namespace
 
 }  // namespace e2e::refused
@@ -1751,6 +1975,26 @@ void SignalOverAStoredRecord()
 void RemoteSignal()
 {
     refused::RunRemoteSignal();
+}
+
+void StartInADesktopSession(const std::function<void()>& start)
+{
+    refused::RunStartInADesktopSession(start);
+}
+
+void Logout()
+{
+    refused::RunLogout();
+}
+
+void StartWithAViewsNameTaken(const std::function<void()>& start)
+{
+    refused::RunStartWithAViewsNameTaken(start);
+}
+
+void AfterAQueuedCallsFailure()
+{
+    refused::RunAfterAQueuedCallsFailure();
 }
 
 }  // namespace e2e

@@ -18,6 +18,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include "Utilities/wxWidgets/Widgets/GuardedApp.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace guitest {
@@ -47,7 +48,9 @@ void FailTestOnAssert(const wxString& file, int line, const wxString& function,
         << function.utf8_str() << ": " << message.utf8_str();
 }
 
-class GuiTestApp : public wxApp {
+// The program's own base: an error in a handler, a queued call, an idle handler or a timer goes
+// where it goes in the program (the handler the program's start installs; else it passes on).
+class GuiTestApp : public GuardedApp {
 public:
     // The command line belongs to GoogleTest; the toolkit's own parsing is skipped.
     bool OnInit() override
