@@ -284,30 +284,41 @@ public:
     // folder of another entry; with `foldCase`, paths are compared as a case-folding file
     // system compares them.
     void RefuseRepeatedPaths(bool foldCase) const {
-        // Memory linear in the names, and small: the paths one after another in one text,
-        // sorted by offsets, never each of a path's folders apart (a deep path has as many as
-        // it has components).
+        // Memory linear in the names, and small: each path once, never each of its folders apart
+        // (a deep path has as many as it has components). A key is the stored name itself, in
+        // libzip's memory, where it is the path (a folder's final '/' left off); otherwise the
+        // path in `text`.
         struct Key {
-            uint64_t offset;
+            uintptr_t data;    // the path's first byte; its offset in `text` until that is complete
             uint32_t length;
-            uint32_t folder : 1;
+            uint32_t flags;    // kFolder, kInText
             uint64_t entry;
         };
+        constexpr uint32_t kFolder = 1, kInText = 2;
         std::string text;
         std::vector<Key> keys;
+        keys.reserve(static_cast<size_t>(Count()));
         for (uint64_t i = 0, count = Count(); i < count; ++i) {
             const MyZipUtility::EntryInfo_t info = Entry(i);
             if (info.placement != MyZipUtility::Placement_t::Inside)
                 continue;
+            const uint32_t folder = info.isFolder ? kFolder : 0;
+            const char* stored = zip_get_name(m_zip, i, ZIP_FL_ENC_RAW);
+            const size_t storedLength = stored != nullptr ? std::strlen(stored) : 0;
+            if (!foldCase && stored != nullptr && info.name.size() == storedLength &&
+                info.path.size() == storedLength - (info.isFolder ? 1 : 0) &&
+                info.path.compare(0, info.path.size(), stored, info.path.size()) == 0) {
+                keys.push_back(Key{reinterpret_cast<uintptr_t>(stored), static_cast<uint32_t>(info.path.size()), folder, i});
+                continue;
+            }
             const std::string key = foldCase ? FoldedCase(info.path) : info.path;
-            keys.push_back(Key{text.size(), static_cast<uint32_t>(key.size()), info.isFolder ? 1u : 0u, i});
+            keys.push_back(Key{text.size(), static_cast<uint32_t>(key.size()), folder | kInText, i});
             text += key;
         }
-        const auto view = [&](const Key& key) { return std::string_view(text.data() + key.offset, key.length); };
-        std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-            const int order = view(a).compare(view(b));
-            return order != 0 ? order < 0 : a.entry < b.entry;
-        });
+        for (Key& key : keys)
+            if ((key.flags & kInText) != 0)
+                key.data = reinterpret_cast<uintptr_t>(text.data()) + key.data;
+        const auto view = [](const Key& key) { return std::string_view(reinterpret_cast<const char*>(key.data), key.length); };
         const auto refuse = [&](const Key& key, bool fileAndFolder) {
             const std::string path = Entry(key.entry).path;
             if (fileAndFolder)
@@ -327,13 +338,13 @@ public:
             const Key& first = *(std::lower_bound(keys.begin(), keys.end(), *repeated, [&](const Key& a, const Key& b) {
                 return view(a) < view(b);
             }));
-            refuse(*repeated, first.folder != repeated->folder);
+            refuse(*repeated, (first.flags & kFolder) != (repeated->flags & kFolder));
         }
         // A file that is the folder of another path: in the sorted keys, the paths under
         // "f/" follow "f/" at once.
         std::string under;
         for (const Key& key : keys) {
-            if (key.folder)
+            if ((key.flags & kFolder) != 0)
                 continue;
             under.assign(view(key));
             under += '/';
@@ -1660,8 +1671,16 @@ public:
         }
 
         const std::string& name = components.back();
+        // A new file is made under its own name at once (removed if its entry fails); one
+        // that is there is replaced only once the entry is complete.
+        Descriptor file(-1);
+        if (!info.isLink) {
+            file.fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (file.fd < 0 && errno != EEXIST)
+                Fail(info, errno);
+        }
         struct stat existing;
-        const bool exists = ::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool exists = file.fd < 0 && ::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
         if (info.isLink) {
             WriteLink(index, info, folder, name, folderCount, exists, bound, inflated);
             return;
@@ -1672,15 +1691,7 @@ public:
             throw Damaged("ExtractZipArchive", MyString("The archive %s holds the name %s twice", m_reader.Name().GetCString(),
                                                         EntryText(info.path).GetCString()),
                           Damaged::RepeatedName, info.path);
-        // A new file is made under its own name (removed if its entry fails); one that is
-        // there is replaced only once the entry is complete.
         std::string partial;
-        Descriptor file(-1);
-        if (!exists) {
-            file.fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (file.fd < 0 && errno != EEXIST)
-                Fail(info, errno);
-        }
         for (unsigned attempt = 0; attempt < 100 && file.fd < 0; ++attempt) {
             static std::atomic<unsigned> counter{0};
             partial = ".~" + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".part";
