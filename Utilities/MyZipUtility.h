@@ -14,8 +14,10 @@
 #include "Utilities/MyString.h"
 
 // Zip archives, opened on one archive in one mode. In write mode files are added one by one
-// and written by libzip when the archive is closed: each streamed from its file on the disk
-// and deflated (level 6), never held whole, in 64-bit records where sizes or offsets pass
+// and written by libzip when the archive is closed, each read from its file on the disk then
+// and deflated (level 6): a file up to 1 MiB read whole and deflated ahead in worker threads
+// (a bounded number and size of them held at once), a larger one streamed, never held whole;
+// an entry costs a few bytes of its own beside libzip's record of it; in 64-bit records where sizes or offsets pass
 // 4 GiB, into a new file beside the archive (".<8 hex digits>.tmp"), which replaces the
 // archive only when it is complete (Close, or the destructor of an object left normally);
 // until then an earlier archive of that name is untouched. Entry names are stored as UTF-8,
