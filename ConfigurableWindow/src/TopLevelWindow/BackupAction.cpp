@@ -486,8 +486,14 @@ std::vector<std::string> BackupActionTraits::WriteArchive(const MyFileSystemAcce
     try {
         MyZipUtility zip(archive, MyZipUtility::WriteMode, true);
         zip.SetComment(kArchiveMark);
+        // Each planned name is released once its entry is added: libzip holds its own copy.
+        struct Released {
+            std::string& name;
+            ~Released() { std::string().swap(name); }
+        };
         for (size_t e = 0; e < plan.entries.size(); ++e) {
             const PlannedEntry& entry = plan.entries[e];
+            const Released released{plan.entries[e].name};
             if (entry.kind == PlannedEntry::Link) {
                 if (!zip.AddLink(entry.name, plan.linkTexts[e]))
                     throw Failure("Unable to add the link " + ShownName(entry.name) + " to the archive " + archiveName);
