@@ -658,7 +658,7 @@ constexpr uint64_t kAheadLargest = 1u << 20;
 constexpr uint64_t kAheadBytes = 32u << 20;
 constexpr size_t kAheadEntries = 1024;
 // The writes of libzip are gathered into blocks of this size (its own are small: each header,
-// then its data in pieces of a few KB).
+// then its data in chunks of a few KB).
 constexpr size_t kWriteBlock = 1u << 20;
 
 }  // namespace
