@@ -4,14 +4,20 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -22,6 +28,7 @@
 #include <wx/datetime.h>
 #include <wx/log.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include "Utilities/CodePage.h"
 #include "Utilities/Platform/SystemPath.h"
@@ -277,46 +284,74 @@ public:
     // folder of another entry; with `foldCase`, paths are compared as a case-folding file
     // system compares them.
     void RefuseRepeatedPaths(bool foldCase) const {
-        // Memory linear in the names: each path once, never each of its folders apart (a deep
-        // path has as many as it has components).
-        std::unordered_map<std::string, std::pair<std::string, bool>> paths;  // key: path, folder
-        const auto refuse = [&](const std::string& path) {
-            throw Damaged(m_function, MyString("The archive %s holds the name %s twice", m_name.GetCString(),
-                                               EntryText(path).GetCString()),
-                          Damaged::RepeatedName, path);
+        // Memory linear in the names, and small: each path once, never each of its folders apart
+        // (a deep path has as many as it has components). A key is the stored name itself, in
+        // libzip's memory, where it is the path (a folder's final '/' left off); otherwise the
+        // path in `text`.
+        struct Key {
+            uintptr_t data;    // the path's first byte; its offset in `text` until that is complete
+            uint32_t length;
+            uint32_t flags;    // kFolder, kInText
+            uint64_t entry;
         };
-        const auto refuseFileAndFolder = [&](const std::string& path) {
-            throw Damaged(m_function, MyString("The archive %s holds %s both as a file and as a folder", m_name.GetCString(),
-                                               EntryText(path).GetCString()),
-                          Damaged::FileAndFolder, path);
-        };
+        constexpr uint32_t kFolder = 1, kInText = 2;
+        std::string text;
+        std::vector<Key> keys;
+        keys.reserve(static_cast<size_t>(Count()));
         for (uint64_t i = 0, count = Count(); i < count; ++i) {
             const MyZipUtility::EntryInfo_t info = Entry(i);
             if (info.placement != MyZipUtility::Placement_t::Inside)
                 continue;
-            std::string key = foldCase ? FoldedCase(info.path) : info.path;
-            const auto [found, added] = paths.emplace(std::move(key), std::make_pair(info.path, info.isFolder));
-            if (!added && found->second.second != info.isFolder)
-                refuseFileAndFolder(info.path);
-            if (!added)
-                refuse(info.path);
+            const uint32_t folder = info.isFolder ? kFolder : 0;
+            const char* stored = zip_get_name(m_zip, i, ZIP_FL_ENC_RAW);
+            const size_t storedLength = stored != nullptr ? std::strlen(stored) : 0;
+            if (!foldCase && stored != nullptr && info.name.size() == storedLength &&
+                info.path.size() == storedLength - (info.isFolder ? 1 : 0) &&
+                info.path.compare(0, info.path.size(), stored, info.path.size()) == 0) {
+                keys.push_back(Key{reinterpret_cast<uintptr_t>(stored), static_cast<uint32_t>(info.path.size()), folder, i});
+                continue;
+            }
+            const std::string key = foldCase ? FoldedCase(info.path) : info.path;
+            keys.push_back(Key{text.size(), static_cast<uint32_t>(key.size()), folder | kInText, i});
+            text += key;
+        }
+        for (Key& key : keys)
+            if ((key.flags & kInText) != 0)
+                key.data = reinterpret_cast<uintptr_t>(text.data()) + key.data;
+        const auto view = [](const Key& key) { return std::string_view(reinterpret_cast<const char*>(key.data), key.length); };
+        const auto refuse = [&](const Key& key, bool fileAndFolder) {
+            const std::string path = Entry(key.entry).path;
+            if (fileAndFolder)
+                throw Damaged(m_function, MyString("The archive %s holds %s both as a file and as a folder", m_name.GetCString(),
+                                                   EntryText(path).GetCString()),
+                              Damaged::FileAndFolder, path);
+            throw Damaged(m_function, MyString("The archive %s holds the name %s twice", m_name.GetCString(),
+                                               EntryText(path).GetCString()),
+                          Damaged::RepeatedName, path);
+        };
+        // The second of two entries of one path, in archive order, is the one refused.
+        const Key* repeated = nullptr;
+        for (size_t k = 1; k < keys.size(); ++k)
+            if (view(keys[k - 1]) == view(keys[k]) && (repeated == nullptr || keys[k].entry < repeated->entry))
+                repeated = &keys[k];
+        if (repeated != nullptr) {
+            const Key& first = *(std::lower_bound(keys.begin(), keys.end(), *repeated, [&](const Key& a, const Key& b) {
+                return view(a) < view(b);
+            }));
+            refuse(*repeated, (first.flags & kFolder) != (repeated->flags & kFolder));
         }
         // A file that is the folder of another path: in the sorted keys, the paths under
         // "f/" follow "f/" at once.
-        std::vector<const std::string*> keys;
-        keys.reserve(paths.size());
-        for (const auto& [key, value] : paths)
-            keys.push_back(&key);
-        std::sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
         std::string under;
-        for (const auto& [key, value] : paths) {
-            if (value.second)
+        for (const Key& key : keys) {
+            if ((key.flags & kFolder) != 0)
                 continue;
-            under = key + "/";
+            under.assign(view(key));
+            under += '/';
             const auto next = std::lower_bound(keys.begin(), keys.end(), under,
-                                               [](const std::string* a, const std::string& b) { return *a < b; });
-            if (next != keys.end() && (*next)->compare(0, under.size(), under) == 0)
-                refuseFileAndFolder(value.first);
+                                               [&](const Key& a, const std::string& b) { return view(a) < b; });
+            if (next != keys.end() && view(*next).compare(0, under.size(), under) == 0)
+                refuse(key, true);
         }
     }
 
@@ -596,31 +631,156 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Writes all `size` bytes to `fd`, at `offset` or, when it is negative, where the file stands;
+// false with errno set where the system refuses (ENOSPC for a write that makes no progress).
+bool WriteAll(int fd, const char* bytes, size_t size, int64_t offset = -1) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t count = offset < 0 ? ::write(fd, bytes + done, size - done)
+                                         : ::pwrite(fd, bytes + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            if (count == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(count);
+    }
+    return true;
+}
+
+// Files up to this size are read whole and deflated ahead, in worker threads; larger ones are
+// streamed to libzip, which deflates them as it writes.
+constexpr uint64_t kAheadLargest = 1u << 20;
+// What the workers may hold deflated before libzip takes it: bytes and entries.
+constexpr uint64_t kAheadBytes = 32u << 20;
+constexpr size_t kAheadEntries = 1024;
+// The writes of libzip are gathered into blocks of this size (its own are small: each header,
+// then its data in chunks of a few KB).
+constexpr size_t kWriteBlock = 1u << 20;
+
+}  // namespace
+
 // The new archive being written: its descriptor and name, and libzip's archive over it. The
 // entries' data is read from their files only while zip_close writes them.
 struct MyZipUtility::Output {
+    // One file of the archive being written, read while libzip writes it: its system path is the
+    // folder `folder` of the output and the name at `leaf` in its names. Kept small: an archive
+    // may hold hundreds of thousands.
+    struct Slot {
+        Output* out;
+        uint64_t leaf;
+        uint32_t folder;    // kNoFolder: the leaf is the whole path
+        uint32_t position;  // among the slots
+        uint32_t index;     // the entry's index in the archive
+        bool leftOut;       // gone before the archive was written: its entry deleted
+        static constexpr uint32_t kNoFolder = UINT32_MAX;
+    };
+
+    // A file read whole and deflated (raw deflate, level 6), as libzip stores it.
+    struct Deflated {
+        bool ready = false;
+        bool whole = false;  // false: not taken ahead (empty, large, or unreadable), streamed instead
+        int error = 0;       // the system's error when it could not be read
+        uint64_t size = 0;
+        uint32_t crc = 0;
+        std::vector<unsigned char> data;
+    };
+
     int fd = -1;
     std::string temporaryPath;
     std::string targetPath;
     zip_t* zip = nullptr;
     zip_error_t error;
+    zip_error_t entryError;           // the last failure of an entry's source
     int writeErrno = 0;               // the first failed write to the new file
     uint64_t entries = 0;
-    std::vector<std::string> files;   // the system paths of the entries' files, in order
     bool failed = false;
     std::unique_ptr<Platform::WrittenFile> record;  // names the new file while it is written
     std::vector<std::unique_ptr<std::string>> linkTexts;  // the data of the link entries
 
-    Output() { zip_error_init(&error); }
-    ~Output() {
-        if (zip != nullptr)
-            zip_discard(zip);
-        zip_error_fini(&error);
-        if (fd >= 0)
-            ::close(fd);
-        if (!temporaryPath.empty())
-            ::unlink(temporaryPath.c_str());
-        record.reset();
+    // The files of the entries, in archive order; their paths as folders and leaves, each
+    // folder once for the run of files in it.
+    std::deque<Slot> slots;
+    std::vector<std::string> folders;
+    std::string leaves;  // each leaf followed by a zero byte
+
+    // The writes of libzip to the new file, gathered: `block` holds the bytes from
+    // `blockStart`; `position` is where libzip writes next, `end` the file's length.
+    std::vector<char> block;
+    uint64_t blockStart = 0;
+    uint64_t position = 0;
+    uint64_t end = 0;
+
+    // While zip_close runs: the deflating ahead, and the file being streamed.
+    class Ahead;
+    std::unique_ptr<Ahead> ahead;
+    const Slot* current = nullptr;
+    const Deflated* currentDeflated = nullptr;
+    int currentFd = -1;
+    uint64_t currentSize = 0;
+    uint64_t currentRead = 0;
+
+    Output() {
+        zip_error_init(&error);
+        zip_error_init(&entryError);
+    }
+    ~Output();
+
+    std::string PathOf(const Slot& slot) const {
+        const char* leaf = leaves.data() + slot.leaf;
+        return slot.folder == Slot::kNoFolder ? std::string(leaf) : folders[slot.folder] + "/" + leaf;
+    }
+    Slot& AddSlot(const std::string& file, uint32_t index) {
+        const size_t slash = file.rfind('/');
+        uint32_t folder = Slot::kNoFolder;
+        if (slash != std::string::npos) {
+            const std::string_view parent(file.data(), slash);
+            if (folders.empty() || folders.back() != parent)
+                folders.emplace_back(parent);
+            folder = static_cast<uint32_t>(folders.size() - 1);
+        }
+        const uint64_t leaf = leaves.size();
+        leaves.append(file, slash == std::string::npos ? 0 : slash + 1, std::string::npos);
+        leaves.push_back('\0');
+        slots.push_back(Slot{this, leaf, folder, static_cast<uint32_t>(slots.size()), index, false});
+        return slots.back();
+    }
+
+    bool Flush() {
+        if (!WriteAll(fd, block.data(), block.size(), static_cast<int64_t>(blockStart))) {
+            if (writeErrno == 0)
+                writeErrno = errno;
+            return false;
+        }
+        blockStart += block.size();
+        block.clear();
+        return true;
+    }
+    bool Write(const char* bytes, uint64_t length) {
+        // Within or just after the gathered block (libzip goes back over an entry's header once
+        // its data is written): kept in memory; elsewhere the block is written first.
+        if (position < blockStart || position > blockStart + block.size() || position + length > blockStart + kWriteBlock) {
+            if (!Flush())
+                return false;
+            blockStart = position;
+        }
+        if (length >= kWriteBlock) {
+            block.assign(bytes, bytes + length);
+            const bool written = Flush();
+            position += length;
+            end = std::max(end, position);
+            return written;
+        }
+        const size_t at = static_cast<size_t>(position - blockStart);
+        if (block.size() < at + length)
+            block.resize(at + length);
+        std::memcpy(block.data() + at, bytes, length);
+        position += length;
+        end = std::max(end, position);
+        return true;
     }
 
     // libzip's archive source: writes go to `fd`, which the source does not own. A new
@@ -637,40 +797,41 @@ struct MyZipUtility::Output {
         case ZIP_SOURCE_ERROR:
             return zip_error_to_data(&out.error, data, length);
         case ZIP_SOURCE_BEGIN_WRITE:
-            if (::ftruncate(out.fd, 0) != 0 || ::lseek(out.fd, 0, SEEK_SET) != 0)
+            out.block.clear();
+            out.block.reserve(kWriteBlock);
+            out.blockStart = out.position = out.end = 0;
+            if (::ftruncate(out.fd, 0) != 0)
                 return out.Fail(ZIP_ER_WRITE);
             return 0;
-        case ZIP_SOURCE_WRITE: {
-            const char* bytes = static_cast<const char*>(data);
-            for (zip_uint64_t done = 0; done < length;) {
-                const ssize_t count = ::write(out.fd, bytes + done, length - done);
-                if (count < 0 && errno == EINTR)
-                    continue;
-                if (count <= 0) {
-                    if (count == 0)
-                        errno = ENOSPC;
-                    if (out.writeErrno == 0)
-                        out.writeErrno = errno;
-                    return out.Fail(ZIP_ER_WRITE);
-                }
-                done += static_cast<zip_uint64_t>(count);
-            }
+        case ZIP_SOURCE_WRITE:
+            if (!out.Write(static_cast<const char*>(data), length))
+                return out.Fail(ZIP_ER_WRITE);
             return static_cast<zip_int64_t>(length);
-        }
         case ZIP_SOURCE_SEEK_WRITE: {
             const zip_source_args_seek_t* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &out.error);
             if (args == nullptr)
                 return -1;
-            if (::lseek(out.fd, static_cast<off_t>(args->offset), args->whence) < 0)
+            const int64_t base = args->whence == SEEK_SET ? 0 : args->whence == SEEK_CUR ? static_cast<int64_t>(out.position)
+                                                                                           : static_cast<int64_t>(out.end);
+            if (args->whence != SEEK_SET && args->whence != SEEK_CUR && args->whence != SEEK_END)
                 return out.Fail(ZIP_ER_SEEK);
+            const int64_t at = base + args->offset;
+            if (at < 0) {
+                errno = EINVAL;
+                return out.Fail(ZIP_ER_SEEK);
+            }
+            out.position = static_cast<uint64_t>(at);
             return 0;
         }
-        case ZIP_SOURCE_TELL_WRITE: {
-            const off_t at = ::lseek(out.fd, 0, SEEK_CUR);
-            return at < 0 ? out.Fail(ZIP_ER_TELL) : static_cast<zip_int64_t>(at);
-        }
+        case ZIP_SOURCE_TELL_WRITE:
+            return static_cast<zip_int64_t>(out.position);
         case ZIP_SOURCE_COMMIT_WRITE:
+            if (!out.Flush())
+                return out.Fail(ZIP_ER_WRITE);
+            return 0;
         case ZIP_SOURCE_ROLLBACK_WRITE:
+            out.block.clear();
+            return 0;
         case ZIP_SOURCE_REMOVE:  // the caller removes the new file
         case ZIP_SOURCE_FREE:
             return 0;
@@ -680,11 +841,291 @@ struct MyZipUtility::Output {
         }
     }
 
+    // libzip's source of one file entry: its file deflated ahead where it is small, else read
+    // as libzip asks. libzip reads the entries one after another, in archive order.
+    static zip_int64_t FileSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command);
+
+    void CloseCurrent() {
+        if (currentFd >= 0)
+            ::close(currentFd);
+        currentFd = -1;
+        current = nullptr;
+        currentDeflated = nullptr;
+        currentRead = 0;
+    }
+    // Makes `slot` the entry being read; false, the error set, when its file cannot be read.
+    bool Select(const Slot& slot);
+
     zip_int64_t Fail(int code) {
         zip_error_set(&error, code, errno);
         return -1;
     }
 };
+
+// Deflates the small files of the archive ahead of libzip, in worker threads, in archive
+// order, holding at most kAheadEntries results and about kAheadBytes of deflated data. The
+// results are taken in archive order; one not reached yet is made by the caller itself.
+class MyZipUtility::Output::Ahead {
+public:
+    explicit Ahead(const Output& out) : m_out(out) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned workers = std::min(4u, cores > 1 ? cores - 1 : 1u);
+        // Without a thread (none left to the process), every result is made as it is taken.
+        try {
+            for (unsigned i = 0; i < workers; ++i)
+                m_workers.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~Ahead() {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& worker : m_workers)
+            worker.join();
+        if (m_ownStream != nullptr)
+            deflateEnd(m_ownStream.get());
+    }
+    Ahead(const Ahead&) = delete;
+    Ahead& operator=(const Ahead&) = delete;
+
+    // The result for the slot at `position` (in the output's slots); the earlier ones are
+    // released. Valid until the next call.
+    const Deflated& Take(size_t position) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        // A result still being made (of an entry libzip passed over) is released later.
+        for (auto at = m_results.begin(); at != m_results.end() && at->first < position;) {
+            if (!at->second.ready) {
+                ++at;
+                continue;
+            }
+            m_held -= at->second.data.size();
+            at = m_results.erase(at);
+        }
+        m_changed.notify_all();
+        const auto found = m_results.find(position);
+        if (found != m_results.end()) {
+            m_changed.wait(lock, [&] { return found->second.ready; });
+            return found->second;
+        }
+        // Not taken by a worker: made here, and the workers go on after it.
+        m_next = std::max(m_next, position + 1);
+        Deflated& result = m_results[position];
+        lock.unlock();
+        if (m_ownStream == nullptr) {
+            m_ownStream = std::make_unique<z_stream>();
+            std::memset(m_ownStream.get(), 0, sizeof(z_stream));
+            if (deflateInit2(m_ownStream.get(), 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                m_ownStream.reset();
+        }
+        Make(m_out.PathOf(m_out.slots[position]), m_ownStream.get(), m_ownInput, result);
+        lock.lock();
+        result.ready = true;
+        m_held += result.data.size();
+        return result;
+    }
+
+private:
+    void Work() {
+        z_stream stream;
+        std::memset(&stream, 0, sizeof stream);
+        const bool deflating = deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        std::vector<unsigned char> input;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] {
+                return m_stop || (m_next < m_out.slots.size() && m_results.size() < kAheadEntries && m_held < kAheadBytes);
+            });
+            if (m_stop)
+                break;
+            const size_t position = m_next++;
+            if (m_out.slots[position].leftOut)
+                continue;
+            Deflated& result = m_results[position];
+            const std::string path = m_out.PathOf(m_out.slots[position]);
+            lock.unlock();
+            Make(path, deflating ? &stream : nullptr, input, result);
+            lock.lock();
+            result.ready = true;
+            m_held += result.data.size();
+            m_changed.notify_all();
+        }
+        if (deflating)
+            deflateEnd(&stream);
+    }
+
+    // Reads the file at `path` whole and deflates it into `result`, unless it is empty or
+    // larger than kAheadLargest (whole stays false). `stream` may be null: nothing deflated.
+    static void Make(const std::string& path, z_stream* stream, std::vector<unsigned char>& input, Deflated& result) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            result.error = errno;
+            return;
+        }
+        struct stat status;
+        if (stream == nullptr || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
+            static_cast<uint64_t>(status.st_size) > kAheadLargest) {
+            ::close(fd);
+            return;
+        }
+        // One byte more than the limit tells a file that grew past it.
+        input.resize(kAheadLargest + 1);
+        size_t size = 0;
+        for (;;) {
+            const ssize_t count = ::read(fd, input.data() + size, input.size() - size);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0) {
+                result.error = errno;
+                ::close(fd);
+                return;
+            }
+            if (count == 0 || (size += static_cast<size_t>(count)) == input.size())
+                break;
+        }
+        ::close(fd);
+        if (size == 0 || size > kAheadLargest)
+            return;
+        if (deflateReset(stream) != Z_OK)
+            return;
+        result.data.resize(deflateBound(stream, static_cast<uLong>(size)));
+        stream->next_in = input.data();
+        stream->avail_in = static_cast<uInt>(size);
+        stream->next_out = result.data.data();
+        stream->avail_out = static_cast<uInt>(result.data.size());
+        if (deflate(stream, Z_FINISH) != Z_STREAM_END) {
+            result.data.clear();
+            return;
+        }
+        result.data.resize(result.data.size() - stream->avail_out);
+        result.data.shrink_to_fit();
+        result.size = size;
+        result.crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), input.data(), static_cast<uInt>(size)));
+        result.whole = true;
+    }
+
+    const Output& m_out;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::map<size_t, Deflated> m_results;  // by position in the slots
+    size_t m_next = 0;                     // the next position a worker takes
+    uint64_t m_held = 0;                   // deflated bytes in m_results
+    bool m_stop = false;
+    std::vector<std::thread> m_workers;
+    std::unique_ptr<z_stream> m_ownStream;  // for the results made by Take
+    std::vector<unsigned char> m_ownInput;
+};
+
+MyZipUtility::Output::~Output() {
+    CloseCurrent();
+    ahead.reset();
+    if (zip != nullptr)
+        zip_discard(zip);
+    zip_error_fini(&error);
+    zip_error_fini(&entryError);
+    if (fd >= 0)
+        ::close(fd);
+    if (!temporaryPath.empty())
+        ::unlink(temporaryPath.c_str());
+    record.reset();
+}
+
+bool MyZipUtility::Output::Select(const Slot& slot) {
+    if (current == &slot)
+        return true;
+    CloseCurrent();
+    current = &slot;
+    if (ahead) {
+        const Deflated& result = ahead->Take(slot.position);
+        if (result.error != 0) {
+            zip_error_set(&entryError, ZIP_ER_OPEN, result.error);
+            current = nullptr;
+            return false;
+        }
+        if (result.whole) {
+            currentDeflated = &result;
+            return true;
+        }
+    }
+    currentFd = ::open(PathOf(slot).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status;
+    if (currentFd < 0 || ::fstat(currentFd, &status) != 0) {
+        zip_error_set(&entryError, ZIP_ER_OPEN, errno);
+        CloseCurrent();
+        return false;
+    }
+    currentSize = static_cast<uint64_t>(status.st_size);
+    return true;
+}
+
+zip_int64_t MyZipUtility::Output::FileSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    const Slot& slot = *static_cast<const Slot*>(state);
+    Output& out = *slot.out;
+    switch (command) {
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&out.entryError, data, length);
+    case ZIP_SOURCE_STAT: {
+        zip_stat_t* status = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &out.entryError);
+        if (status == nullptr || !out.Select(slot))
+            return -1;
+        zip_stat_init(status);
+        if (const Deflated* deflated = out.currentDeflated) {
+            // Already deflated as the entry asks: libzip writes the bytes as they are.
+            status->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+            status->size = deflated->size;
+            status->comp_size = deflated->data.size();
+            status->comp_method = ZIP_CM_DEFLATE;
+            status->crc = deflated->crc;
+        } else {
+            status->valid = ZIP_STAT_SIZE;
+            status->size = out.currentSize;
+        }
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_OPEN:
+        if (!out.Select(slot))
+            return -1;
+        out.currentRead = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        if (out.current != &slot && !out.Select(slot))
+            return -1;
+        if (const Deflated* deflated = out.currentDeflated) {
+            const uint64_t count = std::min<uint64_t>(length, deflated->data.size() - out.currentRead);
+            std::memcpy(data, deflated->data.data() + out.currentRead, static_cast<size_t>(count));
+            out.currentRead += count;
+            return static_cast<zip_int64_t>(count);
+        }
+        // No more than the size announced: a file that grows meanwhile is stored as it was.
+        const uint64_t wanted = std::min<uint64_t>(length, out.currentSize - std::min(out.currentSize, out.currentRead));
+        for (;;) {
+            const ssize_t count = ::pread(out.currentFd, data, static_cast<size_t>(wanted), static_cast<off_t>(out.currentRead));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0) {
+                zip_error_set(&out.entryError, ZIP_ER_READ, errno);
+                return -1;
+            }
+            out.currentRead += static_cast<uint64_t>(count);
+            return count;
+        }
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;  // kept until the next entry: libzip asks its status once more
+    case ZIP_SOURCE_FREE:
+        if (out.current == &slot)
+            out.CloseCurrent();
+        return 0;
+    default:
+        zip_error_set(&out.entryError, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
 
 namespace {
 
@@ -698,21 +1139,6 @@ bool SetTimestamp(zip_t* zip, zip_uint64_t index, int64_t seconds) {
                                   static_cast<zip_uint8_t>(value >> 16), static_cast<zip_uint8_t>(value >> 24)};
     return zip_file_extra_field_set(zip, index, kTimestampField, ZIP_EXTRA_FIELD_NEW, field, sizeof field,
                                     ZIP_FL_LOCAL | ZIP_FL_CENTRAL) >= 0;
-}
-
-bool WriteAll(int fd, const char* bytes, size_t size) {
-    for (size_t done = 0; done < size;) {
-        const ssize_t count = ::write(fd, bytes + done, size - done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            if (count == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(count);
-    }
-    return true;
 }
 
 // An entry name of the program's text (Windows-1252, '\\' separating folders as the Windows
@@ -819,22 +1245,30 @@ bool MyZipUtility::AddFile(const std::string& name, const std::string& file, con
     if (m_output->failed || !StorableName(name))
         return Refused();
     zip_t* zip = m_output->zip;
-    zip_source_t* source = zip_source_file(zip, file.c_str(), 0, -1);
-    if (source == nullptr)
+    // A source of our own, a few bytes beside libzip's entry: an archive may hold hundreds of
+    // thousands of files, each read only when libzip writes it.
+    const zip_int64_t next = zip_get_num_entries(zip, 0);
+    if (next < 0 || next >= static_cast<zip_int64_t>(UINT32_MAX))
         return Refused();
+    Output::Slot& slot = m_output->AddSlot(file, static_cast<uint32_t>(next));
+    zip_source_t* source = zip_source_function(zip, &Output::FileSource, &slot);
+    if (source == nullptr) {
+        m_output->slots.pop_back();
+        return Refused();
+    }
     const zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(source);
+    if (index < 0 || static_cast<uint64_t>(index) != slot.index) {
+        if (index < 0)
+            zip_source_free(source);
         return Refused();
     }
     const zip_uint64_t at = static_cast<zip_uint64_t>(index);
     if (zip_set_file_compression(zip, at, ZIP_CM_DEFLATE, 6) != 0 ||
         zip_file_set_external_attributes(zip, at, 0, ZIP_OPSYS_UNIX,
                                          static_cast<zip_uint32_t>(S_IFREG | (status.st_mode & 0777)) << 16) != 0 ||
-        !SetTimestamp(zip, at, status.st_mtim.tv_sec) ||
+        zip_file_set_mtime(zip, at, status.st_mtim.tv_sec, 0) != 0 || !SetTimestamp(zip, at, status.st_mtim.tv_sec) ||
         (!comment.empty() && zip_file_set_comment(zip, at, comment.data(), static_cast<zip_uint16_t>(comment.size()), 0) != 0))
         return Refused();
-    m_output->files.push_back(file);
     ++m_output->entries;
     return true;
 }
@@ -859,7 +1293,6 @@ bool MyZipUtility::AddLink(const std::string& name, const std::string& target) {
     if (zip_set_file_compression(zip, at, ZIP_CM_STORE, 0) != 0 ||
         zip_file_set_external_attributes(zip, at, 0, ZIP_OPSYS_UNIX, static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16) != 0)
         return Refused();
-    m_output->files.emplace_back();
     ++m_output->entries;
     return true;
 }
@@ -872,16 +1305,18 @@ bool MyZipUtility::SetComment(const std::string& comment) {
     return zip_set_archive_comment(m_output->zip, comment.data(), static_cast<zip_uint16_t>(comment.size())) == 0;
 }
 
-bool MyZipUtility::AddFolder(const std::string& name) {
+bool MyZipUtility::AddFolder(const std::string& name, int64_t modified) {
     if (m_mode != WriteMode || !m_output)
         throw InvalidMode("AddToZip", MyString("Cannot add to zip in mode %d", static_cast<int>(m_mode)));
     if (m_output->failed || !StorableName(name))
         return Refused();
     const zip_int64_t index = zip_dir_add(m_output->zip, name.c_str(), ZIP_FL_ENC_UTF_8);
-    if (index < 0 || zip_file_set_external_attributes(m_output->zip, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                                      static_cast<zip_uint32_t>(S_IFDIR | 0755) << 16) != 0)
+    const zip_uint64_t at = static_cast<zip_uint64_t>(index);
+    if (index < 0 ||
+        zip_file_set_external_attributes(m_output->zip, at, 0, ZIP_OPSYS_UNIX, static_cast<zip_uint32_t>(S_IFDIR | 0755) << 16) != 0 ||
+        (modified >= 0 && (zip_file_set_mtime(m_output->zip, at, static_cast<time_t>(modified), 0) != 0 ||
+                           !SetTimestamp(m_output->zip, at, modified))))
         return Refused();
-    m_output->files.emplace_back();
     ++m_output->entries;
     return true;
 }
@@ -912,17 +1347,19 @@ void MyZipUtility::Close() {
     // made again without it.
     const auto leaveOutGone = [&] {
         bool any = false;
-        for (size_t i = 0; i < output->files.size(); ++i) {
-            const std::string& file = output->files[i];
-            struct stat status;
-            if (file.empty() || ::stat(file.c_str(), &status) == 0 || errno != ENOENT)
+        for (Output::Slot& slot : output->slots) {
+            if (slot.leftOut)
                 continue;
-            if (zip_delete(output->zip, i) == 0) {
+            const std::string file = output->PathOf(slot);
+            struct stat status;
+            if (::stat(file.c_str(), &status) == 0 || errno != ENOENT)
+                continue;
+            if (zip_delete(output->zip, slot.index) == 0) {
                 m_leftOut.push_back(file);
                 --output->entries;
                 any = true;
             }
-            output->files[i].clear();
+            slot.leftOut = true;
         }
         return any;
     };
@@ -936,7 +1373,12 @@ void MyZipUtility::Close() {
                 output->writeErrno = errno;
             break;
         }
-        if (zip_close(output->zip) == 0) {
+        output->CloseCurrent();
+        output->ahead = std::make_unique<Output::Ahead>(*output);
+        const bool closed = zip_close(output->zip) == 0;
+        output->CloseCurrent();
+        output->ahead.reset();
+        if (closed) {
             output->zip = nullptr;  // freed by zip_close
             break;
         }
@@ -950,13 +1392,15 @@ void MyZipUtility::Close() {
     if (!ok && output->writeErrno == 0 && !output->failed) {
         // Not the archive's own writes: a file that could be read when it was added cannot
         // be now.
-        for (const std::string& file : output->files) {
-            const int fd = file.empty() ? 0 : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        for (const Output::Slot& slot : output->slots) {
+            if (slot.leftOut)
+                continue;
+            const std::string file = output->PathOf(slot);
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0)
                 throw Unreadable_t("Close", MyString("Unable to read the file %s to write the archive %s",
                                                      EntryText(file).GetCString(), name.GetCString()), file);
-            if (!file.empty())
-                ::close(fd);
+            ::close(fd);
         }
     }
     ok = ::close(output->fd) == 0 && ok;
@@ -1073,6 +1517,68 @@ std::string MyZipUtility::ArchiveComment(const MyFileSystemAccess::FileName_t& a
     return reader.Comment();
 }
 
+std::set<uint16_t> MyZipUtility::MadeBy(const MyFileSystemAccess::FileName_t& archive) {
+    const ArchiveReader reader(archive, "ListEntries");
+    std::set<uint16_t> versions;
+    const int fd = ::open(Platform::ToSystemPath(FullName(archive)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return versions;
+    const auto read = [&](uint64_t at, void* into, size_t size) {
+        return ::pread(fd, into, size, static_cast<off_t>(at)) == static_cast<ssize_t>(size);
+    };
+    const auto little = [](const unsigned char* bytes, size_t size) {
+        uint64_t value = 0;
+        for (size_t i = size; i-- > 0;)
+            value = value << 8 | bytes[i];
+        return value;
+    };
+    // The end record sits before the comment libzip read, at the archive's end (padding aside).
+    const uint64_t commentLength = reader.Comment().size();
+    unsigned char end[22];
+    uint64_t directory = 0, count = 0;
+    bool found = reader.ArchiveSize() >= 22 + commentLength;
+    const uint64_t endAt = found ? reader.ArchiveSize() - 22 - commentLength : 0;
+    found = found && read(endAt, end, sizeof end) && std::memcmp(end, "PK\x05\x06", 4) == 0;
+    if (found) {
+        directory = little(end + 16, 4);
+        count = little(end + 10, 2);
+        unsigned char locator[20], end64[56];
+        // The 64-bit end record, where the classic one cannot hold the figures.
+        if ((directory == 0xFFFFFFFFu || count == 0xFFFFu) && endAt >= 20 && read(endAt - 20, locator, sizeof locator) &&
+            std::memcmp(locator, "PK\x06\x07", 4) == 0 && read(little(locator + 8, 8), end64, sizeof end64) &&
+            std::memcmp(end64, "PK\x06\x06", 4) == 0) {
+            directory = little(end64 + 48, 8);
+            count = little(end64 + 32, 8);
+        }
+        found = count == reader.Count();
+    }
+    std::vector<unsigned char> chunk;
+    uint64_t chunkStart = 0;
+    // The bytes [at, at + size) of the file through a window of 1 MiB read in one go.
+    const auto bytes = [&](uint64_t at, size_t size) -> const unsigned char* {
+        if (at < chunkStart || at + size > chunkStart + chunk.size()) {
+            chunk.resize(std::max<size_t>(size, 1u << 20));
+            const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(at));
+            chunk.resize(got > 0 ? static_cast<size_t>(got) : 0);
+            chunkStart = at;
+            if (chunk.size() < size)
+                return nullptr;
+        }
+        return chunk.data() + (at - chunkStart);
+    };
+    for (uint64_t i = 0, at = directory; found && i < count; ++i) {
+        const unsigned char* record = bytes(at, 46);
+        if (record == nullptr || std::memcmp(record, "PK\x01\x02", 4) != 0) {
+            versions.clear();
+            break;
+        }
+        versions.insert(static_cast<uint16_t>(little(record + 4, 2)));
+        at += 46 + little(record + 28, 2) + little(record + 30, 2) + little(record + 32, 2);
+    }
+    ::close(fd);
+    return versions;
+}
+
 void MyZipUtility::ListEntries(const MyFileSystemAccess::FileName_t& archive,
                                const std::function<bool(const EntryInfo_t&)>& visit) {
     const ArchiveReader reader(archive, "ListEntries");
@@ -1111,6 +1617,12 @@ class Unpacker {
 public:
     Unpacker(ArchiveReader& reader, int root, const std::string& folder)
         : m_reader(reader), m_root(root), m_folder(folder), m_umask(CurrentUmask()) {}
+    ~Unpacker() {
+        if (m_parentFd >= 0)
+            ::close(m_parentFd);
+    }
+    Unpacker(const Unpacker&) = delete;
+    Unpacker& operator=(const Unpacker&) = delete;
 
     // Writes the entry `index` (Inside), counted against `bound`.
     void Write(uint64_t index, const MyZipUtility::EntryInfo_t& info, uint64_t bound, uint64_t& inflated) {
@@ -1121,45 +1633,69 @@ public:
             start = end + 1;
         }
         const size_t folderCount = info.isFolder ? components.size() : components.size() - 1;
-        Descriptor current(::dup(m_root));
-        if (current.fd < 0)
-            Fail(info, errno);
-        for (size_t c = 0; c < folderCount; ++c) {
-            int next = ::openat(current.fd, components[c].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (next < 0 && errno == ENOENT) {
-                if (::mkdirat(current.fd, components[c].c_str(), 0777) != 0 && errno != EEXIST)
-                    Fail(info, errno);
-                next = ::openat(current.fd, components[c].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            }
-            if (next < 0 && (errno == ELOOP || errno == ENOTDIR))
-                return;  // a link or a file on the way: not followed
-            if (next < 0)
+        // Entries come folder by folder: the folder of the last one is kept open.
+        const size_t slash = info.path.rfind('/');
+        const std::string parent = info.isFolder ? info.path : slash == std::string::npos ? std::string() : info.path.substr(0, slash);
+        if (m_parentFd < 0 || parent != m_parentPath) {
+            if (m_parentFd >= 0)
+                ::close(m_parentFd);
+            m_parentFd = -1;
+            Descriptor current(::dup(m_root));
+            if (current.fd < 0)
                 Fail(info, errno);
-            ::close(current.fd);
-            current.fd = next;
+            for (size_t c = 0; c < folderCount; ++c) {
+                int next = ::openat(current.fd, components[c].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (next < 0 && errno == ENOENT) {
+                    if (::mkdirat(current.fd, components[c].c_str(), 0777) != 0 && errno != EEXIST)
+                        Fail(info, errno);
+                    next = ::openat(current.fd, components[c].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                }
+                if (next < 0 && (errno == ELOOP || errno == ENOTDIR))
+                    return;  // a link or a file on the way: not followed
+                if (next < 0)
+                    Fail(info, errno);
+                ::close(current.fd);
+                current.fd = next;
+            }
+            m_parentFd = current.fd;
+            current.fd = -1;
+            m_parentPath = parent;
         }
-        if (info.isFolder)
+        const int folder = m_parentFd;
+        if (info.isFolder) {
+            if (info.modified >= 0) {
+                m_folderDates.emplace_back(m_folderPaths.size(), info.modified);
+                m_folderPaths.append(info.path).push_back('\0');
+            }
             return;
+        }
 
         const std::string& name = components.back();
+        // A new file is made under its own name at once (removed if its entry fails); one
+        // that is there is replaced only once the entry is complete.
+        Descriptor file(-1);
+        if (!info.isLink) {
+            file.fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (file.fd < 0 && errno != EEXIST)
+                Fail(info, errno);
+        }
         struct stat existing;
-        const bool exists = ::fstatat(current.fd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool exists = file.fd < 0 && ::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
         if (info.isLink) {
-            WriteLink(index, info, current.fd, name, folderCount, exists, bound, inflated);
+            WriteLink(index, info, folder, name, folderCount, exists, bound, inflated);
             return;
         }
         if (exists && !S_ISREG(existing.st_mode))
             return;  // a link, folder or device of that name is not replaced
-        if (exists && m_written.count({existing.st_dev, existing.st_ino}) != 0)
+        if (exists && m_written.Holds({existing.st_dev, existing.st_ino}))
             throw Damaged("ExtractZipArchive", MyString("The archive %s holds the name %s twice", m_reader.Name().GetCString(),
                                                         EntryText(info.path).GetCString()),
                           Damaged::RepeatedName, info.path);
         std::string partial;
-        Descriptor file(-1);
         for (unsigned attempt = 0; attempt < 100 && file.fd < 0; ++attempt) {
             static std::atomic<unsigned> counter{0};
             partial = ".~" + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".part";
-            file.fd = ::openat(current.fd, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            file.fd = ::openat(folder, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (file.fd < 0 && errno != EEXIST)
                 break;
         }
@@ -1167,15 +1703,8 @@ public:
             Fail(info, errno);
         try {
             m_reader.Stream(index, info, bound, inflated, [&](const void* data, size_t size) {
-                const char* bytes = static_cast<const char*>(data);
-                for (size_t done = 0; done < size;) {
-                    const ssize_t put = ::write(file.fd, bytes + done, size - done);
-                    if (put < 0 && errno == EINTR)
-                        continue;
-                    if (put <= 0)
-                        Fail(info, put < 0 ? errno : ENOSPC);
-                    done += static_cast<size_t>(put);
-                }
+                if (!WriteAll(file.fd, static_cast<const char*>(data), size))
+                    Fail(info, errno);
             });
             // What the archive says of the file: its permission bits, never setuid, setgid or
             // sticky, and its date.
@@ -1193,12 +1722,34 @@ public:
             // A failed close may mean the bytes never reached the disk.
             if (::close(descriptor) != 0)
                 Fail(info, errno);
-            if (::renameat(current.fd, partial.c_str(), current.fd, name.c_str()) != 0)
+            if (!partial.empty() && ::renameat(folder, partial.c_str(), folder, name.c_str()) != 0)
                 Fail(info, errno);
-            m_written.insert({made.st_dev, made.st_ino});
+            m_written.Add({made.st_dev, made.st_ino});
         } catch (...) {
-            ::unlinkat(current.fd, partial.c_str(), 0);
+            ::unlinkat(folder, partial.empty() ? name.c_str() : partial.c_str(), 0);
             throw;
+        }
+    }
+
+    // Dates the folders of the folder entries written, as the archive dates them: once the
+    // files inside are written, which changed their dates. Folders are reached as Write
+    // reaches them, following no link.
+    void DateFolders() const {
+        for (const auto& [offset, modified] : m_folderDates) {
+            const char* path = m_folderPaths.data() + offset;
+            Descriptor current(::dup(m_root));
+            for (const char* start = path; current.fd >= 0 && *start != '\0';) {
+                const char* end = std::strchr(start, '/');
+                const std::string component(start, end == nullptr ? std::strlen(start) : static_cast<size_t>(end - start));
+                const int next = ::openat(current.fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                ::close(current.fd);
+                current.fd = next;
+                start = end == nullptr ? start + component.size() : end + 1;
+            }
+            if (current.fd < 0)
+                continue;
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(modified), 0}};
+            ::futimens(current.fd, times);
         }
     }
 
@@ -1273,7 +1824,35 @@ private:
     ArchiveReader& m_reader;
     int m_root;
     std::string m_folder;
-    std::set<std::pair<dev_t, ino_t>> m_written;  // the files this unpacking made
+    // The files an unpacking made, 16 bytes each: a sorted run and a short unsorted tail,
+    // merged into the run when it grows.
+    class FileSet {
+    public:
+        using File = std::pair<dev_t, ino_t>;
+        void Add(const File& file) {
+            m_tail.push_back(file);
+            if (m_tail.size() < 4096)
+                return;
+            std::sort(m_tail.begin(), m_tail.end());
+            const size_t middle = m_sorted.size();
+            m_sorted.insert(m_sorted.end(), m_tail.begin(), m_tail.end());
+            std::inplace_merge(m_sorted.begin(), m_sorted.begin() + static_cast<std::ptrdiff_t>(middle), m_sorted.end());
+            m_tail.clear();
+        }
+        bool Holds(const File& file) const {
+            return std::binary_search(m_sorted.begin(), m_sorted.end(), file) ||
+                   std::find(m_tail.begin(), m_tail.end(), file) != m_tail.end();
+        }
+
+    private:
+        std::vector<File> m_sorted, m_tail;
+    };
+    FileSet m_written;
+    std::string m_parentPath;  // the folder m_parentFd is open on, under the root
+    int m_parentFd = -1;
+    // The folders of the folder entries, each path followed by a zero byte, and their dates.
+    std::string m_folderPaths;
+    std::vector<std::pair<uint64_t, int64_t>> m_folderDates;
     mode_t m_umask;
 };
 
@@ -1318,6 +1897,7 @@ bool MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archi
         if (info.placement == Placement_t::Inside && !leftOut[i])
             unpacker.Write(i, info, bound, inflated);
     }
+    unpacker.DateFolders();
     // Files and folders on the disk before the caller moves them into place.
     if (::syncfs(rootFolder.fd) != 0)
         throw InternalError("ExtractZipArchive", MyString("Unable to extract into %s : %s", folder.GetCString(), std::strerror(errno)));

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,8 +14,10 @@
 #include "Utilities/MyString.h"
 
 // Zip archives, opened on one archive in one mode. In write mode files are added one by one
-// and written by libzip when the archive is closed: each streamed from its file on the disk
-// and deflated (level 6), never held whole, in 64-bit records where sizes or offsets pass
+// and written by libzip when the archive is closed, each read from its file on the disk then
+// and deflated (level 6): a file up to 1 MiB read whole and deflated ahead in worker threads
+// (a bounded number and size of them held at once), a larger one streamed, never held whole;
+// an entry costs a few bytes of its own beside libzip's record of it; in 64-bit records where sizes or offsets pass
 // 4 GiB, into a new file beside the archive (".<8 hex digits>.tmp"), which replaces the
 // archive only when it is complete (Close, or the destructor of an object left normally);
 // until then an earlier archive of that name is untouched. Entry names are stored as UTF-8,
@@ -154,9 +157,9 @@ public:
     // After Close: the system paths of the added files that were gone when the archive was
     // written; their entries are left out, the rest written.
     const std::vector<std::string>& LeftOut() const { return m_leftOut; }
-    // Adds the folder entry `name` (UTF-8, without the final '/'). Returns and raises as
-    // AddFile does.
-    bool AddFolder(const std::string& name);
+    // Adds the folder entry `name` (UTF-8, without the final '/'), dated `modified` (seconds
+    // since 1970) unless it is negative. Returns and raises as AddFile does.
+    bool AddFolder(const std::string& name, int64_t modified = -1);
     // Whether `name` can be stored as an entry name as it is and read back as that name:
     // not empty, well-formed UTF-8 (other bytes would be read back as another name), no
     // control character but tab, line feed and carriage return (libzip refuses the others
@@ -218,6 +221,11 @@ public:
     };
     // The comment of the archive (the bytes stored). Raises as ListEntries does.
     static std::string ArchiveComment(const MyFileSystemAccess::FileName_t& archive);
+    // The distinct "version made by" fields of the archive's central records: the writer's
+    // system in the high byte, the version of the format it follows in the low one (each
+    // writer has its own: libzip 63, Python's zipfile 20 or 45, the zip tool 30). Empty when
+    // the records cannot be read apart from libzip's reading. Raises as ListEntries does.
+    static std::set<uint16_t> MadeBy(const MyFileSystemAccess::FileName_t& archive);
     // Why the program cannot read the data of `entry`, to follow "is": "encrypted", or
     // "compressed by a method the program does not read (LZMA)" (with the method's name); empty
     // when it can.
@@ -263,7 +271,8 @@ public:
     // EntryPath, creating sub-folders, replacing files of the same names; names are written
     // as their bytes, whatever the program's code page holds. A file gets its modification
     // time and, where made on Unix, its permission bits as the umask allows (never setuid,
-    // setgid or sticky). A link entry is made as a link only where its text is relative and
+    // setgid or sticky); the folder of a folder entry its modification time, once every entry
+    // is written. A link entry is made as a link only where its text is relative and
     // stays inside `folder` (judged on the text, without following anything); otherwise it is
     // left out. Once every entry is written the file system is flushed (syncfs), so that a
     // caller moving `folder` into place moves what is on the disk. Skipped are the entries that

@@ -9,7 +9,8 @@
 //
 // The program's backup and restore beside the zip tools on the same folders (20,000 small
 // files; one file of 1 GB; 250,000 small files): BackupWithProgram / ZipTool and
-// RestoreWithProgram / UnzipTool, and the peak memory each adds.
+// RestoreWithProgram / UnzipTool (UnzipToolFlushed with the restore's flush), and the peak
+// memory each adds; ListWithProgram the share of that peak libzip's reading of the archive takes.
 
 #include <sqlite3.h>
 
@@ -346,6 +347,24 @@ void RestoreWithProgram(benchmark::State& state)
     state.counters["peak_growth_MB"] = growth;
 }
 BENCHMARK(RestoreWithProgram)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The listing alone of the archive the restore unpacks (libzip's reading of its central
+// directory with the consistency checks, and the check of repeated paths): the part of
+// RestoreWithProgram's peak_growth_MB that any unpacking through libzip holds.
+void ListWithProgram(benchmark::State& state)
+{
+    const RestoreSetting& setting = RunSetting<RestoreSetting>();
+    const fs::path& archive = setting.ArchiveOf(state.range(0));
+    double growth = 0;
+    uint64_t entries = 0;
+    for (auto _ : state)
+        growth = InChild([&] {
+            MyZipUtility::ListEntries(MyFileSystemAccess::GetFileName(MyString("%s", archive.c_str())),
+                                      [&](const MyZipUtility::EntryInfo_t&) { return ++entries != 0; });
+        });
+    state.counters["peak_growth_MB"] = growth;
+}
+BENCHMARK(ListWithProgram)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // `unzip` of the setting's archive into a new folder; with `flushed`, followed by the flush the
 // program's restore makes before its folder is moved into place (syncfs of the target's file

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <tuple>
 #include <stdexcept>
@@ -104,6 +105,37 @@ TEST_F(MyZipUtilityTest, WrittenArchiveTestsCleanAndReadsBack) {
     EXPECT_EQ(ReadBytes(Path("two.out")), binary);
     reader.ExtractFromZip("data\\two.bin", File("two.again"));
     EXPECT_EQ(ReadBytes(Path("two.again")), binary);
+}
+
+// Small files are deflated ahead of the writing and handed over as they are stored, large
+// ones streamed: every size on either side of the bound, and more files than are held ahead
+// at once, read back the same by the zip tool (checksums checked) and by the unpacking.
+TEST_F(MyZipUtilityTest, FilesOfEverySizeReadBackWhetherDeflatedAheadOrStreamed) {
+    std::mt19937 random(3);
+    const auto noise = [&](size_t size) {
+        std::string bytes(size, '\0');
+        for (char& byte : bytes)
+            byte = static_cast<char>(random());
+        return bytes;
+    };
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"empty", ""}, {"one", "1"}, {"text", std::string(5000, 'a') + "end"}, {"noise", noise(70000)},
+        {"bound", noise(1 << 20)}, {"past-bound", noise((1 << 20) + 1)}, {"large", std::string(3 << 20, 'l')},
+    };
+    for (int i = 0; i < 2500; ++i)
+        files.push_back({"many/f" + std::to_string(i), "file " + std::to_string(i) + (i % 7 == 0 ? noise(i) : "")});
+    fs::create_directories(Path("src/many"));
+    MyZipUtility zip(File("sizes.zip"), MyZipUtility::WriteMode);
+    for (const auto& [name, bytes] : files) {
+        WriteBytes(Path("src/" + name), bytes);
+        ASSERT_TRUE(zip.AddFile(name, Path("src/" + name)));
+    }
+    zip.Close();
+    std::string output;
+    EXPECT_EQ(RunTool("unzip -tq " + Quoted(Path("sizes.zip")), &output), 0) << output;
+    MyZipUtility::ExtractZipArchive(File("sizes.zip"), Text("out"));
+    for (const auto& [name, bytes] : files)
+        ASSERT_EQ(ReadBytes(Path("out/" + name)), bytes) << name;
 }
 
 TEST_F(MyZipUtilityTest, EmptyEntriesInAnyOrderTestCleanAndReadBack) {
@@ -1204,6 +1236,9 @@ TEST_F(MyZipUtilityTest, DatesModesAndLinksComeBackAsStored) {
         ASSERT_TRUE(zip.AddLink("absolute", "/etc"));
         ASSERT_TRUE(zip.AddLink("here", "."));
         ASSERT_TRUE(zip.AddLink("escape", "here/.."));
+        // A folder's date, set once what it holds is written.
+        ASSERT_TRUE(zip.AddFolder("dated", 1100000000));
+        ASSERT_TRUE(zip.AddFile("dated/in.txt", Path("src/zdocs/in.txt")));
         zip.Close();
     }
     std::string output;
@@ -1223,6 +1258,9 @@ TEST_F(MyZipUtilityTest, DatesModesAndLinksComeBackAsStored) {
         }
     }
     ::umask(previous);
+    struct stat folder;
+    ASSERT_EQ(::stat(Path("out/dated").c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mtim.tv_sec, 1100000000);
     EXPECT_EQ(fs::read_symlink(Path("out/adocs")), "zdocs");
     EXPECT_EQ(fs::read_symlink(Path("out/zdocs/up")), "..");
     EXPECT_EQ(fs::read_symlink(Path("out/here")), ".");

@@ -44,6 +44,7 @@ struct Entry {
     uint16_t flags = 0;                 // general-purpose flags besides the data descriptor's
     std::string extra = {};             // an extra field in both headers
     uint8_t host = 3;                   // the system the central record says made it: 3 Unix, 0 DOS and Windows
+    uint8_t version = 0x1E;             // the format version its writer follows, as the central record says (zip 30, libzip 63)
 };
 
 // `data` as a deflate stream of stored blocks: deflated without compressing.
@@ -151,7 +152,7 @@ public:
             const uint64_t size = Announced(local.entry);
             const uint64_t storedSize = Stored(local.entry).size();
             Put(m_bytes, 0x02014B50, 4);
-            Put(m_bytes, local.entry.host << 8 | 0x1E, 2);
+            Put(m_bytes, local.entry.host << 8 | local.entry.version, 2);
             Put(m_bytes, zip64 ? 45 : 20, 2);
             Put(m_bytes, (local.entry.descriptor ? 0x0008 : 0) | local.entry.flags, 2);
             Put(m_bytes, local.entry.method, 2);

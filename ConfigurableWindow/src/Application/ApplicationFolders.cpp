@@ -175,9 +175,12 @@ struct BackupContents {
     std::set<std::string> copies;  // the consistent database copies: their side files are left out
 };
 
-// The backups this program wrote before it marked them: written through libzip, every entry
-// made on Unix with no extra field, files 0644 and folders 0755; their writer copied every
-// ".db3" file that SQLite read, and stored nothing beside a copy that it needed.
+// The backups this program wrote before it marked them: written through libzip (every
+// central record "made by" version 63 on Unix, as no other writer says), every entry with no
+// extra field, files 0644 and folders 0755; their writer copied every ".db3" file that SQLite
+// read, and stored nothing beside a copy that it needed.
+constexpr uint16_t kLibzipMadeBy = 3 << 8 | 63;
+
 bool EarlierOwnBackup(const MyZipUtility::EntryInfo_t& entry)
 {
     const uint32_t expected = entry.isFolder ? (S_IFDIR | 0755) : (S_IFREG | 0644);
@@ -398,7 +401,7 @@ BackupContents ContentsOf(const MyFileSystemAccess::FileName_t& archive)
         });
         if (marked)
             contents.copies = std::move(marks);
-        else if (earlier)
+        else if (earlier && MyZipUtility::MadeBy(archive) == std::set<uint16_t>{kLibzipMadeBy})
             contents.copies = std::move(databases);
     } catch (const MyException&) {
     }

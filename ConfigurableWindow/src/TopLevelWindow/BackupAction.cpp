@@ -78,6 +78,14 @@ bool EndsWith(const std::string& text, const std::string& suffix)
 // The program's own databases: their copies lose their synchronisation bookkeeping.
 bool IsBackupDatabaseName(const std::string& name) { return EndsWith(name, ".db3"); }
 
+// Whether the file open as `fd` starts as an SQLite database does, whatever its name.
+bool HasDatabaseHeader(int fd)
+{
+    static const char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    char start[sizeof kHeader];
+    return ::pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) && std::memcmp(start, kHeader, sizeof start) == 0;
+}
+
 // The name of the database of `databases` whose side file `name` is; empty for none.
 std::string SideFileBase(const std::string& name, const std::set<std::string>& databases)
 {
@@ -129,13 +137,16 @@ private:
     std::unique_ptr<Platform::WrittenFile> m_record;
 };
 
-// One entry of the archive to be: planned whole before anything is written.
+// One entry of the archive to be: planned whole before anything is written. Kept small (a
+// folder may hold hundreds of thousands of files): a file's system path is the data folder's
+// followed by the entry's name, the walk going through the links it copies.
 struct PlannedEntry {
-    std::string name;      // the entry's name: the names on its way as the system holds them, '/' between
-    std::string path;      // the system path of the file; empty for a folder or link entry
-    bool database;         // a ".db3" name: stored as its copy when SQLite reads it as a database
-    std::string sideOf;    // for a side file of a database in its folder, that file's path
-    std::string linkText;  // for a link entry, the link's text
+    enum Kind : uint8_t { File, Folder, Link };
+    std::string name;         // the entry's name: the names on its way as the system holds them, '/' between
+    Kind kind;
+    bool database;            // a ".db3" name or SQLite's header: stored as its copy when SQLite reads it as a database
+    uint8_t sideSuffix;       // for a side file of a database in its folder, the length of its suffix
+    int64_t modified;         // a folder's date
 };
 
 std::string JoinEntryName(const std::string& prefix, const std::string& name)
@@ -162,7 +173,14 @@ struct BackupPlan {
     std::string root;                   // the data folder's real path
     VisitedBackupFolders visited;
     std::vector<PlannedEntry> entries;
+    std::map<size_t, std::string> linkTexts;  // by entry: the text of each link entry
     std::vector<std::string> gone;      // files that went away while listed
+
+    void AddLink(const std::string& name, const std::string& text)
+    {
+        linkTexts[entries.size()] = text;
+        entries.push_back(PlannedEntry{name, PlannedEntry::Link, false, 0, -1});
+    }
 };
 
 // The text of a link to the folder `real` (a real path) from the folder `from` (real too),
@@ -218,7 +236,7 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
 
     // Real folders first, then the links to folders: each real folder is stored under its own
     // name, whatever link to it sorts before it.
-    std::vector<std::string> files, folders, folderLinks;
+    std::vector<std::string> files, folders, folderLinks, fileLinks;
     std::set<std::string> databases;
     for (const std::string& name : names) {
         const std::string path = folder + "/" + name;
@@ -240,7 +258,7 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
                 (S_ISLNK(own.st_mode) ? folderLinks : folders).push_back(name);
         } else if (S_ISREG(info.st_mode) && !IsSkippedBackupFile(name)) {
             // Plain files only: a pipe would never end.
-            files.push_back(name);
+            (S_ISLNK(own.st_mode) ? fileLinks : files).push_back(name);
         }
     }
 
@@ -257,7 +275,8 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
         }
         if (fd < 0)
             throw Failure("Unable to read the file " + ShownName(path) + " : " + SystemError());
-        isDatabase[i] = IsBackupDatabaseName(files[i]);
+        // A database is copied whatever its name, so that the copy is consistent.
+        isDatabase[i] = IsBackupDatabaseName(files[i]) || HasDatabaseHeader(fd);
         ::close(fd);
         if (isDatabase[i])
             databases.insert(files[i]);
@@ -275,19 +294,39 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
             }
             continue;
         }
-        PlannedEntry entry{JoinEntryName(prefix, files[i]), path, isDatabase[i], std::string(), std::string()};
-        if (!base.empty())
-            entry.sideOf = folder + "/" + base;
-        plan.entries.push_back(std::move(entry));
+        plan.entries.push_back(PlannedEntry{JoinEntryName(prefix, files[i]), PlannedEntry::File, isDatabase[i],
+                                            static_cast<uint8_t>(base.empty() ? 0 : files[i].size() - base.size()), -1});
         added = true;
     }
-    // A folder walked as a copy under `entryName`; an empty one is an entry of its own.
+    // A link to a file inside the folder is stored as a link; one to a file outside, as a copy.
+    for (const std::string& name : fileLinks) {
+        const std::string path = folder + "/" + name;
+        RequireStorable("file", name, path);
+        std::error_code failed;
+        const std::string real = std::filesystem::canonical(path, failed).string();
+        const std::string here = std::filesystem::canonical(folder, failed).string();
+        if (failed)
+            continue;  // gone since it was listed
+        if (Inside(plan.root, real)) {
+            plan.AddLink(JoinEntryName(prefix, name), RelativeLink(here, real));
+        } else {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            const bool database = fd >= 0 && (IsBackupDatabaseName(name) || HasDatabaseHeader(fd));
+            if (fd >= 0)
+                ::close(fd);
+            plan.entries.push_back(PlannedEntry{JoinEntryName(prefix, name), PlannedEntry::File, database, 0, -1});
+        }
+        added = true;
+    }
+    // A folder walked as a copy under `entryName`, its entry first (restored with its date
+    // once its files are written).
     const auto planFolder = [&](const std::string& path, const std::string& entryName) {
-        const size_t at = plan.entries.size();
+        struct stat status;
+        const int64_t modified = ::stat(path.c_str(), &status) == 0 ? static_cast<int64_t>(status.st_mtim.tv_sec) : -1;
+        plan.entries.push_back(PlannedEntry{entryName, PlannedEntry::Folder, false, 0, modified});
         const BackupWalk walk = PlanBackupFolder(path, entryName, plan);
-        if (walk == BackupWalk::Empty)
-            plan.entries.insert(plan.entries.begin() + static_cast<std::ptrdiff_t>(at),
-                                PlannedEntry{entryName, std::string(), false, std::string(), std::string()});
+        if (walk == BackupWalk::WalkedBefore)
+            plan.entries.pop_back();  // walked before: nothing was added after it
         added = added || walk != BackupWalk::WalkedBefore;
     };
     for (const std::string& name : folders) {
@@ -308,7 +347,7 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
         if (Inside(plan.root, real)) {
             // A link inside the folder is stored as a link, the folder it leads to under its
             // own name.
-            plan.entries.push_back(PlannedEntry{entryName, std::string(), false, std::string(), RelativeLink(here, real)});
+            plan.AddLink(entryName, RelativeLink(here, real));
             added = true;
             continue;
         }
@@ -382,6 +421,9 @@ bool CopyBackupDatabase(const std::string& path, const BackupDatabaseCopy& copy,
     }
     if (!isDatabase)
         return false;
+    // Only the program's own databases hold its synchronisation bookkeeping.
+    if (!IsBackupDatabaseName(path))
+        return true;
     SQLiteDataBase database(MyFileSystemAccess::GetFileName(copy.FullName()));
     // Only the bookkeeping tables the copy has: a missing one is no fault.
     std::set<std::string> tables;
@@ -439,33 +481,41 @@ std::vector<std::string> BackupActionTraits::WriteArchive(const MyFileSystemAcce
     const std::string archiveFolder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : archiveName.substr(0, slash);
     // The copies are read when the archive is closed: they outlive it.
     std::list<BackupDatabaseCopy> copies;
-    std::set<std::string> copied;
+    std::set<std::string> copied;               // the entries stored as copies
     std::map<std::string, std::string> copyOf;  // a copy's path: its database's
     std::vector<std::string> gone = plan.gone;
     try {
         MyZipUtility zip(archive, MyZipUtility::WriteMode, true);
         zip.SetComment(kArchiveMark);
-        for (const PlannedEntry& entry : plan.entries) {
-            if (!entry.linkText.empty()) {
-                if (!zip.AddLink(entry.name, entry.linkText))
+        // Each planned name is released once its entry is added: libzip holds its own copy.
+        struct Released {
+            std::string& name;
+            ~Released() { std::string().swap(name); }
+        };
+        for (size_t e = 0; e < plan.entries.size(); ++e) {
+            const PlannedEntry& entry = plan.entries[e];
+            const Released released{plan.entries[e].name};
+            if (entry.kind == PlannedEntry::Link) {
+                if (!zip.AddLink(entry.name, plan.linkTexts[e]))
                     throw Failure("Unable to add the link " + ShownName(entry.name) + " to the archive " + archiveName);
                 continue;
             }
-            if (entry.path.empty()) {
-                if (!zip.AddFolder(entry.name))
+            if (entry.kind == PlannedEntry::Folder) {
+                if (!zip.AddFolder(entry.name, entry.modified))
                     throw Failure("Unable to add the folder " + ShownName(entry.name) + " to the archive " + archiveName);
                 continue;
             }
-            if (!entry.sideOf.empty() && copied.count(entry.sideOf) != 0)
+            if (entry.sideSuffix != 0 && copied.count(entry.name.substr(0, entry.name.size() - entry.sideSuffix)) != 0)
                 continue;
-            std::string source = entry.path;
+            const std::string path = root + "/" + entry.name;
+            std::string source = path;
             std::string comment;
             if (entry.database) {
                 copies.emplace_back(archiveFolder);
-                if (CopyBackupDatabase(entry.path, copies.back(), archiveFolder)) {
+                if (CopyBackupDatabase(path, copies.back(), archiveFolder)) {
                     source = copies.back().SystemPath();
-                    copied.insert(entry.path);
-                    copyOf[source] = entry.path;
+                    copied.insert(entry.name);
+                    copyOf[source] = path;
                     comment = kCopyMark;
                 } else {
                     copies.pop_back();
@@ -473,15 +523,17 @@ std::vector<std::string> BackupActionTraits::WriteArchive(const MyFileSystemAcce
             }
             try {
                 if (!zip.AddFile(entry.name, source, comment))
-                    throw Failure("Unable to add the file " + ShownName(entry.path) + " to the archive " + archiveName);
+                    throw Failure("Unable to add the file " + ShownName(path) + " to the archive " + archiveName);
             } catch (const MyZipUtility::Unreadable_t&) {
                 struct stat info;
-                if (source != entry.path || ::stat(entry.path.c_str(), &info) == 0 || errno != ENOENT)
+                if (source != path || ::stat(path.c_str(), &info) == 0 || errno != ENOENT)
                     throw;
-                gone.push_back(entry.path);
-                LogGone(entry.path);
+                gone.push_back(path);
+                LogGone(path);
             }
         }
+        // The archive now names every entry: the plan is not needed while it is written.
+        std::vector<PlannedEntry>().swap(plan.entries);
         zip.Close();
         for (const std::string& file : zip.LeftOut()) {
             gone.push_back(file);

@@ -44,13 +44,13 @@ struct BackupActionTraits {
     // file stays), readable by its owner alone (0600). The folder is listed as the system
     // holds it, every name kept (those starting with '.' too), plain files before
     // sub-folders, real sub-folders under their own names before links to folders: a link to
-    // a folder inside `dataFolder` is stored as a link (relative), one to a folder outside as a
-    // copy under the link's name; each folder is walked once. A sub-folder that adds nothing
-    // is added as a folder entry, so that it is restored. Each ".db3" database is stored as its
-    // copy, made beside the archive, marked kCopyMark, without its synchronisation bookkeeping
-    // and never with the files SQLite keeps beside it ("-journal", "-wal", "-shm"); one left
-    // with a hot journal is copied as SQLite recovers it. Other files, SQLite's files of
-    // other names with their side files among them, are stored as they are. Left out: the skipped names, what is neither a file nor a folder (a
+    // a file or folder inside `dataFolder` is stored as a link (relative), one to a file or
+    // folder outside as a copy under the link's name; each folder is walked once. Each
+    // sub-folder is a folder entry, dated as the folder, before what it holds. Each database (a ".db3" name, or
+    // SQLite's header whatever the name) is stored as its copy, made beside the archive, marked
+    // kCopyMark, never with the files SQLite keeps beside it ("-journal", "-wal", "-shm"); the
+    // copies of ".db3" ones without their synchronisation bookkeeping; one left with a hot
+    // journal is copied as SQLite recovers it. Other files are stored as they are. Left out: the skipped names, what is neither a file nor a folder (a
     // pipe, a dangling link), and the files that go away during the backup, each logged and
     // returned (system paths). Raises, before anything is written, Failure for a name the
     // archive cannot hold (MyZipUtility::StorableName) and for a file or folder that cannot

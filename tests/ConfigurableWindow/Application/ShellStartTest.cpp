@@ -856,18 +856,14 @@ TEST_F(ShellStart, TheBackupHoldsEveryNameAsTheSystemNamesIt)
     backUp();
     EXPECT_EQ(std::system(("unzip -tq '" + archive.string() + "' > /dev/null").c_str()), 0);
 
-    // Every file and every empty folder, named and filled as on the disk; the database as
-    // its copy, alone.
+    // Every file and every folder on their way, named and filled as on the disk; the database
+    // as its copy, alone.
     std::set<std::string> expected;
     for (const HardName& name : names) {
-        const bool folder = name.path.back() == '/';
-        const bool empty = folder && std::none_of(names.begin(), names.end(), [&](const HardName& other) {
-            return other.path != name.path && other.path.compare(0, name.path.size(), name.path) == 0;
-        });
-        if (!folder)
+        for (size_t slash = name.path.find('/'); slash != std::string::npos; slash = name.path.find('/', slash + 1))
+            expected.insert(Hex(name.path.substr(0, slash + 1)) + " folder");
+        if (name.path.back() != '/')
             expected.insert(Hex(name.path) + " 1 1");
-        else if (empty)
-            expected.insert(Hex(name.path) + " folder");
     }
     std::set<std::string> read = ReadBackByPython(archive, source, Home() / "read.py");
     // The copy, whose bytes are its own.
@@ -946,18 +942,21 @@ TEST_F(ShellStart, ANameTheArchiveCannotHoldRefusesTheBackup)
     }
 }
 
-// A backup taken while another connection writes holds the database as its copy, without
-// the journal or the write-ahead log beside it, in every journal mode: the stored database
+// A backup taken while another connection writes holds the database as its copy, whatever
+// its name, without the journal or the write-ahead log beside it, in every journal mode: the stored database
 // is sound, holds whole transactions, and the restore brings back exactly it.
 TEST_F(ShellStart, ABackupTakenWhileAnotherConnectionWritesHoldsTheCopyAlone)
 {
     const fs::path source = Home() / "source";
     std::string error;
     ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
-    const fs::path database = source / "Tulvo.db3";
     int batch = 0;  // over all the modes: each batch is one transaction of 20 rows
-    for (const char* mode : {"DELETE", "PERSIST", "TRUNCATE", "WAL"}) {
-        SCOPED_TRACE(mode);
+    // A database is one by its contents: "x.sqlite" is copied as "Tulvo.db3" is.
+    for (const auto& [name, mode] : {std::pair<std::string, const char*>{"Tulvo.db3", "DELETE"}, {"Tulvo.db3", "PERSIST"},
+                                     {"Tulvo.db3", "TRUNCATE"}, {"Tulvo.db3", "WAL"}, {"x.sqlite", "WAL"},
+                                     {"x.sqlite", "DELETE"}}) {
+        SCOPED_TRACE(name + " " + mode);
+        const fs::path database = source / name;
         sqlite3* writer = nullptr;
         ASSERT_EQ(sqlite3_open(database.c_str(), &writer), SQLITE_OK);
         sqlite3_busy_timeout(writer, 10000);
@@ -983,7 +982,7 @@ TEST_F(ShellStart, ABackupTakenWhileAnotherConnectionWritesHoldsTheCopyAlone)
         ASSERT_TRUE(guitest::WaitUntil([&] { return batches > 5; }));
         std::vector<fs::path> archives;
         for (int i = 0; i < 4; ++i) {
-            archives.push_back(Home() / (std::string(mode) + std::to_string(i) + ".zuk"));
+            archives.push_back(Home() / (name + mode + std::to_string(i) + ".zuk"));
             CW::MenuAndToolBar::BackupActionTraits::WriteArchive(
                 MyFileSystemAccess::GetFileName(MyString("%s", archives.back().c_str())), MyString("%s", source.c_str()));
         }
@@ -1000,20 +999,22 @@ TEST_F(ShellStart, ABackupTakenWhileAnotherConnectionWritesHoldsTheCopyAlone)
                                           names.push_back(entry.name);
                                           return true;
                                       });
-            EXPECT_EQ(names, std::vector<std::string>{"Tulvo.db3"});
+            const std::vector<std::string> expected =
+                name == "Tulvo.db3" ? std::vector<std::string>{"Tulvo.db3"} : std::vector<std::string>{"Tulvo.db3", name};
+            EXPECT_EQ(names, expected);
             const fs::path target = Home() / "Applications" / "Restored";
             fs::create_directories(target.parent_path());
             ASSERT_TRUE(Application::RestoreApplication(archive.string(), target.string(), error)) << error;
             // The restored database is the stored one: nothing rolled into it.
             const std::string stored = (Home() / "stored.db3").string();
-            ASSERT_EQ(std::system(("unzip -p '" + archive.string() + "' Tulvo.db3 > '" + stored + "'").c_str()), 0);
-            EXPECT_EQ(ReadText(target / "Tulvo.db3"), ReadText(stored));
+            ASSERT_EQ(std::system(("unzip -p '" + archive.string() + "' " + name + " > '" + stored + "'").c_str()), 0);
+            EXPECT_EQ(ReadText(target / name), ReadText(stored));
             for (const char* side : {"-journal", "-wal", "-shm"})
-                EXPECT_FALSE(fs::exists(target / (std::string("Tulvo.db3") + side))) << side;
-            EXPECT_EQ(Value(target / "Tulvo.db3", "PRAGMA integrity_check"), "ok");
-            EXPECT_EQ(Value(target / "Tulvo.db3", "SELECT count(*) % 20 FROM Written"), "0");
-            EXPECT_EQ(Value(target / "Tulvo.db3", "SELECT count(*) FROM (SELECT batch FROM Written GROUP BY batch HAVING count(*) <> 20)"), "0");
-            EXPECT_NE(Value(target / "Tulvo.db3", "SELECT count(*) FROM Written"), "0");
+                EXPECT_FALSE(fs::exists(target / (name + side))) << side;
+            EXPECT_EQ(Value(target / name, "PRAGMA integrity_check"), "ok");
+            EXPECT_EQ(Value(target / name, "SELECT count(*) % 20 FROM Written"), "0");
+            EXPECT_EQ(Value(target / name, "SELECT count(*) FROM (SELECT batch FROM Written GROUP BY batch HAVING count(*) <> 20)"), "0");
+            EXPECT_NE(Value(target / name, "SELECT count(*) FROM Written"), "0");
             fs::remove_all(target);
         }
     }
@@ -1179,10 +1180,14 @@ TEST_F(ShellStart, SideFilesOfADatabaseAreNotRestored)
     const std::string database = ReadText(source / "Tulvo.db3");
     const std::string journal = "\xD9\xD5\x05\xF9\x20\xA1\x63\xD7" + std::string(504, 'j');  // a hot journal's header
     const fs::path archive = Home() / "backup.zip";
-    WriteText(archive, zipbytes::Build({{"Tulvo.db3-journal", journal}, {"Tulvo.db3", database}, {"Tulvo.db3-wal", "wal"},
-                                        {"Tulvo.db3-shm", "shm"}, {"Pieces/History.db3", database},
-                                        {"Pieces/History.db3-wal", "wal"}, {"Pieces/notes-journal", "a document"},
-                                        {"Tulvo.db3-journal.txt", "a document"}}));
+    // As the program's earlier backups were written, through libzip.
+    std::vector<zipbytes::Entry> entries = {{"Tulvo.db3-journal", journal}, {"Tulvo.db3", database}, {"Tulvo.db3-wal", "wal"},
+                                            {"Tulvo.db3-shm", "shm"}, {"Pieces/History.db3", database},
+                                            {"Pieces/History.db3-wal", "wal"}, {"Pieces/notes-journal", "a document"},
+                                            {"Tulvo.db3-journal.txt", "a document"}};
+    for (zipbytes::Entry& entry : entries)
+        entry.version = 63;
+    WriteText(archive, zipbytes::Build(entries));
     const fs::path target = ApplicationFolder();
     fs::create_directories(target.parent_path());
     const fs::path log = Home() / "restore.log";
@@ -1235,8 +1240,9 @@ void KilledWriter(const fs::path& database, bool wal, int rows)
 
 // The program's own backup of a folder of every kind, restored through the restore: a WAL
 // database not named ".db3" whose rows are all in its -wal, a text file named like a side
-// file, a link to a folder that sorts before it, a script with its execute bit and its date,
-// a database left with a hot journal by a killed writer. Everything comes back, the archive
+// file, a link to a folder that sorts before it, links to files inside and outside, a folder's
+// date, a script with its execute bit and its date, a database left with a hot journal by a
+// killed writer. Everything comes back, the archive
 // is its owner's alone, and the log holds no exception for a missing bookkeeping table.
 TEST_F(ShellStart, TheProgramsOwnBackupHoldsWhatTheFolderHolds)
 {
@@ -1261,6 +1267,12 @@ TEST_F(ShellStart, TheProgramsOwnBackupHoldsWhatTheFolderHolds)
     fs::create_directories(source / "Pieces");
     KilledWriter(source / "Pieces" / "crashed.db3", false, 300);
     ASSERT_GT(fs::file_size(source / "Pieces" / "crashed.db3-journal"), 0u);
+    // Links to files: one inside stays a link, one outside is stored as a copy.
+    fs::create_symlink("zdocs/letter.txt", source / "latest.txt");
+    WriteText(Home() / "outside.txt", "outside");
+    fs::create_symlink(Home() / "outside.txt", source / "outside.txt");
+    // A folder's date, after what it holds was written.
+    ASSERT_EQ(::utimensat(AT_FDCWD, (source / "zdocs").c_str(), dated, AT_SYMLINK_NOFOLLOW), 0);
 
     const fs::path archive = Home() / "backup.zuk";
     const fs::path log = Home() / "backup.log";
@@ -1290,6 +1302,13 @@ TEST_F(ShellStart, TheProgramsOwnBackupHoldsWhatTheFolderHolds)
     EXPECT_EQ(fs::read_symlink(target / "adocs"), "zdocs");
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(target / "zdocs")));
     EXPECT_EQ(ReadText(target / "zdocs" / "letter.txt"), "a letter");
+    ASSERT_TRUE(fs::is_symlink(target / "latest.txt"));
+    EXPECT_EQ(fs::read_symlink(target / "latest.txt"), "zdocs/letter.txt");
+    EXPECT_FALSE(fs::is_symlink(target / "outside.txt"));
+    EXPECT_EQ(ReadText(target / "outside.txt"), "outside");
+    struct stat folder;
+    ASSERT_EQ(::stat((target / "zdocs").c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mtim.tv_sec, 1000000000);
     struct stat script;
     ASSERT_EQ(::stat((target / "run.sh").c_str(), &script), 0);
     EXPECT_EQ(script.st_mode & 0777, 0750u);
@@ -1307,20 +1326,31 @@ TEST_F(ShellStart, TheProgramsOwnBackupHoldsWhatTheFolderHolds)
     })) << beside.size();
 }
 
-// A zip of a data folder made with the zip tool after the program was killed (the rows of a
-// WAL database still in its -wal; a rollback database with a hot journal) restores whole:
-// SQLite then recovers every committed row, as it does from the folder itself.
+// A zip of a data folder made with the zip tool or Python's zipfile after the program was
+// killed (the rows of a WAL database still in its -wal; a rollback database with a hot
+// journal) restores whole: SQLite then recovers every committed row, as it does from the
+// folder itself. zipfile's archive of files 0644 holds no extra field, as the program's
+// earlier backups did; only its writer's version tells it apart.
 TEST_F(ShellStart, ToolArchivesOfAFolderLeftByAKilledWriterRestoreEveryRow)
 {
-    for (const bool wal : {true, false}) {
-        SCOPED_TRACE(wal ? "WAL" : "rollback");
+    WriteText(Home() / "zipfile.py", "import os, sys, zipfile\n"
+                                     "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                     "    for folder, _, names in os.walk('.'):\n"
+                                     "        for name in names:\n"
+                                     "            z.write(os.path.join(folder, name))\n");
+    const std::string zipfile = "python3 '" + (Home() / "zipfile.py").string() + "'";
+    for (const auto& [wal, tool] : {std::pair<bool, std::string>{true, "zip -qr"}, {false, "zip -qr"}, {true, zipfile}, {false, zipfile}}) {
+        SCOPED_TRACE(std::string(wal ? "WAL, " : "rollback, ") + tool.substr(0, 7));
         const fs::path source = Home() / "source";
         std::string error;
         ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
         KilledWriter(source / "Tulvo.db3", wal, 2000);
         ASSERT_TRUE(fs::exists(source / (wal ? "Tulvo.db3-wal" : "Tulvo.db3-journal")));
+        for (const auto& file : fs::recursive_directory_iterator(source))
+            if (file.is_regular_file())
+                fs::permissions(file.path(), fs::perms(0644));
         const fs::path archive = Home() / "tool.zip";
-        ASSERT_EQ(std::system(("cd '" + source.string() + "' && zip -qr '" + archive.string() + "' .").c_str()), 0);
+        ASSERT_EQ(std::system(("cd '" + source.string() + "' && " + tool + " '" + archive.string() + "' .").c_str()), 0);
         const fs::path target = ApplicationFolder();
         fs::create_directories(target.parent_path());
         ASSERT_TRUE(Application::RestoreApplication(archive.string(), target.string(), error)) << error;

@@ -262,14 +262,16 @@ TEST_F(BackupActionTest, ArchiveHoldsEveryPlainFileButTheSkippedOnes)
     std::vector<std::string> names = Names(entries);
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(sorted, (std::vector<std::string>{"Patients/Scans/scan.bin", "Patients/letter.txt", "Tulvo.db3",
-                                                "Upper.DB3", "agenda.db3", "empty.db3", "notes.txt", "rir.db3",
-                                                "text.db3", "zazavavruntime/kept.txt"}));
-    // A folder's files come before its sub-folders.
+    EXPECT_EQ(sorted, (std::vector<std::string>{"Patients/", "Patients/Scans/", "Patients/Scans/scan.bin", "Patients/letter.txt",
+                                                "Tulvo.db3", "Upper.DB3", "agenda.db3", "empty.db3", "notes.txt", "rir.db3",
+                                                "text.db3", "zazavavruntime/", "zazavavruntime/kept.txt"}));
+    // A folder's files come before its sub-folders, each folder's entry before what it holds.
     const auto position = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
     for (const char* file : {"Tulvo.db3", "notes.txt", "text.db3"})
         EXPECT_LT(position(file), position("Patients/letter.txt")) << file;
     EXPECT_LT(position("Patients/letter.txt"), position("Patients/Scans/scan.bin"));
+    EXPECT_LT(position("Patients/"), position("Patients/letter.txt"));
+    EXPECT_LT(position("Patients/Scans/"), position("Patients/Scans/scan.bin"));
 
     const struct {
         const char* entry;
@@ -282,6 +284,9 @@ TEST_F(BackupActionTest, ArchiveHoldsEveryPlainFileButTheSkippedOnes)
         {"agenda.db3", "SELECT count(*) FROM KylAgendaUserSyncInfo", "0"},
         {"agenda.db3", "SELECT a FROM Rdv", "3"},
         {"rir.db3", "SELECT count(*) FROM TulvoSyncInfo", "0"},
+        // A database by its contents is copied too, its bookkeeping kept: not the program's name.
+        {"Upper.DB3", "SELECT count(*) FROM TulvoSyncInfo", "1"},
+        {"Upper.DB3", "PRAGMA integrity_check", "ok"},
     };
     for (const auto& c : copies) {
         SCOPED_TRACE(std::string(c.entry) + ": " + c.sql);
@@ -291,7 +296,6 @@ TEST_F(BackupActionTest, ArchiveHoldsEveryPlainFileButTheSkippedOnes)
         const char* entry;
         std::string expected;
     } asTheyAre[] = {
-        {"Upper.DB3", live["Upper.DB3"]},
         {"text.db3", std::string(700, 't')},
         {"empty.db3", ""},
         {"notes.txt", "notes"},
@@ -382,7 +386,9 @@ TEST_F(BackupActionTest, LinkedFoldersAreWalkedOnce)
         return true;
     });
     EXPECT_TRUE(link);
-    EXPECT_EQ(names.size(), 3u);
+    // The files and links, and the folders a and a/link (b-link leads to a folder walked before).
+    EXPECT_EQ(names.size(), 5u);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "a/link/"), 1);
 }
 
 // A write that fails part-way (the archive or a database copy past the file-size limit)
