@@ -12,7 +12,7 @@ PACKAGES=(
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libgtk-3-dev ckeditor
   libsqlite3-dev libssl-dev libtinyxml-dev nlohmann-json3-dev
   libpq-dev libpq5 liblua5.3-dev libcurl4-openssl-dev libpcre2-dev
-  libpng-dev libjpeg-dev libgif-dev libtiff-dev libzip-dev
+  libpng-dev libjpeg-dev libgif-dev libtiff-dev libzip-dev zlib1g-dev
   # the desktop session's manager (XSMP)
   libsm-dev
   gsoap libgsoap-dev
