@@ -1486,6 +1486,12 @@ void RunSaveFailures()
     });
 
     Step("a raising trigger: said with its words, nothing stored, the edit kept, then stored", [&] {
+        wxListCtrl& list = ResultList(station);
+        const auto lists = [&](const char* name) {
+            return Await(std::string("the list showing ") + name,
+                         [&] { return Listed(list) == std::vector<std::string>{name}; });
+        };
+        ASSERT_TRUE(lists("Echec")) << testing::PrintToString(Listed(list));
         OtherProgram other;
         other.Run("CREATE TRIGGER e2e_refuse BEFORE UPDATE ON ConfigurableWindowTableDataPhoneticText WHEN "
                   "NEW.PhoneticTextEntries_0 = 'Refusee' BEGIN SELECT RAISE(ABORT, 'nom refuse par la base'); END");
@@ -1503,12 +1509,14 @@ void RunSaveFailures()
         stillRunning();
         EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Echec 1980-02-01"});
         EXPECT_EQ(Shown(Entry(station.RecordSide(), n::kName)), "Refusee") << "what was typed was lost";
+        EXPECT_TRUE(lists("Echec")) << "the list shows what is not stored: " << testing::PrintToString(Listed(list));
         SaveScreenshots("save failures the edit kept after the trigger");
 
         other.Run("DROP TRIGGER e2e_refuse");
         use::Save(station);
         EXPECT_TRUE(Await("the edit stored", [] { return StoredPatients() == std::vector<std::string>{"Refusee 1980-02-01"}; }))
             << testing::PrintToString(StoredPatients());
+        EXPECT_TRUE(lists("Refusee")) << testing::PrintToString(Listed(list));
     });
 
     Step("another program's lock: said, and Reessayer once it is gone stores the edit", [&] {
