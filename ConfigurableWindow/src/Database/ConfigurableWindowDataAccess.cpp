@@ -415,51 +415,21 @@ void ConfigurableWindowDataAccess::ResetModificationFlags()
 
 void ConfigurableWindowDataAccess::DiscardChanges()
 {
-    // The readers told below read the rows again.
-    storedShown = Unsaved();
     const Unsaved shown = KeepUnsaved();
-    const auto discard = [this] {
-        // Through the bank's facade itself: the history-keeping layer records nothing of
-        // changes that are dropped.
-        Banks::ForEach([&](auto bank) {
-            using Bank = decltype(bank);
-            for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
-                row->DiscardChanges();
-        });
-    };
-    discard();
+    // Through the bank's facade itself: the history-keeping layer records nothing of changes
+    // that are dropped.
+    Banks::ForEach([&](auto bank) {
+        using Bank = decltype(bank);
+        for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
+            row->DiscardChanges();
+    });
     if (IsNew(GetConfigurableWindowData()))
         return;
     // Forgetting tells nobody: the other windows and lists on the record would still show
-    // what was given up. Each entry that differs is set to the value dropped and back to
-    // the stored one, which reports it as any change does; then nothing is pending again.
-    bool told = false;
-    Banks::ForEach([&](auto bank) {
-        using Bank = decltype(bank);
-        const KeptBank<Bank>* kept = nullptr;
-        if constexpr (std::is_same_v<Bank, TextBank>)
-            kept = &shown.entries->text;
-        else if constexpr (std::is_same_v<Bank, PhoneticTextBank>)
-            kept = &shown.entries->phoneticText;
-        else if constexpr (std::is_same_v<Bank, BufferBank>)
-            kept = &shown.entries->buffer;
-        else
-            kept = &shown.entries->table;
-        for (const auto& [subTable, values] : *kept) {
-            auto& row = *Bank::Rows(*this).Get(subTable);
-            for (uint32_t i = 0; i < Bank::kWidth; ++i) {
-                const SubTableIndex index = SubTableIndex::From(i);
-                const typename Bank::Value stored = Bank::Get(row, index);
-                if (stored == values[i])
-                    continue;
-                Bank::Set(row, values[i], index);
-                Bank::Set(row, stored, index);
-                told = true;
-            }
-        }
-    });
-    if (told)
-        discard();
+    // what was given up. They are told as after a save that ends a record shown apart: each
+    // entry that differs from what was shown is reported, then nothing is pending again.
+    storedShown = shown;
+    EndStoredApart();
 }
 
 void ConfigurableWindowDataAccess::DiscardLiveChanges(const TableId& table, const DbId& record)
@@ -619,7 +589,7 @@ void ConfigurableWindowDataAccess::EndStoredApart() noexcept
     bool told = false;
     try {
         // Each entry the readers were given apart from what is now stored is set to that and
-        // back, which reports it as any change does; nothing stays pending.
+        // back, which reports it as any change does; then nothing stays pending.
         Banks::ForEach([&](auto bank) {
             using Bank = decltype(bank);
             const KeptBank<Bank>* kept = nullptr;
@@ -654,10 +624,11 @@ void ConfigurableWindowDataAccess::EndStoredApart() noexcept
             });
     } catch (const MyException& error) {
         MyException::Log(kClassName, MyException::ERROR,
-                         MyString("The lists of a saved record could not all be told: %s",
+                         MyString("The readers of a record could not all be told its stored values: %s",
                                   error.GetDescription().GetCString()));
     } catch (...) {
-        MyException::Log(kClassName, MyException::ERROR, MyString("%s", "The lists of a saved record could not all be told"));
+        MyException::Log(kClassName, MyException::ERROR,
+                         MyString("%s", "The readers of a record could not all be told its stored values"));
     }
 }
 
