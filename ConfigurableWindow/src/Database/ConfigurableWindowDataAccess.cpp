@@ -81,10 +81,6 @@ void OpenRow(ConfigurableWindowDataAccess& access, const SubTableId& subTable, c
     }
 }
 
-// One bank row's entries, kept while a new record's first save runs.
-template <class Bank>
-using KeptBank = std::vector<std::pair<SubTableId, std::vector<typename Bank::Value>>>;
-
 template <class Bank>
 KeptBank<Bank> KeepEntries(const MyDictionary<SubTableId, typename Bank::Row*>& rows)
 {
@@ -129,13 +125,6 @@ void ReapplyEntries(MyDictionary<SubTableId, typename Bank::Row*>& rows, const K
 
 }  // namespace
 
-struct ConfigurableWindowDataAccess::Unsaved::Entries {
-    KeptBank<TextBank> text;
-    KeptBank<PhoneticTextBank> phoneticText;
-    KeptBank<BufferBank> buffer;
-    KeptBank<TableBank> table;
-};
-
 ConfigurableWindowDataAccess::Unsaved ConfigurableWindowDataAccess::KeepUnsaved() const
 {
     auto entries = std::make_shared<Unsaved::Entries>();
@@ -157,10 +146,20 @@ void ConfigurableWindowDataAccess::RestoreUnsaved(const Unsaved& kept)
     DbId created(DbId::NEW_ID);
     {
         Builder::Lock hold(Builder::GetInstance().lock);
-        if (kept.wasNew) {
+        // Rows the rollback found gone were removed elsewhere: the record cannot take the
+        // entries back where it was, so it keeps them as a new record.
+        bool removed = !kept.wasNew && GetConfigurableWindowData() == DbId::INVALID_ID;
+        Banks::ForEach([&](auto bank) {
+            using Bank = decltype(bank);
+            for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
+                removed = removed || (!kept.wasNew && Bank::RowId(*row) == DbId::INVALID_ID);
+        });
+        if (kept.wasNew || removed) {
             const DbId id = GetConfigurableWindowData();
             if (!IsNew(id)) {
-                created = id;
+                // A stored head gone too is announced by nobody: its id is not known any more.
+                if (kept.wasNew || !(id == DbId::INVALID_ID))
+                    created = id;
                 tableDataAccess.ChangeEntry(DbId(DbId::NEW_ID));
                 tableDataAccess.SetDefaultTableId(mainTableId);
             }
@@ -175,9 +174,24 @@ void ConfigurableWindowDataAccess::RestoreUnsaved(const Unsaved& kept)
             ReapplyEntries<TableBank>(tableTables, entries.table);
         }
     }
-    // Its save announced it added: the listeners learn that it is not there after all.
+    // Its save announced it added (or another program removed it): the listeners learn that
+    // it is not there.
     if (!IsNew(created))
         SendOwn(3, created);
+}
+
+void ConfigurableWindowDataAccess::AdoptStored(const DbId& record)
+{
+    const Unsaved shown = KeepUnsaved();
+    {
+        Builder::Lock hold(Builder::GetInstance().lock);
+        InternalChangeConfigurableWindowData(record);
+        ReapplyEntries<TextBank>(textTables, shown.entries->text);
+        ReapplyEntries<PhoneticTextBank>(phoneticTextTables, shown.entries->phoneticText);
+        ReapplyEntries<BufferBank>(bufferTables, shown.entries->buffer);
+        ReapplyEntries<TableBank>(tableTables, shown.entries->table);
+    }
+    SendOwn(0, record);
 }
 
 ConfigurableWindowDataAccess::ConfigurableWindowDataAccess(const TableId& table, const DbId& record, bool silent)
@@ -239,6 +253,7 @@ void ConfigurableWindowDataAccess::DeleteRows() noexcept
 
 void ConfigurableWindowDataAccess::InternalChangeConfigurableWindowData(const DbId& record)
 {
+    storedShown = Unsaved();
     tableDataAccess.ChangeEntry(record);
     if (!(tableDataAccess.GetTableId() == mainTableId))
         throw MyException(kClassName, kLoad, "Invalid handled id");
@@ -333,6 +348,9 @@ void ConfigurableWindowDataAccess::Save(bool create, bool noTransaction, Gate ga
         if (wasNew)
             added = id;
     }
+    // Written and committed by its own transaction: the readers see the values stored now.
+    if (!noTransaction && !ConfigurableWindowTableDataAccess::IsInTransaction())
+        EndStoredApart();
     // Only a record that became stored is announced, once the lock is free.
     if (!IsNew(added))
         SendOwn(0, added);
@@ -398,48 +416,20 @@ void ConfigurableWindowDataAccess::ResetModificationFlags()
 void ConfigurableWindowDataAccess::DiscardChanges()
 {
     const Unsaved shown = KeepUnsaved();
-    const auto discard = [this] {
-        // Through the bank's facade itself: the history-keeping layer records nothing of
-        // changes that are dropped.
-        Banks::ForEach([&](auto bank) {
-            using Bank = decltype(bank);
-            for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
-                row->DiscardChanges();
-        });
-    };
-    discard();
+    // Through the bank's facade itself: the history-keeping layer records nothing of changes
+    // that are dropped.
+    Banks::ForEach([&](auto bank) {
+        using Bank = decltype(bank);
+        for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
+            row->DiscardChanges();
+    });
     if (IsNew(GetConfigurableWindowData()))
         return;
     // Forgetting tells nobody: the other windows and lists on the record would still show
-    // what was given up. Each entry that differs is set to the value dropped and back to
-    // the stored one, which reports it as any change does; then nothing is pending again.
-    bool told = false;
-    Banks::ForEach([&](auto bank) {
-        using Bank = decltype(bank);
-        const KeptBank<Bank>* kept = nullptr;
-        if constexpr (std::is_same_v<Bank, TextBank>)
-            kept = &shown.entries->text;
-        else if constexpr (std::is_same_v<Bank, PhoneticTextBank>)
-            kept = &shown.entries->phoneticText;
-        else if constexpr (std::is_same_v<Bank, BufferBank>)
-            kept = &shown.entries->buffer;
-        else
-            kept = &shown.entries->table;
-        for (const auto& [subTable, values] : *kept) {
-            auto& row = *Bank::Rows(*this).Get(subTable);
-            for (uint32_t i = 0; i < Bank::kWidth; ++i) {
-                const SubTableIndex index = SubTableIndex::From(i);
-                const typename Bank::Value stored = Bank::Get(row, index);
-                if (stored == values[i])
-                    continue;
-                Bank::Set(row, values[i], index);
-                Bank::Set(row, stored, index);
-                told = true;
-            }
-        }
-    });
-    if (told)
-        discard();
+    // what was given up. They are told as after a save that ends a record shown apart: each
+    // entry that differs from what was shown is reported, then nothing is pending again.
+    storedShown = shown;
+    EndStoredApart();
 }
 
 void ConfigurableWindowDataAccess::DiscardLiveChanges(const TableId& table, const DbId& record)
@@ -512,10 +502,16 @@ bool ConfigurableWindowDataAccess::HasBankRow(const char* table, const DbId& row
     return found;
 }
 
+bool ConfigurableWindowDataAccess::HoldsItsRows() const
+{
+    return ShowsStoredApart() || (saveGate && !saveGate(true));
+}
+
 bool ConfigurableWindowDataAccess::HoldsRow(const char* table, const DbId& row)
 {
     // The gates are the windows' (GUI thread only), and another thread's flush holds a table's
-    // lock that the GUI thread may wait for under the registry's: asked on the GUI thread only.
+    // lock that the GUI thread may wait for under the registry's: asked on the GUI thread only
+    // (another thread's flush asks a list made there, DataBase::HeldRowsSnapshot).
     if (!wxThread::IsMain() || IsNew(row) || row == DbId::INVALID_ID)
         return false;
     Builder& builder = Builder::GetInstance();
@@ -523,10 +519,117 @@ bool ConfigurableWindowDataAccess::HoldsRow(const char* table, const DbId& row)
     for (const auto& [number, live] : builder.liveAccesses) {
         const std::vector<ConfigurableWindowDataAccess*> accesses = live;
         for (ConfigurableWindowDataAccess* access : accesses)
-            if (access->saveGate && access->HasBankRow(table, row) && !access->saveGate(true))
+            if (access->HasBankRow(table, row) && access->HoldsItsRows())
                 return true;
     }
     return false;
+}
+
+std::vector<DataBase::HeldRow_t> ConfigurableWindowDataAccess::HeldRows()
+{
+    std::vector<DataBase::HeldRow_t> held;
+    if (!wxThread::IsMain())
+        return held;
+    Builder& builder = Builder::GetInstance();
+    Builder::Lock hold(builder.lock);
+    for (const auto& [number, live] : builder.liveAccesses) {
+        const std::vector<ConfigurableWindowDataAccess*> accesses = live;
+        for (ConfigurableWindowDataAccess* access : accesses) {
+            if (!access->HoldsItsRows())
+                continue;
+            Banks::ForEach([&](auto bank) {
+                using Bank = decltype(bank);
+                for (const auto& [subTable, bankRow] : InOrder(Bank::Rows(*access))) {
+                    const DbId row = Bank::RowId(*bankRow);
+                    if (!IsNew(row) && !(row == DbId::INVALID_ID))
+                        held.push_back(DataBase::HeldRow_t{Bank::kTable, row});
+                }
+            });
+        }
+    }
+    return held;
+}
+
+void ConfigurableWindowDataAccess::ShowStoredApart()
+{
+    if (IsNew(GetConfigurableWindowData()) || !IsModified())
+        return;
+    const Unsaved typed = KeepUnsaved();
+    const auto discard = [this] {
+        Banks::ForEach([&](auto bank) {
+            using Bank = decltype(bank);
+            for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
+                row->DiscardChanges();
+        });
+    };
+    const auto reapply = [&] {
+        ReapplyEntries<TextBank>(textTables, typed.entries->text);
+        ReapplyEntries<PhoneticTextBank>(phoneticTextTables, typed.entries->phoneticText);
+        ReapplyEntries<BufferBank>(bufferTables, typed.entries->buffer);
+        ReapplyEntries<TableBank>(tableTables, typed.entries->table);
+    };
+    try {
+        discard();
+        // Taken before the typed entries come back: the readers told of them read these.
+        storedShown = KeepUnsaved();
+    } catch (...) {
+        storedShown = Unsaved();
+        reapply();
+        throw;
+    }
+    reapply();
+}
+
+void ConfigurableWindowDataAccess::EndStoredApart() noexcept
+{
+    if (!ShowsStoredApart())
+        return;
+    const Unsaved shown = storedShown;
+    storedShown = Unsaved();
+    bool told = false;
+    try {
+        // Each entry the readers were given apart from what is now stored is set to that and
+        // back, which reports it as any change does; then nothing stays pending.
+        Banks::ForEach([&](auto bank) {
+            using Bank = decltype(bank);
+            const KeptBank<Bank>* kept = nullptr;
+            if constexpr (std::is_same_v<Bank, TextBank>)
+                kept = &shown.entries->text;
+            else if constexpr (std::is_same_v<Bank, PhoneticTextBank>)
+                kept = &shown.entries->phoneticText;
+            else if constexpr (std::is_same_v<Bank, BufferBank>)
+                kept = &shown.entries->buffer;
+            else
+                kept = &shown.entries->table;
+            for (const auto& [subTable, values] : *kept) {
+                if (!Bank::Rows(*this).Exists(subTable))
+                    continue;
+                auto& row = *Bank::Rows(*this).Get(subTable);
+                for (uint32_t i = 0; i < Bank::kWidth; ++i) {
+                    const SubTableIndex index = SubTableIndex::From(i);
+                    const typename Bank::Value stored = Bank::Get(row, index);
+                    if (stored == values[i])
+                        continue;
+                    Bank::Set(row, values[i], index);
+                    Bank::Set(row, stored, index);
+                    told = true;
+                }
+            }
+        });
+        if (told)
+            Banks::ForEach([&](auto bank) {
+                using Bank = decltype(bank);
+                for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
+                    row->DiscardChanges();
+            });
+    } catch (const MyException& error) {
+        MyException::Log(kClassName, MyException::ERROR,
+                         MyString("The readers of a record could not all be told its stored values: %s",
+                                  error.GetDescription().GetCString()));
+    } catch (...) {
+        MyException::Log(kClassName, MyException::ERROR,
+                         MyString("%s", "The readers of a record could not all be told its stored values"));
+    }
 }
 
 void ConfigurableWindowDataAccess::SendOwn(uint32_t kind, const DbId& id) const

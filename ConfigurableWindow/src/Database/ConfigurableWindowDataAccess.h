@@ -4,7 +4,9 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
+#include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataBufferAccess.h"
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataPhoneticTextAccess.h"
@@ -191,9 +193,16 @@ public:
     // already read again by the rollback): a record that became stored in it is new again
     // with the kept entries, and is announced removed (kind 3) unless silent, as its save
     // announced it added; a stored record takes the kept entries again wherever the database's
-    // differ, so that they are modified and the next save writes them. Writes nothing. Raises
-    // the rows' errors (the rows before the failing one are restored).
+    // differ, so that they are modified and the next save writes them. A stored record whose
+    // rows the rollback found gone (removed elsewhere) becomes new with the kept entries, for
+    // a save that makes it again or a cancel that gives it up, and is announced removed.
+    // Writes nothing. Raises the rows' errors (the rows before the failing one are restored).
     void RestoreUnsaved(const Unsaved& kept);
+    // A new record whose save ended with a COMMIT of unknown outcome, found stored since as
+    // `record` (a row of this table): binds to it keeping every entry as shown, an entry that
+    // differs from the stored one staying modified for the next save, and announces it added
+    // (kind 0) unless silent. Raises as ChangeConfigurableWindowData; writes nothing.
+    void AdoptStored(const DbId& record);
 
     // Without the lock, within a transaction of its own unless `noTransaction`: kind 2 (a
     // stored record, unless silent), every bank row's and then the head's removal, kind 3.
@@ -210,6 +219,20 @@ public:
     // window and list showing the record shows what is stored. Writes nothing, records no
     // history; raises the rows' read errors.
     void DiscardChanges();
+    // After a failed save of its window, a stored record with changes keeps them for that
+    // window's next save, shown there only: the value readers below give every other reader
+    // (the lists, told through the entries' change reports as any change is told) the values
+    // stored, and the row hold keeps every flush from writing the record. Ends with a save
+    // that writes the record (the readers told the values then stored), DiscardChanges or a
+    // change of record. Nothing for a new record or one without changes. Where the stored
+    // values cannot be read (the server gone), the record is left as it was and the read's
+    // error raised, its changes kept.
+    void ShowStoredApart();
+    bool ShowsStoredApart() const { return storedShown.entries != nullptr; }
+    // Ends ShowStoredApart once a save wrote the record and its transaction is committed: the
+    // readers are told the entries whose stored value changed. Raises nothing; nothing when
+    // the record is not shown apart.
+    void EndStoredApart() noexcept;
     // DiscardChanges on every live access of that stored record (one that is about to be
     // removed: nothing of its pending changes may be written first). Raises as it.
     static void DiscardLiveChanges(const TableId& table, const DbId& record);
@@ -221,9 +244,12 @@ public:
     static void WriteInOneTransaction(const std::function<void()>& write);
     // The row hold the registry installs (DataBase::SetRowHold): true when `row` of bank
     // table `table` belongs to a live record whose save gate refuses (asked quietly), so that
-    // no flush writes part of a record whose window shows a text it refused. False on any
-    // thread but the GUI thread.
+    // no flush writes part of a record whose window shows a text it refused, or to one shown
+    // apart after a failed save (ShowStoredApart). False on any thread but the GUI thread.
     static bool HoldsRow(const char* table, const DbId& row);
+    // The stored bank rows HoldsRow holds now, for a flush on another thread
+    // (DataBase::SetHeldRowsLister). GUI thread.
+    static std::vector<DataBase::HeldRow_t> HeldRows();
 
     // Class callbacks of a table: `function` gets a `const CallbackData_t*` as data. The
     // registration number comes from the table's handler (free numbers reused). Unregistering
@@ -250,6 +276,11 @@ public:
                                   const SubTableIndex& index);
     static MyString GetBufferValue(const TableId& table, const DbId& record, const SubTableId& subTable,
                                    const SubTableIndex& index);
+
+    // For the value readers: the stored text of one entry of bank `Bank` (a type internal to
+    // this class) while the record is shown apart (ShowStoredApart); false otherwise.
+    template <class Bank>
+    bool ShownStoredText(const SubTableId& subTable, const SubTableIndex& index, MyString& text) const;
 
     // A sub-table of that bank was added to the table's type: every live record access of the
     // table gets its row (a stored record's found or created and saved at once, a new
@@ -278,6 +309,9 @@ private:
     void SendOwn(uint32_t kind, const DbId& id) const;
     // One of the bank rows is the stored row `row` of bank table `table`.
     bool HasBankRow(const char* table, const DbId& row) const;
+    // What HoldsRow asks of one live access (GUI thread, registry's lock held).
+    bool HoldsItsRows() const;
+
 
     TableId mainTableId;
     ConfigurableWindowTableDataAccess tableDataAccess;
@@ -287,4 +321,6 @@ private:
     MyDictionary<SubTableId, TableRow*> tableTables;
     bool silent;
     SaveGate_t saveGate;
+    // The stored entries shown to other readers while ShowStoredApart lasts (none: empty).
+    Unsaved storedShown;
 };

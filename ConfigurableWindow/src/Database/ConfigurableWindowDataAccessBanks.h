@@ -4,12 +4,17 @@
 // class, the record access's dictionary, the storage type, the duplicate-row message, the
 // value's text and the registry's cached definitions. Internal to the two.
 
+#include <type_traits>
+#include <utility>
+#include <vector>
+
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBuilder.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/FieldBanks.h"
 #include "Utilities/DatabaseType.h"
+#include "Utilities/MyString.h"
 
 struct ConfigurableWindowDataAccess::TextBank : FieldBanks::Text {
     using Row = TextRow;
@@ -73,3 +78,38 @@ struct ConfigurableWindowDataAccess::Banks {
         operation(TableBank{});
     }
 };
+
+// One bank row's entries, kept while a save runs or shown apart after a failed one.
+template <class Bank>
+using KeptBank = std::vector<std::pair<ConfigurableWindow::SubTableId, std::vector<typename Bank::Value>>>;
+
+struct ConfigurableWindowDataAccess::Unsaved::Entries {
+    KeptBank<TextBank> text;
+    KeptBank<PhoneticTextBank> phoneticText;
+    KeptBank<BufferBank> buffer;
+    KeptBank<TableBank> table;
+};
+
+template <class Bank>
+bool ConfigurableWindowDataAccess::ShownStoredText(const SubTableId& subTable, const SubTableIndex& index,
+                                                   MyString& text) const
+{
+    if (!storedShown.entries)
+        return false;
+    const Unsaved::Entries& entries = *storedShown.entries;
+    const KeptBank<Bank>* kept = nullptr;
+    if constexpr (std::is_same_v<Bank, TextBank>)
+        kept = &entries.text;
+    else if constexpr (std::is_same_v<Bank, PhoneticTextBank>)
+        kept = &entries.phoneticText;
+    else if constexpr (std::is_same_v<Bank, BufferBank>)
+        kept = &entries.buffer;
+    else
+        kept = &entries.table;
+    for (const auto& [keptSubTable, values] : *kept)
+        if (keptSubTable == subTable && index.Val() < values.size()) {
+            text = Bank::Text(values[index.Val()]);
+            return true;
+        }
+    return false;
+}

@@ -30,6 +30,7 @@ ConfigurableWindowDataAccess::Builder::Builder()
 {
     ConfigurableWindowTypeAccess::SetSubTableAddedHook(&OnSubTableAdded);
     DataBase::SetRowHold(&ConfigurableWindowDataAccess::HoldsRow);
+    DataBase::SetHeldRowsLister(&ConfigurableWindowDataAccess::HeldRows);
     // The cached table-type rows are row objects of tables built after this registry: they
     // go while those tables still live.
     MyStaticInitialisator::RegisterPreHook(&DropTypeAccessors, this);
@@ -40,6 +41,7 @@ ConfigurableWindowDataAccess::Builder::~Builder()
     try {
         ConfigurableWindowTypeAccess::SetSubTableAddedHook(nullptr);
         DataBase::SetRowHold(nullptr);
+        DataBase::SetHeldRowsLister(nullptr);
         ConfigurableWindowTableDataAccess::UnregisterClassCallback(tableDataNumber);
         ConfigurableWindowTableDataTextAccessImpl::UnregisterClassCallback(textNumber);
         ConfigurableWindowTableDataPhoneticTextAccessImpl::UnregisterClassCallback(phoneticTextNumber);
@@ -212,12 +214,20 @@ MyString ValueOf(ConfigurableWindowDataAccess::Builder& builder, const TableId& 
 {
     {
         ConfigurableWindowDataAccess::Builder::Lock hold(builder.lock);
-        if (auto* live = builder.LiveAccesses(table))
+        if (auto* live = builder.LiveAccesses(table)) {
+            // A record whose failed save left its changes to its own window: the others read
+            // what is stored.
+            MyString shown;
+            for (ConfigurableWindowDataAccess* access : *live)
+                if (access->GetConfigurableWindowData() == record &&
+                    access->template ShownStoredText<Bank>(subTable, index, shown))
+                    return shown;
             for (ConfigurableWindowDataAccess* access : *live) {
                 const auto& rows = Bank::Rows(*access);
                 if (access->GetConfigurableWindowData() == record && rows.Exists(subTable))
                     return Bank::Text(Bank::Get(*rows.Get(subTable), index));
             }
+        }
     }
     const auto found = Bank::Row::GetByTableDataID(record, subTable);
     const typename Bank::Row row(found.GetElement(0).Id, false);

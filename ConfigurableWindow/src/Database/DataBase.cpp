@@ -2,9 +2,16 @@
 
 #include <atomic>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
+
+#include <wx/app.h>
+#include <wx/thread.h>
 
 #include "Utilities/Callback.h"
 #include "Utilities/MyStaticInitialisator.h"
@@ -106,6 +113,23 @@ DataBase::DataBaseFactory& DataBase::GetDefaultFactory()
 namespace {
 
 std::atomic<DataBase::RowHold_t> rowHold{nullptr};
+std::atomic<DataBase::HeldRowsLister_t> heldRowsLister{nullptr};
+thread_local const DataBase::HeldRowsSnapshot* threadSnapshot = nullptr;
+
+// How long a thread waits for the GUI thread's list before it holds every row instead.
+constexpr auto kListWait = std::chrono::seconds(3);
+// A list asked of the GUI thread that it has not made yet: a busy GUI thread (one waiting for
+// the asking thread, at the program's end) is not waited for again until it answers.
+std::atomic<bool> listUnanswered{false};
+
+// The GUI thread's answer, shared with the waiting thread (which may have stopped waiting).
+struct ListAnswer {
+    std::mutex lock;
+    std::condition_variable done;
+    bool answered = false;
+    bool listed = false;
+    std::vector<DataBase::HeldRow_t> rows;
+};
 
 }  // namespace
 
@@ -116,8 +140,73 @@ void DataBase::SetRowHold(RowHold_t hold)
 
 bool DataBase::HoldsRow(const char* table, const DbId& row)
 {
+    if (const HeldRowsSnapshot* snapshot = threadSnapshot)
+        return snapshot->Holds(table, row);
     const RowHold_t hold = rowHold.load();
     return hold != nullptr && hold(table, row);
+}
+
+void DataBase::SetHeldRowsLister(HeldRowsLister_t lister)
+{
+    heldRowsLister.store(lister);
+}
+
+DataBase::HeldRowsSnapshot::HeldRowsSnapshot()
+{
+    if (wxThread::IsMain() || threadSnapshot != nullptr)
+        return;
+    m_active = true;
+    threadSnapshot = this;
+    const HeldRowsLister_t lister = heldRowsLister.load();
+    if (lister == nullptr)
+        return;
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    if (app == nullptr) {
+        m_all = true;
+        return;
+    }
+    if (listUnanswered.exchange(true)) {
+        m_all = true;
+        return;
+    }
+    auto answer = std::make_shared<ListAnswer>();
+    app->CallAfter([answer, lister] {
+        listUnanswered = false;
+        std::vector<HeldRow_t> rows;
+        bool listed = true;
+        try {
+            rows = lister();
+        } catch (...) {
+            listed = false;
+        }
+        std::lock_guard<std::mutex> guard(answer->lock);
+        answer->rows = std::move(rows);
+        answer->listed = listed;
+        answer->answered = true;
+        answer->done.notify_all();
+    });
+    std::unique_lock<std::mutex> guard(answer->lock);
+    if (!answer->done.wait_for(guard, kListWait, [&] { return answer->answered; }) || !answer->listed) {
+        m_all = true;
+        return;
+    }
+    m_rows = std::move(answer->rows);
+}
+
+DataBase::HeldRowsSnapshot::~HeldRowsSnapshot()
+{
+    if (m_active)
+        threadSnapshot = nullptr;
+}
+
+bool DataBase::HeldRowsSnapshot::Holds(const char* table, const DbId& row) const
+{
+    if (m_all)
+        return true;
+    for (const HeldRow_t& held : m_rows)
+        if (held.table == table && held.row == row)
+            return true;
+    return false;
 }
 
 void DataBase::Flush()

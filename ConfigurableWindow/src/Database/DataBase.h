@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "Utilities/DbId.h"
@@ -166,9 +167,41 @@ public:
     // row's own Save and the write of a row whose last object leaves never ask it. The record
     // layer installs it (a record whose window shows a text it refused holds its rows); none
     // installed holds nothing. GUI thread; the hold must not run statements.
+    // On a thread where a HeldRowsSnapshot lives, HoldsRow answers from it instead.
     using RowHold_t = bool (*)(const char* table, const DbId& row);
     static void SetRowHold(RowHold_t hold);
     static bool HoldsRow(const char* table, const DbId& row);
+
+    // One stored row of a table the hold keeps.
+    struct HeldRow_t {
+        std::string table;
+        DbId row;
+    };
+    // The rows the hold keeps now, for a flush on another thread; installed by the record
+    // layer with its hold. GUI thread; must not run statements.
+    using HeldRowsLister_t = std::vector<HeldRow_t> (*)();
+    static void SetHeldRowsLister(HeldRowsLister_t lister);
+    // For a flush off the GUI thread (the synchronisation's upload), where the hold cannot be
+    // asked (it reads the windows): made on that thread before the flush, it has the GUI
+    // thread list the rows held now (waiting a few seconds at most), and while it lives
+    // HoldsRow answers from that list on this thread. When no lister is installed nothing is
+    // held; when the GUI thread does not answer in time (busy, or no event loop runs) or the
+    // lister fails, every row a flush asks about is held, so that a live row's changes stay
+    // pending for a later flush. Made on the GUI thread it does nothing. One per thread at a
+    // time; must not be made while the thread holds a lock the GUI thread may wait for.
+    class HeldRowsSnapshot {
+    public:
+        HeldRowsSnapshot();
+        ~HeldRowsSnapshot();
+        HeldRowsSnapshot(const HeldRowsSnapshot&) = delete;
+        HeldRowsSnapshot& operator=(const HeldRowsSnapshot&) = delete;
+        bool Holds(const char* table, const DbId& row) const;
+
+    private:
+        std::vector<HeldRow_t> m_rows;
+        bool m_all = false;
+        bool m_active = false;
+    };
 
 protected:
     // The flush list, a CallbackHandler built on first use and kept in the singleton

@@ -482,12 +482,16 @@ void ConfigurableWindow::TellRefusedWrite(wxWindow* parent, const MyException& r
 
 namespace {
 
-// Whether trying the same save again may succeed without anything else changing.
+// Whether trying the same save again may succeed without anything else changing (an
+// unknown outcome: the retry first reads whether the rows are stored).
 bool MayPassLater(const MyException& failure)
 {
     const auto* known = dynamic_cast<const DataBase::Failure*>(&failure);
-    return known != nullptr &&
-           (known->GetKind() == DataBase::Failure::Kind::Busy || known->GetKind() == DataBase::Failure::Kind::Unreachable);
+    if (known == nullptr)
+        return false;
+    const DataBase::Failure::Kind kind = known->GetKind();
+    return kind == DataBase::Failure::Kind::Busy || kind == DataBase::Failure::Kind::Unreachable ||
+           kind == DataBase::Failure::Kind::OutcomeUnknown;
 }
 
 }  // namespace
@@ -502,8 +506,8 @@ MyString ConfigurableWindow::FailedWriteText(const MyException& failure, bool of
                           "enregistres. Ils restent affiches.");
     if (kind == Kind::OutcomeUnknown)
         return Translated("La connexion au serveur a ete perdue pendant l'enregistrement et le serveur ne repond plus : "
-                          "on ne sait pas si les changements ont ete enregistres. Ils restent affiches; verifiez la "
-                          "fiche des que le serveur repondra.");
+                          "on ne sait pas si les changements ont ete enregistres. Ils restent affiches; le prochain "
+                          "enregistrement lit d'abord sur le serveur ce qui y est enregistre.");
     const char* cause = "La base de donnees a signale une erreur";
     const char* hint = nullptr;
     switch (kind) {

@@ -209,9 +209,10 @@ public:
     // engines or the table classes), in their words: the disk is full, the server cannot be
     // reached, another program is saving the record, the database refused the change (with
     // its own message). Nothing of the save is stored and the changes stay pending. Where
-    // trying again can help (the server, another program's lock) and `canRetry` is set, the
-    // box offers "Reessayer": true when the user chose it. Without `ofSave` the box speaks
-    // of an operation (a read, a list's search) rather than of the changes.
+    // trying again can help (the server, another program's lock, an unknown outcome, which
+    // the retry reads back first) and `canRetry` is set, the box offers "Reessayer": true
+    // when the user chose it. Without `ofSave` the box speaks of an operation (a read, a
+    // list's search) rather than of the changes.
     static bool TellFailedWrite(wxWindow* parent, const MyException& failure, bool canRetry = false,
                                 bool ofSave = true);
     // The box's text for `failure`.

@@ -8,6 +8,7 @@
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
@@ -392,6 +393,7 @@ void ConfigurableWindowDataHandler::ChangeEntry(const DbId& entry, const MyArray
     unsatisfiedRelations = TableRelation::GetLinkedTables(mainTable, entry, links, linkedTables, designTime);
     availableAccessors = Accessors_t();
     creationToAnnounce = false;
+    uncertainCreations.clear();
     storedApart = MyArray<MyString>();
     const MyArray<TableRelation::TableInfo_t>& tables = linkedTables.tables;
     for (uint32_t i = 0; i < tables.GetSize(); ++i) {
@@ -438,8 +440,24 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
     wroteRows = false;
     if (window == nullptr || !ConfirmsShownTexts(quiet))
         return false;
+    // Found stored, the rows of the save whose answer was lost are this save's news.
+    bool foundStored = false;
+    if (!uncertainCreations.empty()) {
+        try {
+            foundStored = ResolveUncertainCreations();
+        } catch (const MyException& failure) {
+            // Still not known (the server away): nothing is written, the records stay as they are.
+            if (quiet)
+                throw;
+            if (window->SayFailedSave(failure))
+                return Save(force, quiet);
+            return false;
+        }
+    }
     const bool existed = MainAccessor().GetConfigurableWindowData().GetId() >= 0;
-    if (!existed) {
+    // The creation hook runs once per new record: what it set is part of the pending record,
+    // kept by a save that failed, and a later attempt (a retry included) must not run it again.
+    if (!existed && !creationToAnnounce) {
         window->OnCreationPre();
         creationToAnnounce = true;
     }
@@ -462,6 +480,7 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
         } catch (const PostgresqlDataBase::Refused& refused) {
             // The user's own No to one statement: an answer, not a fault. Nothing of the
             // window's records is stored then; everything stays pending for the next save.
+            tentativeCreations.clear();
             if (quiet)
                 throw;
             ConfigurableWindow::TellRefusedWrite(window, refused);
@@ -469,6 +488,12 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
         } catch (const MyException& failure) {
             // Any other failure (a trigger, a full disk, the server gone, another program's
             // lock): rolled back, said, and the changes stay pending; the program goes on.
+            // A COMMIT of unknown outcome may have stored the records made new again: the
+            // next save asks the database first, so that none is inserted twice.
+            const auto* known = dynamic_cast<const DataBase::Failure*>(&failure);
+            if (known != nullptr && known->GetKind() == DataBase::Failure::Kind::OutcomeUnknown)
+                uncertainCreations = tentativeCreations;
+            tentativeCreations.clear();
             if (quiet || callersTransaction)
                 throw;
             if (window->SayFailedSave(failure))
@@ -478,6 +503,7 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
         pendingAssociations = MyArray<TableRelation::NewAssociationInfo_t>(50);
         wroteRows = writes;
     }
+    wroteRows = wroteRows || foundStored;
     storedApart = MyArray<MyString>();
     const DbId main = MainAccessor().GetConfigurableWindowData();
     if (!creationToAnnounce || main.GetId() < 0)
@@ -526,6 +552,10 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
     KeptRecords kept;
     EachAccessor(availableAccessors,
                  [&](ConfigurableWindowDataAccess* accessor) { kept.emplace_back(accessor, accessor->KeepUnsaved()); });
+    std::vector<ConfigurableWindowDataAccess*> made;
+    for (const auto& entry : kept)
+        if (!IsStored(entry.first->GetConfigurableWindowData()))
+            made.push_back(entry.first);
     const MyArray<TableRelation::NewAssociationInfo_t> keptAssociations = pendingAssociations;
     selected.KeepOneToManyFromSelector();
     // The history of the rows is kept only once everything is committed.
@@ -533,15 +563,50 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
     RelationNotices notices;
     InFacadeTransaction<ConfigurableWindowTableDataAccess>("ConfigurableWindowDataHandler", write, [&] {
         notices.Stop();
+        // The ids the transaction gave the new records, for a COMMIT whose outcome is unknown.
+        tentativeCreations.clear();
+        for (ConfigurableWindowDataAccess* accessor : made)
+            if (IsStored(accessor->GetConfigurableWindowData()))
+                tentativeCreations.emplace_back(accessor, accessor->GetConfigurableWindowData());
         pendingAssociations = keptAssociations;
         RestoreKept(kept);
         // The records first: a list of a record new again shows no links.
         notices.Withdraw();
         PutBack("A choice could not be kept pending after a failed save",
                 [&] { selected.RestoreOneToManyFromSelector(); });
+        // What was typed stays in this window for its next save; the lists read what is
+        // stored.
+        for (const auto& entry : kept)
+            PutBack("The stored values of a record could not be shown after a failed save",
+                    [&] { entry.first->ShowStoredApart(); });
     });
     notices.Stop();
     history.Commit();
+    for (const auto& entry : kept)
+        entry.first->EndStoredApart();
+}
+
+bool ConfigurableWindowDataHandler::ResolveUncertainCreations()
+{
+    // One transaction made them all: one of its rows tells what became of every one.
+    const DbId probe = uncertainCreations.front().second;
+    const bool stored = ConfigurableWindowTableDataAccess::GetById(probe).GetSize() != 0;
+    if (!stored) {
+        uncertainCreations.clear();
+        MyException::Log("ConfigurableWindowDataHandler", MyException::INFO,
+                         MyString("%s was not stored by the save whose answer was lost; it is saved as new",
+                                  RecordForLog().GetCString()));
+        return false;
+    }
+    // Kept until every record has its id again: one that raises is asked again next time.
+    for (const auto& [accessor, id] : uncertainCreations)
+        accessor->AdoptStored(id);
+    uncertainCreations.clear();
+    // Its links were written by the same transaction.
+    pendingAssociations = MyArray<TableRelation::NewAssociationInfo_t>(50);
+    MyException::Log("ConfigurableWindowDataHandler", MyException::INFO,
+                     MyString("%s was stored by the save whose answer was lost", RecordForLog().GetCString()));
+    return true;
 }
 
 void ConfigurableWindowDataHandler::WriteAssociation()
@@ -737,6 +802,8 @@ void ConfigurableWindowDataHandler::ResetModificationFlagsOfNewEntriesOnly()
     InFacadeTransaction<ConfigurableWindowTableDataAccess>("ConfigurableWindowDataHandler", write,
                                                           [&] { RestoreKept(stored); });
     history.Commit();
+    for (const auto& entry : stored)
+        entry.first->EndStoredApart();
 }
 
 void ConfigurableWindowDataHandler::SetTempOneToManyTarget(const RelationPath& path, const TableId& table,

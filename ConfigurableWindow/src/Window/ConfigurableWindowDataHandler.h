@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
@@ -228,6 +230,11 @@ private:
     void WriteAll(SelectedEntryWindow& selected);
     // Writes the first pending association and takes it off the list once stored.
     void WriteAssociation();
+    // After a save whose COMMIT had an unknown outcome: reads whether its rows are stored.
+    // Stored (true), the records it made take their ids again (AdoptStored) and its links
+    // leave the pending list; not stored, they stay new. Raises the read's error, nothing
+    // changed then.
+    bool ResolveUncertainCreations();
 
     static void RelationChanged(void* data, void* self);
     static void RecordHeadChanged(void* data, void* self);
@@ -261,11 +268,16 @@ private:
     Callback<AddCallbackData_t> addCallback;
     Callback<AddCallbackData_t> suppressCallback;
     MyArray<ConfigurableString*> strings;
-    // A save found the main record new and has not completed since: the next completed save
-    // that finds it stored announces its creation.
+    // A save found the main record new (its creation hook ran) and has not completed since:
+    // the next completed save that finds it stored announces its creation, and no later
+    // save of the same new record runs the hook again.
     bool creationToAnnounce = false;
     MyArray<MyString> storedApart;
     bool wroteRows = false;
+    // The new records of the last rolled-back save with the ids its transaction gave them;
+    // kept as uncertain when its COMMIT's outcome was unknown, until the next save asks.
+    std::vector<std::pair<ConfigurableWindowDataAccess*, DbId>> tentativeCreations;
+    std::vector<std::pair<ConfigurableWindowDataAccess*, DbId>> uncertainCreations;
 };
 
 }  // namespace ConfigurableWindow

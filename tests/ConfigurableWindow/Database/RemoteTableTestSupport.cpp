@@ -145,12 +145,12 @@ void RemoteTableTest::SetUp()
     MyException::SetLineWriter(&RecordTrace);
 }
 
-void RemoteTableTest::StartRegistry(bool confirmation)
+void RemoteTableTest::StartRegistry(bool confirmation, uint32_t port)
 {
     MyStaticInitialisator::Reset();
     auto values = std::make_shared<TestSettings::Values>();
     values->host = suite->server.host;
-    values->port = suite->server.port;
+    values->port = port != 0 ? port : suite->server.port;
     values->user = suite->server.user;
     values->password = suite->server.password;
     values->database = suite->database;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,8 +29,9 @@ protected:
     // A connection of the test's own to the suite's database (search_path set, bytea in the
     // escape form, UTF-8).
     AdminConnection& Admin() { return *suite->admin; }
-    // A fresh singleton registry with the "Tulvo" settings, the confirmation as asked.
-    void StartRegistry(bool confirmation);
+    // A fresh singleton registry with the "Tulvo" settings, the confirmation as asked; the
+    // server reached on `port` of its host when given (a proxy in front of it).
+    void StartRegistry(bool confirmation, uint32_t port = 0);
     // Turns the confirmation on with a hook that refuses statements starting with `prefix`;
     // called before the test makes any remote object (it may start a fresh registry).
     void RefuseStatementsStartingWith(const std::string& prefix);

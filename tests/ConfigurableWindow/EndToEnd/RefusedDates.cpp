@@ -604,6 +604,25 @@ private:
     std::string m_current;
 };
 
+// The search's result list of the station.
+wxListCtrl& ResultList(Station& station)
+{
+    std::vector<wxListCtrl*> lists = guitest::All<wxListCtrl>(&station.SearchSide());
+    if (lists.empty())
+        throw std::runtime_error("the search shows no result list");
+    return *lists.front();
+}
+
+// The names the search's list shows, sorted.
+std::vector<std::string> Listed(wxListCtrl& list)
+{
+    std::vector<std::string> names;
+    for (long line = 0; line < list.GetItemCount(); ++line)
+        names.push_back(list.GetItemText(line, 0).utf8_string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void RunRemoteRefusals()
 {
     Station station;
@@ -652,6 +671,49 @@ void RunRemoteRefusals()
         }
         EXPECT_TRUE(Await("the patient on the server", [] { return RemoteRecords() == "1"; }));
         EXPECT_EQ(RemotePatients(), "Remote Non 1980-02-02");
+    });
+
+    Step("a name the server refuses: the list shows what the server holds, the card what was typed", [&] {
+        wxListCtrl& list = ResultList(station);
+        const auto lists = [&](const char* name) {
+            return Await(std::string("the list showing ") + name,
+                         [&] { return Listed(list) == std::vector<std::string>{name}; });
+        };
+        auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+        const auto retype = [&](const char* typed) {
+            Click(name);
+            Key('a', wxMOD_CONTROL);
+            Type(typed);
+            Await("the name typed", [&] { return Shown(name) == typed; });
+        };
+        ASSERT_TRUE(lists("Remote Non")) << testing::PrintToString(Listed(list));
+        const std::string made = e2e::check::RemoteValue(
+            "CREATE FUNCTION e2e_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
+            "NEW.\"PhoneticTextEntries_0\" = 'Remote Refusee' THEN RAISE EXCEPTION 'nom refuse'; END IF; RETURN NEW; "
+            "END $$; CREATE TRIGGER e2e_refuse BEFORE UPDATE ON \"ConfigurableWindowTableDataPhoneticText\" FOR EACH "
+            "ROW EXECUTE FUNCTION e2e_refuse()");
+        ASSERT_EQ(made.rfind("<error", 0), std::string::npos) << made;
+        retype("Remote Refusee");
+        {
+            LetThrough shown(&AnyMessageBox);
+            ClickOnTheQuestion told(kGtkOk, Translated("La base de donnees a refuse le changement"), true);
+            use::Save(station);
+            EXPECT_TRUE(Await("the failure said", [&] { return told.clicked; }));
+            guitest::ProcessPendingEvents();
+        }
+        EXPECT_EQ(RemotePatients(), "Remote Non 1980-02-02");
+        EXPECT_EQ(Shown(name), "Remote Refusee") << "what was typed was lost";
+        EXPECT_TRUE(lists("Remote Non")) << "the list shows what the server has not: "
+                                         << testing::PrintToString(Listed(list));
+        e2e::check::RemoteValue(
+            "DROP TRIGGER e2e_refuse ON \"ConfigurableWindowTableDataPhoneticText\"; DROP FUNCTION e2e_refuse()");
+        use::Save(station);
+        EXPECT_TRUE(Await("the edit on the server", [] { return RemotePatients() == "Remote Refusee 1980-02-02"; }))
+            << RemotePatients();
+        EXPECT_TRUE(lists("Remote Refusee")) << testing::PrintToString(Listed(list));
+        retype("Remote Non");
+        use::Save(station);
+        EXPECT_TRUE(Await("the name back on the server", [] { return RemotePatients() == "Remote Non 1980-02-02"; }));
     });
 
     Step("the stored patient's edit given up on closing the station", [&] {
@@ -960,24 +1022,6 @@ void RunInTheContainer()
     });
 
     Step("the station closed", [&] { use::CloseStation(station); });
-}
-
-wxListCtrl& ResultList(Station& station)
-{
-    std::vector<wxListCtrl*> lists = guitest::All<wxListCtrl>(&station.SearchSide());
-    if (lists.empty())
-        throw std::runtime_error("the search shows no result list");
-    return *lists.front();
-}
-
-// The names the search's list shows, sorted.
-std::vector<std::string> Listed(wxListCtrl& list)
-{
-    std::vector<std::string> names;
-    for (long line = 0; line < list.GetItemCount(); ++line)
-        names.push_back(list.GetItemText(line, 0).utf8_string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Under a window manager: searches by Return on what the name criterion shows, a phonetic
@@ -1499,6 +1543,12 @@ void RunSaveFailures()
     });
 
     Step("a raising trigger: said with its words, nothing stored, the edit kept, then stored", [&] {
+        wxListCtrl& list = ResultList(station);
+        const auto lists = [&](const char* name) {
+            return Await(std::string("the list showing ") + name,
+                         [&] { return Listed(list) == std::vector<std::string>{name}; });
+        };
+        ASSERT_TRUE(lists("Echec")) << testing::PrintToString(Listed(list));
         OtherProgram other;
         other.Run("CREATE TRIGGER e2e_refuse BEFORE UPDATE ON ConfigurableWindowTableDataPhoneticText WHEN "
                   "NEW.PhoneticTextEntries_0 = 'Refusee' BEGIN SELECT RAISE(ABORT, 'nom refuse par la base'); END");
@@ -1516,12 +1566,14 @@ void RunSaveFailures()
         stillRunning();
         EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Echec 1980-02-01"});
         EXPECT_EQ(Shown(Entry(station.RecordSide(), n::kName)), "Refusee") << "what was typed was lost";
+        EXPECT_TRUE(lists("Echec")) << "the list shows what is not stored: " << testing::PrintToString(Listed(list));
         SaveScreenshots("save failures the edit kept after the trigger");
 
         other.Run("DROP TRIGGER e2e_refuse");
         use::Save(station);
         EXPECT_TRUE(Await("the edit stored", [] { return StoredPatients() == std::vector<std::string>{"Refusee 1980-02-01"}; }))
             << testing::PrintToString(StoredPatients());
+        EXPECT_TRUE(lists("Refusee")) << testing::PrintToString(Listed(list));
     });
 
     Step("another program's lock: said, and Reessayer once it is gone stores the edit", [&] {

@@ -3,6 +3,8 @@
 // nothing of the window is stored, the program's own rollback is not asked, and every change
 // stays pending for the next save.
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
+#include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 #include "tests/ConfigurableWindow/Window/DataHandlerTestSupport.h"
 
@@ -246,6 +249,168 @@ TEST_F(RemotePartialSave, ARecordWhoseWindowShowsARefusedTextIsHeldByTheFlushes)
     EXPECT_EQ(StoredName(records.patient), "Dupont retenu");
     patient.SetTextEntries(MyString("%s", before.c_str()), kSub, Index(0));
     EXPECT_TRUE(handler.Save(false, true));
+}
+
+// Mended: after a No ("Enregistrement refuse") the lists went on showing the name typed
+// while the server held the stored one. They read what the server holds; the window keeps
+// what was typed, no flush sends it, and its next save stores it.
+TEST_F(RemotePartialSave, AfterANoTheListsShowWhatTheServerHolds)
+{
+    if (IsSkipped())
+        return;
+    ConfigurableWindowDataHandler handler(kConsultation, records.consultation, false, Links(), &window, added.Make(),
+                                          suppressed.Make(), Defaults());
+    const DbId patient = records.patient;
+    const std::string before = StoredName(patient);
+    const auto listed = [&] { return S(ConfigurableWindowDataAccess::GetTextValue(kPatient, patient, kSub, Index(0))); };
+    ConfigurableWindowDataAccess& shown = handler.GetDataAccessor(kToPatient, kPatient);
+    shown.SetTextEntries(MyString("Dupontel"), kSub, Index(0));
+    EXPECT_EQ(listed(), "Dupontel");
+    Person::refused = "Dupontel";
+    ASSERT_TRUE(Refused(handler));
+    EXPECT_EQ(StoredName(patient), before);
+    EXPECT_EQ(listed(), before);
+    EXPECT_EQ(NameOf(shown), "Dupontel");
+
+    Person::refused.clear();
+    Person::asked.clear();
+    ConfigurableWindowTableDataTextAccess::GetByTableDataID(patient, kSub);
+    for (const std::string& question : Person::asked)
+        EXPECT_EQ(question.find("Dupontel"), std::string::npos) << question;
+    EXPECT_EQ(StoredName(patient), before);
+
+    EXPECT_TRUE(handler.Save(false, true));
+    EXPECT_EQ(StoredName(patient), "Dupontel");
+    EXPECT_EQ(listed(), "Dupontel");
+    shown.SetTextEntries(MyString("%s", before.c_str()), kSub, Index(0));
+    EXPECT_TRUE(handler.Save(false, true));
+}
+
+// Mended: a record removed on the server by another program lost what was typed in it as
+// the rollback read its rows again. It keeps them, a new record for the next save.
+TEST_F(RemotePartialSave, ARecordRemovedOnTheServerKeepsWhatWasTyped)
+{
+    if (IsSkipped())
+        return;
+    ConfigurableWindowDataHandler handler(kConsultation, records.consultation, false, Links(), &window, added.Make(),
+                                          suppressed.Make(), Defaults());
+    const std::string consultation = StoredName(records.consultation);
+    handler.GetDataAccessor(kRoot, kConsultation).SetTextEntries(MyString("Visite revue"), kSub, Index(0));
+    ConfigurableWindowDataAccess& removed = handler.GetDataAccessor(kToPatient, kPatient);
+    removed.SetTextEntries(MyString("Dupont revu"), kSub, Index(0));
+    Admin().Run("DELETE FROM \"ConfigurableWindowTableDataText\" WHERE \"TableDataID_CEID\" = " +
+                std::to_string(records.patient.GetLocalId()));
+    bool failed = false;
+    try {
+        handler.Save(false, true);
+    } catch (const MyException&) {
+        failed = true;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(StoredName(records.consultation), consultation);
+    EXPECT_EQ(NameOf(handler.GetDataAccessor(kRoot, kConsultation)), "Visite revue");
+    EXPECT_EQ(NameOf(removed), "Dupont revu");
+    EXPECT_EQ(removed.GetConfigurableWindowData(), DbId(DbId::NEW_ID));
+
+    EXPECT_TRUE(handler.Save(false, true));
+    const DbId made = removed.GetConfigurableWindowData();
+    ASSERT_GE(made.GetId(), 0);
+    EXPECT_EQ(StoredName(made), "Dupont revu");
+    EXPECT_EQ(StoredName(records.consultation), "Visite revue");
+}
+
+// The window's save on the test cluster reached through a proxy that loses a COMMIT's answer.
+class RemoteLostCommit : public RemoteModeToolkitTest {
+protected:
+    void SetUp() override
+    {
+        RemoteModeToolkitTest::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        proxy = std::make_unique<LoopbackProxy>(suite->server.host.c_str(), suite->server.port);
+        StartRegistry(false, proxy->Port());
+        StoreSchema();
+        records = StoreLinkedConsultation();
+    }
+    void TearDown() override
+    {
+        RemoteModeToolkitTest::TearDown();
+        proxy.reset();
+    }
+    std::string Count(const std::string& table, const std::string& where)
+    {
+        return One("SELECT COUNT(*) FROM \"" + table + "\" WHERE " + where);
+    }
+
+    std::unique_ptr<LoopbackProxy> proxy;
+    RecordingWindow window;
+    LinkedConsultation records;
+    CallbackCalls added, suppressed;
+};
+
+// Mended: a new record whose COMMIT's answer was lost (the server away since) was made new
+// again though the server may hold it, so that the next save inserted it a second time.
+// Once the server answers, the save reads whether the rows are there: the record is the one
+// stored when they are (nothing inserted again, announced once), new when they are not.
+TEST_F(RemoteLostCommit, ANewRecordOfUnknownOutcomeIsReadBackBeforeItIsSavedAgain)
+{
+    if (IsSkipped())
+        return;
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "the server kept it" : "the server has it not");
+        Links known;
+        known.AddElement(TableRelation::LinkedTableInfo_t{kToPatient, kPatient, records.patient});
+        ConfigurableWindowDataHandler handler(kConsultation, DbId(DbId::NEW_ID), false, known, &window, added.Make(),
+                                              suppressed.Make(), Defaults());
+        ConfigurableWindowDataAccess& main = handler.GetDataAccessor(kRoot, kConsultation);
+        main.SetTextEntries(MyString("Visite perdue"), kSub, Index(0));
+        const std::string consultations = Count("ConfigurableWindowTableData", "\"TableId\" = 3");
+        const std::string links = Count("ConfigurableWindowRelationData", "1 = 1");
+        window.failuresSaid.clear();
+        window.events.clear();
+        added.ids.clear();
+
+        proxy->SetCommit(LoopbackProxy::Commit::DropAnswerThenDown);
+        EXPECT_FALSE(handler.Save(false, false));
+        ASSERT_EQ(window.failuresSaid.size(), 1u);
+        EXPECT_NE(window.failuresSaid[0].find("on ne sait pas"), std::string::npos) << window.failuresSaid[0];
+        EXPECT_EQ(main.GetConfigurableWindowData(), DbId(DbId::NEW_ID));
+        EXPECT_EQ(NameOf(main), "Visite perdue");
+        const std::string stored = One("SELECT MAX(\"entry_id\") FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = 3");
+        EXPECT_EQ(Count("ConfigurableWindowTableData", "\"TableId\" = 3"), std::to_string(std::stoi(consultations) + 1));
+        // Still away: the next save can tell nothing, and writes nothing.
+        EXPECT_FALSE(handler.Save(false, false));
+        EXPECT_EQ(window.failuresSaid.size(), 2u);
+        EXPECT_EQ(main.GetConfigurableWindowData(), DbId(DbId::NEW_ID));
+        if (!kept) {
+            // As a COMMIT the server never made: the rows are not there.
+            for (const char* bank : {"ConfigurableWindowTableDataText", "ConfigurableWindowTableDataPhoneticText",
+                                     "ConfigurableWindowTableDataTable", "ConfigurableWindowTableDataBuffer"})
+                Admin().Run(std::string("DELETE FROM \"") + bank + "\" WHERE \"TableDataID_CEID\" = " + stored);
+            Admin().Run("DELETE FROM \"ConfigurableWindowRelationData\" WHERE \"Table1_CEID\" = " + stored +
+                        " OR \"Table2_CEID\" = " + stored);
+            Admin().Run("DELETE FROM \"ConfigurableWindowTableData\" WHERE \"entry_id\" = " + stored);
+        }
+
+        proxy->SetDown(false);
+        EXPECT_TRUE(handler.Save(false, false));
+        EXPECT_TRUE(handler.SaveWroteRows()) << "the saved notice is not shown";
+        EXPECT_EQ(window.failuresSaid.size(), 2u);
+        const DbId created = main.GetConfigurableWindowData();
+        ASSERT_GE(created.GetId(), 0);
+        EXPECT_EQ(Count("ConfigurableWindowTableData", "\"TableId\" = 3"), std::to_string(std::stoi(consultations) + 1))
+            << "stored twice";
+        EXPECT_EQ(Count("ConfigurableWindowRelationData", "1 = 1"), std::to_string(std::stoi(links) + 1));
+        EXPECT_EQ(std::to_string(created.GetLocalId()) == stored, kept);
+        EXPECT_EQ(One("SELECT \"TextEntries_0\" FROM \"ConfigurableWindowTableDataText\" WHERE \"TableDataID_CEID\" = " +
+                      std::to_string(created.GetLocalId())),
+                  "Visite perdue");
+        EXPECT_FALSE(handler.HasModifications());
+        EXPECT_EQ(added.ids, std::vector<int32_t>{created.GetId()});
+        EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "creation-pre"), 1);
+        EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "creation-post"), 1);
+        handler.Remove();
+    }
 }
 
 }  // namespace

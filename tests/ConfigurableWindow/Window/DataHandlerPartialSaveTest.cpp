@@ -231,6 +231,40 @@ TEST_F(PartialSave, ANewRecordsSaveRefusedAfterItWasInsertedLeavesNoRowAndStaysN
     }
 }
 
+// Mended: "Reessayer" after a new record's failed save ran its creation hook again, though
+// what the first run set was kept with the pending record. Neither the retry nor the next
+// save runs it; the record is announced once, when it is stored.
+TEST_F(PartialSave, ANewRecordsCreationHookRunsOnceAcrossARetryAndTheNextSave)
+{
+    const std::string patientName = StoredName(records.patient);
+    Links known;
+    known.AddElement(TableRelation::LinkedTableInfo_t{kToPatient, kPatient, records.patient});
+    known.AddElement(TableRelation::LinkedTableInfo_t{kToDoctor, kDoctor, records.doctor});
+    auto handler = Open(DbId(DbId::NEW_ID), known);
+    handler->GetDataAccessor(kRoot, kConsultation).SetTextEntries(MyString("Nouvelle visite"), kSub, Index(0));
+    handler->GetDataAccessor(kToPatient, kPatient).SetTextEntries(MyString("Refusee"), kSub, Index(0));
+    RefuseWritingName("Refusee");
+    const auto hooks = [&](const char* event) { return std::count(window.events.begin(), window.events.end(), event); };
+    window.retries = 1;
+    window.failuresSaid.clear();
+    EXPECT_FALSE(handler->Save(false, false));
+    EXPECT_EQ(window.failuresSaid.size(), 2u) << "the retry was not made";
+    EXPECT_EQ(hooks("creation-pre"), 1);
+    EXPECT_EQ(hooks("creation-post"), 0);
+
+    AcceptEverything();
+    EXPECT_TRUE(handler->Save(false, false));
+    ASSERT_GE(handler->GetDataAccessor(kRoot, kConsultation).GetConfigurableWindowData().GetId(), 0);
+    EXPECT_EQ(hooks("creation-pre"), 1);
+    EXPECT_EQ(hooks("creation-post"), 1);
+    EXPECT_EQ(added.ids.size(), 1u);
+
+    handler->GetDataAccessor(kToPatient, kPatient).SetTextEntries(MyString("%s", patientName.c_str()), kSub, Index(0));
+    EXPECT_TRUE(handler->Save(false, false));
+    handler->Remove();
+    added.ids.clear();
+}
+
 // Mended: a link written and announced before the save was refused was never withdrawn, so
 // a list that had followed it showed a link the database did not hold. The second of a new
 // record's two links is refused: the first was written and heard by then.
@@ -388,8 +422,80 @@ TEST_F(PartialSave, ARecordWhoseWindowShowsARefusedTextIsWrittenByNoRoad)
     }
 }
 
+// The kinds of the class callbacks of a table heard while alive.
+class Heard {
+public:
+    explicit Heard(const TableId& table) : table(table)
+    {
+        number = ConfigurableWindowDataAccess::RegisterClassCallback(table, &Heard::Hear, this);
+    }
+    ~Heard() { ConfigurableWindowDataAccess::UnregisterClassCallback(table, number); }
+    Heard(const Heard&) = delete;
+    Heard& operator=(const Heard&) = delete;
+    size_t Count(uint32_t kind) const { return std::count(kinds.begin(), kinds.end(), kind); }
+
+    std::vector<uint32_t> kinds;
+
+private:
+    static void Hear(void* data, void* self)
+    {
+        static_cast<Heard*>(self)->kinds.push_back(
+            static_cast<const ConfigurableWindowDataAccess::CallbackData_t*>(data)->kind);
+    }
+    TableId table;
+    uint32_t number = 0;
+};
+
+// Mended: after a failed save the lists showing the record went on showing what was typed
+// (they read the live values) though nothing of it was stored. They are told and read the
+// stored values, no flush writes the edits meanwhile, and the window keeps what was typed
+// for its next save, which the lists then show.
+TEST_F(PartialSave, AfterAFailedSaveTheListsShowWhatIsStoredAndTheWindowWhatWasTyped)
+{
+    const DbId patient = records.patient;
+    const std::string before = StoredName(patient);
+    const auto listed = [&] { return S(ConfigurableWindowDataAccess::GetTextValue(kPatient, patient, kSub, Index(0))); };
+    auto handler = Open(records.consultation);
+    ConfigurableWindowDataAccess& shown = handler->GetDataAccessor(kToPatient, kPatient);
+    shown.SetTextEntries(MyString("Dupontel"), kSub, Index(0));
+    EXPECT_EQ(listed(), "Dupontel") << "typed values are shown live before the save";
+    RefuseWritingName("Dupontel");
+    {
+        Heard lists(kPatient);
+        EXPECT_TRUE(SaysItFailed(window, [&] { return handler->Save(false, false); }));
+        EXPECT_GT(lists.Count(1), 0u) << "the lists were not told";
+    }
+    EXPECT_EQ(listed(), before);
+    EXPECT_EQ(NameOf(shown), "Dupontel");
+    EXPECT_TRUE(handler->HasModifications());
+    // The cause gone, the flushes (periodic, before a search) still leave the edits to the
+    // window's own save.
+    AcceptEverything();
+    ConfigurableWindowDataAccess::WriteInOneTransaction([] { ConfigurableWindowTableDataTextAccess::FlushAll(); });
+    ConfigurableWindowTableDataTextAccess::GetByTableDataID(patient, kSub);
+    EXPECT_EQ(StoredName(patient), before);
+    EXPECT_EQ(listed(), before);
+    // Typing on: the lists still show what is stored.
+    shown.SetTextEntries(MyString("Dupontelle"), kSub, Index(0));
+    EXPECT_EQ(listed(), before);
+
+    {
+        Heard lists(kPatient);
+        EXPECT_TRUE(handler->Save(false, false));
+        EXPECT_GT(lists.Count(1), 0u);
+    }
+    EXPECT_EQ(StoredName(patient), "Dupontelle");
+    EXPECT_EQ(listed(), "Dupontelle");
+    EXPECT_FALSE(handler->HasModifications());
+    shown.SetTextEntries(MyString("%s", before.c_str()), kSub, Index(0));
+    EXPECT_TRUE(handler->Save(false, false));
+    EXPECT_EQ(listed(), before);
+}
+
 // A record another program removed meanwhile: the save says so, makes no row again and
-// stores nothing of the window's other records, whose edits stay pending.
+// stores nothing of the window's other records, whose edits stay pending. Mended: the
+// record's own typed values were lost as the rollback read its rows again; it keeps them, a
+// new record the next save makes (or a cancel gives up).
 TEST_F(PartialSave, ASaveOfARecordRemovedElsewhereSaysSoAndKeepsTheEdits)
 {
     const std::string consultation = StoredName(records.consultation);
@@ -406,6 +512,18 @@ TEST_F(PartialSave, ASaveOfARecordRemovedElsewhereSaysSoAndKeepsTheEdits)
     EXPECT_EQ(StoredName(records.consultation), consultation);
     EXPECT_EQ(NameOf(handler->GetDataAccessor(kRoot, kConsultation)), "Visite revue");
     EXPECT_FALSE(ConfigurableWindowTableDataAccess::IsInTransaction());
+    ConfigurableWindowDataAccess& removed = handler->GetDataAccessor(kToPatient, kPatient);
+    EXPECT_EQ(NameOf(removed), "Dupont revu") << "the removed record's typed values were lost";
+    EXPECT_EQ(removed.GetConfigurableWindowData(), DbId(DbId::NEW_ID));
+
+    EXPECT_TRUE(handler->Save(false, false));
+    const DbId made = removed.GetConfigurableWindowData();
+    ASSERT_GE(made.GetId(), 0);
+    EXPECT_NE(made.GetId(), records.patient.GetId());
+    EXPECT_EQ(StoredName(made), "Dupont revu");
+    EXPECT_EQ(StoredName(records.consultation), "Visite revue");
+    handler->GetDataAccessor(kRoot, kConsultation).SetTextEntries(MyString("%s", consultation.c_str()), kSub, Index(0));
+    EXPECT_TRUE(handler->Save(false, false));
 }
 
 // Mended: the edits given up stayed on every other window and list showing the record

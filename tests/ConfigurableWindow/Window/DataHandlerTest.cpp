@@ -389,7 +389,8 @@ TEST_F(DataHandler, ASaveFailingPartWayStoresNothingAndLosesNothing)
     EXPECT_EQ(handler->GetPendingAssociations().GetSize(), 2u);
     EXPECT_EQ(added.ids, std::vector<int32_t>{});
 
-    // A new record without edits is created by a forced save, as the first one was.
+    // A new record without edits is created by a forced save, as the first one was; its
+    // creation hook ran for the first attempt, whose effects the record kept, and not again.
     window.events.clear();
     EXPECT_TRUE(handler->Save(true, false));
     EXPECT_FALSE(handler->HasModifications());
@@ -398,7 +399,7 @@ TEST_F(DataHandler, ASaveFailingPartWayStoresNothingAndLosesNothing)
     EXPECT_EQ(Count("ConfigurableWindowRelationData"), "5");
     EXPECT_EQ(ConfigurableWindowRelationDataAccess::GetByTable2(kPatientConsultations, created).GetSize(), 1u);
     EXPECT_EQ(ConfigurableWindowRelationDataAccess::GetByTable2(kDoctorConsultations, created).GetSize(), 1u);
-    EXPECT_EQ(window.events.front(), "creation-pre");
+    EXPECT_EQ(Times(window.events, "creation-pre"), 0);
     EXPECT_EQ(Times(window.events, "one-to-many"), 1);
     EXPECT_EQ(window.events.back(), "creation-post");
     EXPECT_EQ(added.ids, std::vector<int32_t>{created.GetId()});

@@ -131,11 +131,14 @@ public:
     ::ConfigurableWindow::WindowId GetConfigurableWindowTypeID() override { return ::ConfigurableWindow::WindowId::From(7); }
     void OnCreationPre() override { events.push_back("creation-pre"); }
     void OnCreationPost() override { events.push_back("creation-post"); }
-    // The failure's box, as its text; never tried again.
+    // The failure's box, as its text; "Reessayer" chosen `retries` times, then not.
     bool SayFailedSave(const MyException& failure) override
     {
         failuresSaid.push_back(FailedWriteText(failure).GetCString());
-        return false;
+        if (retries == 0)
+            return false;
+        --retries;
+        return true;
     }
     void UpdateGui() override { events.push_back("update-gui"); }
     bool HasSelectorToChange(const RelationPath&, TableId, DbStorageType, SubTableId, SubTableIndex index) override
@@ -163,6 +166,7 @@ public:
     bool hasSelector = true;
     bool selectorToChange = false;
     bool selectorMoves = false;
+    int retries = 0;
 };
 
 // The add or suppress callback's calls, as the local ids they carry.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "ConfigurableWindow/src/Database/Synchronisation/DbSyncError.h"
 #include "ConfigurableWindow/src/Database/Synchronisation/SyncColumn.h"
@@ -79,8 +80,13 @@ protected:
     {
         upload = &channel;
         clientUniqueId = Identity::GetClientUniqueId().GetValue();
-        // Changes still held by row objects are written first, so that the queries see them.
-        Cache::FlushAll(Cache::DefaultDbPath);
+        // Changes still held by row objects are written first, so that the queries see them;
+        // but not those of a record the windows hold (a text refused, a failed save): they stay
+        // pending for the upload after their own save.
+        {
+            DataBase::HeldRowsSnapshot held;
+            Cache::FlushAll(Cache::DefaultDbPath);
+        }
         SQLiteDataBase& database = *Cache::GetTable(Cache::DefaultDbPath).database;
         uploadBytes.clear();
         uploadPending = 0;

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/thread.h>
 
+#include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
@@ -713,6 +715,86 @@ TEST_F(FacadeSyncBuilderTest, ARecordItsChoicesAndARelationInASecondCache)
                 std::find(script.tables.begin(), script.tables.end(), std::pair<int32_t, uint32_t>{9, 1}) + 1,
                 script.tables.end());
     EXPECT_EQ(RestoreInSecondClient("RecordSecondClient.DISABLED_RestoresTheRecord"), here);
+}
+
+// --- Records the windows hold --------------------------------------------------------------
+
+// The row hold's list as a window would give it: the rows of a record whose window shows a
+// text it refused; asked on the GUI thread only.
+struct HeldByAWindow {
+    static inline std::vector<DataBase::HeldRow_t> rows;
+    static inline int asked = 0;
+    static inline int askedElsewhere = 0;
+    static std::vector<DataBase::HeldRow_t> List()
+    {
+        (wxThread::IsMain() ? asked : askedElsewhere)++;
+        return rows;
+    }
+    // The hold itself, as the record layer's: it reads the windows, on the GUI thread only.
+    static bool Holds(const char* table, const DbId& row)
+    {
+        if (!wxThread::IsMain())
+            return false;
+        for (const DataBase::HeldRow_t& held : rows)
+            if (held.table == table && held.row == row)
+                return true;
+        return false;
+    }
+};
+
+// Mended: the upload, on its own thread, flushed the live changes of a record its window
+// held (a text refused beside a valid one), as the hold was asked on the GUI thread only.
+// Held, the record's edit stays pending in its row object and out of the cache; once the
+// window lets it go, the next upload sends it.
+TEST_F(FacadeSyncBuilderTest, AnEditHeldByItsWindowStaysPendingForTheNextUpload)
+{
+    FirstSync();
+    Head head;
+    head.SetTableId(TableId::From(21));
+    const DbId record(Saved(head));
+    TextBank texts;
+    texts.SetTableDataID(record);
+    texts.SetTableId(TableId::From(21));
+    texts.SetTextEntries("Dupont", Index(0));
+    const int32_t id = Saved(texts);
+    script.answer = 0;
+    ASSERT_EQ(Run(), 0);
+    const auto modifications = [&] {
+        int count = 0;
+        for (const ModelMessage& m : OfTable(observed.refreshMessages, 10))
+            count += m.type == 10 && m.bytes.size() >= 4 && m.bytes.substr(0, 4) == LE(id, 4) ? 1 : 0;
+        return count;
+    };
+    const std::string stored = "SELECT TextEntries_0 FROM ConfigurableWindowTableDataText WHERE entry_id = " +
+                               std::to_string(id);
+
+    texts.SetTextEntries("Dupontel", Index(0));
+    HeldByAWindow::rows = {DataBase::HeldRow_t{"ConfigurableWindowTableDataText", DbId(id)}};
+    struct Installed {
+        Installed()
+        {
+            DataBase::SetRowHold(&HeldByAWindow::Holds);
+            DataBase::SetHeldRowsLister(&HeldByAWindow::List);
+        }
+        ~Installed()
+        {
+            DataBase::SetHeldRowsLister(nullptr);
+            DataBase::SetRowHold(nullptr);
+        }
+    } installed;
+    observed = ModelObserved();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_GT(HeldByAWindow::asked, 0);
+    EXPECT_EQ(HeldByAWindow::askedElsewhere, 0);
+    EXPECT_EQ(modifications(), 0) << "the held edit was uploaded";
+    EXPECT_EQ(CacheValue(stored), "Dupont");
+    EXPECT_STREQ(texts.GetTextEntries(Index(0)).GetCString(), "Dupontel");
+
+    HeldByAWindow::rows.clear();
+    observed = ModelObserved();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(modifications(), 1);
+    EXPECT_EQ(CacheValue(stored), "Dupontel");
 }
 
 }  // namespace
