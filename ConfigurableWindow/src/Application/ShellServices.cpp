@@ -41,15 +41,7 @@ const char* const kServicesLog = "ShellServices";
 
 class FlushTimer : public wxTimer {
 public:
-    void Notify() override
-    {
-        try {
-            FlushPendingRows();
-        } catch (const MyException& error) {
-            MyException::Log(kServicesLog, MyException::ERROR,
-                             MyString("The periodic flush failed: %s", error.GetDescription().GetCString()));
-        }
-    }
+    void Notify() override { FlushOnPeriod(); }
 };
 
 void LogOnlineFailure(const bool&, const MyString& call)
@@ -347,6 +339,16 @@ void FlushPendingRows()
         ConfigurableWindowTableDataBufferAccess::FlushAll();
         TulvoSynchronize::FlushAll();
     });
+}
+
+void FlushOnPeriod()
+{
+    try {
+        FlushPendingRows();
+    } catch (const MyException& error) {
+        MyException::Log(kServicesLog, MyException::ERROR,
+                         MyString("The periodic flush failed: %s", error.GetDescription().GetCString()));
+    }
 }
 
 void RunOnlineSteps(wxWindow*)
