@@ -1042,6 +1042,13 @@ protected:
     bool RemoteDesignThen(const char* design, const char* use, bool managed = false,
                           const std::map<std::string, std::string>& extra = {})
     {
+        return RemoteDesignThen(design, {{use, extra}}, managed);
+    }
+    // The same with the user's starts `uses` (each with its variables) one after the other.
+    bool RemoteDesignThen(const char* design,
+                          const std::vector<std::pair<const char*, std::map<std::string, std::string>>>& uses,
+                          bool managed)
+    {
         PrepareRemoteDatabase();
         if (HasFailure())
             return false;
@@ -1065,7 +1072,10 @@ protected:
         SetConfiguration(configuration, "General", "AdminMode", "0");
         if (!designed)
             return false;
-        RunStart(display, use, true, extra);
+        for (const auto& [use, extra] : uses) {
+            SCOPED_TRACE(std::string(use) + " " + testing::PrintToString(extra));
+            RunStart(display, use, true, extra);
+        }
         return true;
     }
     void DropRemoteDatabase()
@@ -1416,6 +1426,19 @@ TEST_F(EndToEnd, ARemoteFailureOnEachRoadIsSaidOnceAndStoresNothingOfTheRecord)
     if (Variable("KYL_TEST_PG_PORT").empty())
         GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
     RemoteDesignThen("NameDesign", "NameFailureRoads", true, {{kProxyVariable, "1"}});
+    DropRemoteDatabase();
+}
+
+// The same in remote mode: SIGTERM over a stored patient's typed name and date while the
+// trigger refuses it, the server is gone, or another program holds its row, a start each.
+TEST_F(EndToEnd, ARemoteSigtermOverAFailureStoresNothingOfTheRecordAndSaysSo)
+{
+    if (Variable("KYL_TEST_PG_PORT").empty())
+        GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
+    std::vector<std::pair<const char*, std::map<std::string, std::string>>> starts;
+    for (const char* failure : {"trigger", "server", "lock"})
+        starts.push_back({"NameFailureSignal", {{kProxyVariable, "1"}, {"KYL_E2E_FAILURE", failure}}});
+    RemoteDesignThen("NameDesign", starts, true);
     DropRemoteDatabase();
 }
 

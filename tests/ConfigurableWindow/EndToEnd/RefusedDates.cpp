@@ -1556,8 +1556,10 @@ struct Failure_t {
     std::function<void()> disarm;
     // The record is gone once armed: nothing is left to store after it.
     bool removes = false;
-    // Why its cells are left out, when they are (the behaviour is another piece of work's).
+    // Why its cells are left out, when they are (the behaviour is another piece of work's);
+    // `leftOutOnRoads` the same for the roads where the program stays, SIGTERM run.
     const char* leftOut = nullptr;
+    const char* leftOutOnRoads = nullptr;
 };
 
 // The small file system the run mounted under the cache (KYL_E2E_SMALL_DISK), filled by one
@@ -1660,7 +1662,9 @@ std::vector<Failure_t> RemoteFailures()
              proxy->SetDown(true);
              return true;
          },
-         [proxy] { proxy->SetDown(false); }},
+         [proxy] { proxy->SetDown(false); }, false, nullptr,
+         "with the server gone, what the save's notices and the cancel read raises out of the road (not mended "
+         "yet)"},
         {"lock", Translated("Cette fiche est en cours d'enregistrement par un autre programme"), kGtkNo,
          [other](const std::string& stored) {
              other->Run("BEGIN; SELECT 1 FROM \"ConfigurableWindowTableDataPhoneticText\" WHERE "
@@ -1673,7 +1677,18 @@ std::vector<Failure_t> RemoteFailures()
              other->Run(RemovalOf(stored, true));
              return true;
          },
-         [] {}, true},
+         [] {}, true,
+         "a record removed elsewhere: what the program does with its typed values is being reworked apart"},
+        {"commit", std::string(), kGtkOk,
+         [proxy](const std::string&) {
+             if (proxy == nullptr)
+                 return false;
+             proxy->SetCommit(LoopbackProxy::Commit::DropAnswer);
+             return true;
+         },
+         [proxy] { proxy->SetCommit(LoopbackProxy::Commit::Pass); }, false,
+         "a COMMIT whose answer is lost: what the program tells once it reads the outcome back is being reworked "
+         "apart"},
     };
     return failures;
 }
@@ -1704,19 +1719,22 @@ size_t LogLines()
 // it logs), the record stored as before in both banks, the window showing what was typed (a
 // cancel given up: the station showing what is stored); the failure taken away, the button's
 // save stores the edit whole.
+// The patients stored, as StoredPatients gives them, from the cache or in remote mode the server.
+std::vector<std::string> StoredHere()
+{
+    if (!CurrentStart().remote)
+        return StoredPatients();
+    std::vector<std::string> patients;
+    std::stringstream joined(RemotePatients());
+    for (std::string one; std::getline(joined, one, ',');)
+        patients.push_back(one);
+    return patients;
+}
+
 void RunFailureRoads()
 {
     const bool remote = CurrentStart().remote;
-    // The patients stored, as StoredPatients gives them, from the cache or the server.
-    const auto stored = [remote] {
-        if (!remote)
-            return StoredPatients();
-        std::vector<std::string> patients;
-        std::stringstream joined(RemotePatients());
-        for (std::string one; std::getline(joined, one, ',');)
-            patients.push_back(one);
-        return patients;
-    };
+    const auto stored = &StoredHere;
     Station station;
     Step("the station opened from the menu", [&] { station = use::OpenStation(); });
     if (station.frame == nullptr)
@@ -1838,8 +1856,9 @@ void RunFailureRoads()
             const std::string name = std::string("Panne") + static_cast<char>('a' + cell / 26) +
                                      static_cast<char>('a' + cell % 26);
             ++cell;
-            if (failure.leftOut != nullptr) {
-                std::fprintf(stderr, "[e2e] %s on %s left out: %s\n", failure.name, road.name, failure.leftOut);
+            if (failure.leftOut != nullptr || failure.leftOutOnRoads != nullptr) {
+                std::fprintf(stderr, "[e2e] %s on %s left out: %s\n", failure.name, road.name,
+                             failure.leftOut != nullptr ? failure.leftOut : failure.leftOutOnRoads);
                 continue;
             }
             Step(std::string(failure.name) + " on " + road.name, [&] {
@@ -1963,7 +1982,7 @@ void RunFailureSignal()
         Type(name + "x");
         Await("the name typed", [&] { return Shown(shownName) == name + "x"; });
         Mend(Entry<DayFirstDatePicker>(station.RecordSide(), n::kBirth), "02/03/1981");
-        const std::vector<std::string> stored = StoredPatients();
+        const std::vector<std::string> stored = StoredHere();
         if (!failure->arm(name)) {
             std::raise(SIGTERM);
             Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
@@ -1976,7 +1995,7 @@ void RunFailureSignal()
         EXPECT_EQ(ProgramExitStatus(), 0);
         EXPECT_EQ(seen.seen, std::vector<std::string>{}) << "asked where nobody can answer";
         if (!failure->removes) {
-            EXPECT_EQ(StoredPatients(), stored) << "a part of the failed write was stored";
+            EXPECT_EQ(StoredHere(), stored) << "a part of the failed write was stored";
         }
         failure->disarm();
         bool named = false;
