@@ -1663,8 +1663,8 @@ std::vector<Failure_t> RemoteFailures()
              return true;
          },
          [proxy] { proxy->SetDown(false); }, false, nullptr,
-         "with the server gone, what the save's notices and the cancel read raises out of the road (not mended "
-         "yet)"},
+         "with the server gone, an entry's write of its value reads the table's definition, which raises out of "
+         "the entry's event to the event loop, whose top-level handling this harness's application does not run"},
         {"lock", Translated("Cette fiche est en cours d'enregistrement par un autre programme"), kGtkNo,
          [other](const std::string& stored) {
              other->Run("BEGIN; SELECT 1 FROM \"ConfigurableWindowTableDataPhoneticText\" WHERE "
