@@ -43,15 +43,7 @@ const char* const kServicesLog = "ShellServices";
 
 class FlushTimer : public GuardedTimer {
 protected:
-    void Expired() override
-    {
-        try {
-            FlushPendingRows();
-        } catch (const MyException& error) {
-            MyException::Log(kServicesLog, MyException::ERROR,
-                             MyString("The periodic flush failed: %s", error.GetDescription().GetCString()));
-        }
-    }
+    void Expired() override { FlushOnPeriod(); }
 };
 
 void LogOnlineFailure(const bool&, const MyString& call)
@@ -349,6 +341,16 @@ void FlushPendingRows()
         ConfigurableWindowTableDataBufferAccess::FlushAll();
         TulvoSynchronize::FlushAll();
     });
+}
+
+void FlushOnPeriod()
+{
+    try {
+        FlushPendingRows();
+    } catch (const MyException& error) {
+        MyException::Log(kServicesLog, MyException::ERROR,
+                         MyString("The periodic flush failed: %s", error.GetDescription().GetCString()));
+    }
 }
 
 void RunOnlineSteps(wxWindow*)

@@ -68,6 +68,9 @@ bool ServiceTimersRunning();
 // held in memory and what their destructors could not write. Errors pass on to the caller (the
 // timer logs them).
 void FlushPendingRows();
+// What the flush timer runs at each period: FlushPendingRows, a failure logged (nobody asked
+// for this write, so nobody is told; the rows stay pending for the next flush or save).
+void FlushOnPeriod();
 
 // The online steps of the start-up, only when "OnlineService/Configured" is 1: the last
 // application version is asked, the computer's version reported and its network adapters'

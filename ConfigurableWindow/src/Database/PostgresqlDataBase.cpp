@@ -103,6 +103,13 @@ MyString StatementHead(const MyString& statement)
     return MyString::OfBytes(head.data(), static_cast<uint32_t>(head.size()));
 }
 
+// How an exception's text names `statement`: that text reaches the log at every level, so a
+// statement on a record's tables is named by its head alone, its values left out.
+MyString NamedStatement(const MyString& statement)
+{
+    return HoldsRecordValues(statement) ? MyString("%s ...", StatementHead(statement).GetCString()) : statement;
+}
+
 // The statements that never ask for confirmation, compared byte for byte at the start.
 const char* const kExemptPrefixes[] = {"SELECT", "set role", "SET search_path TO",
                                        "BEGIN TRANSACTION", "COMMIT TRANSACTION"};
@@ -399,7 +406,7 @@ void PostgresqlDataBase::Confirm(const MyString& statement)
     if (hook == nullptr)
         throw DataBase::InvalidOperation(
             kExecute, MyString("Operation %s, No way to ask for confirmation",
-                               statement.GetCString()));
+                               NamedStatement(statement).GetCString()));
     if (!hook("Confirm", MyString("Will execute query : %s\n\nOK ?", statement.GetCString()))) {
         // The exception's text reaches the log at every level: a record's values stay out of
         // it, named by the statement's head; the whole statement is a debugging line.
@@ -438,7 +445,8 @@ void PostgresqlDataBase::EnsureConnected(const MyString& statement)
         m_transactionLost = true;
     if (m_transactionLost)
         throw DataBase::InvalidOperation(
-            kExecute, MyString("Operation %s, Connection lost inside the transaction", statement.GetCString()),
+            kExecute,
+            MyString("Operation %s, Connection lost inside the transaction", NamedStatement(statement).GetCString()),
             Kind::Unreachable);
     if (m_sessionReady && Pq::PQstatus(m_connection) == CONNECTION_OK)
         return;
@@ -451,8 +459,8 @@ void PostgresqlDataBase::EnsureConnected(const MyString& statement)
     }
     const MyString reason = ServerValue(OneLineReason(Pq::PQerrorMessage(m_connection), "").c_str());
     throw DataBase::InvalidOperation(
-        kExecute, MyString("Operation %s, Server cannot be reached", statement.GetCString()), Kind::Unreachable,
-        reason);
+        kExecute, MyString("Operation %s, Server cannot be reached", NamedStatement(statement).GetCString()),
+        Kind::Unreachable, reason);
 }
 
 pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask)
@@ -461,7 +469,7 @@ pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask)
     // something other than what was written.
     if (std::strlen(statement.GetCString()) != statement.Size())
         throw DataBase::InvalidOperation(
-            kExecute, MyString("Operation %s, Statement holds a zero byte", statement.GetCString()));
+            kExecute, MyString("Operation %s, Statement holds a zero byte", NamedStatement(statement).GetCString()));
     if (ask)
         Confirm(statement);
     Observe(statement);
@@ -500,16 +508,16 @@ pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask)
         MyException::Log("PostgresqlDataBase", MyException::ERROR, MyString("%s", "The connection to the server was lost"));
         if (!result)
             throw DataBase::InvalidOperation(
-                kExecute, MyString("Operation %s, SQL returned NULL", statement.GetCString()), Kind::Unreachable,
-                lostReason);
+                kExecute, MyString("Operation %s, SQL returned NULL", NamedStatement(statement).GetCString()),
+                Kind::Unreachable, lostReason);
         throw ServerError(kExecute,
-                          MyString("Operation %s, Server returned %s", statement.GetCString(),
+                          MyString("Operation %s, Server returned %s", NamedStatement(statement).GetCString(),
                                    Pq::PQresultErrorMessage(result.get())),
                           lostReason, Kind::Unreachable);
     }
     if (!result)
         throw DataBase::InvalidOperation(
-            kExecute, MyString("Operation %s, SQL returned NULL", statement.GetCString()));
+            kExecute, MyString("Operation %s, SQL returned NULL", NamedStatement(statement).GetCString()));
 
     switch (Pq::PQresultStatus(result.get())) {
     case PGRES_TUPLES_OK:
@@ -528,7 +536,7 @@ pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask)
     }
     default:
         throw ServerError(kExecute,
-                          MyString("Operation %s, Server returned %s", statement.GetCString(),
+                          MyString("Operation %s, Server returned %s", NamedStatement(statement).GetCString(),
                                    Pq::PQresultErrorMessage(result.get())),
                           ServerValue(OneLineReason(Pq::PQresultErrorMessage(result.get()), "").c_str()),
                           KindOfServerError(Pq::PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)));

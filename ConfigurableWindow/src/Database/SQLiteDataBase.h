@@ -260,7 +260,9 @@ public:
     // True while SQLite is not in autocommit mode (any transaction open on the connection,
     // whoever opened it), but for a read transaction alone (BeginReadTransaction): callers
     // that join an open transaction rather than open their own must not join that one, which
-    // would commit their half-done work at its end. Takes no lock.
+    // would commit their half-done work at its end; true also while an explicit transaction
+    // that SQLite rolled back by itself (a statement failed on a full disk) awaits the
+    // caller's RollbackTransaction, which then only ends it. Takes no lock.
     bool IsInTransaction() override;
 
     // Automatic transactions: while enabled, the connection keeps a transaction open and, at

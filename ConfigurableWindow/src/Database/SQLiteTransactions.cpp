@@ -60,7 +60,10 @@ void SQLiteDataBase::EndTransaction(const char* statement, const char* functionN
         throw MyException(kClass, functionName, "Internal error");
     }
     try {
-        InternalExecute(statement);
+        // A statement that failed part-way on a full disk or an I/O error may have made SQLite
+        // roll the whole transaction back already: the rollback then has nothing left to do.
+        if (statement != kRollback || sqlite3_get_autocommit(connection) == 0)
+            InternalExecute(statement);
     } catch (...) {
         // SQLite may have rolled the transaction back by itself (a full disk, an I/O
         // error): the connection is then out of it, and staying "in transaction" would
@@ -83,7 +86,9 @@ void SQLiteDataBase::EndTransaction(const char* statement, const char* functionN
 
 bool SQLiteDataBase::IsInTransaction()
 {
-    return sqlite3_get_autocommit(connection) == 0 && !readTransactionOpen;
+    // An explicit transaction that SQLite ended by itself after a failed statement is still
+    // the caller's to end: until its rollback, a Begin would refuse.
+    return inTransaction || (sqlite3_get_autocommit(connection) == 0 && !readTransactionOpen);
 }
 
 bool SQLiteDataBase::BeginReadTransaction()

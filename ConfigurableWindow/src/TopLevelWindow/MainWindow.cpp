@@ -274,7 +274,8 @@ bool MainWindow::SavesEveryRecordOrIsLetGo(const std::function<bool(wxWindow* ov
     MyArray<MyString> stored;
     for (const auto& [top, host] : hosts) {
         MyArray<MyString> storedHere;
-        if (!TargetWindow::SaveAll(*host, false, true, nullptr, &storedHere) && unsaved == nullptr) {
+        // Quiet: a refused text was said above; a failure is said here, the user being there.
+        if (!TargetWindow::SaveAll(*host, false, true, nullptr, &storedHere, true) && unsaved == nullptr) {
             unsaved = top;
             stored = storedHere;
         }

@@ -255,8 +255,8 @@ namespace {
 // A cancel writes the live edits of the window's stored records as it leaves, through the
 // save gate: while an entry of the window (its window containers' included) shows a text it
 // refused, none of them is written; that is said once, then the question. The user's No to
-// one of the statements must not leave the event loop as a fault either: said, then the
-// question. Oui forgets the edits of every window of the host (none of them is written
+// one of the statements, or any failure of the write, must not leave the event loop as a
+// fault either: said, then the question. Oui forgets the edits of every window of the host (none of them is written
 // later, by their ends neither), Non keeps the window open with them. True when the window
 // may go.
 template <class Host>
@@ -264,12 +264,18 @@ bool LeaveCancelled(Host& host, ConfigurableWindow* window)
 {
     if (window == nullptr)
         return true;
-    if (window->ConfirmsShownTexts(false)) {
+    for (bool again = window->ConfirmsShownTexts(false); again;) {
+        again = false;
         try {
             window->ResetModificationFlagsOfNewEntriesOnly();
             return true;
         } catch (const PostgresqlDataBase::Refused& refused) {
             ConfigurableWindow::TellRefusedWrite(&host, refused);
+        } catch (const MyException& failure) {
+            // Any other failure of that write (a trigger, a full disk, another program's
+            // lock, the server gone) was rolled back with the edits kept: said in the user's
+            // words, then the same question; "Reessayer" writes them again.
+            again = ConfigurableWindow::TellFailedWrite(&host, failure, true);
         }
     }
     const ConfigurableWindowDataHandler* handler = window->GetDataHandler();
@@ -349,7 +355,7 @@ void ForEachSaved(TopLevelWindow& host, Visit visit)
 }  // namespace
 
 bool TargetWindow::SaveAll(TopLevelWindow& host, bool force, bool quiet, MyArray<ConfigurableWindow*>* failed,
-                          MyArray<MyString>* stored)
+                          MyArray<MyString>* stored, bool tellFailures)
 {
     bool saved = true;
     // The windows that stored their records, for the question about those that could not.
@@ -358,14 +364,21 @@ bool TargetWindow::SaveAll(TopLevelWindow& host, bool force, bool quiet, MyArray
         bool done = false;
         bool modified = false;
         ConfigurableWindowDataHandler* handler = window.GetDataHandler();
-        try {
-            modified = handler != nullptr && handler->HasModifications();
-            done = window.Save(isHosted ? force : false, quiet);
-        } catch (const PostgresqlDataBase::Refused& refused) {
-            // The user's own No: said, never a fault to log.
-            ConfigurableWindow::TellRefusedWrite(dynamic_cast<wxWindow*>(&host), refused);
-        } catch (const MyException& e) {
-            wxLogWarning("A record could not be saved: %s", e.GetDescription().GetCString());
+        for (bool again = true; again;) {
+            again = false;
+            try {
+                modified = handler != nullptr && handler->HasModifications();
+                done = window.Save(isHosted ? force : false, quiet);
+            } catch (const PostgresqlDataBase::Refused& refused) {
+                // The user's own No: said, never a fault to log.
+                ConfigurableWindow::TellRefusedWrite(dynamic_cast<wxWindow*>(&host), refused);
+            } catch (const MyException& e) {
+                // Rolled back, the changes still pending.
+                if (tellFailures)
+                    again = ConfigurableWindow::TellFailedWrite(dynamic_cast<wxWindow*>(&host), e, true);
+                else
+                    wxLogWarning("A record could not be saved: %s", e.GetDescription().GetCString());
+            }
         }
         if (!done) {
             saved = false;

@@ -153,13 +153,16 @@ public:
     // own data handler (a tabbed search's) with false; windows that cannot store data are
     // passed over. `quiet` is handed to the windows' saves (a refused text is marked, not said
     // again). A statement the user refused is said over the host; any other save that
-    // raises is logged; both count as failed, and the failed windows are appended to
+    // raises (a quiet one: a loud one says its failure itself) is said over the host when
+    // `tellFailures` (the user is there: "Reessayer" saves that window again), else logged;
+    // both count as failed, and the failed windows are appended to
     // `failed` when given. True when all succeeded; otherwise `stored`, when given, gets what
     // is already stored of the changes typed since the last save and stays: the records of the
     // windows that saved, and what the failed ones wrote apart from their save (for
     // ConfigurableWindow::AskToLoseUnsavedChanges).
     static bool SaveAll(TopLevelWindow& host, bool force, bool quiet = false,
-                        MyArray<ConfigurableWindow*>* failed = nullptr, MyArray<MyString>* stored = nullptr);
+                        MyArray<ConfigurableWindow*>* failed = nullptr, MyArray<MyString>* stored = nullptr,
+                        bool tellFailures = false);
     // The save gate of every window SaveAll saves, in its order, up to the first that refuses:
     // that one says why and takes the focus. True when none refuses.
     static bool ConfirmsShownTexts(TopLevelWindow& host);

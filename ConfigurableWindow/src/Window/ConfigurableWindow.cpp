@@ -250,7 +250,27 @@ ConfigurableWindow::~ConfigurableWindow()
         // so that neither the save nor its record accesses' ends write part of it.
         ConfigurableWindowDataHandler& handler = dataHandlerHelper->GetDataHandler();
         handler.HoldRefused();
-        handler.SaveQuietly();
+        // A failed save was rolled back whole; left pending, the record accesses' ends would
+        // each write their part of it, the banks that can without those that cannot.
+        bool failed = false;
+        if (!handler.SaveQuietly()) {
+            try {
+                failed = handler.HasModifications();
+            } catch (...) {
+                failed = true;
+            }
+        }
+        if (failed) {
+            handler.DiscardChanges();
+            try {
+                MyException::Log("ConfigurableWindow", MyException::ERROR,
+                                 MyString("%s is not stored: its window closed and its save failed; its changes are "
+                                          "given up",
+                                          handler.RecordForLog().GetCString()));
+            } catch (...) {
+                // The save's own lines said it.
+            }
+        }
     }
     try {
         if (previousSelectedEntryWindow != nullptr) {

@@ -108,7 +108,8 @@ public:
     // themselves (Create) start here. Every configured window is made by GetInstance.
     ConfigurableWindow();
     // A root window leaves the root windows, then saves its record quietly: nothing is shown,
-    // nothing raised, a failure is logged and what was not written stays pending (hosts save
+    // nothing raised; on a failure the record's changes are given up whole and logged (table
+    // and id), so that no part of it is written as its accesses end (hosts save
     // with their messages in their close handlers first). Then it releases its views, its
     // selector and its data handler.
     ~ConfigurableWindow() override;

@@ -689,7 +689,7 @@ bool ConfigurableWindowDataHandler::SaveQuietly() noexcept
     } catch (const MyException&) {
         // The exception wrote its own line; this one says what it stopped.
         MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
-                         MyString("%s", "A closing window could not save its record; what was not written stays pending"));
+                         MyString("%s", "A closing window could not save its record"));
         wxLogWarning("%s", "A closing window could not save its record");
     } catch (const std::exception& e) {
         MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR, MyString("%s", e.what()));

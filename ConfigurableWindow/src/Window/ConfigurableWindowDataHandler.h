@@ -150,7 +150,8 @@ public:
     bool Save(bool force, bool quiet);
     // The save a window's destructor makes, after HoldRefused (nobody can be asked there):
     // Save(false, true), raising nothing and showing nothing; a record it stored is logged
-    // (table and id), a failure is logged and what was not written stays pending.
+    // (table and id), a failure is logged and what was not written stays pending (the
+    // window's end then gives it up: ~ConfigurableWindow).
     bool SaveQuietly() noexcept;
     // Where nobody can be asked: true when the gate refuses (asked quietly); the changes are
     // then given up (DiscardChanges), so that nothing writes part of the record, and unless

@@ -3,6 +3,7 @@
 // categories, its tool bar, the dispatch of menu events, closing and the single instance.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -375,9 +376,27 @@ TEST_F(MainWindowTest, ClosingAsksAndTheSizeIsRemembered)
     EXPECT_FALSE(Exists());
 }
 
+// The box saying a failed write: its text holds `words` (the database's own among them).
+class FailureSaid : public wxExpectModalBase<wxMessageDialog> {
+public:
+    explicit FailureSaid(std::vector<std::string> words) : m_words(std::move(words)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        for (const std::string& word : m_words)
+            EXPECT_NE(dialog->GetMessage().utf8_string().find(word), std::string::npos) << dialog->GetMessage();
+        return wxID_OK;
+    }
+
+private:
+    std::vector<std::string> m_words;
+};
+
 // After its Yes the frame saves the hosted window's record. When the save fails (a trigger
-// refuses new records) the windows' question on unsaved changes decides: No keeps the program
-// and the edit, Yes closes losing it. A close that cannot be refused asks nothing and logs.
+// refuses new records) the failure is said in the user's words, then the windows' question on
+// unsaved changes decides: No keeps the program and the edit, Yes closes losing it. A close
+// that cannot be refused asks nothing and logs.
 TEST_F(MainWindowTest, AFailedSaveOnClosingAsksBeforeTheEditIsLost)
 {
     const DbId view = StoreDefaultWindow(CW::SelectedEntryWindow::Config_t());
@@ -395,6 +414,7 @@ TEST_F(MainWindowTest, AFailedSaveOnClosingAsksBeforeTheEditIsLost)
     };
     Run("CREATE TRIGGER refuse_card BEFORE INSERT ON ConfigurableWindowTableData BEGIN SELECT RAISE(ABORT, "
         "'disque plein'); END");
+    const std::string refused = wxString(TranslatedString("La base de donnees a refuse le changement")).utf8_string();
 
     struct Case {
         const char* name;
@@ -407,7 +427,7 @@ TEST_F(MainWindowTest, AFailedSaveOnClosingAsksBeforeTheEditIsLost)
         MainWindow* window = edited("Durand");
         {
             wxTEST_DIALOG(window->Close(), wxExpectModal<wxMessageDialog>(wxID_YES),
-                          wxExpectModal<wxMessageDialog>(c.loseChanges));
+                          FailureSaid({refused, "disque plein"}), wxExpectModal<wxMessageDialog>(c.loseChanges));
         }
         guitest::ProcessPendingEvents();
         ASSERT_EQ(Exists(), !c.closed);

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -187,8 +188,9 @@ TEST_F(Transactions, IsInTransactionSeesTransactionsOpenedByStatementText)
     EXPECT_FALSE(db->IsInTransaction());
 }
 
-// A transaction that SQLite ended by itself (as on a full disk) is over for the engine too:
-// ending it reports the failure, and the next one can begin.
+// A transaction that SQLite ended by itself (as on a full disk) is still the caller's to end:
+// its commit reports the failure (the writes are gone), its rollback has nothing left to undo;
+// either way the next one can begin.
 TEST_F(Transactions, ATransactionEndedBySQLiteItselfCanBeFollowedByANewOne)
 {
     for (const Op end : {Op::Commit, Op::Rollback}) {
@@ -196,7 +198,12 @@ TEST_F(Transactions, ATransactionEndedBySQLiteItselfCanBeFollowedByANewOne)
         db->BeginTransaction();
         Insert();
         db->Execute("ROLLBACK");  // what SQLite does itself on some errors
-        EXPECT_THROW(Apply(*db, end), DataBase::InternalError);
+        EXPECT_TRUE(db->IsInTransaction());
+        if (end == Op::Commit) {
+            EXPECT_THROW(Apply(*db, end), DataBase::InternalError);
+        } else {
+            EXPECT_NO_THROW(Apply(*db, end));
+        }
         EXPECT_FALSE(db->IsInTransaction());
         EXPECT_NO_THROW(db->BeginTransaction());
         Insert();
@@ -440,6 +447,44 @@ TEST_F(Transactions, AFullDiskIsToldAndTheNextTransactionBegins)
     EXPECT_EQ(Value(*full, "PRAGMA integrity_check"), "ok");
     EXPECT_NO_THROW(full->BeginTransaction());
     full->RollbackTransaction();
+}
+
+// A disk already full when a transaction's first write comes: the statement fails (its journal
+// has no room) and SQLite may have ended the transaction by itself. The caller still sees it
+// open and its rollback ends it; once there is room, the next transaction stores.
+TEST_F(Transactions, AWriteOnAFullDiskLeavesItsTransactionToTheCallersRollback)
+{
+    SmallDisk disk(DataDir() / "small");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no small file system can be mounted here (needs root and mount rights)";
+    std::unique_ptr<SQLiteDataBase> full(OpenFile(DataDir() / "small" / "full.db3"));
+    full->Execute("CREATE TABLE b (v TEXT)");
+    full->Execute("INSERT INTO b VALUES ('before')");
+    const std::filesystem::path filler = DataDir() / "small" / "filler";
+    {
+        std::FILE* out = std::fopen(filler.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        while (std::fputc('x', out) != EOF && std::fflush(out) == 0) {
+        }
+        std::fclose(out);
+    }
+    full->BeginTransaction();
+    try {
+        full->Execute("UPDATE b SET v = 'after'");
+        full->CommitTransaction();
+        ADD_FAILURE() << "stored on a full disk";
+    } catch (const DataBase::Failure& failure) {
+        EXPECT_EQ(failure.GetKind(), DataBase::Failure::Kind::DiskFull) << failure.GetDescription().GetCString();
+    }
+    if (full->IsInTransaction()) {
+        EXPECT_NO_THROW(full->RollbackTransaction());
+    }
+    EXPECT_FALSE(full->IsInTransaction());
+    std::filesystem::remove(filler);
+    EXPECT_NO_THROW(full->BeginTransaction());
+    full->Execute("UPDATE b SET v = 'after'");
+    full->CommitTransaction();
+    EXPECT_EQ(Value(*full, "SELECT v FROM b"), "after");
 }
 
 }  // namespace

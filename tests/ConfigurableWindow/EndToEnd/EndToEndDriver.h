@@ -18,6 +18,8 @@
 // own events, the program's dialogs through their controls, native message and file dialogs
 // answered as wxTEST_DIALOG answers them. Each start of the program is a fresh process of the
 // test program; this is what runs inside it.
+class LoopbackProxy;
+
 namespace e2e {
 
 using Ms = std::chrono::milliseconds;
@@ -28,6 +30,8 @@ struct Start_t {
     std::filesystem::path home;         // KYL_HOME of every start of a run
     std::filesystem::path application;  // <home>/Applications/<name>, with config.txt
     std::filesystem::path output;       // where exports and screenshots go
+    // Remote mode, when the start asked for it: what stands between the program and the server.
+    LoopbackProxy* proxy = nullptr;
 };
 const Start_t& CurrentStart();
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -46,6 +48,7 @@
 #include "tests/ConfigurableWindow/Application/RemoteClusterSupport.h"
 #include "tests/ConfigurableWindow/Application/ShownWindows.h"
 #include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
+#include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndChecks.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
@@ -192,6 +195,8 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmeFocusAndSearches", false, {{"the date's box and the searches", &e2e::RefusedDatesFocusAndSearches}}},
         {"ContainerDesign", false, {{"design the tables with a list", &e2e::ListTables}, {"design the windows with a container", &e2e::ContainerWindows}}},
         {"NameDesign", false, {{"design the tables with a list", &e2e::ListTables}, {"design the windows with the patient's name", &e2e::NameWindows}}},
+        {"NameFailureRoads", false, {{"the failures on each road", &e2e::FailureRoads}}},
+        {"NameFailureSignal", false, {{"SIGTERM over a failure", &e2e::FailureSignal}}},
         {"NameRemotePartialSave", false, {{"remote partial save of two records", &e2e::RemotePartialSaveOfTwoRecords}}},
         {"ContainerRefusedDates", false, {{"refused dates in the container", &e2e::RefusedDatesInTheContainer}}},
         {"ReadmeRoadsDesign", false, {{"README step 3", &e2e::ReadmeTables}, {"the windows with the roads out", &e2e::RoadsWindows}}},
@@ -229,6 +234,12 @@ const bool startRegistered = [] {
 // In a start: what the checks read is the start's own cache and, remotely, the run's schema as
 // the run's user (defined with the checks below).
 void AdoptTheRunsFiles(const fs::path& cache);
+// Sets `key` of `section` in the INI file `file`, keeping every other line (defined below).
+void SetConfiguration(const fs::path& file, const std::string& section, const std::string& key,
+                      const std::string& value);
+// Asked of a remote start (KYL_E2E_PROXY=1): a proxy between the program and the server, to
+// cut and restore the connection as a stopped and restarted server does.
+constexpr const char* kProxyVariable = "KYL_E2E_PROXY";
 
 void StartTest::TestBody()
 {
@@ -248,6 +259,15 @@ void StartTest::TestBody()
     current.home = Variable("KYL_HOME");
     current.application = ApplicationFolder(package);
     current.output = Variable(kOutputVariable);
+    // The program reaches the server through the proxy: its port written where the user
+    // writes the server's, before the program reads it.
+    std::unique_ptr<LoopbackProxy> proxy;
+    if (remote && Variable(kProxyVariable) == "1") {
+        proxy = std::make_unique<LoopbackProxy>(Variable("KYL_TEST_PG_HOST", "127.0.0.1").c_str(),
+                                                static_cast<uint32_t>(std::stoul(Variable("KYL_TEST_PG_PORT"))));
+        SetConfiguration(current.application / "config.txt", "General", "RemotePort", std::to_string(proxy->Port()));
+        current.proxy = proxy.get();
+    }
     e2e::BeginStart(current);
     AdoptTheRunsFiles(current.application / "Tulvo.db3");
 
@@ -581,6 +601,23 @@ std::string RemoteValue(const std::string& sql)
     const e2erun::Run_t& run = *e2erun::currentRun;
     e2erun::Cluster cluster(run.database, run.user, run.password);
     return cluster.Run("SET search_path TO " + e2erun::QuotedName(run.user) + "; " + sql, true);
+}
+
+struct RemoteSession::Connection {
+    explicit Connection(const e2erun::Run_t& run) : cluster(run.database, run.user, run.password) {}
+    e2erun::Cluster cluster;
+};
+
+RemoteSession::RemoteSession() : m_connection(std::make_unique<Connection>(*e2erun::currentRun))
+{
+    Run("SET search_path TO " + e2erun::QuotedName(e2erun::currentRun->user));
+}
+
+RemoteSession::~RemoteSession() = default;
+
+std::string RemoteSession::Run(const std::string& sql)
+{
+    return m_connection->cluster.Run(sql);
 }
 
 }  // namespace e2e::check
@@ -940,6 +977,20 @@ protected:
         return true;
     }
 
+    // Installed on the X server `display`, then the administrator's start `design` in local
+    // mode, checked after; AdminMode off for the starts that follow. True when both passed.
+    bool DesignOn(const std::string& display, const char* design)
+    {
+        const fs::path configuration = m_application / "config.txt";
+        if (!RunStart(display, "Install", false))
+            return false;
+        SetConfiguration(configuration, "General", "AdminMode", "1");
+        const bool designed = RunStart(display, design, false);
+        CheckAfter(design, false, m_application);
+        SetConfiguration(configuration, "General", "AdminMode", "0");
+        return designed;
+    }
+
     // How many records of the cache hold the date `date` ("aaaa-mm-jj") in a text column.
     static std::string RecordsWithDate(const std::string& date)
     {
@@ -1006,33 +1057,47 @@ protected:
     // In remote mode on the run's own database: installed on an X server of the case's own,
     // the administrator's start `design`, then the user's start `use`; true when `use` ran
     // (whether or not it passed: its failures are the case's).
-    // `logLevel`, when given, is the "LogLevel" of the use's start.
-    bool RemoteDesignThen(const char* design, const char* use, const char* logLevel = nullptr)
+    // Under a window manager (openbox) when `managed`; `extra` over the environment of `use`;
+    // `logLevel`, when given, the "LogLevel" of the user's starts.
+    bool RemoteDesignThen(const char* design, const char* use, bool managed = false,
+                          const std::map<std::string, std::string>& extra = {}, const char* logLevel = nullptr)
+    {
+        return RemoteDesignThen(design, {{use, extra}}, managed, logLevel);
+    }
+    // The same with the user's starts `uses` (each with its variables) one after the other.
+    bool RemoteDesignThen(const char* design,
+                          const std::vector<std::pair<const char*, std::map<std::string, std::string>>>& uses,
+                          bool managed, const char* logLevel = nullptr)
     {
         PrepareRemoteDatabase();
         if (HasFailure())
             return false;
         m_deadline = Clock::now() + kRunLimit;
-        OwnDisplay display;
-        if (display.Name().empty()) {
-            ADD_FAILURE() << "Xvfb did not start";
+        std::optional<OwnDisplay> own;
+        std::optional<xtest::WindowManagerDisplay> withManager;
+        const std::string& display = managed ? withManager.emplace().Name() : own.emplace().Name();
+        if (display.empty()) {
+            ADD_FAILURE() << (managed ? "no X server with openbox" : "Xvfb did not start");
             return false;
         }
         const fs::path configuration = m_application / "config.txt";
-        if (!RunStart(display.Name(), "Install", false))
+        if (!RunStart(display, "Install", false))
             return false;
         SetConfiguration(configuration, "General", "ENABLE_REMOTE", "1");
         SetConfiguration(configuration, "General", "RemotePort", Variable("KYL_TEST_PG_PORT"));
         SetConfiguration(configuration, "General", "RemoteDatabase", m_run.database);
         SetConfiguration(configuration, "General", "AdminMode", "1");
-        const bool designed = RunStart(display.Name(), design, true);
+        const bool designed = RunStart(display, design, true);
         CheckAfter(design, true, m_application);
         SetConfiguration(configuration, "General", "AdminMode", "0");
         if (!designed)
             return false;
         if (logLevel != nullptr)
             SetConfiguration(configuration, "General", "LogLevel", logLevel);
-        RunStart(display.Name(), use, true);
+        for (const auto& [use, extra] : uses) {
+            SCOPED_TRACE(std::string(use) + " " + testing::PrintToString(extra));
+            RunStart(display, use, true, extra);
+        }
         return true;
     }
     void DropRemoteDatabase()
@@ -1326,6 +1391,115 @@ TEST_F(EndToEnd, TheRoadsOutAndTheCardsActionsKeepARefusedDateUnderAWindowManage
     EXPECT_EQ(named("Beta", 1), "1") << "the removal, for the synchronisation";
 }
 
+// The cache moved onto a small file system of its own (a tmpfs a few megabytes larger than
+// it), where the program finds it through a link in its place: SQLite follows the link, so its
+// journal goes there too and a filled disk fails the cache's next write. Mounting needs root
+// and mount rights; without them Mounted() is false and nothing moved. The cache is put back
+// when done.
+class CacheOnASmallDisk {
+public:
+    CacheOnASmallDisk(const fs::path& cache, const fs::path& where) : m_cache(cache), m_where(where)
+    {
+        std::error_code failed;
+        fs::create_directories(where, failed);
+        const std::string options = "size=" + std::to_string(fs::file_size(cache, failed) + (4u << 20));
+        m_mounted = !failed && ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        if (!m_mounted)
+            return;
+        fs::copy_file(cache, where / cache.filename());
+        fs::remove(cache);
+        fs::create_symlink(where / cache.filename(), cache);
+    }
+    ~CacheOnASmallDisk()
+    {
+        if (!m_mounted)
+            return;
+        std::error_code ignored;
+        fs::remove(m_where / "filler", ignored);
+        fs::remove(m_cache, ignored);
+        fs::copy_file(m_where / m_cache.filename(), m_cache, ignored);
+        ::umount2(m_where.c_str(), MNT_DETACH);
+    }
+    CacheOnASmallDisk(const CacheOnASmallDisk&) = delete;
+    CacheOnASmallDisk& operator=(const CacheOnASmallDisk&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    // What a start is told of it: the folder, or nothing.
+    std::map<std::string, std::string> Variables() const
+    {
+        return {{"KYL_E2E_SMALL_DISK", m_mounted ? m_where.string() : ""}};
+    }
+
+private:
+    fs::path m_cache;
+    fs::path m_where;
+    bool m_mounted = false;
+};
+
+// The consultations' application whose consultation's window shows its patient's name, under a
+// window manager (openbox), its cache on a small disk: a user's start where each failure of a
+// write to the cache (a raising trigger, the disk full, another program's lock, the record
+// removed by another program) meets each road that writes a stored patient's edits while the
+// program stays (the save button, the periodic flush, Escape on the consultation's window and
+// its question, the station's close box, the program's close): said once, the program going on,
+// nothing of the record stored, the edit kept and stored whole once the failure is gone.
+TEST_F(EndToEnd, AFailureOnEachRoadIsSaidOnceAndStoresNothingOfTheRecord)
+{
+    m_deadline = Clock::now() + kRunLimit;
+    xtest::WindowManagerDisplay managed;
+    ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
+    ASSERT_TRUE(DesignOn(managed.Name(), "NameDesign"));
+    CacheOnASmallDisk disk(m_application / "Tulvo.db3", m_root / "small");
+    if (!disk.Mounted())
+        std::fprintf(stderr, "[e2e] the full disk's cells left out: no small file system can be mounted here\n");
+    RunStart(managed.Name(), "NameFailureRoads", false, disk.Variables());
+    EXPECT_EQ(CacheValue("PRAGMA integrity_check"), "ok");
+}
+
+// The same application: SIGTERM over a stored patient's typed name and date while each of the
+// failures stands, a start each: no box, the program ends, nothing of the record stored, the
+// log naming it.
+TEST_F(EndToEnd, SigtermOverAFailureStoresNothingOfTheRecordAndSaysSo)
+{
+    m_deadline = Clock::now() + kRunLimit;
+    xtest::WindowManagerDisplay managed;
+    ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
+    ASSERT_TRUE(DesignOn(managed.Name(), "NameDesign"));
+    CacheOnASmallDisk disk(m_application / "Tulvo.db3", m_root / "small");
+    for (const char* failure : {"trigger", "disk", "lock", "removed"}) {
+        SCOPED_TRACE(failure);
+        std::map<std::string, std::string> variables = disk.Variables();
+        variables["KYL_E2E_FAILURE"] = failure;
+        RunStart(managed.Name(), "NameFailureSignal", false, variables);
+        EXPECT_EQ(CacheValue("PRAGMA integrity_check"), "ok");
+    }
+}
+
+// The same application in remote mode, the program reaching the server through a proxy, under
+// a window manager: a trigger, the server gone (the proxy cutting every connection) and back,
+// another program's row lock and the record removed, each on the save button, Escape on the
+// consultation's window, the station's close and the program's close.
+TEST_F(EndToEnd, ARemoteFailureOnEachRoadIsSaidOnceAndStoresNothingOfTheRecord)
+{
+    if (Variable("KYL_TEST_PG_PORT").empty())
+        GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
+    RemoteDesignThen("NameDesign", "NameFailureRoads", true, {{kProxyVariable, "1"}});
+    DropRemoteDatabase();
+}
+
+// The same in remote mode: SIGTERM over a stored patient's typed name and date while the
+// trigger refuses it, the server is gone, or another program holds its row, a start each.
+TEST_F(EndToEnd, ARemoteSigtermOverAFailureStoresNothingOfTheRecordAndSaysSo)
+{
+    if (Variable("KYL_TEST_PG_PORT").empty())
+        GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
+    std::vector<std::pair<const char*, std::map<std::string, std::string>>> starts;
+    for (const char* failure : {"trigger", "server", "lock"})
+        starts.push_back({"NameFailureSignal", {{kProxyVariable, "1"}, {"KYL_E2E_FAILURE", failure}}});
+    RemoteDesignThen("NameDesign", starts, true);
+    DropRemoteDatabase();
+}
+
 // The README's commands that prepare a remote database (the shell block of its "Remote mode"
 // that runs the packaged script), as written but for its example names: the database, the
 // user and the password become the run's own, since other runs share the cluster. Empty when
@@ -1401,7 +1575,7 @@ TEST_F(EndToEnd, ARemoteSigtermStoresWhatPassesTheGateWithoutAsking)
 {
     if (Variable("KYL_TEST_PG_PORT").empty())
         GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
-    if (RemoteDesignThen("ReadmeDesign", "ReadmeRemoteSignal", "DEFAULT:INFO")) {
+    if (RemoteDesignThen("ReadmeDesign", "ReadmeRemoteSignal", false, {}, "DEFAULT:INFO")) {
         EXPECT_EQ(RemoteValue("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM "
                               "\"ConfigurableWindowTableDataPhoneticText\""),
                   "Signal Distant");

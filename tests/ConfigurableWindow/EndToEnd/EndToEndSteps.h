@@ -96,6 +96,13 @@ void CopyAndRemovalOverARefusedDate();
 // A stored patient's saves failing on the way (a raising trigger, another program's lock): each
 // said once, the program going on, the edit kept and stored later.
 void SaveFailures();
+// On the application of NameWindows: each failure of a write to the cache (a raising trigger,
+// a full disk, another program's lock, the record removed by another program) on each road
+// that writes a stored patient's edits while the program stays (the save button, the periodic
+// flush, a cancel, the station's close, the program's close).
+void FailureRoads();
+// The same: SIGTERM over a stored patient's edits while the failure KYL_E2E_FAILURE stands.
+void FailureSignal();
 // A user's start on the README's application: SIGTERM while a stored patient's name is typed
 // and its date refused.
 void SignalOverAStoredRecord();

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
@@ -23,6 +25,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -39,12 +42,14 @@
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
+#include "ConfigurableWindow/src/Application/ShellServices.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
 #include "Utilities/Platform/TerminationRequest.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
 #include "tests/ConfigurableWindow/Application/ShownWindows.h"
+#include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndChecks.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
@@ -1599,6 +1604,477 @@ void RunSaveFailures()
     Step("the station closed", [&] { use::CloseStation(station); });
 }
 
+// The failures another program, the machine or the network bring on a write, each armed before
+// a road writes and taken away after it: on another program's connection to the cache or the
+// run's schema, on the small disk the run mounted under the cache, or on the proxy the start
+// put between the program and the server.
+struct Failure_t {
+    const char* name;
+    // The start of the failure's box, and the GTK answer clicked on it (a box offering
+    // "Reessayer" gets "Fermer": the write stays failed).
+    std::string says;
+    int answer;
+    // Arms the failure over the stored patient `stored`; false (the cell left out, why said)
+    // where this machine cannot.
+    std::function<bool(const std::string& stored)> arm;
+    std::function<void()> disarm;
+    // The record is gone once armed: nothing is left to store after it.
+    bool removes = false;
+    // Why its cells are left out, when they are (the behaviour is another piece of work's);
+    // `leftOutOnRoads` the same for the roads where the program stays, SIGTERM run.
+    const char* leftOut = nullptr;
+    const char* leftOutOnRoads = nullptr;
+};
+
+// The small file system the run mounted under the cache (KYL_E2E_SMALL_DISK), filled by one
+// file until no byte more is written; Empty() gives its room back.
+class SmallDisk {
+public:
+    SmallDisk() : m_folder(std::getenv("KYL_E2E_SMALL_DISK") != nullptr ? std::getenv("KYL_E2E_SMALL_DISK") : "") {}
+    bool Mounted() const { return !m_folder.empty(); }
+    void Fill() const
+    {
+        std::FILE* filler = std::fopen((m_folder + "/filler").c_str(), "ab");
+        ASSERT_NE(filler, nullptr) << "no filler on " << m_folder;
+        static const std::string block(4096, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+        }
+        // What the last block left.
+        while (std::fwrite(block.data(), 1, 1, filler) == 1 && std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+    }
+    void Empty() const { std::remove((m_folder + "/filler").c_str()); }
+
+private:
+    std::string m_folder;
+};
+
+// What removes the patient named `name` on another program's connection: its head and its
+// rows in both banks, in one transaction (`quote` quotes a name as the engine wants it).
+std::string RemovalOf(const std::string& name, bool remote)
+{
+    const auto q = [remote](const char* word) { return remote ? "\"" + std::string(word) + "\"" : std::string(word); };
+    const std::string triple = "(SELECT " + q("TableDataID_BV") + ", " + q("TableDataID_CID") + ", " +
+                               q("TableDataID_CEID") + " FROM " + q("ConfigurableWindowTableDataPhoneticText") +
+                               " WHERE " + q("PhoneticTextEntries_0") + " = '" + name + "')";
+    const std::string banks = "(" + q("TableDataID_BV") + ", " + q("TableDataID_CID") + ", " + q("TableDataID_CEID") + ")";
+    return "BEGIN; DELETE FROM " + q("ConfigurableWindowTableData") + " WHERE (" + q("DbSyncFKBackupVersion") + ", " +
+           q("DbSyncFKClientUniqueId") + ", " + q("DbSyncFKClientEntryId") + ") IN " + triple + "; DELETE FROM " +
+           q("ConfigurableWindowTableDataText") + " WHERE " + banks + " IN " + triple + "; DELETE FROM " +
+           q("ConfigurableWindowTableDataPhoneticText") + " WHERE " + banks + " IN " + triple + "; COMMIT";
+}
+
+std::vector<Failure_t> LocalFailures()
+{
+    static const SmallDisk disk;
+    auto other = std::make_shared<OtherProgram>();
+    return {
+        {"trigger", Translated("La base de donnees a refuse le changement"), kGtkOk,
+         [other](const std::string&) {
+             other->Run("CREATE TRIGGER e2e_refuse BEFORE UPDATE ON ConfigurableWindowTableDataPhoneticText BEGIN "
+                        "SELECT RAISE(ABORT, 'nom refuse par la base'); END");
+             return true;
+         },
+         [other] { other->Run("DROP TRIGGER e2e_refuse"); }},
+        {"disk", Translated("Le disque est plein"), kGtkOk,
+         [](const std::string&) {
+             if (!disk.Mounted()) {
+                 std::fprintf(stderr, "[e2e] the full disk left out: no small file system could be mounted here\n");
+                 return false;
+             }
+             disk.Fill();
+             return true;
+         },
+         [] { disk.Empty(); }},
+        {"lock", Translated("Cette fiche est en cours d'enregistrement par un autre programme"), kGtkNo,
+         [other](const std::string&) {
+             other->Run("BEGIN IMMEDIATE");
+             return true;
+         },
+         [other] { other->Run("ROLLBACK"); }},
+        {"removed", Translated("Cette fiche a ete supprimee par un autre programme"), kGtkOk,
+         [other](const std::string& stored) {
+             other->Run(RemovalOf(stored, false));
+             return true;
+         },
+         [] {}, true,
+         "the cache's reload of a record removed elsewhere raises out of the roads and drops its typed values "
+         "(being reworked apart)"},
+    };
+}
+
+// The same on the server: a trigger, the server gone (the proxy down) and back, another
+// program's row lock, the record removed, and a COMMIT whose answer the proxy drops.
+std::vector<Failure_t> RemoteFailures()
+{
+    auto other = std::make_shared<check::RemoteSession>();
+    LoopbackProxy* proxy = CurrentStart().proxy;
+    std::vector<Failure_t> failures = {
+        {"trigger", Translated("La base de donnees a refuse le changement"), kGtkOk,
+         [other](const std::string&) {
+             other->Run("CREATE FUNCTION e2e_refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION "
+                        "'nom refuse par la base'; END$$; CREATE TRIGGER e2e_refuse BEFORE UPDATE ON "
+                        "\"ConfigurableWindowTableDataPhoneticText\" FOR EACH ROW EXECUTE FUNCTION e2e_refuse()");
+             return true;
+         },
+         [other] { other->Run("DROP TRIGGER e2e_refuse ON \"ConfigurableWindowTableDataPhoneticText\"; DROP FUNCTION e2e_refuse()"); }},
+        {"server", Translated("Le serveur ne peut pas etre joint"), kGtkNo,
+         [proxy](const std::string&) {
+             if (proxy == nullptr)
+                 return false;
+             proxy->SetDown(true);
+             return true;
+         },
+         [proxy] { proxy->SetDown(false); }, false, nullptr,
+         "with the server gone, an entry's write of its value reads the table's definition, which raises out of "
+         "the entry's event to the event loop, whose top-level handling this harness's application does not run"},
+        {"lock", Translated("Cette fiche est en cours d'enregistrement par un autre programme"), kGtkNo,
+         [other](const std::string& stored) {
+             other->Run("BEGIN; SELECT 1 FROM \"ConfigurableWindowTableDataPhoneticText\" WHERE "
+                        "\"PhoneticTextEntries_0\" = '" + stored + "' FOR UPDATE");
+             return true;
+         },
+         [other] { other->Run("ROLLBACK"); }},
+        {"removed", Translated("Cette fiche a ete supprimee par un autre programme"), kGtkOk,
+         [other](const std::string& stored) {
+             other->Run(RemovalOf(stored, true));
+             return true;
+         },
+         [] {}, true,
+         "a record removed elsewhere: what the program does with its typed values is being reworked apart"},
+        {"commit", std::string(), kGtkOk,
+         [proxy](const std::string&) {
+             if (proxy == nullptr)
+                 return false;
+             proxy->SetCommit(LoopbackProxy::Commit::DropAnswer);
+             return true;
+         },
+         [proxy] { proxy->SetCommit(LoopbackProxy::Commit::Pass); }, false,
+         "a COMMIT whose answer is lost: what the program tells once it reads the outcome back is being reworked "
+         "apart"},
+    };
+    return failures;
+}
+
+// The lines of the start's log that came after `from` lines.
+std::vector<std::string> LogLinesAfter(size_t from)
+{
+    std::vector<std::string> lines;
+    std::ifstream log(CurrentStart().application / "exceptions.log");
+    size_t at = 0;
+    for (std::string line; std::getline(log, line); ++at)
+        if (at >= from)
+            lines.push_back(line);
+    return lines;
+}
+
+size_t LogLines()
+{
+    return LogLinesAfter(0).size();
+}
+
+// Each local failure crossed with the roads that write a stored patient's edits while its
+// window stays: the save button, the periodic flush, the cancel (Escape on the consultation's
+// window showing the patient's name, then its question), the station's close box and the
+// program's close. Each cell starts from a patient of its own, stored; its name and birth date
+// are typed (two banks of one record), the failure armed, the road taken. Then: the program
+// answers a real key, the failure said in one box (the flush says nothing: nobody asked for it;
+// it logs), the record stored as before in both banks, the window showing what was typed (a
+// cancel given up: the station showing what is stored); the failure taken away, the button's
+// save stores the edit whole.
+// The patients stored, as StoredPatients gives them, from the cache or in remote mode the server.
+std::vector<std::string> StoredHere()
+{
+    if (!CurrentStart().remote)
+        return StoredPatients();
+    std::vector<std::string> patients;
+    std::stringstream joined(RemotePatients());
+    for (std::string one; std::getline(joined, one, ',');)
+        patients.push_back(one);
+    return patients;
+}
+
+void RunFailureRoads()
+{
+    const bool remote = CurrentStart().remote;
+    const auto stored = &StoredHere;
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    const auto stillRunning = [&] {
+        EXPECT_TRUE(MainFrame().IsShown()) << "the program ended";
+        EXPECT_FALSE(wxPendingDelete.Member(station.frame) || !station.frame->IsShown()) << "the station closed";
+    };
+    const auto typeName = [&](wxWindow& side, const std::string& typed) {
+        auto& name = Entry<wxTextCtrl>(side, n::kName);
+        Click(name);
+        Key('a', wxMOD_CONTROL);
+        Type(typed);
+        Await("the name typed", [&] { return Shown(name) == typed; });
+    };
+    const auto patientOf = [](const std::vector<std::string>& patients, const std::string& name) {
+        for (const std::string& one : patients)
+            if (one.rfind(name + " ", 0) == 0)
+                return one;
+        return std::string("<none>");
+    };
+
+    struct Road_t {
+        const char* name;
+        // Takes the road over the typed edit, `arm` called just before the write (false: the
+        // cell left out); the boxes are let through.
+        std::function<void(const Failure_t& failure, const std::function<bool()>& arm)> take;
+        // The edit stays in the station to be saved again (a cancel given up does not).
+        bool keeps;
+    };
+    const auto saidOnce = [](const Failure_t& failure, ClickOnTheQuestion& told) {
+        EXPECT_TRUE(Await("the failure said", [&] { return told.clicked; }, Ms(30000))) << failure.says;
+        guitest::ProcessPendingEvents();
+    };
+    std::vector<Road_t> roads = {
+        {"save",
+         [&](const Failure_t& failure, const std::function<bool()>& arm) {
+             ClickOnTheQuestion told(failure.answer, failure.says);
+             if (!arm())
+                 return;
+             use::Save(station);
+             saidOnce(failure, told);
+         },
+         true},
+        {"flush",
+         [&](const Failure_t&, const std::function<bool()>& arm) {
+             if (!arm())
+                 return;
+             // The date left first: a date still being typed when a flush fails on its first
+             // write is shown again as stored (not mended here).
+             Key(WXK_TAB);
+             guitest::ProcessPendingEvents();
+             const size_t before = LogLines();
+             Application::FlushOnPeriod();
+             guitest::ProcessPendingEvents();
+             bool logged = false;
+             for (const std::string& line : LogLinesAfter(before))
+                 logged = logged || line.find("The periodic flush failed") != std::string::npos;
+             EXPECT_TRUE(logged) << "the flush's failure is not in the log";
+         },
+         true},
+        {"cancel",
+         [&](const Failure_t& failure, const std::function<bool()>& arm) {
+             ClickOnTheQuestion told(failure.answer, failure.says);
+             ClickOnTheQuestion giveUp(kGtkYes, LoseQuestion().substr(0, 40));
+             const std::vector<CW::XToManyEntry*> lists = guitest::All<CW::XToManyEntry>(&station.RecordSide());
+             ASSERT_EQ(lists.size(), 1u) << "the consultations' list";
+             bool opened = false;
+             bool armed = false;
+             InModalDialog([&] { Click(*lists.front()->GetAddButton()); }, [&](wxDialog& consultation) {
+                 opened = true;
+                 const std::string stored = Shown(Entry(consultation, n::kName));
+                 typeName(consultation, stored + "c");
+                 armed = arm();
+                 Key(WXK_ESCAPE);
+             });
+             EXPECT_TRUE(opened) << "the consultation's window did not open";
+             if (!armed)
+                 return;
+             saidOnce(failure, told);
+             EXPECT_TRUE(Await("the change given up", [&] { return giveUp.clicked; }));
+             guitest::ProcessPendingEvents();
+         },
+         false},
+        {"the station's close",
+         [&](const Failure_t& failure, const std::function<bool()>& arm) {
+             ClickOnTheQuestion told(failure.answer, failure.says);
+             ClickOnTheQuestion keep(kGtkNo, LoseQuestion().substr(0, 40));
+             if (!arm())
+                 return;
+             station.frame->Close();
+             saidOnce(failure, told);
+             EXPECT_TRUE(Await("the changes kept", [&] { return keep.clicked; }));
+             guitest::ProcessPendingEvents();
+         },
+         true},
+        {"the program's close",
+         [&](const Failure_t& failure, const std::function<bool()>& arm) {
+             ClickOnTheQuestion close(kGtkYes, CloseQuestion());
+             ClickOnTheQuestion told(failure.answer, failure.says);
+             ClickOnTheQuestion keep(kGtkNo, LoseQuestion().substr(0, 40));
+             if (!arm())
+                 return;
+             MainFrame().Close();
+             saidOnce(failure, told);
+             EXPECT_TRUE(Await("the changes kept", [&] { return keep.clicked; }));
+             guitest::ProcessPendingEvents();
+             EXPECT_TRUE(close.clicked) << "the close was not asked";
+         },
+         true},
+    };
+
+    // Remote mode writes no row on a timer: no periodic flush there.
+    if (remote)
+        roads.erase(roads.begin() + 1);
+    int cell = 0;
+    for (const Failure_t& failure : remote ? RemoteFailures() : LocalFailures()) {
+        for (const Road_t& road : roads) {
+            const std::string name = std::string("Panne") + static_cast<char>('a' + cell / 26) +
+                                     static_cast<char>('a' + cell % 26);
+            ++cell;
+            if (failure.leftOut != nullptr || failure.leftOutOnRoads != nullptr) {
+                std::fprintf(stderr, "[e2e] %s on %s left out: %s\n", failure.name, road.name,
+                             failure.leftOut != nullptr ? failure.leftOut : failure.leftOutOnRoads);
+                continue;
+            }
+            Step(std::string(failure.name) + " on " + road.name, [&] {
+                // The cell's patient, stored.
+                Mend(NewPatient(station, name.c_str()), "01/02/1980");
+                Answering([&] { use::Save(station); });
+                const std::string before = name + " 1980-02-01";
+                ASSERT_EQ(patientOf(stored(), name), before);
+                // Both banks of the record edited on the station (the cancel edits the name in
+                // the consultation's window).
+                if (road.keeps) {
+                    typeName(station.RecordSide(), name + "x");
+                    Mend(Entry<DayFirstDatePicker>(station.RecordSide(), n::kBirth), "02/03/1981");
+                }
+                const std::vector<std::string> untouched = stored();
+                bool armed = false;
+                // Taken away however the cell ends, so that the next cell meets none of it.
+                struct Disarm {
+                    const Failure_t& failure;
+                    bool& armed;
+                    ~Disarm()
+                    {
+                        if (std::exchange(armed, false))
+                            failure.disarm();
+                    }
+                } disarm{failure, armed};
+                QuestionsSeen seen;
+                {
+                    LetThrough shown(&AnyMessageBox);
+                    road.take(failure, [&] { return armed = failure.arm(name); });
+                }
+                if (!armed) {
+                    // Left out (said why): the edit saved as it stands, for the next cell.
+                    if (road.keeps)
+                        Answering([&] { use::Save(station); });
+                    return;
+                }
+                std::vector<std::string> said;
+                for (const std::string& one : seen.seen)
+                    if (one.find(failure.says) != std::string::npos)
+                        said.push_back(one);
+                EXPECT_EQ(said.size(), std::string(road.name) == "flush" ? 0u : 1u) << testing::PrintToString(seen.seen);
+                EXPECT_EQ(seen.mostUp, std::string(road.name) == "flush" ? 0u : 1u) << "two boxes at once";
+                for (const std::string& one : seen.seen)
+                    EXPECT_EQ(one.find(Translated("Probleme de l'application")), std::string::npos) << one;
+                stillRunning();
+                if (!failure.removes) {
+                    EXPECT_EQ(stored(), untouched) << "a part of the failed write was stored";
+                }
+                SaveScreenshots("failure roads " + std::string(failure.name) + " on " + road.name);
+                armed = false;
+                failure.disarm();
+                if (testing::Test::HasFatalFailure())
+                    return;
+                if (failure.removes) {
+                    // The removed record's edit given up for a new one (what a new record asks
+                    // first, if anything, answered so), for the next cell.
+                    LetThrough shown(&AnyMessageBox);
+                    ClickOnTheQuestion again(kGtkOk, failure.says);
+                    ClickOnTheQuestion giveUp(kGtkYes, LoseQuestion().substr(0, 40));
+                    QuestionsSeen leaving;
+                    Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
+                    Await("a new record", [&] { return Shown(Entry(station.RecordSide(), n::kName)).empty(); });
+                    guitest::ProcessPendingEvents();
+                    std::fprintf(stderr, "[e2e] a new record after the removal asked: %s\n",
+                                 testing::PrintToString(leaving.seen).c_str());
+                    return;
+                }
+                auto& shownName = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+                if (!road.keeps) {
+                    EXPECT_EQ(Shown(shownName), name) << "the station does not show what is stored";
+                    EXPECT_EQ(patientOf(stored(), name), before);
+                    return;
+                }
+                EXPECT_EQ(Shown(shownName), name + "x") << "what was typed was lost";
+                EXPECT_EQ(Shown(Entry(station.RecordSide(), n::kBirth)), "02/03/1981") << "what was typed was lost";
+                // A real key still answered, and the edit, pending whole, stored by the button.
+                Click(shownName);
+                Key(WXK_END);
+                Type("z");
+                EXPECT_TRUE(Await("the key answered", [&] { return Shown(shownName) == name + "xz"; }));
+                Answering([&] { use::Save(station); });
+                EXPECT_TRUE(Await("the edit stored whole", [&] {
+                    return patientOf(stored(), name + "xz") == name + "xz 1981-03-02";
+                })) << testing::PrintToString(stored());
+            });
+        }
+    }
+
+    Step("the station closed", [&] { use::CloseStation(station); });
+}
+
+// SIGTERM over a stored patient's typed name and date while the failure KYL_E2E_FAILURE stands:
+// nobody can be asked, the program ends (status 0) without a box, the record stored as before
+// in both banks, and the log names it by its table and says why it was not stored; nothing
+// logged as refused by a user.
+void RunFailureSignal()
+{
+    const std::string wanted = std::getenv("KYL_E2E_FAILURE") != nullptr ? std::getenv("KYL_E2E_FAILURE") : "";
+    const Failure_t* failure = nullptr;
+    const std::vector<Failure_t> failures = CurrentStart().remote ? RemoteFailures() : LocalFailures();
+    for (const Failure_t& one : failures)
+        if (wanted == one.name)
+            failure = &one;
+    ASSERT_NE(failure, nullptr) << "no failure named \"" << wanted << "\"";
+    if (failure->leftOut != nullptr) {
+        std::fprintf(stderr, "[e2e] SIGTERM over %s left out: %s\n", failure->name, failure->leftOut);
+        return;
+    }
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    Step("SIGTERM over a stored patient's edit, the failure " + wanted + " standing", [&] {
+        const std::string name = "Signal" + wanted;
+        Mend(NewPatient(station, name.c_str()), "01/02/1980");
+        Answering([&] { use::Save(station); });
+        auto& shownName = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+        Click(shownName);
+        Key('a', wxMOD_CONTROL);
+        Type(name + "x");
+        Await("the name typed", [&] { return Shown(shownName) == name + "x"; });
+        Mend(Entry<DayFirstDatePicker>(station.RecordSide(), n::kBirth), "02/03/1981");
+        const std::vector<std::string> stored = StoredHere();
+        if (!failure->arm(name)) {
+            std::raise(SIGTERM);
+            Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
+            return;
+        }
+        const size_t before = LogLines();
+        QuestionsSeen seen;
+        std::raise(SIGTERM);
+        Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
+        EXPECT_EQ(ProgramExitStatus(), 0);
+        EXPECT_EQ(seen.seen, std::vector<std::string>{}) << "asked where nobody can answer";
+        if (!failure->removes) {
+            EXPECT_EQ(StoredHere(), stored) << "a part of the failed write was stored";
+        }
+        failure->disarm();
+        bool named = false;
+        for (const std::string& line : LogLinesAfter(before)) {
+            EXPECT_EQ(line.find("Refused by the user"), std::string::npos) << line;
+            EXPECT_EQ(line.find(name + "x"), std::string::npos) << "a record's value in the log: " << line;
+            named = named || line.find("of table Patient") != std::string::npos;
+        }
+        EXPECT_TRUE(named) << "the log does not name the record not stored";
+        std::fprintf(stderr, "[e2e] the log after SIGTERM over the failure %s:\n", wanted.c_str());
+        for (const std::string& line : LogLinesAfter(before))
+            std::fprintf(stderr, "[e2e]   %s\n", line.c_str());
+    });
+}
+
 // SIGTERM while the card shows a stored patient with a name typed and a date refused: neither
 // is written (the record is held, the log says so and why), nothing asked.
 void RunSignalOverAStoredRecord()
@@ -2017,6 +2493,16 @@ void CopyAndRemovalOverARefusedDate()
 void SaveFailures()
 {
     refused::RunSaveFailures();
+}
+
+void FailureRoads()
+{
+    refused::RunFailureRoads();
+}
+
+void FailureSignal()
+{
+    refused::RunFailureSignal();
 }
 
 void SignalOverAStoredRecord()
