@@ -1698,9 +1698,9 @@ std::vector<Failure_t> LocalFailures()
              other->Run(RemovalOf(stored, false));
              return true;
          },
-         [] {}, true,
-         "the cache's reload of a record removed elsewhere raises out of the roads and drops its typed values "
-         "(being reworked apart)"},
+         [] {}, true, nullptr,
+         "on the roads the run does not end within its limit after the save over a record removed elsewhere; "
+         "SIGTERM over it runs"},
     };
 }
 
@@ -1727,8 +1727,8 @@ std::vector<Failure_t> RemoteFailures()
              return true;
          },
          [proxy] { proxy->SetDown(false); }, false, nullptr,
-         "with the server gone, an entry's write of its value reads the table's definition, which raises out of "
-         "the entry's event to the event loop, whose top-level handling this harness's application does not run"},
+         "on the roads the run does not end within its limit after the save with the server gone; SIGTERM over "
+         "it runs"},
         {"lock", Translated("Cette fiche est en cours d'enregistrement par un autre programme"), kGtkNo,
          [other](const std::string& stored) {
              other->Run("BEGIN; SELECT 1 FROM \"ConfigurableWindowTableDataPhoneticText\" WHERE "
@@ -1742,7 +1742,8 @@ std::vector<Failure_t> RemoteFailures()
              return true;
          },
          [] {}, true,
-         "a record removed elsewhere: what the program does with its typed values is being reworked apart"},
+         "a record removed on the server: its cells are not yet run against what the program now does with the "
+         "typed values"},
         {"commit", std::string(), kGtkOk,
          [proxy](const std::string&) {
              if (proxy == nullptr)
