@@ -15,6 +15,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -298,18 +299,28 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
                                             static_cast<uint8_t>(base.empty() ? 0 : files[i].size() - base.size()), -1});
         added = true;
     }
-    // A link to a file inside the folder is stored as a link; one to a file outside, as a copy.
+    // A link whose target is inside the folder is added as a link: true; false where it leads
+    // outside, nothing where it is gone since it was listed.
+    const auto addedAsLink = [&](const std::string& path, const std::string& entryName) -> std::optional<bool> {
+        std::error_code pathFailed;
+        std::error_code folderFailed;
+        const std::string real = std::filesystem::canonical(path, pathFailed).string();
+        const std::string here = std::filesystem::canonical(folder, folderFailed).string();
+        if (pathFailed || folderFailed)
+            return std::nullopt;
+        if (!Inside(plan.root, real))
+            return false;
+        plan.AddLink(entryName, RelativeLink(here, real));
+        return true;
+    };
+    // A link to a file outside is stored as a copy.
     for (const std::string& name : fileLinks) {
         const std::string path = folder + "/" + name;
         RequireStorable("file", name, path);
-        std::error_code failed;
-        const std::string real = std::filesystem::canonical(path, failed).string();
-        const std::string here = std::filesystem::canonical(folder, failed).string();
-        if (failed)
-            continue;  // gone since it was listed
-        if (Inside(plan.root, real)) {
-            plan.AddLink(JoinEntryName(prefix, name), RelativeLink(here, real));
-        } else {
+        const std::optional<bool> link = addedAsLink(path, JoinEntryName(prefix, name));
+        if (!link)
+            continue;
+        if (!*link) {
             const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             const bool database = fd >= 0 && (IsBackupDatabaseName(name) || HasDatabaseHeader(fd));
             if (fd >= 0)
@@ -339,20 +350,15 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
         const std::string path = folder + "/" + name;
         RequireStorable("folder", name, path);
         const std::string entryName = JoinEntryName(prefix, name);
-        std::error_code failed;
-        const std::string real = std::filesystem::canonical(path, failed).string();
-        const std::string here = std::filesystem::canonical(folder, failed).string();
-        if (failed)
-            continue;  // gone since it was listed
-        if (Inside(plan.root, real)) {
-            // A link inside the folder is stored as a link, the folder it leads to under its
-            // own name.
-            plan.AddLink(entryName, RelativeLink(here, real));
-            added = true;
+        // A link inside the folder is stored as a link, the folder it leads to under its own
+        // name; a folder outside, as a copy under the link's name.
+        const std::optional<bool> link = addedAsLink(path, entryName);
+        if (!link)
             continue;
-        }
-        // A folder outside is stored as a copy under the link's name.
-        planFolder(path, entryName);
+        if (*link)
+            added = true;
+        else
+            planFolder(path, entryName);
     }
     return added ? BackupWalk::Added : BackupWalk::Empty;
 }

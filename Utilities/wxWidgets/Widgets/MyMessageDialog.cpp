@@ -161,6 +161,25 @@ int MyMessageDialog::Ask(wxWindow* parent, const wxString& caption, const wxStri
     return Box(message, caption, wxYES_NO | wxICON_QUESTION, parent);
 }
 
+namespace {
+
+// wxMessageBox's answer for the button `id` a box ended with; `otherwise` for any other end.
+int AnswerOf(int id, int otherwise)
+{
+    switch (id) {
+    case wxID_OK:
+        return wxOK;
+    case wxID_YES:
+        return wxYES;
+    case wxID_NO:
+        return wxNO;
+    default:
+        return otherwise;
+    }
+}
+
+}  // namespace
+
 int MyMessageDialog::Box(const wxString& message, const wxString& caption, long style, wxWindow* parent,
                          const wxString& yes, const wxString& no)
 {
@@ -175,16 +194,7 @@ int MyMessageDialog::Box(const wxString& message, const wxString& caption, long 
         if (yesNo && (!yes.empty() || !no.empty()))
             box.SetYesNoLabels(yes.empty() ? wxGetStockLabel(wxID_YES, wxSTOCK_NOFLAGS) : yes,
                                no.empty() ? wxGetStockLabel(wxID_NO, wxSTOCK_NOFLAGS) : no);
-        switch (box.ShowModal()) {
-        case wxID_OK:
-            return wxOK;
-        case wxID_YES:
-            return wxYES;
-        case wxID_NO:
-            return wxNO;
-        default:
-            return wxCANCEL;
-        }
+        return AnswerOf(box.ShowModal(), wxCANCEL);
     }
     std::vector<std::pair<int, wxString>> buttons;
     if (yesNo) {
@@ -207,16 +217,8 @@ int MyMessageDialog::Box(const wxString& message, const wxString& caption, long 
         button->SetDefault();
         button->SetFocus();
     }
-    switch (dialog.ShowModal()) {
-    case wxID_OK:
-        return wxOK;
-    case wxID_YES:
-        return wxYES;
-    case wxID_NO:
-        return wxNO;
-    default:  // Cancel, or the close box
-        return cancel ? wxCANCEL : yesNo ? wxNO : wxOK;
-    }
+    // Cancel, or the close box.
+    return AnswerOf(dialog.ShowModal(), cancel ? wxCANCEL : yesNo ? wxNO : wxOK);
 }
 
 long MyMessageDialog::DiplayMessage(wxWindow* parent, const MyString& title,
