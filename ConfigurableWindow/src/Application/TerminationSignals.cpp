@@ -61,13 +61,16 @@ std::future<void> LogAside(MyException::LogLevel_t level, std::string text)
 gboolean OnSignal(gpointer data)
 {
     const int signal = GPOINTER_TO_INT(data);
-    if (g_signalled.exchange(true)) {
+    // The flag belongs to the request standing: a request ended (a new start in the same
+    // process) leaves the next signal a first one.
+    if (Platform::TerminationRequested() && g_signalled.exchange(true)) {
         LogAside(MyException::ERROR,
                  "Application : signal " + std::to_string(signal) + " while the program ends : it stops at once")
             .wait_for(std::chrono::seconds(1));
         std::_Exit(1);
     }
     if (!Platform::TerminationRequested()) {
+        g_signalled.store(true);
         Platform::RequestTermination();
         AskOnGuiThread();
     }
@@ -81,6 +84,7 @@ void RequestTerminationAsSignalsDo()
 {
     if (Platform::TerminationRequested())
         return;
+    g_signalled.store(false);
     Platform::RequestTermination();
     if (g_watching)
         AskOnGuiThread();

@@ -82,11 +82,10 @@ int CombineIds(lua_State* state)
 int MessageDialog(lua_State* state)
 {
     CheckArguments(state, "ssn");
-    const int answer = MyMessageDialog::Box(wxString(A::GetString(state, 2)), wxString(A::GetString(state, 1)),
-                                            UIModule::MessageStyleOf(A::GetInt(state, 3)), Parent(state));
-    // The box's answer as the dialog's button ids, which the script's codes are made from.
-    const int button = answer == wxOK ? wxID_OK : answer == wxYES ? wxID_YES : answer == wxNO ? wxID_NO : wxID_CANCEL;
-    A::PushInt(state, UIModule::AnswerOf(button));
+    A::PushInt(state, UIModule::AnswerOf(MyMessageDialog::BoxButton(wxString(A::GetString(state, 2)),
+                                                                    wxString(A::GetString(state, 1)),
+                                                                    UIModule::MessageStyleOf(A::GetInt(state, 3)),
+                                                                    Parent(state))));
     return 1;
 }
 

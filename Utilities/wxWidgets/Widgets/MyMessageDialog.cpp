@@ -183,6 +183,12 @@ int AnswerOf(int id, int otherwise)
 int MyMessageDialog::Box(const wxString& message, const wxString& caption, long style, wxWindow* parent,
                          const wxString& yes, const wxString& no)
 {
+    return AnswerOf(BoxButton(message, caption, style, parent, yes, no), wxCANCEL);
+}
+
+int MyMessageDialog::BoxButton(const wxString& message, const wxString& caption, long style, wxWindow* parent,
+                               const wxString& yes, const wxString& no)
+{
     const bool yesNo = (style & wxYES_NO) != 0;
     const bool cancel = (style & wxCANCEL) != 0;
     if (FitsTheToolkitsBox(parent, message)) {
@@ -194,7 +200,7 @@ int MyMessageDialog::Box(const wxString& message, const wxString& caption, long 
         if (yesNo && (!yes.empty() || !no.empty()))
             box.SetYesNoLabels(yes.empty() ? wxGetStockLabel(wxID_YES, wxSTOCK_NOFLAGS) : yes,
                                no.empty() ? wxGetStockLabel(wxID_NO, wxSTOCK_NOFLAGS) : no);
-        return AnswerOf(box.ShowModal(), wxCANCEL);
+        return box.ShowModal();
     }
     std::vector<std::pair<int, wxString>> buttons;
     if (yesNo) {
@@ -217,8 +223,11 @@ int MyMessageDialog::Box(const wxString& message, const wxString& caption, long 
         button->SetDefault();
         button->SetFocus();
     }
-    // Cancel, or the close box.
-    return AnswerOf(dialog.ShowModal(), cancel ? wxCANCEL : yesNo ? wxNO : wxOK);
+    const int pressed = dialog.ShowModal();
+    for (const auto& shown : buttons)
+        if (shown.first == pressed)
+            return pressed;
+    return escape;  // the close box
 }
 
 long MyMessageDialog::DiplayMessage(wxWindow* parent, const MyString& title,

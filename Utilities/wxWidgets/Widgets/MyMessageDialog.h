@@ -31,6 +31,10 @@ public:
     // button, else wxNO with a No button, else wxOK.
     static int Box(const wxString& message, const wxString& caption, long style = wxOK, wxWindow* parent = nullptr,
                    const wxString& yes = wxString(), const wxString& no = wxString());
+    // The same box answering the button id it ended with (wxID_OK, wxID_YES, wxID_NO,
+    // wxID_CANCEL, or what the toolkit's box gave), for callers that map ids themselves.
+    static int BoxButton(const wxString& message, const wxString& caption, long style = wxOK,
+                         wxWindow* parent = nullptr, const wxString& yes = wxString(), const wxString& no = wxString());
     // The message as given, before wrapping.
     const wxString& GetMessage() const { return message; }
 
