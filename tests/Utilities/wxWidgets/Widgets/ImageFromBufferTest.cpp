@@ -954,8 +954,8 @@ TEST_F(ImageFromBufferTest, EachPictureHasItsOwnProcessorLimit)
     const SmallBmp bmp;
     // About two seconds of the reader's time each, in a few bytes: its cost is its pixels.
     const Buffer slow = Bytes(craftedpictures::FaxPage(100000, 15000));
-    // About 7 seconds.
-    const Buffer slower = Bytes(craftedpictures::FaxPage(1000000, 7000));
+    // Three times the processor limit or more, however fast the reader decodes.
+    const Buffer slower = Bytes(craftedpictures::FaxPage(1000000, 21000));
     Limit("1000000000000");
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
