@@ -1699,7 +1699,7 @@ std::vector<Failure_t> LocalFailures()
              return true;
          },
          [] {}, true, nullptr,
-         "on the roads the run does not end within its limit after the save over a record removed elsewhere; "
+         "on the roads the run does not end within its limit on the cancel over a record removed elsewhere; "
          "SIGTERM over it runs"},
     };
 }
@@ -1727,7 +1727,7 @@ std::vector<Failure_t> RemoteFailures()
              return true;
          },
          [proxy] { proxy->SetDown(false); }, false, nullptr,
-         "on the roads the run does not end within its limit after the save with the server gone; SIGTERM over "
+         "on the roads the run does not end within its limit on the cancel with the server gone; SIGTERM over "
          "it runs"},
         {"lock", Translated("Cette fiche est en cours d'enregistrement par un autre programme"), kGtkNo,
          [other](const std::string& stored) {

@@ -9,6 +9,8 @@
 #include <wx/imaglist.h>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
+#include "ConfigurableWindow/src/Database/DataBase.h"
+#include "ConfigurableWindow/src/Database/DataTypes/DbTableAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/ConfigurationManager.h"
@@ -335,7 +337,16 @@ void ListResultBaseElement::RefreshContent()
 
 void ListResultBaseElement::RefreshElement(const ConfigurableWindowDataAccess::CallbackData_t& data)
 {
-    const DbId id = IndexKey(data.id);
+    // A record edited while its row cannot be looked up (removed by another connection, the
+    // server out of reach) has nothing to refresh here: its save says the failure.
+    DbId id;
+    try {
+        id = IndexKey(data.id);
+    } catch (const DbTableAccess::InvalidUsage&) {
+        return;
+    } catch (const DataBase::Failure&) {
+        return;
+    }
     if (!index.Exists(id))
         return;
     const uint32_t row = index.Get(id);
