@@ -93,6 +93,8 @@ MyMessageDialog::MyMessageDialog(wxWindow* parent, const wxString& title, const 
 
 wxRect MyMessageDialog::ScreenArea(wxWindow* parent)
 {
+    if (wxDisplay::GetCount() == 0)
+        return wxRect();
     int index = parent != nullptr ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;
     if (index == wxNOT_FOUND)
         index = 0;
@@ -142,6 +144,9 @@ wxString MyMessageDialog::WrapToWidth(const wxWindow& window, const wxString& te
 
 bool MyMessageDialog::FitsTheToolkitsBox(wxWindow* parent, const wxString& message)
 {
+    // No screen to measure against (no display opened): the toolkit's own box, as before.
+    if (wxDisplay::GetCount() == 0)
+        return true;
     const wxRect area = ScreenArea(parent);
     wxScreenDC dc;
     dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
