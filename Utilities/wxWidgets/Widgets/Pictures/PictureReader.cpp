@@ -164,49 +164,63 @@ Lane_t& TheLane(int lane)
     return lanes[lane];
 }
 
-// Sends `request` with its `data` and receives the answer's head: false when the reader broke
-// the exchange, `failure` saying how.
-bool Ask(int socket, const Request_t& request, const unsigned char* data, int64_t deadline, Answer_t& answer,
-         bool& late, Failure_t& failure)
-{
-    uint32_t taken = 0;
-    if (!Send(socket, &request, sizeof request, deadline, late) || !Send(socket, data, request.size, deadline, late) ||
-        !Receive(socket, &taken, sizeof taken, deadline, late)) {
-        // Nothing of this picture's cost ended the reader.
-        failure = Failure_t::Untaken;
+// One request to the reader and the reading of its answer, within one deadline; a break of the
+// exchange sets `failure` and answers false, so each step can return it.
+class ReaderExchange {
+public:
+    ReaderExchange(Reader& reader, int64_t deadline, Failure_t& failure)
+        : m_socket(reader.Socket()), m_deadline(deadline), m_failure(failure)
+    {
+    }
+
+    // Sends `request` with its `data` and receives the answer's head.
+    bool Ask(const Request_t& request, const unsigned char* data, Answer_t& answer)
+    {
+        uint32_t taken = 0;
+        if (!Send(m_socket, &request, sizeof request, m_deadline, m_late) ||
+            !Send(m_socket, data, request.size, m_deadline, m_late) ||
+            !Receive(m_socket, &taken, sizeof taken, m_deadline, m_late)) {
+            // Nothing of this picture's cost ended the reader.
+            m_failure = Failure_t::Untaken;
+            return false;
+        }
+        if (taken != TAKEN)
+            return OutOfBounds();
+        if (!Read(&answer, sizeof answer))
+            return false;
+        if (answer.reasonLength > MAX_REASON || answer.warningLength > MAX_REASON)
+            return OutOfBounds();
+        return true;
+    }
+
+    bool Read(void* into, size_t size)
+    {
+        if (Receive(m_socket, into, size, m_deadline, m_late))
+            return true;
+        m_failure = m_late ? Failure_t::Late : Failure_t::Ended;
         return false;
     }
-    if (taken != TAKEN) {
-        failure = Failure_t::OutOfBounds;
+
+    // The answer asks what the request does not allow: the reader cannot be trusted further.
+    bool OutOfBounds()
+    {
+        m_failure = Failure_t::OutOfBounds;
         return false;
     }
-    if (!Receive(socket, &answer, sizeof answer, deadline, late)) {
-        failure = late ? Failure_t::Late : Failure_t::Ended;
-        return false;
-    }
-    if (answer.reasonLength > MAX_REASON || answer.warningLength > MAX_REASON) {
-        failure = Failure_t::OutOfBounds;
-        return false;
-    }
-    return true;
-}
+
+private:
+    int m_socket;
+    int64_t m_deadline;
+    bool m_late = false;
+    Failure_t& m_failure;
+};
 
 // One request and its answer: true with the picture or the reader's refusal in `result`;
 // false when the reader broke the exchange, `failure` saying how.
 bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, const PicturePlace_t& place,
               uint64_t maxPixels, uint32_t frame, PictureRead_t& result, Failure_t& failure)
 {
-    bool late = false;
-    const auto broken = [&] {
-        failure = late ? Failure_t::Late : Failure_t::Ended;
-        return false;
-    };
-    const auto outOfBounds = [&] {
-        failure = Failure_t::OutOfBounds;
-        return false;
-    };
-    const int64_t deadline = Now() + 1000 * (CLOCK_SECONDS + ExtraSeconds(size));
-    const int socket = reader.Socket();
+    ReaderExchange exchange(reader, Now() + 1000 * (CLOCK_SECONDS + ExtraSeconds(size)), failure);
     Request_t request;
     request.type = static_cast<uint32_t>(type);
     request.width = place.Whole() ? 0 : place.size.x;
@@ -215,49 +229,47 @@ bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, 
     request.size = size;
     request.frame = frame;
     Answer_t answer;
-    if (!Ask(socket, request, data, deadline, answer, late, failure))
+    if (!exchange.Ask(request, data, answer))
         return false;
     const auto warned = [&] {
         result.warning.resize(answer.warningLength);
-        return Receive(socket, result.warning.data(), answer.warningLength, deadline, late) || broken();
+        return exchange.Read(result.warning.data(), answer.warningLength);
     };
     // Only sizes the request allows are read: the stored one within the limit (a refusal may
     // give one past it, its reason saying so), the kept one the place's fit of it (or the
     // stored one, when the place keeps it whole).
     const int64_t width = answer.storedWidth, height = answer.storedHeight;
     if (width < 0 || height < 0)
-        return outOfBounds();
+        return exchange.OutOfBounds();
     if (width > 0 && height > 0)
         result.stored = wxSize(static_cast<int>(width), static_cast<int>(height));
     if (answer.refused != 0) {
         result.noFrame = answer.noFrame != 0 && frame > 0;
         result.reason.resize(answer.reasonLength);
-        if (!Receive(socket, result.reason.data(), answer.reasonLength, deadline, late))
-            return broken();
-        return warned();
+        return exchange.Read(result.reason.data(), answer.reasonLength) && warned();
     }
     if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > maxPixels)
-        return outOfBounds();
+        return exchange.OutOfBounds();
     const wxSize target = place.Target(width, height);
     const bool whole = place.Whole() || (target.x >= width && target.y >= height);
     const wxSize kept = whole ? wxSize(static_cast<int>(width), static_cast<int>(height))
                               : wxSize(std::min<int>(target.x, static_cast<int>(width)),
                                        std::min<int>(target.y, static_cast<int>(height)));
     if (width == 0 || height == 0 || answer.keptWidth != kept.x || answer.keptHeight != kept.y)
-        return outOfBounds();
+        return exchange.OutOfBounds();
     wxImage image;
     if (!image.Create(kept.x, kept.y, false)) {
         // The answer is left unread: the reader cannot serve the next request.
         result.reason = "no memory for the picture";
-        return outOfBounds();
+        return exchange.OutOfBounds();
     }
     const size_t pixels = static_cast<size_t>(kept.x) * static_cast<size_t>(kept.y);
-    if (!Receive(socket, image.GetData(), 3 * pixels, deadline, late))
-        return broken();
+    if (!exchange.Read(image.GetData(), 3 * pixels))
+        return false;
     if (answer.alpha != 0) {
         image.SetAlpha();
-        if (!Receive(socket, image.GetAlpha(), pixels, deadline, late))
-            return broken();
+        if (!exchange.Read(image.GetAlpha(), pixels))
+            return false;
     }
     if (answer.mask != 0 && whole)
         image.SetMaskColour(answer.maskRed, answer.maskGreen, answer.maskBlue);
@@ -272,44 +284,33 @@ bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, 
 bool ExchangeCopy(Reader& reader, const unsigned char* data, size_t size, int type, uint64_t keptPixels,
                   PictureCopy_t& result, Failure_t& failure)
 {
-    bool late = false;
-    const auto broken = [&] {
-        failure = late ? Failure_t::Late : Failure_t::Ended;
-        return false;
-    };
-    const auto outOfBounds = [&] {
-        failure = Failure_t::OutOfBounds;
-        return false;
-    };
-    const int64_t deadline = Now() + 1000 * (CLOCK_SECONDS + ExtraSeconds(size) + CopySeconds(keptPixels));
-    const int socket = reader.Socket();
+    ReaderExchange exchange(reader, Now() + 1000 * (CLOCK_SECONDS + ExtraSeconds(size) + CopySeconds(keptPixels)),
+                            failure);
     Request_t request;
     request.type = static_cast<uint32_t>(type);
     request.size = size;
     request.copy = 1;
     request.keptPixels = keptPixels;
     Answer_t answer;
-    if (!Ask(socket, request, data, deadline, answer, late, failure))
+    if (!exchange.Ask(request, data, answer))
         return false;
     std::string warning(answer.warningLength, '\0');
     if (answer.refused != 0) {
         result.reason.resize(answer.reasonLength);
-        if (!Receive(socket, result.reason.data(), answer.reasonLength, deadline, late) ||
-            !Receive(socket, warning.data(), warning.size(), deadline, late))
-            return broken();
-        return true;
+        return exchange.Read(result.reason.data(), answer.reasonLength) &&
+               exchange.Read(warning.data(), warning.size());
     }
     // A copy is as given for a picture within the bound, else reduced within it, of the type
     // the request asks, and no longer than its bound.
     const int64_t width = answer.storedWidth, height = answer.storedHeight;
     if (width <= 0 || height <= 0 || width > COPY_SIDE || height > COPY_SIDE)
-        return outOfBounds();
+        return exchange.OutOfBounds();
     const uint64_t stored = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-    if (!Receive(socket, warning.data(), warning.size(), deadline, late))
-        return broken();
+    if (!exchange.Read(warning.data(), warning.size()))
+        return false;
     if (answer.asGiven != 0) {
         if (stored > keptPixels)
-            return outOfBounds();
+            return exchange.OutOfBounds();
         result.ok = true;
         result.asGiven = true;
         return true;
@@ -320,16 +321,16 @@ bool ExchangeCopy(Reader& reader, const unsigned char* data, size_t size, int ty
     if (stored <= keptPixels || stored > COPY_STORED_PIXELS || answer.keptWidth != kept.x ||
         answer.keptHeight != kept.y || answer.encodedType != expectedType || answer.encodedLength == 0 ||
         answer.encodedLength > EncodedBytes(keptPixels) || answer.encodedLength > UINT32_MAX)
-        return outOfBounds();
+        return exchange.OutOfBounds();
     std::vector<unsigned char> encoded;
     try {
         encoded.resize(static_cast<size_t>(answer.encodedLength));
     } catch (const std::bad_alloc&) {
         result.reason = "no memory for the reduced picture";
-        return outOfBounds();
+        return exchange.OutOfBounds();
     }
-    if (!Receive(socket, encoded.data(), encoded.size(), deadline, late))
-        return broken();
+    if (!exchange.Read(encoded.data(), encoded.size()))
+        return false;
     result.bytes = Buffer(static_cast<uint32_t>(encoded.size()));
     result.bytes.PushPod(static_cast<uint32_t>(encoded.size()), encoded.data());
     result.type = static_cast<int>(expectedType);

@@ -50,10 +50,26 @@ void Type(wxTextCtrl& control, const std::string& keys)
         Press(control, static_cast<unsigned char>(key));
 }
 
+// The focus loss the toolkit sends `text` as the focus leaves it.
+void SendFocusLoss(wxTextCtrl& text)
+{
+    wxFocusEvent event(wxEVT_KILL_FOCUS, text.GetId());
+    event.SetEventObject(&text);
+    text.ProcessWindowEvent(event);
+}
+
 class InputControlsTest : public testing::Test {
 protected:
     void SetUp() override { frame = new wxFrame(nullptr, wxID_ANY, "controls"); }
     void TearDown() override { frame->Destroy(); guitest::ProcessPendingEvents(); }
+
+    // The focus moves from `text` to another window of the program, as a click moves it: the
+    // toolkit names that window for the focus at once.
+    void Leave(wxTextCtrl& text) const
+    {
+        frame->SetFocus();
+        SendFocusLoss(text);
+    }
 
     wxFrame* frame = nullptr;
 };
@@ -287,11 +303,7 @@ TEST_F(InputControlsTest, DatePickerReadsTypedTextsDayFirstAndRefusesTheRestKeep
         else
             text.WriteText(wxString::FromUTF8(c.typed));
         const auto leave = [&] {
-            // To another window of the program: the toolkit names it for the focus at once.
-            frame->SetFocus();
-            wxFocusEvent event(wxEVT_KILL_FOCUS, text.GetId());
-            event.SetEventObject(&text);
-            text.ProcessWindowEvent(event);
+            Leave(text);
             guitest::ProcessPendingEvents();  // the refusal comes after the focus change
         };
         if (c.refused) {
@@ -330,12 +342,7 @@ TEST_F(InputControlsTest, DatePickerGateSaysNotAgainWhatTheSameActionSaid)
     wxTextCtrl& text = *picker.GetTextCtrl();
     text.SelectAll();
     text.WriteText("31/02/1990");
-    const auto leave = [&] {
-        frame->SetFocus();
-        wxFocusEvent event(wxEVT_KILL_FOCUS, text.GetId());
-        event.SetEventObject(&text);
-        text.ProcessWindowEvent(event);
-    };
+    const auto leave = [&] { Leave(text); };
     const auto press = [&] {
         wxMouseEvent event(wxEVT_LEFT_DOWN);
         event.SetEventObject(frame);
@@ -399,9 +406,7 @@ public:
 protected:
     int OnInvoked(wxMessageDialog*) const override
     {
-        wxFocusEvent event(wxEVT_KILL_FOCUS, m_text.GetId());
-        event.SetEventObject(&m_text);
-        m_text.ProcessWindowEvent(event);
+        SendFocusLoss(m_text);
         return wxID_OK;
     }
 
@@ -420,13 +425,7 @@ TEST_F(InputControlsTest, DatePickerSaysARefusalOncePerFocusLossAndAtEachSaveAft
     wxTextCtrl& text = *picker.GetTextCtrl();
     text.SelectAll();
     text.WriteText("31/02/1990");
-    // The focus moves to another window of the program (named for it at once), as a click moves it.
-    const auto leave = [&] {
-        frame->SetFocus();
-        wxFocusEvent event(wxEVT_KILL_FOCUS, text.GetId());
-        event.SetEventObject(&text);
-        text.ProcessWindowEvent(event);
-    };
+    const auto leave = [&] { Leave(text); };
     // A save before the focus change is over (the button the focus went to): its message only.
     wxTEST_DIALOG({
         leave();
@@ -476,9 +475,7 @@ TEST_F(InputControlsTest, DatePickerSaysARefusalOnlyWhenTheFocusMovesInsideThePr
     text.SelectAll();
     text.WriteText("31/02/1990");
     const auto loseFocus = [&] {
-        wxFocusEvent event(wxEVT_KILL_FOCUS, text.GetId());
-        event.SetEventObject(&text);
-        text.ProcessWindowEvent(event);
+        SendFocusLoss(text);
         guitest::ProcessPendingEvents();
     };
     // No window of this program has the focus: the frame is never shown, and the window named
