@@ -800,17 +800,25 @@ void ConfigurableWindowDataHandler::ReadAwaitedOutcome()
         MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR, MyString("%s", error.what()));
         return;
     }
-    if (stored)
+    // Announced first: the box below may outlive this handler (nothing of it is used after).
+    std::exception_ptr announceFailed;
+    if (stored) {
         storedApart = MyArray<MyString>();
+        const DbId main = MainAccessor().GetConfigurableWindowData();
+        if (creationToAnnounce && main.GetId() >= 0) {
+            creationToAnnounce = false;
+            try {
+                window->OnCreationPost();
+                addCallback(AddCallbackData_t{main, this});
+            } catch (...) {
+                // Said by the loop's guard once the user knows what became of the save.
+                announceFailed = std::current_exception();
+            }
+        }
+    }
     window->SayLostSaveOutcome(stored);
-    if (!stored || !creationToAnnounce)
-        return;
-    const DbId main = MainAccessor().GetConfigurableWindowData();
-    if (main.GetId() < 0)
-        return;
-    creationToAnnounce = false;
-    window->OnCreationPost();
-    addCallback(AddCallbackData_t{main, this});
+    if (announceFailed)
+        std::rethrow_exception(announceFailed);
 }
 
 void ConfigurableWindowDataHandler::WriteAssociation()
