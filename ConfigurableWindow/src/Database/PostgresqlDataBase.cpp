@@ -251,6 +251,14 @@ const char* const kLockTimeout = "SET lock_timeout TO '5s';";
 // Losses of a connection seen by this process.
 std::atomic<uint64_t> lossCount{0};
 
+std::atomic<PostgresqlDataBase::ReconnectionHook_t> reconnectionHook{nullptr};
+
+void TellReconnected()
+{
+    if (const PostgresqlDataBase::ReconnectionHook_t hook = reconnectionHook.load())
+        hook();
+}
+
 // The kind of a failure the server reported, from its SQLSTATE code.
 Kind KindOfServerError(const char* state)
 {
@@ -455,6 +463,7 @@ void PostgresqlDataBase::EnsureConnected(const MyString& statement)
     m_sessionReady = Pq::PQstatus(m_connection) == CONNECTION_OK && SetUpSession();
     if (m_sessionReady) {
         MyException::Log("PostgresqlDataBase", MyException::INFO, MyString("%s", "Connected to the server again"));
+        TellReconnected();
         return;
     }
     const MyString reason = ServerValue(OneLineReason(Pq::PQerrorMessage(m_connection), "").c_str());
@@ -725,6 +734,7 @@ void PostgresqlDataBase::ResolveLostCommit(const std::string& id, const MyString
             m_sessionReady = Pq::PQstatus(m_connection) == CONNECTION_OK && SetUpSession();
             if (!m_sessionReady)
                 continue;
+            TellReconnected();
         }
         const Result answer(Pq::PQexec(m_connection, question.c_str()));
         if (!answer || Pq::PQresultStatus(answer.get()) != PGRES_TUPLES_OK || Pq::PQntuples(answer.get()) != 1)
@@ -773,4 +783,9 @@ bool PostgresqlDataBase::IsInTransaction()
 uint64_t PostgresqlDataBase::GetLossCount()
 {
     return lossCount.load();
+}
+
+PostgresqlDataBase::ReconnectionHook_t PostgresqlDataBase::SetReconnectionHook(ReconnectionHook_t hook)
+{
+    return reconnectionHook.exchange(hook);
 }

@@ -193,6 +193,13 @@ public:
     // How many times a connection of this process has been found lost; a caller that tells
     // the user of a lost server in the background says so once per loss.
     static uint64_t GetLossCount();
+    // Told each time a lost connection is made again (by the next statement, or by the
+    // engine asking what became of a COMMIT whose answer was lost), on the thread that
+    // connected, with this engine's lock held: it must not raise or run statements, only
+    // note it or queue work for later.
+    using ReconnectionHook_t = void (*)();
+    // Installs the hook (null: none) for every instance and returns the previous one.
+    static ReconnectionHook_t SetReconnectionHook(ReconnectionHook_t hook);
     // The rows the last INSERT, UPDATE or DELETE run here changed; -1 after any other
     // statement. Meaningful on the thread that ran it, while no other runs on this instance.
     int64_t GetLastChangeCount() const { return m_lastChanges; }

@@ -175,6 +175,11 @@ public:
     // shows the choice as pending and the next save writes it.
     virtual void KeepOneToManyFromSelector() {}
     virtual void RestoreOneToManyFromSelector() {}
+    // After a save whose outcome was unknown was found stored: the entry reads the link its
+    // record has now; a pending choice the database holds counts as stored (the next save
+    // writes nothing for it), another stays pending. Raises the read's error, the choice
+    // still pending then.
+    virtual void TakeStoredOneToManyFromSelector() {}
     virtual uint32_t GetReadWriteStatus() { return configuration.read_write_status; }
     virtual void CheckReadOnly(bool readOnly) = 0;
     virtual void OnNameChanged(const MyString& name) { (void)name; }

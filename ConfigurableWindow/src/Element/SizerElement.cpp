@@ -437,6 +437,12 @@ void SizerElement::RestoreOneToManyFromSelector()
         allChildren.GetElement(i)->RestoreOneToManyFromSelector();
 }
 
+void SizerElement::TakeStoredOneToManyFromSelector()
+{
+    for (uint32_t i = 0; i < allChildren.GetSize(); ++i)
+        allChildren.GetElement(i)->TakeStoredOneToManyFromSelector();
+}
+
 void SizerElement::CheckReadOnly(bool readOnly)
 {
     for (uint32_t i = 0; i < allChildren.GetSize(); ++i)

@@ -64,6 +64,7 @@ public:
     void SaveOneToManyFromSelector() override;
     void KeepOneToManyFromSelector() override;
     void RestoreOneToManyFromSelector() override;
+    void TakeStoredOneToManyFromSelector() override;
     void CheckReadOnly(bool readOnly) override;
     void ConfigureTabOrder(TabOrderTable_t& table) override;
     void DetachFromParent() override;

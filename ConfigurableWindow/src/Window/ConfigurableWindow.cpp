@@ -526,8 +526,8 @@ MyString ConfigurableWindow::FailedWriteText(const MyException& failure, bool of
                           "enregistres. Ils restent affiches.");
     if (kind == Kind::OutcomeUnknown)
         return Translated("La connexion au serveur a ete perdue pendant l'enregistrement et le serveur ne repond plus : "
-                          "on ne sait pas si les changements ont ete enregistres. Ils restent affiches; le prochain "
-                          "enregistrement lit d'abord sur le serveur ce qui y est enregistre.");
+                          "on ne sait pas si les changements ont ete enregistres. Ils restent affiches; des que le "
+                          "serveur repond, le programme lit ce qui y est enregistre et vous le dit.");
     const char* cause = "La base de donnees a signale une erreur";
     const char* hint = nullptr;
     switch (kind) {
@@ -574,6 +574,24 @@ MyString ConfigurableWindow::FailedWriteText(const MyException& failure, bool of
 bool ConfigurableWindow::SayFailedSave(const MyException& failure)
 {
     return TellFailedWrite(this, failure, true);
+}
+
+MyString ConfigurableWindow::LostSaveOutcomeText(bool stored)
+{
+    if (stored)
+        return Translated("La connexion au serveur est retablie : l'enregistrement interrompu par la coupure a bien "
+                          "ete fait. Les changements sont enregistres.");
+    return Translated("La connexion au serveur est retablie : l'enregistrement interrompu par la coupure n'a pas ete "
+                      "fait. Les changements restent affiches et seront enregistres au prochain enregistrement.");
+}
+
+void ConfigurableWindow::SayLostSaveOutcome(bool stored)
+{
+    wxWindow* parent = GetHandle() != nullptr ? this : nullptr;
+    MyMessageDialog::Box(wxString(LostSaveOutcomeText(stored)), wxString(Translated("Connexion retablie")),
+                         wxOK | wxICON_INFORMATION, parent);
+    if (stored)
+        SaySaved();
 }
 
 bool ConfigurableWindow::TellFailedWrite(wxWindow* parent, const MyException& failure, bool canRetry, bool ofSave)

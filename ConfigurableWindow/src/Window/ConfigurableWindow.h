@@ -152,6 +152,10 @@ public:
     // Tells the user over this window that its save failed for `failure` (TellFailedWrite,
     // "Reessayer" offered where it may help): true when they chose to try again.
     virtual bool SayFailedSave(const MyException& failure);
+    // Tells the user over this window, once the server answers again, what became of the
+    // save whose answer was lost: `stored`, the record is saved (the saved notice follows);
+    // not stored, the changes stay pending for the next save. An information box.
+    virtual void SayLostSaveOutcome(bool stored);
     // The selector may choose again, then the configured texts are recomputed.
     virtual void UpdateGui();
     // Whether that field's change makes the selector (or a nested window's) choose again.
@@ -218,6 +222,8 @@ public:
                                 bool ofSave = true);
     // The box's text for `failure`.
     static MyString FailedWriteText(const MyException& failure, bool ofSave = true);
+    // SayLostSaveOutcome's text.
+    static MyString LostSaveOutcomeText(bool stored);
     // True when the record was stored or nothing needed storing; false, storing nothing,
     // without a main table, or while a relation is unsatisfied and `force` is set or the
     // record is modified. Callers show their own messages. Unless `quiet`, a save that leaves

@@ -1,9 +1,12 @@
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandler.h"
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <utility>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/log.h>
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
@@ -67,6 +70,29 @@ bool IsStored(const DbId& id)
 bool IsInvalidId(const DbId& id)
 {
     return id == DbId::INVALID_ID;
+}
+
+// The handlers whose last save ended with a COMMIT of unknown outcome, read at the next
+// reconnection (GUI thread), and how many there are (read by the hook on any thread).
+std::vector<ConfigurableWindowDataHandler*>& AwaitingOutcome()
+{
+    static std::vector<ConfigurableWindowDataHandler*> awaiting;
+    return awaiting;
+}
+std::atomic<size_t> awaitingCount{0};
+
+// The path one step shorter: the record a path's last relation links to its parent.
+RelationPath ShorterPath(const RelationPath& path)
+{
+    RelationPath shorter = path;
+    shorter.RemoveLast();
+    return shorter;
+}
+
+// The link of `relation` from `parent` (Table1) to `child` (Table2) is stored.
+bool LinkIsStored(const RelationId& relation, const DbId& parent, const DbId& child)
+{
+    return ConfigurableWindowRelationDataAccess::GetByTable1Table2(relation, parent, child).GetSize() != 0;
 }
 
 // The SQLite literal of a value without its quotes: how the text bank keeps booleans, dates
@@ -224,6 +250,7 @@ void ConfigurableWindowDataHandler::Construct(const DbId& entry, const MyArray<T
 
 ConfigurableWindowDataHandler::~ConfigurableWindowDataHandler()
 {
+    AwaitOutcome(false);
     Release();
 }
 
@@ -394,6 +421,8 @@ void ConfigurableWindowDataHandler::ChangeEntry(const DbId& entry, const MyArray
     availableAccessors = Accessors_t();
     creationToAnnounce = false;
     uncertainCreations.clear();
+    AwaitOutcome(false);
+    recreated.clear();
     storedApart = MyArray<MyString>();
     const MyArray<TableRelation::TableInfo_t>& tables = linkedTables.tables;
     for (uint32_t i = 0; i < tables.GetSize(); ++i) {
@@ -437,6 +466,27 @@ bool ConfigurableWindowDataHandler::ConfirmsShownTexts(bool quiet)
 
 bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
 {
+    // A reconnection heard while a save is under way (its box shown, say) is read once the
+    // outermost call ends, if that save did not read it itself.
+    struct Saving {
+        ConfigurableWindowDataHandler& handler;
+        const bool outermost;
+        explicit Saving(ConfigurableWindowDataHandler& handler) : handler(handler), outermost(!handler.inSave)
+        {
+            handler.inSave = true;
+        }
+        ~Saving()
+        {
+            if (!outermost)
+                return;
+            handler.inSave = false;
+            if (handler.connectedInSave && !handler.uncertainCreations.empty())
+                QueueAwaitedOutcomes();
+            handler.connectedInSave = false;
+        }
+        Saving(const Saving&) = delete;
+        Saving& operator=(const Saving&) = delete;
+    } saving(*this);
     wroteRows = false;
     if (window == nullptr || !ConfirmsShownTexts(quiet))
         return false;
@@ -489,10 +539,13 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
             // Any other failure (a trigger, a full disk, the server gone, another program's
             // lock): rolled back, said, and the changes stay pending; the program goes on.
             // A COMMIT of unknown outcome may have stored the records made new again: the
-            // next save asks the database first, so that none is inserted twice.
+            // next reconnection (or the next save, if it comes first) asks the database, so
+            // that none is inserted twice.
             const auto* known = dynamic_cast<const DataBase::Failure*>(&failure);
-            if (known != nullptr && known->GetKind() == DataBase::Failure::Kind::OutcomeUnknown)
+            if (known != nullptr && known->GetKind() == DataBase::Failure::Kind::OutcomeUnknown) {
                 uncertainCreations = tentativeCreations;
+                AwaitOutcome(!uncertainCreations.empty());
+            }
             tentativeCreations.clear();
             if (quiet || callersTransaction)
                 throw;
@@ -538,11 +591,13 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
         // transaction that raises part-way is retried without writing any twice.
         while (pendingAssociations.GetSize() != 0)
             WriteAssociation();
+        WriteRecreatedLinks();
         selected.SaveOneToManyFromSelector();
     };
     // Inside a transaction of the caller's (a script's), its own end decides what is stored.
     if (ConfigurableWindowTableDataAccess::IsInTransaction()) {
         write();
+        recreated.clear();
         return;
     }
     // One transaction for the window's records, its links and its one-to-many choices: a
@@ -552,10 +607,9 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
     KeptRecords kept;
     EachAccessor(availableAccessors,
                  [&](ConfigurableWindowDataAccess* accessor) { kept.emplace_back(accessor, accessor->KeepUnsaved()); });
-    std::vector<ConfigurableWindowDataAccess*> made;
+    std::vector<ConfigurableWindowDataAccess*> made, wereStored;
     for (const auto& entry : kept)
-        if (!IsStored(entry.first->GetConfigurableWindowData()))
-            made.push_back(entry.first);
+        (IsStored(entry.first->GetConfigurableWindowData()) ? wereStored : made).push_back(entry.first);
     const MyArray<TableRelation::NewAssociationInfo_t> keptAssociations = pendingAssociations;
     selected.KeepOneToManyFromSelector();
     // The history of the rows is kept only once everything is committed.
@@ -570,6 +624,12 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
                 tentativeCreations.emplace_back(accessor, accessor->GetConfigurableWindowData());
         pendingAssociations = keptAssociations;
         RestoreKept(kept);
+        // A stored record the rollback found removed elsewhere is new now: the save that
+        // makes it again links it as the window shows it.
+        for (ConfigurableWindowDataAccess* accessor : wereStored)
+            if (!IsStored(accessor->GetConfigurableWindowData()) &&
+                std::find(recreated.begin(), recreated.end(), accessor) == recreated.end())
+                recreated.push_back(accessor);
         // The records first: a list of a record new again shows no links.
         notices.Withdraw();
         PutBack("A choice could not be kept pending after a failed save",
@@ -582,8 +642,53 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
     });
     notices.Stop();
     history.Commit();
+    recreated.clear();
     for (const auto& entry : kept)
         entry.first->EndStoredApart();
+}
+
+void ConfigurableWindowDataHandler::WriteRecreatedLinks()
+{
+    if (recreated.empty())
+        return;
+    const auto isRecreated = [this](ConfigurableWindowDataAccess* accessor) {
+        return std::find(recreated.begin(), recreated.end(), accessor) != recreated.end();
+    };
+    // Each path's last relation links the record it reaches (Table1) to the record of the
+    // path one step shorter (Table2), as the window found them.
+    const MyArray<RelationPath> paths = availableAccessors.GetAllKeys();
+    for (uint32_t p = 0; p < paths.GetSize(); ++p) {
+        const RelationPath& path = paths.GetElement(p);
+        const uint32_t steps = path.GetNbElements();
+        if (steps == 0)
+            continue;
+        const RelationId relation = path.GetElement(steps - 1).relationId;
+        const RelationPath childPath = ShorterPath(path);
+        const TableId childTable = childPath.GetNbElements() == 0
+                                       ? mainTable
+                                       : TableRelation::GetDependencyFromTable(
+                                             childPath.GetElement(childPath.GetNbElements() - 1).relationId);
+        if (!TableIsCurrentlyAvailable(childPath, childTable))
+            continue;
+        ConfigurableWindowDataAccess* child = availableAccessors.Get(childPath).Get(childTable);
+        const TableAccessors_t& parents = availableAccessors.Get(path);
+        const MyArray<TableId> tables = parents.GetAllKeys();
+        for (uint32_t t = 0; t < tables.GetSize(); ++t) {
+            ConfigurableWindowDataAccess* parent = parents.Get(tables.GetElement(t));
+            if (!isRecreated(parent) && !isRecreated(child))
+                continue;
+            const DbId table1 = parent->GetConfigurableWindowData();
+            const DbId table2 = child->GetConfigurableWindowData();
+            // Written already by a pending association of this save.
+            if (!IsStored(table1) || !IsStored(table2) || LinkIsStored(relation, table1, table2))
+                continue;
+            ConfigurableWindowRelationDataAccess row(DbId(DbId::NEW_ID), false);
+            row.SetRelationId(relation);
+            row.SetTable1(table1);
+            row.SetTable2(table2);
+            row.Save(true);
+        }
+    }
 }
 
 bool ConfigurableWindowDataHandler::ResolveUncertainCreations()
@@ -593,6 +698,7 @@ bool ConfigurableWindowDataHandler::ResolveUncertainCreations()
     const bool stored = ConfigurableWindowTableDataAccess::GetById(probe).GetSize() != 0;
     if (!stored) {
         uncertainCreations.clear();
+        AwaitOutcome(false);
         MyException::Log("ConfigurableWindowDataHandler", MyException::INFO,
                          MyString("%s was not stored by the save whose answer was lost; it is saved as new",
                                   RecordForLog().GetCString()));
@@ -602,11 +708,117 @@ bool ConfigurableWindowDataHandler::ResolveUncertainCreations()
     for (const auto& [accessor, id] : uncertainCreations)
         accessor->AdoptStored(id);
     uncertainCreations.clear();
-    // Its links were written by the same transaction.
-    pendingAssociations = MyArray<TableRelation::NewAssociationInfo_t>(50);
+    AwaitOutcome(false);
+    // Its links and choices went with it; what changed since (a choice made again) is not
+    // there and stays pending. Unread, they stay pending: a second write of a link is kept
+    // once by the relation's rules.
+    PutBack("The links of a record found stored could not be read", [&] { SettleWrittenAssociations(); });
+    if (SelectedEntryWindow* selected = window != nullptr ? window->GetSelectedEntryWindow() : nullptr)
+        PutBack("The choices of a record found stored could not be read",
+                [&] { selected->TakeStoredOneToManyFromSelector(); });
     MyException::Log("ConfigurableWindowDataHandler", MyException::INFO,
                      MyString("%s was stored by the save whose answer was lost", RecordForLog().GetCString()));
     return true;
+}
+
+void ConfigurableWindowDataHandler::SettleWrittenAssociations()
+{
+    for (uint32_t i = pendingAssociations.GetSize(); i-- > 0;) {
+        const TableRelation::NewAssociationInfo_t association = pendingAssociations.GetElement(i);
+        const DbId record = GetDataAccessor(association.path, mainTable).GetConfigurableWindowData();
+        if (!IsStored(record))
+            continue;
+        const DbId table1 = association.flag ? association.entry : record;
+        const DbId table2 = association.flag ? record : association.entry;
+        if (LinkIsStored(association.relation, table1, table2))
+            pendingAssociations.RemoveElement(i);
+    }
+}
+
+void ConfigurableWindowDataHandler::AwaitOutcome(bool awaiting)
+{
+    std::vector<ConfigurableWindowDataHandler*>& listed = AwaitingOutcome();
+    const auto found = std::find(listed.begin(), listed.end(), this);
+    if (!awaiting) {
+        if (found != listed.end())
+            listed.erase(found);
+        awaitingCount = listed.size();
+        return;
+    }
+    if (found == listed.end())
+        listed.push_back(this);
+    awaitingCount = listed.size();
+    static bool hooked = false;
+    if (!hooked) {
+        PostgresqlDataBase::SetReconnectionHook(&QueueAwaitedOutcomes);
+        hooked = true;
+    }
+}
+
+void ConfigurableWindowDataHandler::QueueAwaitedOutcomes() noexcept
+{
+    if (awaitingCount.load() == 0)
+        return;
+    try {
+        // The engine's lock is held and the thread may be any: the reads wait for the loop.
+        if (wxAppConsole* app = wxAppConsole::GetInstance())
+            app->CallAfter(&ConfigurableWindowDataHandler::ReadAwaitedOutcomes);
+    } catch (...) {
+        // Unqueued, the next save reads the outcome first.
+    }
+}
+
+void ConfigurableWindowDataHandler::ReadAwaitedOutcomes()
+{
+    // A handler may go (its window closed) while another's box is shown: each is looked up
+    // again before it reads.
+    const std::vector<ConfigurableWindowDataHandler*> listed = AwaitingOutcome();
+    for (ConfigurableWindowDataHandler* handler : listed) {
+        const std::vector<ConfigurableWindowDataHandler*>& now = AwaitingOutcome();
+        if (std::find(now.begin(), now.end(), handler) != now.end())
+            handler->ReadAwaitedOutcome();
+    }
+}
+
+void ConfigurableWindowDataHandler::ReadAwaitedOutcome()
+{
+    if (uncertainCreations.empty() || window == nullptr) {
+        AwaitOutcome(false);
+        return;
+    }
+    if (inSave) {
+        connectedInSave = true;
+        return;
+    }
+    bool stored = false;
+    try {
+        stored = ResolveUncertainCreations();
+    } catch (const MyException&) {
+        // The exception wrote its own line; still unknown, the next reconnection or save asks.
+        return;
+    } catch (const std::exception& error) {
+        MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR, MyString("%s", error.what()));
+        return;
+    }
+    // Announced first: the box below may outlive this handler (nothing of it is used after).
+    std::exception_ptr announceFailed;
+    if (stored) {
+        storedApart = MyArray<MyString>();
+        const DbId main = MainAccessor().GetConfigurableWindowData();
+        if (creationToAnnounce && main.GetId() >= 0) {
+            creationToAnnounce = false;
+            try {
+                window->OnCreationPost();
+                addCallback(AddCallbackData_t{main, this});
+            } catch (...) {
+                // Said by the loop's guard once the user knows what became of the save.
+                announceFailed = std::current_exception();
+            }
+        }
+    }
+    window->SayLostSaveOutcome(stored);
+    if (announceFailed)
+        std::rethrow_exception(announceFailed);
 }
 
 void ConfigurableWindowDataHandler::WriteAssociation()

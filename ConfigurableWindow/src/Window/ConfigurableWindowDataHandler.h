@@ -147,6 +147,15 @@ public:
     // the next save that completes. A statement the user refused (remote mode's
     // confirmation) stops it so too, and unless `quiet` is told over the window and answers
     // false instead of raising.
+    // A COMMIT whose answer was lost leaves the new records new, with the ids its transaction
+    // gave them kept: as soon as the server answers again (the next statement that connects,
+    // whatever it is), the GUI thread's loop reads whether their rows are there and tells the
+    // user over the window (SayLostSaveOutcome): stored, they take their ids again and count
+    // as saved; not stored, they stay new for the next save. A save that comes first reads it
+    // itself before it writes anything. A stored record is never made new again.
+    // A stored record the rollback finds removed elsewhere becomes new with what was typed;
+    // the save that makes it again also links it to the window's records next to it on its
+    // paths, as the window showed them.
     bool Save(bool force, bool quiet);
     // The save a window's destructor makes, after HoldRefused (nobody can be asked there):
     // Save(false, true), raising nothing and showing nothing; a record it stored is logged
@@ -232,10 +241,29 @@ private:
     // Writes the first pending association and takes it off the list once stored.
     void WriteAssociation();
     // After a save whose COMMIT had an unknown outcome: reads whether its rows are stored.
-    // Stored (true), the records it made take their ids again (AdoptStored) and its links
-    // leave the pending list; not stored, they stay new. Raises the read's error, nothing
-    // changed then.
+    // Stored (true), the records it made take their ids again (AdoptStored), the pending
+    // links and the selected-entry window's one-to-many choices the database holds count as
+    // written (the others stay pending); not stored, they stay new. Raises the read's error,
+    // nothing changed then.
     bool ResolveUncertainCreations();
+    // Lists this handler among those the next reconnection reads the outcome for (or takes
+    // it off the list); the first listing installs the engine's reconnection hook.
+    void AwaitOutcome(bool awaiting);
+    // Queued on the GUI thread by the engine's reconnection hook: every listed handler reads
+    // the outcome of its lost COMMIT and tells the user over its window, once. A handler
+    // whose save is under way leaves it to that save's next attempt, queued again as it ends.
+    static void ReadAwaitedOutcomes();
+    // The reconnection hook, on whichever thread connected: queues ReadAwaitedOutcomes on the
+    // GUI thread's loop while a handler is listed. Raises nothing.
+    static void QueueAwaitedOutcomes() noexcept;
+    // One handler's part of ReadAwaitedOutcomes. A read that fails again (the server lost
+    // again) is logged, and the handler stays listed.
+    void ReadAwaitedOutcome();
+    // The pending associations a stored transaction wrote leave the list.
+    void SettleWrittenAssociations();
+    // The links between each re-created record (removed elsewhere, then made new with what
+    // was typed) and the window's records next to it on its paths, as the window showed them.
+    void WriteRecreatedLinks();
 
     static void RelationChanged(void* data, void* self);
     static void RecordHeadChanged(void* data, void* self);
@@ -276,9 +304,16 @@ private:
     MyArray<MyString> storedApart;
     bool wroteRows = false;
     // The new records of the last rolled-back save with the ids its transaction gave them;
-    // kept as uncertain when its COMMIT's outcome was unknown, until the next save asks.
+    // kept as uncertain when its COMMIT's outcome was unknown, until the next reconnection
+    // or save asks.
     std::vector<std::pair<ConfigurableWindowDataAccess*, DbId>> tentativeCreations;
     std::vector<std::pair<ConfigurableWindowDataAccess*, DbId>> uncertainCreations;
+    // A Save is on the stack; a reconnection heard meanwhile is read once it ends.
+    bool inSave = false;
+    bool connectedInSave = false;
+    // Stored records the last failed save found removed elsewhere and made new: the next save
+    // that creates them links them again to the window's records next to them.
+    std::vector<ConfigurableWindowDataAccess*> recreated;
 };
 
 }  // namespace ConfigurableWindow

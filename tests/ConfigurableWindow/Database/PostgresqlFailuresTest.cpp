@@ -118,9 +118,14 @@ TEST_F(PostgresqlFailures, TheChangeCountShowsAnUpdateOfARemovedRow)
 
 // The server gone inside a transaction: that transaction is lost (nothing of it stored), its
 // rollback sends nothing and cannot fail, and once the server answers again the next
-// statement connects again, with the session's search path as it was.
+// statement connects again, with the session's search path as it was, and tells the
+// reconnection hook once.
 TEST_F(PostgresqlFailures, AServerGoneAndBackIsConnectedAgainByTheNextStatement)
 {
+    static int reconnections;
+    reconnections = 0;
+    const PostgresqlDataBase::ReconnectionHook_t previous =
+        PostgresqlDataBase::SetReconnectionHook([] { ++reconnections; });
     Admin().Run("CREATE SCHEMA practice");
     Admin().Run("CREATE TABLE practice.notes (v text)");
     Db().Execute("SET search_path TO practice");
@@ -140,13 +145,17 @@ TEST_F(PostgresqlFailures, AServerGoneAndBackIsConnectedAgainByTheNextStatement)
     EXPECT_EQ(FailureOf([&] { Db().BeginTransaction(); }), Kind::Unreachable);
     EXPECT_FALSE(Db().IsInTransaction());
     EXPECT_EQ(PostgresqlDataBase::GetLossCount(), losses + 1);
+    EXPECT_EQ(reconnections, 0);
 
     proxy->SetDown(false);
     EXPECT_EQ(ToCells(Db().Execute("SELECT current_schema() AS s")).at(0).at(0).second, "practice");
+    EXPECT_EQ(reconnections, 1);
     Db().BeginTransaction();
     Db().Execute("INSERT INTO notes VALUES ('after the return')");
     Db().CommitTransaction();
     EXPECT_EQ(Admin().Value("SELECT string_agg(v, ',') FROM practice.notes"), "after the return");
+    EXPECT_EQ(reconnections, 1);
+    PostgresqlDataBase::SetReconnectionHook(previous);
 }
 
 // A server restarted between two transactions costs nothing: the BEGIN that finds the

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
 #include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
@@ -319,6 +321,76 @@ TEST_F(RemotePartialSave, ARecordRemovedOnTheServerKeepsWhatWasTyped)
     EXPECT_EQ(StoredName(records.consultation), "Visite revue");
 }
 
+// Mended, as in local mode: a record removed on the server (its rows and links gone) was made
+// again by the next save, linked to nothing. It is linked again as the window showed it.
+TEST_F(RemotePartialSave, ARecordRemovedOnTheServerIsLinkedAgainAsTheWindowShowedIt)
+{
+    if (IsSkipped())
+        return;
+    struct Record {
+        RelationPath path;
+        TableId table;
+    };
+    const Record consultation{kRoot, kConsultation}, patient{kToPatient, kPatient}, practice{kToPractice, kPractice},
+        doctor{kToDoctor, kDoctor};
+    struct Link {
+        RelationId relation;
+        Record parent, child;
+    };
+    struct Case {
+        const char* removed;
+        Record record;
+        std::vector<Link> links;
+    };
+    const std::vector<Case> cases{
+        {"the patient", patient,
+         {{kPatientConsultations, patient, consultation}, {kPracticePatients, practice, patient}}},
+        {"the consultation", consultation,
+         {{kPatientConsultations, patient, consultation}, {kDoctorConsultations, doctor, consultation}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed);
+        records = StoreLinkedConsultation();
+        ConfigurableWindowDataHandler handler(kConsultation, records.consultation, false, Links(), &window,
+                                              added.Make(), suppressed.Make(), Defaults());
+        ConfigurableWindowDataAccess& removed = handler.GetDataAccessor(c.record.path, c.record.table);
+        const std::string id = std::to_string(removed.GetConfigurableWindowData().GetLocalId());
+        removed.SetTextEntries(MyString("Retapee"), kSub, Index(0));
+        for (const char* bank : {"ConfigurableWindowTableDataText", "ConfigurableWindowTableDataPhoneticText",
+                                 "ConfigurableWindowTableDataTable", "ConfigurableWindowTableDataBuffer"})
+            Admin().Run(std::string("DELETE FROM \"") + bank + "\" WHERE \"TableDataID_CEID\" = " + id);
+        Admin().Run("DELETE FROM \"ConfigurableWindowRelationData\" WHERE \"Table1_CEID\" = " + id +
+                    " OR \"Table2_CEID\" = " + id);
+        Admin().Run("DELETE FROM \"ConfigurableWindowTableData\" WHERE \"entry_id\" = " + id);
+        bool failed = false;
+        try {
+            handler.Save(false, true);
+        } catch (const MyException&) {
+            failed = true;
+        }
+        EXPECT_TRUE(failed);
+        ASSERT_EQ(removed.GetConfigurableWindowData(), DbId(DbId::NEW_ID));
+
+        EXPECT_TRUE(handler.Save(false, true));
+        const DbId made = removed.GetConfigurableWindowData();
+        ASSERT_GE(made.GetId(), 0);
+        EXPECT_EQ(StoredName(made), "Retapee");
+        const auto idOf = [&](const Record& r) {
+            return std::to_string(handler.GetDataAccessor(r.path, r.table).GetConfigurableWindowData().GetLocalId());
+        };
+        for (const Link& link : c.links)
+            EXPECT_EQ(One("SELECT string_agg(\"Table1_CEID\"::text, ',') FROM \"ConfigurableWindowRelationData\" "
+                          "WHERE \"RelationId\" = " + std::to_string(link.relation.Val()) +
+                          " AND \"Table2_CEID\" = " + idOf(link.child)),
+                      idOf(link.parent))
+                << link.relation.Val();
+        const std::string links = Count("ConfigurableWindowRelationData", "1 = 1");
+        removed.SetTextEntries(MyString("Retapee encore"), kSub, Index(0));
+        EXPECT_TRUE(handler.Save(false, true));
+        EXPECT_EQ(Count("ConfigurableWindowRelationData", "1 = 1"), links) << "linked twice";
+    }
+}
+
 // The window's save on the test cluster reached through a proxy that loses a COMMIT's answer.
 class RemoteLostCommit : public RemoteModeToolkitTest {
 protected:
@@ -408,6 +480,101 @@ TEST_F(RemoteLostCommit, ANewRecordOfUnknownOutcomeIsReadBackBeforeItIsSavedAgai
         EXPECT_FALSE(handler.HasModifications());
         EXPECT_EQ(added.ids, std::vector<int32_t>{created.GetId()});
         EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "creation-pre"), 1);
+        EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "creation-post"), 1);
+        handler.Remove();
+    }
+}
+
+// Mended: after a COMMIT whose answer was lost, nothing was read or said until the user saved
+// again. Once any statement connects again, the loop reads whether the rows are there and
+// tells the user once: stored, the record is the one stored, saved and announced, its link
+// taken as written (one dropped since stays pending); not stored, it stays new with what was
+// typed, and the next save stores it, once.
+TEST_F(RemoteLostCommit, OnceTheServerAnswersTheOutcomeIsReadAndSaidBeforeAnySave)
+{
+    if (IsSkipped())
+        return;
+    struct Case {
+        const char* name;
+        bool kept;      // the server stored the transaction
+        bool linkGone;  // its link removed since (stays pending, written by the next save)
+        const char* said;
+    };
+    const std::vector<Case> cases{
+        {"stored", true, false, "a bien ete fait"},
+        {"stored, its link removed since", true, true, "a bien ete fait"},
+        {"not stored", false, false, "n'a pas ete fait"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Links known;
+        known.AddElement(TableRelation::LinkedTableInfo_t{kToPatient, kPatient, records.patient});
+        ConfigurableWindowDataHandler handler(kConsultation, DbId(DbId::NEW_ID), false, known, &window, added.Make(),
+                                              suppressed.Make(), Defaults());
+        ConfigurableWindowDataAccess& main = handler.GetDataAccessor(kRoot, kConsultation);
+        main.SetTextEntries(MyString("Visite perdue"), kSub, Index(0));
+        const std::string consultations = Count("ConfigurableWindowTableData", "\"TableId\" = 3");
+        const std::string links = Count("ConfigurableWindowRelationData", "1 = 1");
+        window.failuresSaid.clear();
+        window.outcomesSaid.clear();
+        window.events.clear();
+        added.ids.clear();
+
+        proxy->SetCommit(LoopbackProxy::Commit::DropAnswerThenDown);
+        EXPECT_FALSE(handler.Save(false, false));
+        ASSERT_EQ(window.failuresSaid.size(), 1u);
+        const std::string stored = One("SELECT MAX(\"entry_id\") FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = 3");
+        if (!c.kept) {
+            for (const char* bank : {"ConfigurableWindowTableDataText", "ConfigurableWindowTableDataPhoneticText",
+                                     "ConfigurableWindowTableDataTable", "ConfigurableWindowTableDataBuffer"})
+                Admin().Run(std::string("DELETE FROM \"") + bank + "\" WHERE \"TableDataID_CEID\" = " + stored);
+            Admin().Run("DELETE FROM \"ConfigurableWindowTableData\" WHERE \"entry_id\" = " + stored);
+        }
+        if (!c.kept || c.linkGone)
+            Admin().Run("DELETE FROM \"ConfigurableWindowRelationData\" WHERE \"Table2_CEID\" = " + stored);
+        // The program's loop runs on; what it queued while the server was away tells nothing.
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
+        EXPECT_EQ(window.outcomesSaid.size(), 0u);
+
+        // Any statement connects again: a list's read, here.
+        proxy->SetDown(false);
+        ConfigurableWindowTableDataAccess::GetById(records.patient);
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
+        ASSERT_EQ(window.outcomesSaid.size(), 1u);
+        EXPECT_NE(window.outcomesSaid[0].find(c.said), std::string::npos) << window.outcomesSaid[0];
+        EXPECT_EQ(window.failuresSaid.size(), 1u);
+        const DbId shown = main.GetConfigurableWindowData();
+        EXPECT_EQ(NameOf(main), "Visite perdue");
+        if (c.kept) {
+            ASSERT_GE(shown.GetId(), 0);
+            EXPECT_EQ(std::to_string(shown.GetLocalId()), stored);
+            EXPECT_EQ(added.ids, std::vector<int32_t>{shown.GetId()});
+            EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "one-to-many stored"), 1);
+            EXPECT_EQ(handler.GetPendingAssociations().GetSize(), c.linkGone ? 1u : 0u);
+            EXPECT_EQ(handler.HasModifications(), c.linkGone);
+        } else {
+            EXPECT_EQ(shown, DbId(DbId::NEW_ID));
+            EXPECT_EQ(added.ids, std::vector<int32_t>{});
+            EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "one-to-many stored"), 0);
+        }
+        // Said once: a later reconnection tells nothing more.
+        ConfigurableWindowTableDataAccess::GetById(records.patient);
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
+        EXPECT_EQ(window.outcomesSaid.size(), 1u);
+
+        EXPECT_TRUE(handler.Save(false, false));
+        const DbId created = main.GetConfigurableWindowData();
+        ASSERT_GE(created.GetId(), 0);
+        EXPECT_EQ(Count("ConfigurableWindowTableData", "\"TableId\" = 3"), std::to_string(std::stoi(consultations) + 1))
+            << "stored twice";
+        EXPECT_EQ(Count("ConfigurableWindowRelationData", "\"Table2_CEID\" = " + std::to_string(created.GetLocalId())),
+                  "1");
+        EXPECT_EQ(Count("ConfigurableWindowRelationData", "1 = 1"), std::to_string(std::stoi(links) + 1));
+        EXPECT_EQ(One("SELECT \"TextEntries_0\" FROM \"ConfigurableWindowTableDataText\" WHERE \"TableDataID_CEID\" = " +
+                      std::to_string(created.GetLocalId())),
+                  "Visite perdue");
+        EXPECT_FALSE(handler.HasModifications());
+        EXPECT_EQ(added.ids, std::vector<int32_t>{created.GetId()});
         EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "creation-post"), 1);
         handler.Remove();
     }

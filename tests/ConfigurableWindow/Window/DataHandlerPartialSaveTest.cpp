@@ -526,6 +526,70 @@ TEST_F(PartialSave, ASaveOfARecordRemovedElsewhereSaysSoAndKeepsTheEdits)
     EXPECT_TRUE(handler->Save(false, false));
 }
 
+// Mended: a record removed elsewhere (its rows and links gone) was made again by the next save
+// with what was typed, but linked to nothing: the consultation lost its patient. It is linked
+// again to the window's records next to it, as the window showed them: the patient to its
+// consultation and its practice, the consultation (the main record) to its patient and doctor.
+TEST_F(PartialSave, ARecordRemovedElsewhereIsLinkedAgainAsTheWindowShowedIt)
+{
+    struct Record {
+        RelationPath path;
+        TableId table;
+    };
+    const Record consultation{kRoot, kConsultation}, patient{kToPatient, kPatient}, practice{kToPractice, kPractice},
+        doctor{kToDoctor, kDoctor};
+    struct Link {
+        RelationId relation;
+        Record parent, child;
+    };
+    struct Case {
+        const char* removed;
+        Record record;
+        std::vector<Link> links;
+    };
+    const std::vector<Case> cases{
+        {"the patient", patient,
+         {{kPatientConsultations, patient, consultation}, {kPracticePatients, practice, patient}}},
+        {"the consultation", consultation,
+         {{kPatientConsultations, patient, consultation}, {kDoctorConsultations, doctor, consultation}}},
+    };
+    std::unique_ptr<SQLiteDataBase> other(Db().GetNewConnection());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed);
+        records = StoreLinkedConsultation();
+        auto handler = Open(records.consultation);
+        ConfigurableWindowDataAccess& removed = handler->GetDataAccessor(c.record.path, c.record.table);
+        const std::string id = std::to_string(removed.GetConfigurableWindowData().GetId());
+        removed.SetTextEntries(MyString("Retapee"), kSub, Index(0));
+        for (const char* bank : {"ConfigurableWindowTableDataText", "ConfigurableWindowTableDataPhoneticText",
+                                 "ConfigurableWindowTableDataTable", "ConfigurableWindowTableDataBuffer"})
+            other->Execute(MyString("DELETE FROM %s WHERE TableDataID_CEID = %s", bank, id.c_str()));
+        other->Execute(MyString("DELETE FROM ConfigurableWindowRelationData WHERE Table1_CEID = %s OR Table2_CEID = %s",
+                                id.c_str(), id.c_str()));
+        other->Execute(MyString("DELETE FROM ConfigurableWindowTableData WHERE entry_id = %s", id.c_str()));
+        EXPECT_TRUE(SaysItFailed(window, [&] { return handler->Save(false, false); }));
+        ASSERT_EQ(removed.GetConfigurableWindowData(), DbId(DbId::NEW_ID));
+
+        EXPECT_TRUE(handler->Save(false, false));
+        const DbId made = removed.GetConfigurableWindowData();
+        ASSERT_GE(made.GetId(), 0);
+        EXPECT_EQ(StoredName(made), "Retapee");
+        const auto idOf = [&](const Record& r) {
+            return handler->GetDataAccessor(r.path, r.table).GetConfigurableWindowData();
+        };
+        for (const Link& link : c.links) {
+            const auto rows = ConfigurableWindowRelationDataAccess::GetByTable2(link.relation, idOf(link.child));
+            ASSERT_EQ(rows.GetSize(), 1u) << link.relation.Val();
+            EXPECT_TRUE(rows.GetElement(0).Table1 == idOf(link.parent)) << link.relation.Val();
+        }
+        // Saved again, nothing is linked twice.
+        const std::string links = Count("ConfigurableWindowRelationData", "1");
+        removed.SetTextEntries(MyString("Retapee encore"), kSub, Index(0));
+        EXPECT_TRUE(handler->Save(false, false));
+        EXPECT_EQ(Count("ConfigurableWindowRelationData", "1"), links);
+    }
+}
+
 // Mended: the edits given up stayed on every other window and list showing the record
 // ("Accueil" kept the name given up) as nothing told them; and a save that sent nothing was
 // taken for one that stored the record.

@@ -103,6 +103,7 @@ public:
         if (onSave)
             onSave();
     }
+    void TakeStoredOneToManyFromSelector() override { events.push_back("one-to-many stored"); }
     void ChangeEntry(const RelationPath& path, TableId table) override
     {
         events.push_back("reload " + std::to_string(path.GetNbElements()) + ":" + std::to_string(table.Val()));
@@ -140,6 +141,8 @@ public:
         --retries;
         return true;
     }
+    // What became of a save whose answer was lost, as the box's text.
+    void SayLostSaveOutcome(bool stored) override { outcomesSaid.push_back(LostSaveOutcomeText(stored).GetCString()); }
     void UpdateGui() override { events.push_back("update-gui"); }
     bool HasSelectorToChange(const RelationPath&, TableId, DbStorageType, SubTableId, SubTableIndex index) override
     {
@@ -161,6 +164,7 @@ public:
 
     std::vector<std::string> events;
     std::vector<std::string> failuresSaid;
+    std::vector<std::string> outcomesSaid;
     RecordingView view;
     bool hasView = true;
     bool hasSelector = true;

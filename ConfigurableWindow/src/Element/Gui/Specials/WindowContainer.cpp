@@ -297,6 +297,12 @@ void WindowContainer::RestoreOneToManyFromSelector()
         EmbeddedRoot()->RestoreOneToManyFromSelector();
 }
 
+void WindowContainer::TakeStoredOneToManyFromSelector()
+{
+    if (ForwardsOneToMany())
+        EmbeddedRoot()->TakeStoredOneToManyFromSelector();
+}
+
 void WindowContainer::CheckReadOnly(bool readOnly)
 {
     if (embeddedWindow != nullptr)

@@ -216,6 +216,21 @@ void OneToXEntry::RestoreOneToManyFromSelector()
     modified = keptModified;
 }
 
+void OneToXEntry::TakeStoredOneToManyFromSelector()
+{
+    if (!OneToManyFromSelectorIsModified())
+        return;
+    const DbId record = CompletedId(CurrentRecord());
+    if (!IsStored(record))
+        return;
+    const auto rows = ConfigurableWindowRelationDataAccess::GetByTable2(relation, record);
+    if (rows.GetSize() == 0)
+        return;
+    storedPartner = rows.GetElement(0).Table1;
+    if (CompletedId(currentTarget) == CompletedId(storedPartner))
+        modified = false;
+}
+
 void OneToXEntry::SaveOneToManyFromSelector()
 {
     const DbId partner = CompletedId(currentTarget);

@@ -55,6 +55,9 @@ public:
     void SaveOneToManyFromSelector() override;
     void KeepOneToManyFromSelector() override;
     void RestoreOneToManyFromSelector() override;
+    // The record's first relation row is the stored partner; the shown one equal to it is no
+    // change any more.
+    void TakeStoredOneToManyFromSelector() override;
     void ChangeEntry() override;
     void OnChangeTargetTable() override;
     void OnTargetWindowChanged(const DbId& target) override;

@@ -190,6 +190,22 @@ void ZeroOrOneToXEntry::RestoreOneToManyFromSelector()
     modified = kept.modified;
 }
 
+void ZeroOrOneToXEntry::TakeStoredOneToManyFromSelector()
+{
+    const DbId record = RecordOrNew(false);
+    if (!modified || !IsStored(record) || !IsStored(chosenPartner))
+        return;
+    const auto rows = ownSideIsTable1 ? ConfigurableWindowRelationDataAccess::GetByTable1(relation, record)
+                                      : ConfigurableWindowRelationDataAccess::GetByTable2(relation, record);
+    for (uint32_t i = 0; i < rows.GetSize(); ++i) {
+        const auto& row = rows.GetElement(i);
+        if ((ownSideIsTable1 ? row.Table2 : row.Table1) == chosenPartner) {
+            ShowLink(row.Id, chosenPartner);
+            return;
+        }
+    }
+}
+
 void ZeroOrOneToXEntry::SaveOneToManyFromSelector()
 {
     if (!modified)

@@ -58,6 +58,8 @@ public:
     void SaveOneToManyFromSelector() override;
     void KeepOneToManyFromSelector() override;
     void RestoreOneToManyFromSelector() override;
+    // A pick the record's stored links hold is shown as that stored link.
+    void TakeStoredOneToManyFromSelector() override;
     // Finds the record's link and shows its partner.
     void ChangeEntry() override;
     void OnTargetWindowChanged(const DbId& target) override;

@@ -12,6 +12,7 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/OnePartnerTestSupport.h"
 
@@ -196,6 +197,39 @@ TEST_F(OneToXEntryTest, APickOnANewCardIsParkedUntilTheWindowSaves)
         EXPECT_EQ(Count(entrytest::kCards), cards + 1);
         EXPECT_EQ(ManagersOf(saved), (std::vector<std::string>{"Charlie"}));
         EXPECT_FALSE(entry->IsPartnerModified());
+        Close();
+    }
+}
+
+// A new card whose save's answer was lost, found stored since with the link its transaction
+// wrote: the pick that link holds counts as stored (the next save writes nothing for it);
+// where the database holds another partner, the pick stays pending and the next save writes it.
+TEST_F(OneToXEntryTest, APickFoundStoredCountsAsStoredAnotherStaysPending)
+{
+    struct Case {
+        const char* name;
+        size_t stored;  // the target the database links the card to
+        bool pending;
+    };
+    for (const Case& c : {Case{"the pick is stored", 3, false}, Case{"another partner is stored", 2, true}}) {
+        SCOPED_TRACE(c.name);
+        Text* text = OpenText(DbId(DbId::NEW_ID));
+        ASSERT_NE(text, nullptr);
+        text->OnTargetWindowChanged(text->ChangeTargetWindow(targets[3]));
+        ASSERT_TRUE(text->OneToManyFromSelectorIsModified());
+        ConfigurableWindowDataAccess& record = opened->GetDataAccessor(CW::RelationPath(), entrytest::kCards);
+        record.Save(true, false, ConfigurableWindowDataAccess::Gate::Passed);
+        const DbId saved = record.GetConfigurableWindowData();
+        ASSERT_GE(saved.GetId(), 0);
+        Link(kManager, targets[c.stored], saved);
+        // Shown as the rollback left it: the pick, over whatever the link's notice showed.
+        text->ChangeTargetWindow(targets[3]);
+
+        text->TakeStoredOneToManyFromSelector();
+        EXPECT_EQ(text->OneToManyFromSelectorIsModified(), c.pending);
+        ASSERT_TRUE(opened->Save(true));
+        EXPECT_EQ(ManagersOf(saved), (std::vector<std::string>{"Charlie"}));
+        EXPECT_FALSE(text->OneToManyFromSelectorIsModified());
         Close();
     }
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/OnePartnerTestSupport.h"
 
@@ -141,6 +143,57 @@ TEST_F(RolledBackPick, BothPicksStayPendingAndTheNextSaveWritesThem)
             for (uint32_t i = 0; i < rows.GetSize(); ++i)
                 ConfigurableWindowRelationDataAccess(rows.GetElement(i).Id).Remove();
         }
+    }
+}
+
+// After a save whose answer was lost, found stored since with the links its transaction
+// wrote: both picks, pending as the rollback left them, count as stored, and the next save
+// writes no link again.
+TEST_F(RolledBackPick, PicksFoundStoredCountAsStored)
+{
+    OpenBoth();
+    std::vector<Text*> texts = All<Text>();
+    std::vector<Optional*> optionals = All<Optional>();
+    ASSERT_EQ(texts.size(), 1u);
+    ASSERT_EQ(optionals.size(), 1u);
+    Text& manager = *texts.front();
+    Optional& group = *optionals.front();
+    manager.OnTargetWindowChanged(manager.ChangeTargetWindow(targets[3]));
+    // The group's pick saves the card at once; refused, it stays pending.
+    Run("CREATE TEMP TRIGGER RefuseGroup BEFORE INSERT ON ConfigurableWindowRelationData WHEN NEW.RelationId = " +
+        std::to_string(kGroup.Val()) + " BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+    try {
+        group.OnTargetWindowChanged(group.ChangeTargetWindow(targets[4]));
+    } catch (const MyException&) {
+    }
+    Run("DROP TRIGGER IF EXISTS RefuseGroup");
+    ASSERT_TRUE(group.IsPartnerModified());
+    ASSERT_TRUE(manager.OneToManyFromSelectorIsModified());
+
+    // The rows the lost transaction stored; its notices withdrawn, the picks pending again.
+    CW::SelectedEntryWindow& view = *opened->GetSelectedEntryWindow();
+    view.KeepOneToManyFromSelector();
+    ConfigurableWindowDataAccess& card = opened->GetDataAccessor(CW::RelationPath(), entrytest::kCards);
+    card.Save(true, false, ConfigurableWindowDataAccess::Gate::Passed);
+    const DbId saved = card.GetConfigurableWindowData();
+    ASSERT_GE(saved.GetId(), 0);
+    Link(kManager, targets[3], saved);
+    const DbId groupLink = Link(kGroup, targets[4], saved);
+    view.RestoreOneToManyFromSelector();
+    ASSERT_TRUE(group.IsPartnerModified());
+
+    view.TakeStoredOneToManyFromSelector();
+    EXPECT_FALSE(manager.OneToManyFromSelectorIsModified());
+    EXPECT_FALSE(group.IsPartnerModified());
+    EXPECT_TRUE(group.GetLinkRow() == groupLink);
+    ASSERT_TRUE(opened->Save(true));
+    EXPECT_EQ(Links(kManager), (std::vector<std::string>{"Charlie-"}));
+    EXPECT_EQ(Links(kGroup), (std::vector<std::string>{"Bravo-"}));
+    CloseBoth();
+    for (const CW::RelationId& relation : {kManager, kGroup}) {
+        const auto rows = ConfigurableWindowRelationDataAccess::GetAll(relation);
+        for (uint32_t i = 0; i < rows.GetSize(); ++i)
+            ConfigurableWindowRelationDataAccess(rows.GetElement(i).Id).Remove();
     }
 }
 
