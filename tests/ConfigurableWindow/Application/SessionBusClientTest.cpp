@@ -181,6 +181,24 @@ TEST_F(SessionBus, StopEndsTheProgramWithNothingToAnswer)
         EXPECT_EQ(line.rfind("answered", 0), std::string::npos) << line;
 }
 
+// A manager that tells the end twice (or two managers, XSMP's and this one): one line, one
+// request, and the end still answered when the program leaves.
+TEST_F(SessionBus, AnEndToldTwiceIsSaidOnce)
+{
+    ASSERT_TRUE(StartBus());
+    ASSERT_TRUE(StartManager());
+    ASSERT_TRUE(Application::FollowSessionBus());
+    m_manager->Send("end");
+    m_manager->Send("stop");
+    EXPECT_TRUE(guitest::WaitUntil([&] { return m_manager->Told("sent stop"); }));
+    EXPECT_TRUE(guitest::WaitUntil([] { return Platform::TerminationRequested(); }));
+    EXPECT_FALSE(guitest::WaitUntil([&] { return SessionLines().size() > 1; }, milliseconds(500)))
+        << testing::PrintToString(SessionLines());
+    Application::LeaveSessionBus();
+    EXPECT_TRUE(guitest::WaitUntil([&] { return m_manager->Told("unregistered"); }));
+    EXPECT_TRUE(m_manager->Told("answered end 1")) << testing::PrintToString(m_manager->Lines());
+}
+
 // The bus gone while followed ends nothing (GLib's shared connection would end the process by
 // SIGTERM), and the exit path's step returns at once.
 TEST_F(SessionBus, ABusLostLaterIsLeftAlone)
