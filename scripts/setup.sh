@@ -21,6 +21,8 @@ PACKAGES=(
   # stock Lua, which the interpreter's tests answer against
   lua5.3
   postgresql xvfb xauth
+  # a private session bus for the logout's cases over D-Bus
+  dbus-daemon
   # a window manager for the tests of what only one shows (decorations, placement)
   openbox
   libmcrypt-dev zip unzip openssl

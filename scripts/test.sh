@@ -17,9 +17,10 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/test
 # GTK and fontconfig keep allocations for the life of the process (system libraries only).
 export LSAN_OPTIONS="suppressions=$root/tests/lsan-suppressions.txt:print_suppressions=0"
 
-# The tests' programs run on displays of their own: the desktop session's manager is not theirs
-# to register with (the logout's case starts a manager of its own).
-unset SESSION_MANAGER
+# The tests' programs run on displays of their own: the desktop session's managers are not theirs
+# to register with (the logout's cases start managers and a session bus of their own). The
+# program follows only the session bus that the variable names.
+unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
 
 # WebKit's sandbox cannot start as root (bubblewrap); the program itself never switches it off.
 if [ "$(id -u)" -eq 0 ]; then

@@ -1,9 +1,11 @@
 #include "ConfigurableWindow/src/Application/SessionManagerClient.h"
 
 // Before the X headers, which define names such as Bool as macros.
+#include "ConfigurableWindow/src/Application/SessionBusClient.h"
 #include "ConfigurableWindow/src/Application/TerminationSignals.h"
 #include "Utilities/EventGuard.h"
 #include "Utilities/MyException.h"
+#include "Utilities/Platform/TerminationRequest.h"
 
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
@@ -71,8 +73,7 @@ void OnSaveYourself(SmcConn connection, SmPointer, int, Bool, int, Bool)
 
 void OnDie(SmcConn, SmPointer)
 {
-    MyException::Log(kLogClass, MyException::INFO, MyString("%s", "Application : the desktop session ends, the program ends"));
-    RequestTerminationAsSignalsDo();
+    EndWithTheSession();
 }
 
 void OnSaveComplete(SmcConn, SmPointer) {}
@@ -119,17 +120,12 @@ void SetProperties(SmcConn connection)
     SmcSetProperties(connection, static_cast<int>(std::size(properties)), properties);
 }
 
-}  // namespace
-
-void FollowSessionManager()
+void FollowXsmp()
 {
-    if (g_followed)
-        return;
-    g_followed = true;
     const char* manager = std::getenv("SESSION_MANAGER");
     if (manager == nullptr || manager[0] == '\0') {
         MyException::Log(kLogClass, MyException::INFO,
-                         MyString("%s", "Application : no session manager; the session's end is followed by SIGTERM"));
+                         MyString("%s", "Application : no XSMP session manager (SESSION_MANAGER unset)"));
         return;
     }
     IceSetIOErrorHandler(&IgnoreIceIoError);
@@ -148,17 +144,35 @@ void FollowSessionManager()
                                      &callbacks, nullptr, &clientId, sizeof error, error);
     if (g_connection == nullptr) {
         MyException::Log(kLogClass, MyException::INFO,
-                         MyString("Application : the session manager cannot be reached (%s); the session's end is "
-                                  "followed by SIGTERM",
-                                  error));
+                         MyString("Application : the XSMP session manager cannot be reached (%s)", error));
         return;
     }
     std::free(clientId);
     SetProperties(g_connection);
 }
 
+}  // namespace
+
+void EndWithTheSession()
+{
+    if (!Platform::TerminationRequested())
+        MyException::Log(kLogClass, MyException::INFO,
+                         MyString("%s", "Application : the desktop session ends, the program ends"));
+    RequestTerminationAsSignalsDo();
+}
+
+void FollowSessionManager()
+{
+    if (g_followed)
+        return;
+    g_followed = true;
+    FollowXsmp();
+    FollowSessionBus();
+}
+
 void LeaveSessionManager()
 {
+    LeaveSessionBus();
     if (g_connection == nullptr)
         return;
     SmcCloseConnection(g_connection, 0, nullptr);

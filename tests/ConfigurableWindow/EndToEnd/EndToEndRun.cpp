@@ -210,6 +210,7 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmeQueuedFailure", false, {{"the program goes on after a queued call's failure", &e2e::AfterAQueuedCallsFailure}},
          &e2e::StartWithAViewsNameTaken},
         {"ReadmeLogout", false, {{"the desktop's logout", &e2e::Logout}}, &e2e::StartInADesktopSession},
+        {"ReadmeGnomeLogout", false, {{"the GNOME session's end", &e2e::GnomeLogout}}, &e2e::StartInAGnomeSession},
     };
     for (const StartSteps& start : starts)
         if (name == start.name)
@@ -1292,6 +1293,16 @@ TEST_F(EndToEnd, AQueuedCallsFailureIsSaidAndTheProgramGoesOn)
 TEST_F(EndToEnd, TheDesktopsLogoutStoresWhatPassesTheGateAsSigtermDoes)
 {
     ReadmeUnderAWindowManager({"ReadmeLogout"},
+                              "DEFAULT:ERROR,Application:INFO,MainWindow:INFO,ConfigurableWindowDataHandler:INFO");
+}
+
+// The same in a GNOME session, whose manager speaks on the session bus (a private bus and a
+// stand-in of the test's own) as well as XSMP: the program registers on both; the session's
+// query is answered at once and stores nothing; its end stores the edit as SIGTERM does,
+// nothing asked, the end answered, both managers told the program is gone, the exit run once.
+TEST_F(EndToEnd, TheGnomeSessionsEndOnTheSessionBusStoresWhatPassesTheGate)
+{
+    ReadmeUnderAWindowManager({"ReadmeGnomeLogout"},
                               "DEFAULT:ERROR,Application:INFO,MainWindow:INFO,ConfigurableWindowDataHandler:INFO");
 }
 

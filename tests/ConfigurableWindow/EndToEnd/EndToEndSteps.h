@@ -119,5 +119,10 @@ void AfterAQueuedCallsFailure();
 // registration awaited), then the session's logout over a stored patient's name typed.
 void StartInADesktopSession(const std::function<void()>& start);
 void Logout();
+// The same in a GNOME session (around the start: a private session bus with GNOME's manager on
+// it, named by DBUS_SESSION_BUS_ADDRESS, beside the XSMP manager; both registrations awaited),
+// then the session's query and end over the session bus.
+void StartInAGnomeSession(const std::function<void()>& start);
+void GnomeLogout();
 
 }  // namespace e2e

@@ -49,6 +49,7 @@
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
 #include "tests/ConfigurableWindow/Application/ShownWindows.h"
+#include "tests/ConfigurableWindow/Application/TalkingProcess.h"
 #include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndChecks.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
@@ -2265,97 +2266,21 @@ void RunAfterAQueuedCallsFailure()
 }
 
 // The desktop session's manager: the test's stand-in (SessionManagerStandIn.cpp) on a local
-// socket, its address, what it tells of its client, and the logout it sends when asked.
-class SessionManager {
+// socket, its address, what it tells of its client, and the logout it sends when asked. It
+// ends once its input is closed and its client gone; the program may keep its connection when
+// a failure stopped the case first, hence the SIGTERM of its end.
+class SessionManager : public testsupport::TalkingProcess {
 public:
-    SessionManager()
+    SessionManager() : TalkingProcess({KYL_TEST_SESSION_MANAGER})
     {
-        int input[2];
-        int output[2];
-        if (::pipe2(input, O_CLOEXEC) != 0)
-            return;
-        if (::pipe2(output, O_CLOEXEC) != 0) {
-            ::close(input[0]);
-            ::close(input[1]);
-            return;
-        }
-        std::fflush(nullptr);
-        m_pid = fork();
-        if (m_pid == 0) {
-            // Only async-signal-safe calls until the exec.
-            if (dup2(input[0], 0) == -1 || dup2(output[1], 1) == -1)
-                _exit(127);
-            execl(KYL_TEST_SESSION_MANAGER, KYL_TEST_SESSION_MANAGER, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ::close(input[0]);
-        ::close(output[1]);
-        m_input = input[1];
-        m_output = output[0];
-        if (m_pid < 0)
-            return;
-        fcntl(m_output, F_SETFL, fcntl(m_output, F_GETFL) | O_NONBLOCK);
         const std::string prefix = "SESSION_MANAGER=";
-        Await("the session manager's address", [&] {
-            Read();
-            return !m_lines.empty();
-        });
-        if (!m_lines.empty() && m_lines.front().rfind(prefix, 0) == 0)
-            address = m_lines.front().substr(prefix.size());
+        Await("the session manager's address", [&] { return !ToldAfter(prefix).empty(); });
+        address = ToldAfter(prefix);
     }
-    ~SessionManager()
-    {
-        if (m_input != -1)
-            ::close(m_input);
-        if (m_pid > 0) {
-            // It ends once its input is closed and its client gone; the program may keep its
-            // connection when a failure stopped the case first.
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-        }
-        if (m_output != -1)
-            ::close(m_output);
-    }
-    SessionManager(const SessionManager&) = delete;
-    SessionManager& operator=(const SessionManager&) = delete;
 
     std::string address;
 
-    void Logout()
-    {
-        const char line[] = "logout\n";
-        EXPECT_EQ(::write(m_input, line, sizeof line - 1), static_cast<ssize_t>(sizeof line - 1));
-    }
-    // Whether the manager told `line` (read without waiting).
-    bool Told(const std::string& line)
-    {
-        Read();
-        return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end();
-    }
-    const std::vector<std::string>& Lines()
-    {
-        Read();
-        return m_lines;
-    }
-
-private:
-    void Read()
-    {
-        char buffer[512];
-        for (ssize_t n; (n = ::read(m_output, buffer, sizeof buffer)) > 0;)
-            m_pending.append(buffer, static_cast<size_t>(n));
-        for (size_t end; (end = m_pending.find('\n')) != std::string::npos;) {
-            m_lines.push_back(m_pending.substr(0, end));
-            m_pending.erase(0, end + 1);
-        }
-    }
-
-    pid_t m_pid = -1;
-    int m_input = -1;
-    int m_output = -1;
-    std::string m_pending;
-    std::vector<std::string> m_lines;
+    void Logout() { EXPECT_TRUE(Send("logout")); }
 };
 
 // Lives from the start to the logout's step.
@@ -2383,12 +2308,13 @@ void RunStartInADesktopSession(const std::function<void()>& start)
 // A logout while a stored patient shows a name typed and not saved: nobody can be asked, so
 // the edit is stored as SIGTERM stores it, the log naming the record, not its values; the
 // manager is answered and told the program is gone.
-void RunLogout()
+// The station opened and a stored patient's name typed over and not saved, as the logouts find
+// it; false when the station did not open.
+bool OpenOverATypedName(Station& station)
 {
-    Station station;
     Step("the station opened from the menu", [&] { station = use::OpenStation(); });
     if (station.frame == nullptr)
-        return;
+        return false;
     Step("a patient stored, then a name typed over its own", [&] {
         Mend(NewPatient(station, "Tenue"), "07/08/1965");
         Answering([&] { use::Save(station); });
@@ -2399,6 +2325,47 @@ void RunLogout()
         Type("Sortie");
         Await("the name typed", [&] { return Shown(name) == "Sortie"; });
     });
+    return true;
+}
+
+std::string ExceptionLog()
+{
+    std::ifstream log(CurrentStart().application / "exceptions.log");
+    return std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+}
+
+// The exit's notes in the log of this start: why the program ended and the record stored named
+// at INFO, each once, and no value of the record.
+void ExpectTheLogoutsNotes()
+{
+    std::istringstream log(ExceptionLog());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) {
+        // The earlier starts' lines left out.
+        if (line.find("Application : New Start") != std::string::npos)
+            lines.clear();
+        lines.push_back(line);
+    }
+    int ends = 0;
+    int exits = 0;
+    bool named = false;
+    for (const std::string& line : lines) {
+        ends += line.find("the desktop session ends") != std::string::npos ? 1 : 0;
+        exits += line.find("Application : End (status") != std::string::npos ? 1 : 0;
+        named = named || (line.find("of table Patient was stored as") != std::string::npos &&
+                          line.find(" : INFO : ") != std::string::npos);
+        EXPECT_EQ(line.find("Sortie"), std::string::npos) << "a record's value in the log: " << line;
+    }
+    EXPECT_EQ(ends, 1) << "the log does not say once why the program ended";
+    EXPECT_EQ(exits, 1) << "the exit path did not run once";
+    EXPECT_TRUE(named) << "the log does not name the record stored, as a note";
+}
+
+void RunLogout()
+{
+    Station station;
+    if (!OpenOverATypedName(station))
+        return;
     Step("the desktop's logout, the system's SIGTERM after it", [&] {
         QuestionsSeen seen;
         g_sessionManager->Logout();
@@ -2412,26 +2379,78 @@ void RunLogout()
         EXPECT_TRUE(g_sessionManager->Told("saved 1")) << testing::PrintToString(g_sessionManager->Lines());
         EXPECT_TRUE(Await("the manager told the program is gone", [] { return g_sessionManager->Told("closed"); }));
         EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Sortie 1965-08-07"}) << "the edit was not stored";
-        const auto logText = [] {
-            std::ifstream log(CurrentStart().application / "exceptions.log");
-            return std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
-        };
         // Written aside by the signal's watch, maybe after the exit.
         EXPECT_TRUE(Await("the signal after the logout logged as a first one", [&] {
-            return logText().find("signal 15, the program ends") != std::string::npos;
+            return ExceptionLog().find("signal 15, the program ends") != std::string::npos;
         }));
-        std::istringstream log(logText());
-        bool ends = false;
-        bool named = false;
-        for (std::string line; std::getline(log, line);) {
-            ends = ends || line.find("the desktop session ends") != std::string::npos;
-            named = named || (line.find("of table Patient was stored as") != std::string::npos &&
-                              line.find(" : INFO : ") != std::string::npos);
-            EXPECT_EQ(line.find("Sortie"), std::string::npos) << "a record's value in the log: " << line;
-        }
-        EXPECT_TRUE(ends) << "the log does not say why the program ended";
-        EXPECT_TRUE(named) << "the log does not name the record stored, as a note";
+        ExpectTheLogoutsNotes();
     });
+    g_sessionManager.reset();
+}
+
+// A GNOME session: a private session bus and GNOME's manager on it (SessionBusManagerStandIn.cpp),
+// the XSMP one beside it as GNOME's manager speaks both. Live from the start to the logout's step.
+std::unique_ptr<testsupport::TalkingProcess> g_sessionBus;
+std::unique_ptr<testsupport::TalkingProcess> g_busManager;
+
+// The program started in a GNOME session registers with its manager on the session bus, as the
+// desktop entry's id, and over XSMP.
+void RunStartInAGnomeSession(const std::function<void()>& start)
+{
+    g_sessionBus = std::make_unique<testsupport::TalkingProcess>(
+        std::vector<std::string>{KYL_DBUS_DAEMON, "--session", "--nofork", "--print-address"});
+    std::string address;
+    Await("the session bus's address", [&] {
+        const auto& lines = g_sessionBus->Lines();
+        return !(address = lines.empty() ? std::string() : lines.front()).empty();
+    });
+    if (address.empty())
+        return FailStep("the session bus did not start");
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    unsetenv("DESKTOP_AUTOSTART_ID");
+    g_busManager = std::make_unique<testsupport::TalkingProcess>(std::vector<std::string>{KYL_TEST_SESSION_BUS_MANAGER});
+    if (!Await("the session bus's manager ready", [] { return g_busManager->Told("ready"); }))
+        return FailStep("the session bus's manager did not start");
+    RunStartInADesktopSession(start);
+    EXPECT_TRUE(Await("the program registered on the session bus",
+                      [] { return g_busManager->Told("registered app_id=tulvo startup_id="); }))
+        << testing::PrintToString(g_busManager->Lines());
+}
+
+// The GNOME session's end while a stored patient shows a name typed and not saved: the query is
+// answered at once and changes nothing; the end stores the edit as SIGTERM does, nobody asked,
+// and is answered once it is stored; both managers are told the program is gone.
+void RunGnomeLogout()
+{
+    Station station;
+    if (!OpenOverATypedName(station))
+        return;
+    Step("the session's query", [&] {
+        QuestionsSeen seen;
+        EXPECT_TRUE(g_busManager->Send("query"));
+        EXPECT_TRUE(Await("the query answered", [] { return g_busManager->Told("answered query 1"); }))
+            << testing::PrintToString(g_busManager->Lines());
+        EXPECT_FALSE(Platform::TerminationRequested()) << "the query ended the program";
+        EXPECT_EQ(Shown(Entry<wxTextCtrl>(station.RecordSide(), n::kName)), "Sortie");
+        EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Tenue 1965-08-07"}) << "the query stored the edit";
+        EXPECT_EQ(seen.seen, std::vector<std::string>{});
+    });
+    Step("the session's end", [&] {
+        QuestionsSeen seen;
+        EXPECT_TRUE(g_busManager->Send("end"));
+        EXPECT_TRUE(Await("the program's exit path to end", [] { return ProgramExitStatus() != -1; }, Ms(60000)));
+        EXPECT_EQ(ProgramExitStatus(), 0);
+        EXPECT_EQ(seen.seen, std::vector<std::string>{}) << "asked where nobody can answer";
+        EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Sortie 1965-08-07"}) << "the edit was not stored";
+        EXPECT_TRUE(Await("the manager told the program is gone", [] { return g_busManager->Told("unregistered"); }))
+            << testing::PrintToString(g_busManager->Lines());
+        const std::vector<std::string>& told = g_busManager->Lines();
+        EXPECT_EQ(std::count(told.begin(), told.end(), "answered end 1"), 1) << testing::PrintToString(told);
+        EXPECT_TRUE(Await("the XSMP manager told the program is gone", [] { return g_sessionManager->Told("closed"); }));
+        ExpectTheLogoutsNotes();
+    });
+    g_busManager.reset();
+    g_sessionBus.reset();
     g_sessionManager.reset();
 }
 
@@ -2524,6 +2543,16 @@ void StartInADesktopSession(const std::function<void()>& start)
 void Logout()
 {
     refused::RunLogout();
+}
+
+void StartInAGnomeSession(const std::function<void()>& start)
+{
+    refused::RunStartInAGnomeSession(start);
+}
+
+void GnomeLogout()
+{
+    refused::RunGnomeLogout();
 }
 
 void StartWithAViewsNameTaken(const std::function<void()>& start)

@@ -1,0 +1,179 @@
+#include "ConfigurableWindow/src/Application/SessionBusClient.h"
+
+#include <gio/gio.h>
+#include <glib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ConfigurableWindow/src/Application/SessionManagerClient.h"
+#include "Utilities/EventGuard.h"
+#include "Utilities/MyException.h"
+#include "Utilities/MyString.h"
+
+namespace Application {
+
+namespace {
+
+const char* const kBusLogClass = "Application";
+const char* const kManagerName = "org.gnome.SessionManager";
+const char* const kManagerPath = "/org/gnome/SessionManager";
+const char* const kManagerInterface = "org.gnome.SessionManager";
+const char* const kClientInterface = "org.gnome.SessionManager.ClientPrivate";
+// The desktop entry's file name without ".desktop" (data/tulvo.desktop.in).
+const char* const kApplicationId = "tulvo";
+// The manager gives QueryEndSession's answer one second and EndSession's ten; a manager that
+// does not answer holds the start or the exit no longer than this.
+const gint kCallTimeoutMs = 3000;
+
+GDBusConnection* g_bus = nullptr;
+std::string g_clientPath;
+guint g_subscription = 0;
+// An EndSession came: the exit path answers it once the records are stored.
+bool g_endSessionToAnswer = false;
+
+void SayOfTheBus(const std::string& text)
+{
+    MyException::Log(kBusLogClass, MyException::INFO, MyString("%s", text.c_str()));
+}
+
+std::string TakeBusError(GError* error)
+{
+    std::string message = error != nullptr && error->message != nullptr ? error->message : "unknown error";
+    g_clear_error(&error);
+    return message;
+}
+
+void AnswerEndSession(GDBusConnection* bus, bool wait)
+{
+    GVariant* answer = g_variant_new("(bs)", TRUE, "");
+    if (!wait) {
+        // Nothing waits for the reply: the manager takes the answer as it comes.
+        g_dbus_connection_call(bus, kManagerName, g_clientPath.c_str(), kClientInterface, "EndSessionResponse", answer,
+                               nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, nullptr, nullptr);
+        return;
+    }
+    GError* error = nullptr;
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, kManagerName, g_clientPath.c_str(), kClientInterface, "EndSessionResponse",
+                                    answer, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
+    if (reply == nullptr) {
+        SayOfTheBus("Application : the session manager was not answered that the program ends (" +
+                    TakeBusError(error) + ")");
+        return;
+    }
+    g_variant_unref(reply);
+}
+
+void OnClientSignal(GDBusConnection* bus, const gchar*, const gchar* path, const gchar*, const gchar* signal, GVariant*,
+                    gpointer)
+{
+    // Another client's object is no concern of this one.
+    if (path == nullptr || g_clientPath != path)
+        return;
+    EventGuard::Run([&] {
+        if (std::strcmp(signal, "QueryEndSession") == 0) {
+            AnswerEndSession(bus, false);
+        } else if (std::strcmp(signal, "EndSession") == 0) {
+            g_endSessionToAnswer = true;
+            EndWithTheSession();
+        } else if (std::strcmp(signal, "Stop") == 0) {
+            EndWithTheSession();
+        }
+        // CancelEndSession: nothing was changed by the QueryEndSession before it.
+    });
+}
+
+void CloseBus()
+{
+    if (g_subscription != 0)
+        g_dbus_connection_signal_unsubscribe(g_bus, g_subscription);
+    g_subscription = 0;
+    // A private connection: closed here, whoever else still holds a reference.
+    g_dbus_connection_close_sync(g_bus, nullptr, nullptr);
+    g_object_unref(g_bus);
+    g_bus = nullptr;
+    g_clientPath.clear();
+    g_endSessionToAnswer = false;
+}
+
+}  // namespace
+
+bool FollowSessionBus()
+{
+    if (g_bus != nullptr)
+        return true;
+    // Only the bus the session names: GLib's own search for one would start a bus of its own
+    // where the session has none.
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address == nullptr || address[0] == '\0') {
+        SayOfTheBus(
+            "Application : no session bus (DBUS_SESSION_BUS_ADDRESS unset); its session manager is not followed");
+        return false;
+    }
+    GError* error = nullptr;
+    g_bus = g_dbus_connection_new_for_address_sync(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (g_bus == nullptr) {
+        SayOfTheBus("Application : the session bus cannot be reached (" + TakeBusError(error) +
+            "); its session manager is not followed");
+        return false;
+    }
+    // The program's own lines about the bus, never GLib's end of the process.
+    g_dbus_connection_set_exit_on_close(g_bus, FALSE);
+    // Set by the manager for a program it started itself; a D-Bus string is UTF-8.
+    const char* startupId = std::getenv("DESKTOP_AUTOSTART_ID");
+    if (startupId != nullptr && !g_utf8_validate(startupId, -1, nullptr))
+        startupId = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        g_bus, kManagerName, kManagerPath, kManagerInterface, "RegisterClient",
+        g_variant_new("(ss)", kApplicationId, startupId != nullptr ? startupId : ""), G_VARIANT_TYPE("(o)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
+    if (reply == nullptr) {
+        const bool absent = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+                            g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
+        const std::string message = TakeBusError(error);
+        CloseBus();
+        SayOfTheBus(absent ? std::string("Application : no session manager on the session bus")
+                   : "Application : the session manager refused the registration (" + message + ")");
+        return false;
+    }
+    const gchar* path = nullptr;
+    g_variant_get(reply, "(&o)", &path);
+    g_clientPath = path;
+    g_variant_unref(reply);
+    // Handled in the GUI thread's main context, the thread-default one here.
+    g_subscription = g_dbus_connection_signal_subscribe(g_bus, kManagerName, kClientInterface, nullptr,
+                                                        g_clientPath.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                        &OnClientSignal, nullptr, nullptr);
+    return true;
+}
+
+void LeaveSessionBus()
+{
+    if (g_bus == nullptr)
+        return;
+    if (!g_dbus_connection_is_closed(g_bus)) {
+        if (g_endSessionToAnswer)
+            AnswerEndSession(g_bus, true);
+        // The manager forgets a client whose connection closes, too; the error is no concern.
+        GVariant* reply = g_dbus_connection_call_sync(g_bus, kManagerName, kManagerPath, kManagerInterface,
+                                                      "UnregisterClient", g_variant_new("(o)", g_clientPath.c_str()),
+                                                      nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs,
+                                                      nullptr, nullptr);
+        if (reply != nullptr)
+            g_variant_unref(reply);
+    }
+    CloseBus();
+}
+
+bool FollowsSessionBus()
+{
+    return g_bus != nullptr;
+}
+
+}  // namespace Application
