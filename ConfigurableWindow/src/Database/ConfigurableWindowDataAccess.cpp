@@ -9,6 +9,7 @@
 #include <wx/thread.h>
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBanks.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBuilder.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
 #include "ConfigurableWindow/src/History/HistoryRecordingScope.h"
 #include "Utilities/MyException.h"
@@ -317,7 +318,8 @@ void ConfigurableWindowDataAccess::Save(bool create, bool noTransaction, Gate ga
             [&] {
                 tableDataAccess.Save(create);
                 id = GetConfigurableWindowData();
-                if (IsNew(id))
+                // Rows another window keeps apart hold its edits, not this one's.
+                if (IsNew(id) || ApartElsewhere() != nullptr)
                     return;
                 Banks::ForEach([&](auto bank) {
                     using Bank = decltype(bank);
@@ -390,6 +392,9 @@ void ConfigurableWindowDataAccess::Remove(bool noTransaction)
 
 bool ConfigurableWindowDataAccess::IsModified() const
 {
+    // The changes of the shared rows are the window's that keeps them apart.
+    if (ApartElsewhere() != nullptr)
+        return false;
     bool modified = false;
     Banks::ForEach([&](auto bank) {
         using Bank = decltype(bank);
@@ -415,6 +420,9 @@ void ConfigurableWindowDataAccess::ResetModificationFlags()
 
 void ConfigurableWindowDataAccess::DiscardChanges()
 {
+    // Nothing here is this access's to give up: the edits are another window's.
+    if (ApartElsewhere() != nullptr)
+        return;
     const Unsaved shown = KeepUnsaved();
     // Through the bank's facade itself: the history-keeping layer records nothing of changes
     // that are dropped.
@@ -457,6 +465,17 @@ void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<voi
     {
         Builder& builder = Builder::GetInstance();
         Builder::Lock hold(builder.lock);
+        // The row hold asks the gates of the records the flush writes, and a gate lets an
+        // entry being typed in that window (a date keeping the focus) write what it shows:
+        // asked first, so that what is kept below, and given back when the flush fails,
+        // holds it too.
+        if (wxThread::IsMain())
+            for (const auto& [number, live] : builder.liveAccesses) {
+                const std::vector<ConfigurableWindowDataAccess*> accesses = live;
+                for (ConfigurableWindowDataAccess* access : accesses)
+                    if (access->saveGate && !IsNew(access->GetConfigurableWindowData()) && access->IsModified())
+                        access->saveGate(true);
+            }
         for (const auto& [number, live] : builder.liveAccesses)
             for (ConfigurableWindowDataAccess* access : live)
                 if (!IsNew(access->GetConfigurableWindowData()) && access->IsModified())
@@ -580,6 +599,31 @@ void ConfigurableWindowDataAccess::ShowStoredApart()
     reapply();
 }
 
+const ConfigurableWindowDataAccess* ConfigurableWindowDataAccess::ApartElsewhere() const
+{
+    if (ShowsStoredApart())
+        return nullptr;
+    const DbId record = GetConfigurableWindowData();
+    if (IsNew(record) || record == DbId::INVALID_ID)
+        return nullptr;
+    Builder& builder = Builder::GetInstance();
+    Builder::Lock hold(builder.lock);
+    const std::vector<ConfigurableWindowDataAccess*>* live = builder.LiveAccesses(mainTableId);
+    if (live == nullptr)
+        return nullptr;
+    for (const ConfigurableWindowDataAccess* access : *live)
+        if (access != this && access->ShowsStoredApart() && access->GetConfigurableWindowData() == record)
+            return access;
+    return nullptr;
+}
+
+void ConfigurableWindowDataAccess::JoinStoredApart()
+{
+    Builder::Lock hold(Builder::GetInstance().lock);
+    if (const ConfigurableWindowDataAccess* holder = ApartElsewhere())
+        storedShown = holder->storedShown;
+}
+
 void ConfigurableWindowDataAccess::EndStoredApart() noexcept
 {
     if (!ShowsStoredApart())
@@ -588,6 +632,16 @@ void ConfigurableWindowDataAccess::EndStoredApart() noexcept
     storedShown = Unsaved();
     bool told = false;
     try {
+        // The rows are shared: what they hold now is what every access on the record shows.
+        {
+            Builder& builder = Builder::GetInstance();
+            Builder::Lock hold(builder.lock);
+            const DbId record = GetConfigurableWindowData();
+            if (std::vector<ConfigurableWindowDataAccess*>* live = builder.LiveAccesses(mainTableId))
+                for (ConfigurableWindowDataAccess* access : *live)
+                    if (access != this && access->ShowsStoredApart() && access->GetConfigurableWindowData() == record)
+                        access->storedShown = Unsaved();
+        }
         // Each entry the readers were given apart from what is now stored is set to that and
         // back, which reports it as any change does; then nothing stays pending.
         Banks::ForEach([&](auto bank) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -116,9 +117,11 @@ public:
     BufferRow* GetBufferAccess(const SubTableId& subTable) const { return bufferTables.Get(subTable); }
 
     // Entries, by sub-table then index (after the value for setters); none touches the
-    // database or the lock. A missing sub-table raises MyDictionary's NotFound, an index past
-    // the row's width the row's "Invalid index". Setters mark the entry modified (a stored
-    // row's change is reported at once, kind 1); default setters change what a new row takes.
+    // database, the getters and setters take the registry's lock for a moment (a record kept
+    // apart by another access: ShowStoredApart). A missing sub-table raises MyDictionary's
+    // NotFound, an index past the row's width the row's "Invalid index". Setters mark the
+    // entry modified (a stored row's change is reported at once, kind 1); default setters
+    // change what a new row takes.
     MyString GetTextEntries(const SubTableId& subTable, const SubTableIndex& index) const;
     void SetTextEntries(const MyString& value, const SubTableId& subTable, const SubTableIndex& index);
     void SetDefaultTextEntries(const MyString& value, const SubTableId& subTable, const SubTableIndex& index);
@@ -222,16 +225,21 @@ public:
     // After a failed save of its window, a stored record with changes keeps them for that
     // window's next save, shown there only: the value readers below give every other reader
     // (the lists, told through the entries' change reports as any change is told) the values
-    // stored, and the row hold keeps every flush from writing the record. Ends with a save
-    // that writes the record (the readers told the values then stored), DiscardChanges or a
+    // stored, and the row hold keeps every flush from writing the record. The other live
+    // accesses on the record (another window on it, a window container showing it) share its
+    // rows, and follow it: their getters read the values stored, they count no change, and
+    // neither their Save nor their DiscardChanges touches the rows, until one of their
+    // setters writes another value than the stored one, which makes that access keep the
+    // record apart too (its edit joins the pending ones, which its window's save then writes). Ends with a save that
+    // writes the record (the readers told the values then stored), DiscardChanges or a
     // change of record. Nothing for a new record or one without changes. Where the stored
     // values cannot be read (the server gone), the record is left as it was and the read's
-    // error raised, its changes kept.
+    // error raised, its changes kept: every reader goes on showing what was typed.
     void ShowStoredApart();
     bool ShowsStoredApart() const { return storedShown.entries != nullptr; }
-    // Ends ShowStoredApart once a save wrote the record and its transaction is committed: the
-    // readers are told the entries whose stored value changed. Raises nothing; nothing when
-    // the record is not shown apart.
+    // Ends ShowStoredApart once a save wrote the record and its transaction is committed, for
+    // every live access keeping that record apart: the readers are told the entries whose
+    // stored value changed. Raises nothing; nothing when the record is not shown apart.
     void EndStoredApart() noexcept;
     // DiscardChanges on every live access of that stored record (one that is about to be
     // removed: nothing of its pending changes may be written first). Raises as it.
@@ -240,7 +248,9 @@ public:
     // live stored record has changes, unless the caller has one open, which then decides (and
     // as it is when no record has any): a failure part-way stores none of it, and
     // every live stored record that had changes takes them back, pending (RestoreUnsaved),
-    // before the error passes on. The history of the rows is kept once it is committed.
+    // before the error passes on; an entry being typed in the window of such a record (a
+    // date keeping the focus) is taken in first (its gate, asked quietly), so that it keeps
+    // what was typed. The history of the rows is kept once it is committed.
     static void WriteInOneTransaction(const std::function<void()>& write);
     // The row hold the registry installs (DataBase::SetRowHold): true when `row` of bank
     // table `table` belongs to a live record whose save gate refuses (asked quietly), so that
@@ -311,6 +321,20 @@ private:
     bool HasBankRow(const char* table, const DbId& row) const;
     // What HoldsRow asks of one live access (GUI thread, registry's lock held).
     bool HoldsItsRows() const;
+    // The first other live access keeping this stored record apart (ShowStoredApart) while
+    // this one does not; null otherwise. Takes the registry's lock.
+    const ConfigurableWindowDataAccess* ApartElsewhere() const;
+    // This access's stored value of one entry while it keeps the record apart; null otherwise.
+    template <class Bank>
+    const typename Bank::Value* ShownStoredValue(const SubTableId& subTable, const SubTableIndex& index) const;
+    // The stored value of one entry kept apart by another access (ApartElsewhere); none
+    // otherwise.
+    template <class Bank>
+    std::optional<typename Bank::Value> StoredShownElsewhere(const SubTableId& subTable,
+                                                             const SubTableIndex& index) const;
+    // Before a setter: a record another access keeps apart is kept apart by this one too,
+    // with the same stored values.
+    void JoinStoredApart();
 
 
     TableId mainTableId;

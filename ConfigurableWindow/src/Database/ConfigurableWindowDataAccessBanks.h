@@ -4,6 +4,7 @@
 // class, the record access's dictionary, the storage type, the duplicate-row message, the
 // value's text and the registry's cached definitions. Internal to the two.
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -91,11 +92,11 @@ struct ConfigurableWindowDataAccess::Unsaved::Entries {
 };
 
 template <class Bank>
-bool ConfigurableWindowDataAccess::ShownStoredText(const SubTableId& subTable, const SubTableIndex& index,
-                                                   MyString& text) const
+const typename Bank::Value* ConfigurableWindowDataAccess::ShownStoredValue(const SubTableId& subTable,
+                                                                           const SubTableIndex& index) const
 {
     if (!storedShown.entries)
-        return false;
+        return nullptr;
     const Unsaved::Entries& entries = *storedShown.entries;
     const KeptBank<Bank>* kept = nullptr;
     if constexpr (std::is_same_v<Bank, TextBank>)
@@ -107,9 +108,31 @@ bool ConfigurableWindowDataAccess::ShownStoredText(const SubTableId& subTable, c
     else
         kept = &entries.table;
     for (const auto& [keptSubTable, values] : *kept)
-        if (keptSubTable == subTable && index.Val() < values.size()) {
-            text = Bank::Text(values[index.Val()]);
-            return true;
-        }
-    return false;
+        if (keptSubTable == subTable && index.Val() < values.size())
+            return &values[index.Val()];
+    return nullptr;
+}
+
+template <class Bank>
+bool ConfigurableWindowDataAccess::ShownStoredText(const SubTableId& subTable, const SubTableIndex& index,
+                                                   MyString& text) const
+{
+    const typename Bank::Value* stored = ShownStoredValue<Bank>(subTable, index);
+    if (stored == nullptr)
+        return false;
+    text = Bank::Text(*stored);
+    return true;
+}
+
+template <class Bank>
+std::optional<typename Bank::Value> ConfigurableWindowDataAccess::StoredShownElsewhere(const SubTableId& subTable,
+                                                                                       const SubTableIndex& index) const
+{
+    Builder::Lock hold(Builder::GetInstance().lock);
+    const ConfigurableWindowDataAccess* holder = ApartElsewhere();
+    if (holder == nullptr)
+        return std::nullopt;
+    if (const typename Bank::Value* stored = holder->ShownStoredValue<Bank>(subTable, index))
+        return *stored;
+    return std::nullopt;
 }

@@ -1,8 +1,11 @@
 // The entries of a record access: plain accessors of the four banks, the typed accessors of
 // the text bank and the typed defaults a new record takes.
 
+#include <optional>
+
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBanks.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
 #include "Utilities/DatabaseType.h"
 
@@ -50,17 +53,29 @@ void ConfigurableWindowDataAccess::ApplyTypedDefaults(const SubTableId& subTable
     }
 }
 
-// The plain accessors of bank `Name`: its row of the sub-table (held by `rows`) does the work.
+// The plain accessors of bank `Name`: its row of the sub-table (held by `rows`) does the work,
+// but for a record another window keeps apart after its failed save: read, the stored value;
+// set to another value, this access keeps the record apart with it (the edit joins the
+// pending ones).
 #define KYL_DATA_ACCESS_ENTRIES(Name, Value, rows)                                                             \
     Value ConfigurableWindowDataAccess::Get##Name##Entries(const SubTableId& subTable, const SubTableIndex& index) \
         const                                                                                                  \
     {                                                                                                          \
-        return rows.Get(subTable)->Get##Name##Entries(index);                                                  \
+        const auto* row = rows.Get(subTable);                                                                  \
+        if (const std::optional<Value> stored = StoredShownElsewhere<Name##Bank>(subTable, index))             \
+            return *stored;                                                                                    \
+        return row->Get##Name##Entries(index);                                                                 \
     }                                                                                                          \
     void ConfigurableWindowDataAccess::Set##Name##Entries(const Value& value, const SubTableId& subTable,      \
                                                           const SubTableIndex& index)                          \
     {                                                                                                          \
-        rows.Get(subTable)->Set##Name##Entries(value, index);                                                  \
+        auto* row = rows.Get(subTable);                                                                        \
+        /* What this access shows given back (a picker leaving its focus) is no edit of its own. */          \
+        if (const std::optional<Value> stored = StoredShownElsewhere<Name##Bank>(subTable, index))             \
+            if (*stored == value)                                                                              \
+                return;                                                                                        \
+        JoinStoredApart();                                                                                     \
+        row->Set##Name##Entries(value, index);                                                                 \
     }                                                                                                          \
     void ConfigurableWindowDataAccess::SetDefault##Name##Entries(const Value& value, const SubTableId& subTable, \
                                                                  const SubTableIndex& index)                   \

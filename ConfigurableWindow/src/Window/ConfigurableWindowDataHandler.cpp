@@ -637,7 +637,8 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
         // What was typed stays in this window for its next save; the lists read what is
         // stored.
         for (const auto& entry : kept)
-            PutBack("The stored values of a record could not be shown after a failed save",
+            PutBack("The stored values of a record could not be read after a failed save; every window and list "
+                    "on it shows what was typed",
                     [&] { entry.first->ShowStoredApart(); });
     });
     notices.Stop();
@@ -987,12 +988,19 @@ void ConfigurableWindowDataHandler::Remove()
 void ConfigurableWindowDataHandler::ResetModificationFlagsOfNewEntriesOnly()
 {
     KeptRecords stored;
+    std::vector<ConfigurableWindowDataAccess*> made;
     EachAccessor(handledAccessors, [&](ConfigurableWindowDataAccess* accessor) {
         if (accessor->GetConfigurableWindowData() == DbId::NEW_ID)
-            accessor->ResetModificationFlags();
+            made.push_back(accessor);
         else
             stored.emplace_back(accessor, accessor->KeepUnsaved());
     });
+    // Only once the stored records are written: a write that fails leaves the user the
+    // choice to stay, and the new records' changes must then be there for the next save.
+    const auto forgetNew = [&] {
+        for (ConfigurableWindowDataAccess* accessor : made)
+            accessor->ResetModificationFlags();
+    };
     // The live edits of a window that shows a text it refused are held with it: none of
     // them is written, so that no part of a record goes without the rest.
     bool edited = false;
@@ -1006,6 +1014,7 @@ void ConfigurableWindowDataHandler::ResetModificationFlagsOfNewEntriesOnly()
     };
     if (stored.empty() || ConfigurableWindowTableDataAccess::IsInTransaction()) {
         write();
+        forgetNew();
         return;
     }
     // The stored records' live edits go together: a refusal part-way stores none of them,
@@ -1016,6 +1025,7 @@ void ConfigurableWindowDataHandler::ResetModificationFlagsOfNewEntriesOnly()
     history.Commit();
     for (const auto& entry : stored)
         entry.first->EndStoredApart();
+    forgetNew();
 }
 
 void ConfigurableWindowDataHandler::SetTempOneToManyTarget(const RelationPath& path, const TableId& table,

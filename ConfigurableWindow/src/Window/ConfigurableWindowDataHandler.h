@@ -197,11 +197,12 @@ public:
     // Deletes the main record with its dependants (nothing for a new one), then calls the
     // suppress callback with its id in any case.
     void Remove();
-    // A new record forgets its modifications; the stored ones with changes are saved without
-    // creating anything, in one transaction, unless the gate refuses (asked quietly): then
-    // none is written and ConfigurableWindowDataAccess::SaveRefused is raised, every change
-    // pending (the new records' forgotten all the same). DbId::InvalidData for an id of
-    // neither form.
+    // The stored records with changes are saved without creating anything, in one
+    // transaction, unless the gate refuses (asked quietly): then none is written and
+    // ConfigurableWindowDataAccess::SaveRefused is raised, every change pending; once they
+    // are written, a new record forgets its modifications. When the write raises, nothing is
+    // written and every change stays pending, the new records' included, for a save after the
+    // user chose to stay. DbId::InvalidData for an id of neither form.
     void ResetModificationFlagsOfNewEntriesOnly();
     // Shows `target` for the handled pair until the next change of entry, and tells the
     // elements bound to it.

@@ -43,6 +43,7 @@
 #include <wx/uiaction.h>
 
 #include "ConfigurableWindow/src/Application/ShellServices.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/TabbedSearchElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
 #include "Utilities/Platform/TerminationRequest.h"
 #include "Utilities/Translation.h"
@@ -1849,10 +1850,7 @@ void RunFailureRoads()
          [&](const Failure_t&, const std::function<bool()>& arm) {
              if (!arm())
                  return;
-             // The date left first: a date still being typed when a flush fails on its first
-             // write is shown again as stored (not mended here).
-             Key(WXK_TAB);
-             guitest::ProcessPendingEvents();
+             // The date still being typed: the flush takes it in, and keeps it when it fails.
              const size_t before = LogLines();
              Application::FlushOnPeriod();
              guitest::ProcessPendingEvents();
@@ -2001,6 +1999,46 @@ void RunFailureRoads()
                 }
                 EXPECT_EQ(Shown(shownName), name + "x") << "what was typed was lost";
                 EXPECT_EQ(Shown(Entry(station.RecordSide(), n::kBirth)), "02/03/1981") << "what was typed was lost";
+                if (std::string(road.name) == "save") {
+                    // Another window on the record, a second station showing the patient,
+                    // shows what is stored; closed, it writes and asks nothing.
+                    QuestionsSeen leaving;
+                    ChooseMenu(MainFrame(), n::kMenu, n::kMenuEntry);
+                    Station second;
+                    Await("a second station", [&] {
+                        for (wxWindow* window : wxTopLevelWindows) {
+                            auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+                            if (top == nullptr || top == &MainFrame() || top == station.frame || !top->IsShownOnScreen())
+                                continue;
+                            const std::vector<CW::TabbedSearchElement*> tabs = guitest::All<CW::TabbedSearchElement>(top);
+                            if (!tabs.empty())
+                                second = {top, tabs.front(), wxSize()};
+                        }
+                        return second.frame != nullptr && second.Current() != nullptr &&
+                               second.Current()->GetSearchSide() != nullptr;
+                    });
+                    ASSERT_NE(second.frame, nullptr) << "no second station";
+                    wxListCtrl& found = ResultList(second);
+                    Click(AwaitLabelled(second.SearchSide(), Translated("Chercher")));
+                    ASSERT_TRUE(Await("the patient listed", [&] { return LineOf(found, name) >= 0; }))
+                        << testing::PrintToString(Listed(found));
+                    // Its list is as long as the run's patients: the line scrolled into view.
+                    found.EnsureVisible(LineOf(found, name));
+                    guitest::ProcessPendingEvents();
+                    use::ClickLine(found, LineOf(found, name), false);
+                    EXPECT_TRUE(Await("the second station showing the patient", [&] {
+                        return Shown(Entry(second.RecordSide(), n::kBirth)) == "01/02/1980";
+                    })) << Shown(Entry(second.RecordSide(), n::kBirth));
+                    EXPECT_EQ(Shown(Entry(second.RecordSide(), n::kName)), name)
+                        << "the other window shows what is not stored";
+                    use::CloseStation(second);
+                    EXPECT_EQ(leaving.seen, std::vector<std::string>{})
+                        << "asked as the other window was left: " << testing::PrintToString(leaving.seen);
+                    EXPECT_EQ(Shown(shownName), name + "x") << "what was typed was lost";
+                    if (!failure.removes) {
+                        EXPECT_EQ(stored(), untouched) << "the other window wrote the edit";
+                    }
+                }
                 // A real key still answered, and the edit, pending whole, stored by the button.
                 Click(shownName);
                 Key(WXK_END);

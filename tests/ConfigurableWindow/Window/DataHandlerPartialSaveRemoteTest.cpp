@@ -391,7 +391,8 @@ TEST_F(RemotePartialSave, ARecordRemovedOnTheServerIsLinkedAgainAsTheWindowShowe
     }
 }
 
-// The window's save on the test cluster reached through a proxy that loses a COMMIT's answer.
+// The window's save on the test cluster reached through a proxy that can cut the server or
+// lose a COMMIT's answer.
 class RemoteLostCommit : public RemoteModeToolkitTest {
 protected:
     void SetUp() override
@@ -419,6 +420,47 @@ protected:
     LinkedConsultation records;
     CallbackCalls added, suppressed;
 };
+
+// A save that fails as the server goes cannot read what the server holds: every window on the
+// record and the lists go on showing what was typed (logged), nothing is lost, and the save
+// once the server is back stores it for all of them.
+TEST_F(RemoteLostCommit, WithTheServerGoneEveryWindowOnTheRecordShowsWhatWasTyped)
+{
+    if (IsSkipped())
+        return;
+    const DbId patient = records.patient;
+    const auto storedName = [&] {
+        return One("SELECT \"TextEntries_0\" FROM \"ConfigurableWindowTableDataText\" WHERE \"TableDataID_CEID\" = " +
+                   std::to_string(patient.GetLocalId()));
+    };
+    const std::string before = storedName();
+    ConfigurableWindowDataHandler own(kConsultation, records.consultation, false, Links(), &window, added.Make(),
+                                      suppressed.Make(), Defaults());
+    RecordingWindow second;
+    ConfigurableWindowDataHandler other(kConsultation, records.consultation, false, Links(), &second, added.Make(),
+                                        suppressed.Make(), Defaults());
+    ConfigurableWindowDataAccess& typed = own.GetDataAccessor(kToPatient, kPatient);
+    ConfigurableWindowDataAccess& shown = other.GetDataAccessor(kToPatient, kPatient);
+    typed.SetTextEntries(MyString("Dupontel"), kSub, Index(0));
+    window.failuresSaid.clear();
+
+    proxy->SetDown(true);
+    EXPECT_FALSE(own.Save(false, false));
+    ASSERT_EQ(window.failuresSaid.size(), 1u);
+    EXPECT_NE(window.failuresSaid[0].find("serveur"), std::string::npos) << window.failuresSaid[0];
+    EXPECT_EQ(NameOf(typed), "Dupontel");
+    EXPECT_EQ(NameOf(shown), "Dupontel");
+    EXPECT_EQ(S(ConfigurableWindowDataAccess::GetTextValue(kPatient, patient, kSub, Index(0))), "Dupontel");
+    EXPECT_TRUE(own.HasModifications());
+
+    proxy->SetDown(false);
+    EXPECT_TRUE(own.Save(false, false));
+    EXPECT_EQ(storedName(), "Dupontel");
+    EXPECT_EQ(NameOf(shown), "Dupontel");
+    EXPECT_FALSE(other.HasModifications());
+    typed.SetTextEntries(MyString("%s", before.c_str()), kSub, Index(0));
+    EXPECT_TRUE(own.Save(false, false));
+}
 
 // Mended: a new record whose COMMIT's answer was lost (the server away since) was made new
 // again though the server may hold it, so that the next save inserted it a second time.

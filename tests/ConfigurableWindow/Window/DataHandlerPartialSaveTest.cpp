@@ -492,6 +492,154 @@ TEST_F(PartialSave, AfterAFailedSaveTheListsShowWhatIsStoredAndTheWindowWhatWasT
     EXPECT_EQ(listed(), before);
 }
 
+// The calls an instance callback on one bank row heard while alive (what tells a window's
+// entries on that row to show it again).
+class RowHeard {
+public:
+    RowHeard(ConfigurableWindowDataAccess& access, const SubTableId& subTable) : access(access), subTable(subTable)
+    {
+        number = access.GetTextAccess(subTable)->RegisterInstanceCallback(&RowHeard::Hear, this);
+    }
+    ~RowHeard() { access.UnregisterTextInstanceCallback({subTable, number}); }
+    RowHeard(const RowHeard&) = delete;
+    RowHeard& operator=(const RowHeard&) = delete;
+
+    size_t calls = 0;
+
+private:
+    static void Hear(void*, void* self) { ++static_cast<RowHeard*>(self)->calls; }
+    ConfigurableWindowDataAccess& access;
+    SubTableId subTable;
+    uint32_t number = 0;
+};
+
+// Mended: after a failed save, another window on the same record (another card, a window
+// container, "Accueil"), which shares its live rows, went on showing what was typed, and its
+// own save or giving up reached the first window's edits. It is told and shows what is
+// stored, holds nothing of its own, until the record's window saves the edits or gives them
+// up; typing in it joins the edits, which its own save then writes whole.
+TEST_F(PartialSave, AfterAFailedSaveAnotherWindowOnTheRecordShowsWhatIsStored)
+{
+    const DbId patient = records.patient;
+    const std::string before = StoredName(patient);
+    const auto storedCity = [&] {
+        return One("SELECT PhoneticTextEntries_0 FROM ConfigurableWindowTableDataPhoneticText WHERE "
+                   "TableDataID_CEID = " + std::to_string(patient.GetId()));
+    };
+    const std::string city = storedCity();
+    const auto listed = [&] { return S(ConfigurableWindowDataAccess::GetTextValue(kPatient, patient, kSub, Index(0))); };
+    using Handler = ConfigurableWindowDataHandler;
+    struct End {
+        const char* name;
+        // Ends the record kept apart, the cause of the failure gone: the name then stored.
+        std::function<std::string(Handler& own, Handler& other)> end;
+    };
+    const std::vector<End> ends{
+        {"the record's own save",
+         [](Handler& own, Handler&) {
+             EXPECT_TRUE(own.Save(false, false));
+             return std::string("Dupontel");
+         }},
+        {"the record's own window gives the edits up",
+         [&](Handler& own, Handler&) {
+             own.DiscardChanges();
+             return before;
+         }},
+        {"the other window's save after typing in it",
+         [&](Handler&, Handler& other) {
+             ConfigurableWindowDataAccess& shown = other.GetDataAccessor(kToPatient, kPatient);
+             shown.SetPhoneticTextEntries(MyString("Lyon"), kSub, Index(0));
+             EXPECT_TRUE(other.HasModifications());
+             EXPECT_EQ(NameOf(shown), "Dupontel") << "the window typed in saves edits it does not show";
+             EXPECT_TRUE(other.Save(false, false));
+             EXPECT_EQ(storedCity(), "Lyon");
+             return std::string("Dupontel");
+         }},
+    };
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.name);
+        auto own = Open(records.consultation);
+        RecordingWindow second;
+        auto other = std::make_unique<Handler>(kConsultation, records.consultation, false, Links(), &second,
+                                               added.Make(), suppressed.Make(), Defaults());
+        ConfigurableWindowDataAccess& typed = own->GetDataAccessor(kToPatient, kPatient);
+        ConfigurableWindowDataAccess& shown = other->GetDataAccessor(kToPatient, kPatient);
+        typed.SetTextEntries(MyString("Dupontel"), kSub, Index(0));
+        EXPECT_EQ(NameOf(shown), "Dupontel") << "typed values are shown live before the save";
+        RefuseWritingName("Dupontel");
+        {
+            RowHeard told(shown, kSub);
+            EXPECT_TRUE(SaysItFailed(window, [&] { return own->Save(false, false); }));
+            EXPECT_GT(told.calls, 0u) << "the other window was not told";
+        }
+        EXPECT_EQ(NameOf(typed), "Dupontel");
+        EXPECT_TRUE(own->HasModifications());
+        EXPECT_EQ(NameOf(shown), before) << "the other window shows what is not stored";
+        EXPECT_FALSE(other->HasModifications());
+        EXPECT_EQ(listed(), before);
+
+        // Nothing there is its own: the value it shows given back (an entry leaving its
+        // focus), its save and its giving up leave the edits alone.
+        AcceptEverything();
+        shown.SetTextEntries(MyString("%s", before.c_str()), kSub, Index(0));
+        EXPECT_FALSE(other->HasModifications());
+        EXPECT_TRUE(other->Save(false, false));
+        EXPECT_FALSE(other->SaveWroteRows());
+        other->DiscardChanges();
+        EXPECT_EQ(StoredName(patient), before);
+        EXPECT_EQ(NameOf(typed), "Dupontel");
+        EXPECT_TRUE(own->HasModifications());
+        EXPECT_EQ(NameOf(shown), before);
+
+        const std::string stored = end.end(*own, *other);
+        EXPECT_EQ(StoredName(patient), stored);
+        EXPECT_EQ(NameOf(typed), stored);
+        EXPECT_EQ(NameOf(shown), stored);
+        EXPECT_EQ(listed(), stored);
+        EXPECT_FALSE(own->HasModifications());
+        EXPECT_FALSE(other->HasModifications());
+
+        typed.SetTextEntries(MyString("%s", before.c_str()), kSub, Index(0));
+        typed.SetPhoneticTextEntries(MyString("%s", city.c_str()), kSub, Index(0));
+        EXPECT_TRUE(own->Save(false, false));
+        EXPECT_EQ(StoredName(patient), before);
+    }
+}
+
+// Mended: a cancel forgot a new record's changes before it wrote the stored records' live
+// edits; when that write failed and the user chose to stay (Non), then took back the edit
+// that failed, the window had no change left: its next save wrote nothing of the new record
+// and its close asked nothing. It stays pending whole, and the next save stores every value
+// typed.
+TEST_F(PartialSave, ACancelWhoseWriteFailsLeavesANewRecordPendingForTheNextSave)
+{
+    const std::string patientName = StoredName(records.patient);
+    Links known;
+    known.AddElement(TableRelation::LinkedTableInfo_t{kToPatient, kPatient, records.patient});
+    auto handler = Open(DbId(DbId::NEW_ID), known);
+    ConfigurableWindowDataAccess& made = handler->GetDataAccessor(kRoot, kConsultation);
+    made.SetTextEntries(MyString("Visite annulee"), kSub, Index(0));
+    made.SetTextEntries(MyString("2024-05-06"), kSub, Index(2));
+    made.SetPhoneticTextEntries(MyString("Lyon"), kSub, Index(0));
+    handler->GetDataAccessor(kToPatient, kPatient).SetTextEntries(MyString("Refusee"), kSub, Index(0));
+    RefuseWritingName("Refusee");
+    EXPECT_TRUE(Raises([&] { handler->ResetModificationFlagsOfNewEntriesOnly(); }));
+    EXPECT_EQ(StoredName(records.patient), patientName);
+
+    handler->GetDataAccessor(kToPatient, kPatient).SetTextEntries(MyString("%s", patientName.c_str()), kSub, Index(0));
+    EXPECT_TRUE(handler->HasModifications());
+    EXPECT_TRUE(handler->Save(false, false));
+    const DbId id = made.GetConfigurableWindowData();
+    ASSERT_GE(id.GetId(), 0) << "the new record was not written";
+    const std::string where = " WHERE TableDataID_CEID = " + std::to_string(id.GetId());
+    EXPECT_EQ(One("SELECT TextEntries_0 || '|' || TextEntries_2 FROM ConfigurableWindowTableDataText" + where),
+              "Visite annulee|2024-05-06");
+    EXPECT_EQ(One("SELECT PhoneticTextEntries_0 FROM ConfigurableWindowTableDataPhoneticText" + where), "Lyon");
+    EXPECT_EQ(StoredName(records.patient), patientName);
+    handler->Remove();
+    added.ids.clear();
+}
+
 // A record another program removed meanwhile: the save says so, makes no row again and
 // stores nothing of the window's other records, whose edits stay pending. Mended: the
 // record's own typed values were lost as the rollback read its rows again; it keeps them, a

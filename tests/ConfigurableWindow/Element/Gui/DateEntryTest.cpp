@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,10 +21,16 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "ConfigurableWindow/src/Element/Gui/DateEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/HourEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataBufferAccess.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataPhoneticTextAccess.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTableAccess.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
 #include "ConfigurableWindow/src/TopLevelWindow/RecordActionHandlers.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/DateUtility.h"
@@ -573,6 +580,50 @@ TEST_F(DateEntryTest, ASaveWhileThePickerHasTheFocusTakesTheDateChangedMeanwhile
     EXPECT_EQ(StoredText(kDate, saved), "1975-05-20");
     EXPECT_TRUE(opened->ConfirmsShownTexts(true));
     EXPECT_FALSE(Record().IsModified()) << "the stored date, unchanged, marked the record";
+}
+
+// Mended: a periodic flush that failed (another program's lock) while a date was being typed
+// in the window of a record with other changes showed the stored date again, what was typed
+// lost: the flush's check of the window took the date in after the record's changes were
+// kept, and giving those back put the stored date over it. The picker keeps what was typed,
+// the record stays pending, and its next save stores the date with the other change.
+TEST_F(DateEntryTest, AFailedFlushWhileTheDateIsTypedKeepsWhatWasTyped)
+{
+    AddEntry(kOrdinary, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_NONE)));
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    DateEntry* date = Named<DateEntry>("date");
+    ASSERT_NE(date, nullptr);
+    const std::string where = " WHERE TableDataID_CEID = " + std::to_string(card.GetId()) + " AND SubTableId = 0";
+    const auto dateInTheFile = [&] { return One("SELECT TextEntries_9 FROM ConfigurableWindowTableDataText" + where); };
+    const std::string storedDate = dateInTheFile();
+    Record().SetPhoneticTextEntries(MyString("Lyon-Typee"), kCity.Sub(), kCity.Index());
+    SendFocus(*date, wxEVT_SET_FOCUS);
+    Change(*date, Day(20, 5, 1975));
+    ASSERT_EQ(Text(kDate), storedDate) << "written while focused";
+
+    std::unique_ptr<SQLiteDataBase> other(Db().GetNewConnection());
+    other->Execute("BEGIN IMMEDIATE");
+    bool failed = false;
+    try {
+        ConfigurableWindowDataAccess::WriteInOneTransaction([] {
+            ConfigurableWindowTableDataTextAccess::FlushAll();
+            ConfigurableWindowTableDataPhoneticTextAccess::FlushAll();
+            ConfigurableWindowTableDataTableAccess::FlushAll();
+            ConfigurableWindowTableDataBufferAccess::FlushAll();
+        });
+    } catch (const MyException&) {
+        failed = true;
+    }
+    other->Execute("ROLLBACK");
+    EXPECT_TRUE(failed) << "the flush was not held by the lock";
+    EXPECT_EQ(DateOf(date->GetDate()), "1975-05-20") << "the date typed is shown as stored";
+    EXPECT_TRUE(Record().IsModified());
+    EXPECT_EQ(dateInTheFile(), storedDate);
+
+    SendFocus(*date, wxEVT_KILL_FOCUS);
+    ASSERT_TRUE(opened->Save(false));
+    EXPECT_EQ(dateInTheFile(), "1975-05-20");
+    EXPECT_EQ(One("SELECT PhoneticTextEntries_0 FROM ConfigurableWindowTableDataPhoneticText" + where), "Lyon-Typee");
 }
 
 TEST_F(DateEntryTest, AStoredDateThePickerCannotShowLeavesTheWindowBuildingAndIsLogged)
