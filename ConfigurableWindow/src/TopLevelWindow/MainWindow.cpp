@@ -342,10 +342,17 @@ void MainWindow::OnClose(wxCloseEvent& event)
                     // A note of the exit, as its other notes: what was stored is no error.
                     MyException::Log("MainWindow", MyException::INFO,
                                      MyString("%s was stored as the program closed", handler->RecordForLog().GetCString()));
-            // A held record was logged as such: it is not lost to a failure.
-            for (uint32_t i = 0; i < failedHere.GetSize(); ++i)
-                if (std::find(held.begin(), held.end(), failedHere.GetElement(i)->GetDataHandler()) == held.end())
-                    failed.AddElement(failedHere.GetElement(i));
+            // A held record was logged as such: it is not lost to a failure. A failed one is
+            // given up, as the log says: the window's end would save it again, and a record
+            // removed elsewhere (new by then) would be made again unasked.
+            for (uint32_t i = 0; i < failedHere.GetSize(); ++i) {
+                ConfigurableWindowDataHandler* handler = failedHere.GetElement(i)->GetDataHandler();
+                if (std::find(held.begin(), held.end(), handler) != held.end())
+                    continue;
+                failed.AddElement(failedHere.GetElement(i));
+                if (handler != nullptr)
+                    handler->GiveUpAtTheEnd();
+            }
         }
         LogUnsaved(heldWindows, "held, as it shows a text it refused; its changes are given up");
         LogUnsaved(failed, "what it shows that was not saved is lost");

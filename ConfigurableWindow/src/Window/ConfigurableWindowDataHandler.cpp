@@ -892,6 +892,8 @@ bool ConfigurableWindowDataHandler::HoldRefused(bool logged) noexcept
 
 bool ConfigurableWindowDataHandler::SaveQuietly() noexcept
 {
+    if (givenUpAtTheEnd)
+        return false;
     try {
         const bool saved = Save(false, true);
         // A note of the close, as the exit's other notes: what was stored is no error.

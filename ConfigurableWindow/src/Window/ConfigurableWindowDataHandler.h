@@ -177,6 +177,11 @@ public:
     // are left as they are: nothing of them is written unless saved. Writes nothing; a record
     // that cannot be read again is logged and keeps its changes.
     void DiscardChanges() noexcept;
+    // Where nobody can be asked and the save failed (the program's end, which logs the changes
+    // lost): SaveQuietly writes nothing from then on, so that the window's end gives the
+    // changes up as logged instead of saving them again (a record removed elsewhere, new by
+    // then, would be made again unasked).
+    void GiveUpAtTheEnd() { givenUpAtTheEnd = true; }
     // Paths that write part of what the user typed apart from the window's save (a list's
     // link added or removed at once, a record saved alone before a linked one is made) say so
     // here with what they wrote, as the question giving up the unsaved changes names it (see
@@ -304,6 +309,7 @@ private:
     bool creationToAnnounce = false;
     MyArray<MyString> storedApart;
     bool wroteRows = false;
+    bool givenUpAtTheEnd = false;
     // The new records of the last rolled-back save with the ids its transaction gave them;
     // kept as uncertain when its COMMIT's outcome was unknown, until the next reconnection
     // or save asks.

@@ -1488,8 +1488,9 @@ TEST_F(EndToEnd, SigtermOverAFailureStoresNothingOfTheRecordAndSaysSo)
 
 // The same application in remote mode, the program reaching the server through a proxy, under
 // a window manager: a trigger, the server gone (the proxy cutting every connection) and back,
-// another program's row lock and the record removed, each on the save button, Escape on the
-// consultation's window, the station's close and the program's close.
+// another program's row lock, the record removed and a COMMIT whose answer the proxy drops,
+// each on the save button, Escape on the consultation's window, the station's close and the
+// program's close.
 TEST_F(EndToEnd, ARemoteFailureOnEachRoadIsSaidOnceAndStoresNothingOfTheRecord)
 {
     if (Variable("KYL_TEST_PG_PORT").empty())
@@ -1499,13 +1500,14 @@ TEST_F(EndToEnd, ARemoteFailureOnEachRoadIsSaidOnceAndStoresNothingOfTheRecord)
 }
 
 // The same in remote mode: SIGTERM over a stored patient's typed name and date while the
-// trigger refuses it, the server is gone, or another program holds its row, a start each.
+// trigger refuses it, the server is gone, another program holds its row, the record is removed
+// or its COMMIT's answer is lost, a start each.
 TEST_F(EndToEnd, ARemoteSigtermOverAFailureStoresNothingOfTheRecordAndSaysSo)
 {
     if (Variable("KYL_TEST_PG_PORT").empty())
         GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
     std::vector<std::pair<const char*, std::map<std::string, std::string>>> starts;
-    for (const char* failure : {"trigger", "server", "lock"})
+    for (const char* failure : {"trigger", "server", "lock", "removed", "commit"})
         starts.push_back({"NameFailureSignal", {{kProxyVariable, "1"}, {"KYL_E2E_FAILURE", failure}}});
     RemoteDesignThen("NameDesign", starts, true);
     DropRemoteDatabase();

@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -1626,6 +1627,12 @@ struct Failure_t {
     // `leftOutOnRoads` the same for the roads where the program stays, SIGTERM run.
     const char* leftOut = nullptr;
     const char* leftOutOnRoads = nullptr;
+    // The write reaches the server but its answer is lost: the rows hold the edit, and the
+    // program may read the outcome back at once and say nothing, or say it (`says` starts the
+    // box of an outcome it could not read; any other box is counted, not matched).
+    bool answerLost = false;
+    // Why the cancel's cell is left out, when it is.
+    const char* leftOutOnCancel = nullptr;
 };
 
 // The small file system the run mounted under the cache (KYL_E2E_SMALL_DISK), filled by one
@@ -1667,6 +1674,21 @@ std::string RemovalOf(const std::string& name, bool remote)
            q("ConfigurableWindowTableDataPhoneticText") + " WHERE " + banks + " IN " + triple + "; COMMIT";
 }
 
+// The patient removed by another program on its own connection (`run` runs SQL there), in
+// either mode; `leftOutOnRoads` and `leftOutOnCancel` as Failure_t has them.
+Failure_t RemovedElsewhere(std::function<void(const std::string&)> run, bool remote, const char* leftOutOnRoads,
+                           const char* leftOutOnCancel = nullptr)
+{
+    Failure_t removed{"removed", Translated("Cette fiche a ete supprimee par un autre programme"), kGtkOk,
+                      [run, remote](const std::string& stored) {
+                          run(RemovalOf(stored, remote));
+                          return true;
+                      },
+                      [] {}, true, nullptr, leftOutOnRoads};
+    removed.leftOutOnCancel = leftOutOnCancel;
+    return removed;
+}
+
 std::vector<Failure_t> LocalFailures()
 {
     static const SmallDisk disk;
@@ -1695,14 +1717,9 @@ std::vector<Failure_t> LocalFailures()
              return true;
          },
          [other] { other->Run("ROLLBACK"); }},
-        {"removed", Translated("Cette fiche a ete supprimee par un autre programme"), kGtkOk,
-         [other](const std::string& stored) {
-             other->Run(RemovalOf(stored, false));
-             return true;
-         },
-         [] {}, true, nullptr,
-         "on the roads the run does not end within its limit on the cancel over a record removed elsewhere; "
-         "SIGTERM over it runs"},
+        RemovedElsewhere([other](const std::string& sql) { other->Run(sql); }, false,
+                         "on the roads the run does not end within its limit on the cancel over a record removed "
+                         "elsewhere; SIGTERM over it runs"),
     };
 }
 
@@ -1738,24 +1755,17 @@ std::vector<Failure_t> RemoteFailures()
              return true;
          },
          [other] { other->Run("ROLLBACK"); }},
-        {"removed", Translated("Cette fiche a ete supprimee par un autre programme"), kGtkOk,
-         [other](const std::string& stored) {
-             other->Run(RemovalOf(stored, true));
-             return true;
-         },
-         [] {}, true,
-         "a record removed on the server: its cells are not yet run against what the program now does with the "
-         "typed values"},
-        {"commit", std::string(), kGtkOk,
+        RemovedElsewhere([other](const std::string& sql) { other->Run(sql); }, true, nullptr,
+                         "the cancel over a record removed on the server does not end within the run's limit, as "
+                         "over one removed in the cache"),
+        {"commit", Translated("La connexion au serveur a ete perdue pendant l'enregistrement"), kGtkNo,
          [proxy](const std::string&) {
              if (proxy == nullptr)
                  return false;
              proxy->SetCommit(LoopbackProxy::Commit::DropAnswer);
              return true;
          },
-         [proxy] { proxy->SetCommit(LoopbackProxy::Commit::Pass); }, false,
-         "a COMMIT whose answer is lost: what the program tells once it reads the outcome back is being reworked "
-         "apart"},
+         [proxy] { proxy->SetCommit(LoopbackProxy::Commit::Pass); }, false, nullptr, nullptr, true},
     };
     return failures;
 }
@@ -1785,7 +1795,9 @@ size_t LogLines()
 // answers a real key, the failure said in one box (the flush says nothing: nobody asked for it;
 // it logs), the record stored as before in both banks, the window showing what was typed (a
 // cancel given up: the station showing what is stored); the failure taken away, the button's
-// save stores the edit whole.
+// save stores the edit whole, once (a removed record is made again by it). A COMMIT whose
+// answer is lost leaves the edit stored once whatever is said of it; where nobody was asked to
+// keep it the path ends as after any save (the station closed, or the program: the last cell).
 // The patients stored, as StoredPatients gives them, from the cache or in remote mode the server.
 std::vector<std::string> StoredHere()
 {
@@ -1797,6 +1809,25 @@ std::vector<std::string> StoredHere()
         patients.push_back(one);
     return patients;
 }
+
+// While alive, every native message box whose text starts with none of `others` answered by
+// Return (its default button) once on screen with the keyboard, under a window manager.
+class OtherBoxes : public nativequestion::AnswerOnScreen {
+public:
+    explicit OtherBoxes(std::vector<std::string> others) : AnswerOnScreen(false, true), m_others(std::move(others)) {}
+
+protected:
+    bool Takes(wxMessageDialog& box) const override
+    {
+        const std::string text = box.GetMessage().utf8_string();
+        return std::none_of(m_others.begin(), m_others.end(),
+                            [&](const std::string& other) { return text.rfind(other, 0) == 0; });
+    }
+    void Answer(const nativequestion::Gtk&, void*) override { wxUIActionSimulator().Char(WXK_RETURN); }
+
+private:
+    std::vector<std::string> m_others;
+};
 
 void RunFailureRoads()
 {
@@ -1823,6 +1854,14 @@ void RunFailureRoads()
                 return one;
         return std::string("<none>");
     };
+    // Every row of the cell's patient, whatever was typed after its name.
+    const auto rowsOf = [](const std::vector<std::string>& patients, const std::string& name) {
+        std::vector<std::string> rows;
+        for (const std::string& one : patients)
+            if (one.rfind(name, 0) == 0)
+                rows.push_back(one);
+        return rows;
+    };
 
     struct Road_t {
         const char* name;
@@ -1831,9 +1870,20 @@ void RunFailureRoads()
         std::function<void(const Failure_t& failure, const std::function<bool()>& arm)> take;
         // The edit stays in the station to be saved again (a cancel given up does not).
         bool keeps;
+        // A write that goes through ends the station (or the program) on this path.
+        bool ends = false;
     };
+    // A write whose answer was lost may have gone through: then nothing is said, nor asked.
     const auto saidOnce = [](const Failure_t& failure, ClickOnTheQuestion& told) {
-        EXPECT_TRUE(Await("the failure said", [&] { return told.clicked; }, Ms(30000))) << failure.says;
+        if (!failure.answerLost) {
+            EXPECT_TRUE(Await("the failure said", [&] { return told.clicked; }, Ms(30000))) << failure.says;
+        }
+        guitest::ProcessPendingEvents();
+    };
+    const auto askedAfter = [](const Failure_t& failure, ClickOnTheQuestion& question, const char* what) {
+        if (!failure.answerLost) {
+            EXPECT_TRUE(Await(what, [&] { return question.clicked; }));
+        }
         guitest::ProcessPendingEvents();
     };
     std::vector<Road_t> roads = {
@@ -1879,8 +1929,7 @@ void RunFailureRoads()
              if (!armed)
                  return;
              saidOnce(failure, told);
-             EXPECT_TRUE(Await("the change given up", [&] { return giveUp.clicked; }));
-             guitest::ProcessPendingEvents();
+             askedAfter(failure, giveUp, "the change given up");
          },
          false},
         {"the station's close",
@@ -1891,10 +1940,9 @@ void RunFailureRoads()
                  return;
              station.frame->Close();
              saidOnce(failure, told);
-             EXPECT_TRUE(Await("the changes kept", [&] { return keep.clicked; }));
-             guitest::ProcessPendingEvents();
+             askedAfter(failure, keep, "the changes kept");
          },
-         true},
+         true, true},
         {"the program's close",
          [&](const Failure_t& failure, const std::function<bool()>& arm) {
              ClickOnTheQuestion close(kGtkYes, CloseQuestion());
@@ -1904,11 +1952,10 @@ void RunFailureRoads()
                  return;
              MainFrame().Close();
              saidOnce(failure, told);
-             EXPECT_TRUE(Await("the changes kept", [&] { return keep.clicked; }));
-             guitest::ProcessPendingEvents();
+             askedAfter(failure, keep, "the changes kept");
              EXPECT_TRUE(close.clicked) << "the close was not asked";
          },
-         true},
+         true, true},
     };
 
     // Remote mode writes no row on a timer: no periodic flush there.
@@ -1920,11 +1967,16 @@ void RunFailureRoads()
             const std::string name = std::string("Panne") + static_cast<char>('a' + cell / 26) +
                                      static_cast<char>('a' + cell % 26);
             ++cell;
-            if (failure.leftOut != nullptr || failure.leftOutOnRoads != nullptr) {
-                std::fprintf(stderr, "[e2e] %s on %s left out: %s\n", failure.name, road.name,
-                             failure.leftOut != nullptr ? failure.leftOut : failure.leftOutOnRoads);
+            const char* leftOut = failure.leftOut != nullptr ? failure.leftOut : failure.leftOutOnRoads;
+            if (leftOut == nullptr && std::string(road.name) == "cancel")
+                leftOut = failure.leftOutOnCancel;
+            if (leftOut != nullptr) {
+                std::fprintf(stderr, "[e2e] %s on %s left out: %s\n", failure.name, road.name, leftOut);
                 continue;
             }
+            // A path that ended the program leaves nothing to run the next cells on.
+            if (ProgramExitStatus() != -1)
+                break;
             Step(std::string(failure.name) + " on " + road.name, [&] {
                 // The cell's patient, stored.
                 Mend(NewPatient(station, name.c_str()), "01/02/1980");
@@ -1952,6 +2004,11 @@ void RunFailureRoads()
                 QuestionsSeen seen;
                 {
                     LetThrough shown(&AnyMessageBox);
+                    // What the program may say of an outcome it read back, in words of its own.
+                    std::optional<OtherBoxes> outcome;
+                    if (failure.answerLost)
+                        outcome.emplace(std::vector<std::string>{failure.says, LoseQuestion().substr(0, 40),
+                                                                 CloseQuestion()});
                     road.take(failure, [&] { return armed = failure.arm(name); });
                 }
                 if (!armed) {
@@ -1960,16 +2017,55 @@ void RunFailureRoads()
                         Answering([&] { use::Save(station); });
                     return;
                 }
-                std::vector<std::string> said;
-                for (const std::string& one : seen.seen)
-                    if (one.find(failure.says) != std::string::npos)
-                        said.push_back(one);
-                EXPECT_EQ(said.size(), std::string(road.name) == "flush" ? 0u : 1u) << testing::PrintToString(seen.seen);
-                EXPECT_EQ(seen.mostUp, std::string(road.name) == "flush" ? 0u : 1u) << "two boxes at once";
+                std::fprintf(stderr, "[e2e] %s on %s said: %s\n", failure.name, road.name,
+                             testing::PrintToString(seen.seen).c_str());
                 for (const std::string& one : seen.seen)
                     EXPECT_EQ(one.find(Translated("Probleme de l'application")), std::string::npos) << one;
+                // The edit as the cell typed it, as the rows hold it once written.
+                const std::string edit = road.keeps ? name + "x 1981-03-02" : name + "c 1980-02-01";
+                if (failure.answerLost) {
+                    // Whatever the program tells of the outcome (nothing where it read it back
+                    // at once, or that it is unknown and then what it read), one box at a
+                    // time, a few at most; the path's own questions and windows aside.
+                    size_t told = 0;
+                    for (const std::string& one : seen.seen)
+                        told += !one.empty() && one.find(LoseQuestion().substr(0, 40)) == std::string::npos &&
+                                one.find(CloseQuestion()) == std::string::npos;
+                    EXPECT_LE(told, 2u) << testing::PrintToString(seen.seen);
+                    EXPECT_LE(seen.mostUp, 1u) << "two boxes at once";
+                    armed = false;
+                    failure.disarm();
+                    EXPECT_TRUE(Await("the edit stored once", [&] {
+                        return rowsOf(stored(), name) == std::vector<std::string>{edit};
+                    })) << testing::PrintToString(stored());
+                    // Nobody asked to keep it: the path ended as after any save that went through.
+                    if (road.ends && !seen.Saw(LoseQuestion().substr(0, 40))) {
+                        if (std::string(road.name) == "the program's close") {
+                            EXPECT_TRUE(Await("the program's exit path to end", [] { return ProgramExitStatus() != -1; },
+                                              Ms(60000)));
+                            EXPECT_EQ(ProgramExitStatus(), 0);
+                            return;
+                        }
+                        wxTopLevelWindow* closed = station.frame;
+                        EXPECT_TRUE(Await("the station closed", [&] {
+                            return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), closed) ==
+                                   wxTopLevelWindows.end();
+                        }));
+                        station = use::OpenStation();
+                        return;
+                    }
+                } else {
+                    std::vector<std::string> said;
+                    for (const std::string& one : seen.seen)
+                        if (one.find(failure.says) != std::string::npos)
+                            said.push_back(one);
+                    EXPECT_EQ(said.size(), std::string(road.name) == "flush" ? 0u : 1u) << testing::PrintToString(seen.seen);
+                    EXPECT_EQ(seen.mostUp, std::string(road.name) == "flush" ? 0u : 1u) << "two boxes at once";
+                }
                 stillRunning();
-                if (!failure.removes) {
+                if (failure.removes) {
+                    EXPECT_EQ(rowsOf(stored(), name), std::vector<std::string>{}) << "the removed record came back";
+                } else if (!failure.answerLost) {
                     EXPECT_EQ(stored(), untouched) << "a part of the failed write was stored";
                 }
                 SaveScreenshots("failure roads " + std::string(failure.name) + " on " + road.name);
@@ -1977,7 +2073,7 @@ void RunFailureRoads()
                 failure.disarm();
                 if (testing::Test::HasFatalFailure())
                     return;
-                if (failure.removes) {
+                if (failure.removes && !road.keeps) {
                     // The removed record's edit given up for a new one (what a new record asks
                     // first, if anything, answered so), for the next cell.
                     LetThrough shown(&AnyMessageBox);
@@ -1993,8 +2089,11 @@ void RunFailureRoads()
                 }
                 auto& shownName = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
                 if (!road.keeps) {
-                    EXPECT_EQ(Shown(shownName), name) << "the station does not show what is stored";
-                    EXPECT_EQ(patientOf(stored(), name), before);
+                    // What is stored: as before, or the edit where the write went through.
+                    const std::string holds = failure.answerLost ? edit : before;
+                    EXPECT_EQ(Shown(shownName), holds.substr(0, holds.find(' ')))
+                        << "the station does not show what is stored";
+                    EXPECT_EQ(rowsOf(stored(), name), std::vector<std::string>{holds});
                     return;
                 }
                 EXPECT_EQ(Shown(shownName), name + "x") << "what was typed was lost";
@@ -2045,20 +2144,23 @@ void RunFailureRoads()
                 Type("z");
                 EXPECT_TRUE(Await("the key answered", [&] { return Shown(shownName) == name + "xz"; }));
                 Answering([&] { use::Save(station); });
+                // Once: a record removed, or one whose answer was lost, is not stored twice.
                 EXPECT_TRUE(Await("the edit stored whole", [&] {
-                    return patientOf(stored(), name + "xz") == name + "xz 1981-03-02";
+                    return rowsOf(stored(), name) == std::vector<std::string>{name + "xz 1981-03-02"};
                 })) << testing::PrintToString(stored());
             });
         }
     }
 
-    Step("the station closed", [&] { use::CloseStation(station); });
+    if (ProgramExitStatus() == -1)
+        Step("the station closed", [&] { use::CloseStation(station); });
 }
 
 // SIGTERM over a stored patient's typed name and date while the failure KYL_E2E_FAILURE stands:
 // nobody can be asked, the program ends (status 0) without a box, the record stored as before
-// in both banks, and the log names it by its table and says why it was not stored; nothing
-// logged as refused by a user.
+// in both banks (a removed one not made again), and the log names it by its table and says why
+// it was not stored; nothing logged as refused by a user. A COMMIT whose answer is lost stores
+// the edit once, the exit's note of it kept only where notes are logged.
 void RunFailureSignal()
 {
     const std::string wanted = std::getenv("KYL_E2E_FAILURE") != nullptr ? std::getenv("KYL_E2E_FAILURE") : "";
@@ -2098,11 +2200,20 @@ void RunFailureSignal()
         Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
         EXPECT_EQ(ProgramExitStatus(), 0);
         EXPECT_EQ(seen.seen, std::vector<std::string>{}) << "asked where nobody can answer";
-        if (!failure->removes) {
+        std::vector<std::string> rows;
+        for (const std::string& one : StoredHere())
+            if (one.rfind(name, 0) == 0)
+                rows.push_back(one);
+        if (failure->answerLost) {
+            // Its COMMIT reached the server: the exit's save went through, once.
+            EXPECT_EQ(rows, std::vector<std::string>{name + "x 1981-03-02"});
+        } else if (failure->removes) {
+            EXPECT_EQ(rows, std::vector<std::string>{}) << "the removed record was made again";
+        } else {
             EXPECT_EQ(StoredHere(), stored) << "a part of the failed write was stored";
         }
         failure->disarm();
-        bool named = false;
+        bool named = failure->answerLost;
         for (const std::string& line : LogLinesAfter(before)) {
             EXPECT_EQ(line.find("Refused by the user"), std::string::npos) << line;
             EXPECT_EQ(line.find(name + "x"), std::string::npos) << "a record's value in the log: " << line;
