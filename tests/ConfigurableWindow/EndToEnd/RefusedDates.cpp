@@ -2098,9 +2098,10 @@ void RunFailureRoads()
                 }
                 EXPECT_EQ(Shown(shownName), name + "x") << "what was typed was lost";
                 EXPECT_EQ(Shown(Entry(station.RecordSide(), n::kBirth)), "02/03/1981") << "what was typed was lost";
-                if (std::string(road.name) == "save") {
+                if (std::string(road.name) == "save" && !failure.removes) {
                     // Another window on the record, a second station showing the patient,
-                    // shows what is stored; closed, it writes and asks nothing.
+                    // shows what is stored; closed, it writes and asks nothing. (A record
+                    // removed elsewhere is stored nowhere: no list shows it.)
                     QuestionsSeen leaving;
                     ChooseMenu(MainFrame(), n::kMenu, n::kMenuEntry);
                     Station second;
