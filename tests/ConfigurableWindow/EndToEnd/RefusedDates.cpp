@@ -2098,10 +2098,11 @@ void RunFailureRoads()
                 }
                 EXPECT_EQ(Shown(shownName), name + "x") << "what was typed was lost";
                 EXPECT_EQ(Shown(Entry(station.RecordSide(), n::kBirth)), "02/03/1981") << "what was typed was lost";
-                if (std::string(road.name) == "save" && !failure.removes) {
+                if (std::string(road.name) == "save" && !failure.removes && !failure.answerLost) {
                     // Another window on the record, a second station showing the patient,
                     // shows what is stored; closed, it writes and asks nothing. (A record
-                    // removed elsewhere is stored nowhere: no list shows it.)
+                    // removed elsewhere is stored nowhere, one whose COMMIT's answer was lost
+                    // is stored with the edit.)
                     QuestionsSeen leaving;
                     ChooseMenu(MainFrame(), n::kMenu, n::kMenuEntry);
                     Station second;
