@@ -1698,9 +1698,7 @@ std::vector<Failure_t> LocalFailures()
              other->Run(RemovalOf(stored, false));
              return true;
          },
-         [] {}, true, nullptr,
-         "on the roads the run does not end within its limit on the cancel over a record removed elsewhere; "
-         "SIGTERM over it runs"},
+         [] {}, true},
     };
 }
 
@@ -1727,8 +1725,8 @@ std::vector<Failure_t> RemoteFailures()
              return true;
          },
          [proxy] { proxy->SetDown(false); }, false, nullptr,
-         "on the roads the run does not end within its limit on the cancel with the server gone; SIGTERM over "
-         "it runs"},
+         "on the paths the stored values the cancel's question gives back cannot be read while the server is gone: "
+         "the windows go on showing the values given up; SIGTERM over it runs"},
         {"lock", Translated("Cette fiche est en cours d'enregistrement par un autre programme"), kGtkNo,
          [other](const std::string& stored) {
              other->Run("BEGIN; SELECT 1 FROM \"ConfigurableWindowTableDataPhoneticText\" WHERE "
