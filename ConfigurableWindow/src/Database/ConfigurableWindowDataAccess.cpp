@@ -1,6 +1,7 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -134,7 +135,8 @@ ConfigurableWindowDataAccess::Unsaved ConfigurableWindowDataAccess::KeepUnsaved(
     entries->buffer = KeepEntries<BufferBank>(bufferTables);
     entries->table = KeepEntries<TableBank>(tableTables);
     Unsaved kept;
-    kept.wasNew = IsNew(GetConfigurableWindowData());
+    kept.record = GetConfigurableWindowData();
+    kept.wasNew = IsNew(kept.record);
     kept.entries = std::move(entries);
     return kept;
 }
@@ -145,11 +147,12 @@ void ConfigurableWindowDataAccess::RestoreUnsaved(const Unsaved& kept)
         return;
     const Unsaved::Entries& entries = *kept.entries;
     DbId created(DbId::NEW_ID);
+    bool removed = false;
     {
         Builder::Lock hold(Builder::GetInstance().lock);
         // Rows the rollback found gone were removed elsewhere: the record cannot take the
         // entries back where it was, so it keeps them as a new record.
-        bool removed = !kept.wasNew && GetConfigurableWindowData() == DbId::INVALID_ID;
+        removed = !kept.wasNew && GetConfigurableWindowData() == DbId::INVALID_ID;
         Banks::ForEach([&](auto bank) {
             using Bank = decltype(bank);
             for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
@@ -158,8 +161,7 @@ void ConfigurableWindowDataAccess::RestoreUnsaved(const Unsaved& kept)
         if (kept.wasNew || removed) {
             const DbId id = GetConfigurableWindowData();
             if (!IsNew(id)) {
-                // A stored head gone too is announced by nobody: its id is not known any more.
-                if (kept.wasNew || !(id == DbId::INVALID_ID))
+                if (kept.wasNew)
                     created = id;
                 tableDataAccess.ChangeEntry(DbId(DbId::NEW_ID));
                 tableDataAccess.SetDefaultTableId(mainTableId);
@@ -175,10 +177,20 @@ void ConfigurableWindowDataAccess::RestoreUnsaved(const Unsaved& kept)
             ReapplyEntries<TableBank>(tableTables, entries.table);
         }
     }
-    // Its save announced it added (or another program removed it): the listeners learn that
-    // it is not there.
+    // Its save announced it added: the listeners learn that it is not there.
     if (!IsNew(created))
         SendOwn(3, created);
+    // Removed by another program, which told nobody here: every other window on the record
+    // still stands on its row objects, now on a deleted row, and would raise on its next read.
+    // The head table's listeners (the windows' handlers, and through the registry the lists)
+    // hear it as a removal seen here.
+    if (removed) {
+        ConfigurableWindowTableDataAccess::CallbackData_t gone;
+        gone.Kind = 3;
+        gone.Id = kept.record;
+        gone.TableId = mainTableId;
+        ConfigurableWindowTableDataAccess::AnnounceToClassListeners(gone);
+    }
 }
 
 void ConfigurableWindowDataAccess::AdoptStored(const DbId& record)
@@ -400,11 +412,15 @@ bool ConfigurableWindowDataAccess::IsModified() const
         using Bank = decltype(bank);
         if (modified)
             return;
-        for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
+        for (const auto& [subTable, row] : InOrder(Bank::Rows(*this))) {
+            // A row removed elsewhere holds nothing that could be written any more.
+            if (Bank::RowId(*row) == DbId::INVALID_ID)
+                continue;
             if (!row->IsUpToDate()) {
                 modified = true;
                 return;
             }
+        }
     });
     return modified;
 }
@@ -426,11 +442,22 @@ void ConfigurableWindowDataAccess::DiscardChanges()
     const Unsaved shown = KeepUnsaved();
     // Through the bank's facade itself: the history-keeping layer records nothing of changes
     // that are dropped.
+    // Every row drops its changes even where another could not be read again: a row left
+    // pending would write a part of what was given up later.
+    std::exception_ptr first;
     Banks::ForEach([&](auto bank) {
         using Bank = decltype(bank);
-        for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
-            row->DiscardChanges();
+        for (const auto& [subTable, row] : InOrder(Bank::Rows(*this))) {
+            try {
+                row->DiscardChanges();
+            } catch (...) {
+                if (!first)
+                    first = std::current_exception();
+            }
+        }
     });
+    if (first)
+        std::rethrow_exception(first);
     if (IsNew(GetConfigurableWindowData()))
         return;
     // Forgetting tells nobody: the other windows and lists on the record would still show

@@ -188,6 +188,8 @@ public:
         friend class ConfigurableWindowDataAccess;
         struct Entries;
         bool wasNew = true;
+        // The record's id when taken: a stored record removed elsewhere is named by it.
+        DbId record = DbId(DbId::NEW_ID);
         std::shared_ptr<const Entries> entries;
     };
     // Takes the record's state for RestoreUnsaved. Reads nothing from the database.
@@ -198,7 +200,9 @@ public:
     // announced it added; a stored record takes the kept entries again wherever the database's
     // differ, so that they are modified and the next save writes them. A stored record whose
     // rows the rollback found gone (removed elsewhere) becomes new with the kept entries, for
-    // a save that makes it again or a cancel that gives it up, and is announced removed.
+    // a save that makes it again or a cancel that gives it up, and its head is announced
+    // removed (kind 3, silent or not) to the head table's class listeners, so that every other
+    // window and list on it leaves it: their row objects stand on a deleted row from then on.
     // Writes nothing. Raises the rows' errors (the rows before the failing one are restored).
     void RestoreUnsaved(const Unsaved& kept);
     // A new record whose save ended with a COMMIT of unknown outcome, found stored since as
@@ -212,7 +216,8 @@ public:
     // Any failure, a class callback raising during kind 2 included (the veto), rolls the
     // transaction back, sends kind 4 when kind 2 went out and raises the error.
     void Remove(bool noTransaction);
-    // True when a bank row is not up to date; the head is not asked.
+    // True when a bank row is not up to date; the head is not asked, nor a row removed
+    // elsewhere (it stands on a deleted row: nothing of it can be written).
     bool IsModified() const;
     // Resets every bank row's flags (not the head's).
     void ResetModificationFlags();
@@ -220,7 +225,8 @@ public:
     // record shows what the database holds again, a new one its defaults. Each entry that
     // held a change is reported changed (kind 1 and the rows' own callbacks), so that every
     // window and list showing the record shows what is stored. Writes nothing, records no
-    // history; raises the rows' read errors.
+    // history. A row that cannot be read again drops its changes all the same; the first
+    // read error is raised once every row was asked.
     void DiscardChanges();
     // After a failed save of its window, a stored record with changes keeps them for that
     // window's next save, shown there only: the value readers below give every other reader

@@ -920,10 +920,19 @@ void ConfigurableWindowDataHandler::DiscardChanges() noexcept
 {
     storedApart = MyArray<MyString>();
     try {
-        EachAccessor(availableAccessors, [](ConfigurableWindowDataAccess* accessor) {
-            if (IsStored(accessor->GetConfigurableWindowData()))
-                accessor->DiscardChanges();
+        // Each record drops its changes even where another's could not be read again.
+        std::exception_ptr first;
+        EachAccessor(availableAccessors, [&first](ConfigurableWindowDataAccess* accessor) {
+            try {
+                if (IsStored(accessor->GetConfigurableWindowData()))
+                    accessor->DiscardChanges();
+            } catch (...) {
+                if (!first)
+                    first = std::current_exception();
+            }
         });
+        if (first)
+            std::rethrow_exception(first);
     } catch (const MyException&) {
         MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
                          MyString("%s", "The changes given up could not all be dropped"));
@@ -1014,7 +1023,14 @@ void ConfigurableWindowDataHandler::ResetModificationFlagsOfNewEntriesOnly()
         for (const auto& entry : stored)
             entry.first->Save(false, false, ConfigurableWindowDataAccess::Gate::Passed);
     };
-    if (stored.empty() || ConfigurableWindowTableDataAccess::IsInTransaction()) {
+    // Nothing of a stored record to write (a cancel's edits given up): no transaction, which
+    // would fail for nothing while the server is gone.
+    if (!edited) {
+        for (const auto& entry : stored)
+            entry.first->EndStoredApart();
+        return;
+    }
+    if (ConfigurableWindowTableDataAccess::IsInTransaction()) {
         write();
         forgetNew();
         return;

@@ -1717,9 +1717,7 @@ std::vector<Failure_t> LocalFailures()
              return true;
          },
          [other] { other->Run("ROLLBACK"); }},
-        RemovedElsewhere([other](const std::string& sql) { other->Run(sql); }, false,
-                         "on the roads the run does not end within its limit on the cancel over a record removed "
-                         "elsewhere; SIGTERM over it runs"),
+        RemovedElsewhere([other](const std::string& sql) { other->Run(sql); }, false, nullptr),
     };
 }
 
@@ -1745,9 +1743,9 @@ std::vector<Failure_t> RemoteFailures()
              proxy->SetDown(true);
              return true;
          },
-         [proxy] { proxy->SetDown(false); }, false, nullptr,
-         "on the roads the run does not end within its limit on the cancel with the server gone; SIGTERM over "
-         "it runs"},
+         [proxy] { proxy->SetDown(false); }, false, nullptr, nullptr, false,
+         "the stored values the cancel's question gives back cannot be read while the server is gone: the windows "
+         "go on showing the values given up"},
         {"lock", Translated("Cette fiche est en cours d'enregistrement par un autre programme"), kGtkNo,
          [other](const std::string& stored) {
              other->Run("BEGIN; SELECT 1 FROM \"ConfigurableWindowTableDataPhoneticText\" WHERE "
@@ -1755,9 +1753,7 @@ std::vector<Failure_t> RemoteFailures()
              return true;
          },
          [other] { other->Run("ROLLBACK"); }},
-        RemovedElsewhere([other](const std::string& sql) { other->Run(sql); }, true, nullptr,
-                         "the cancel over a record removed on the server does not end within the run's limit, as "
-                         "over one removed in the cache"),
+        RemovedElsewhere([other](const std::string& sql) { other->Run(sql); }, true, nullptr),
         {"commit", Translated("La connexion au serveur a ete perdue pendant l'enregistrement"), kGtkNo,
          [proxy](const std::string&) {
              if (proxy == nullptr)

@@ -738,6 +738,43 @@ TEST_F(PartialSave, ARecordRemovedElsewhereIsLinkedAgainAsTheWindowShowedIt)
     }
 }
 
+// Another program removed the record whole (its head and both banks) while two windows show
+// it: the consultation's, which edits it, and the patient's own. Mended: the patient's window
+// stood on the deleted rows, told by nobody, and raised on its next look at its edits (a new
+// record asked for there ended in the program's fault box). It hears of the removal when the
+// save finds the record gone and leaves it; the consultation's window keeps what was typed.
+TEST_F(PartialSave, AnotherWindowOnARecordRemovedElsewhereLeavesItWhenTheSaveFindsItGone)
+{
+    auto handler = Open(records.consultation);
+    RecordingWindow cardWindow;
+    CallbackCalls cardAdded, cardSuppressed;
+    auto card = std::make_unique<ConfigurableWindowDataHandler>(kPatient, records.patient, false, Links(), &cardWindow,
+                                                                cardAdded.Make(), cardSuppressed.Make(), Defaults());
+    ASSERT_EQ(card->GetDataAccessor(kRoot, kPatient).GetConfigurableWindowData(), records.patient);
+    handler->GetDataAccessor(kToPatient, kPatient).SetTextEntries(MyString("Dupont revu"), kSub, Index(0));
+    std::unique_ptr<SQLiteDataBase> other(Db().GetNewConnection());
+    const std::string patient = std::to_string(records.patient.GetId());
+    other->Execute(MyString("BEGIN; DELETE FROM ConfigurableWindowTableDataText WHERE TableDataID_CEID = %s; "
+                            "DELETE FROM ConfigurableWindowTableDataPhoneticText WHERE TableDataID_CEID = %s; "
+                            "DELETE FROM ConfigurableWindowTableData WHERE entry_id = %s; COMMIT",
+                            patient.c_str(), patient.c_str(), patient.c_str()));
+    std::string text;
+    EXPECT_TRUE(SaysItFailed(window, [&] { return handler->Save(false, false); }, &text));
+    EXPECT_NE(text.find("supprimee par un autre programme"), std::string::npos) << text;
+    EXPECT_EQ(NameOf(handler->GetDataAccessor(kToPatient, kPatient)), "Dupont revu");
+
+    bool modified = true;
+    EXPECT_FALSE(Raises([&] { modified = card->HasModifications(); }));
+    EXPECT_FALSE(modified);
+    EXPECT_EQ(card->GetDataAccessor(kRoot, kPatient).GetConfigurableWindowData(), DbId(DbId::NEW_ID))
+        << "the patient's window still shows the removed record";
+    // A flush (periodic, before a search) walks every live record: none raises.
+    EXPECT_FALSE(Raises([] {
+        ConfigurableWindowDataAccess::WriteInOneTransaction([] { ConfigurableWindowTableDataTextAccess::FlushAll(); });
+    }));
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableData WHERE entry_id = " + patient), "0");
+}
+
 // Mended: the edits given up stayed on every other window and list showing the record
 // ("Accueil" kept the name given up) as nothing told them; and a save that sent nothing was
 // taken for one that stored the record.

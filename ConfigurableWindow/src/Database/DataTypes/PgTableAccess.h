@@ -182,8 +182,9 @@ public:
     }
     // Forgets the changes not written: a stored row is read again and every live object on it
     // takes what the database holds (its pending and refused changes dropped), a new object
-    // its defaults; every column is then unchanged. Writes nothing; raises the read's errors,
-    // leaving the objects as they were.
+    // its defaults; every column is then unchanged. Writes nothing. When the row cannot be
+    // read (the server gone), the changes are dropped all the same, so that no later write
+    // stores what was given up, the values left as they were; then the read's error is raised.
     void DiscardChanges();
     uint32_t RegisterInstanceCallback(void (*function)(void*, void*), void* userData)
     {

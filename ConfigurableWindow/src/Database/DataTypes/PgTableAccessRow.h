@@ -186,8 +186,25 @@ void KYL_PG_ROW_T::DiscardChanges()
         return;
     Values_t stored{};
     Flags_t read{};
-    InternalLoadFromDatabase(stored, read);
     const uint64_t key = KeyOf(id);
+    try {
+        InternalLoadFromDatabase(stored, read);
+    } catch (...) {
+        // Given up is given up: left pending, a later save or the objects' ends would write it.
+        if (const std::vector<Derived*>* live = builder->Find(id)) {
+            for (Derived* object : *live) {
+                SemaphoreHold hold(object->semaphore);
+                object->unchanged.fill(1);
+            }
+        } else {
+            SemaphoreHold hold(semaphore);
+            unchanged.fill(1);
+        }
+        builder->changed.erase(key);
+        builder->refused.erase(key);
+        builder->kept.erase(key);
+        throw;
+    }
     if (const std::vector<Derived*>* live = builder->Find(id)) {
         for (Derived* object : *live) {
             SemaphoreHold hold(object->semaphore);
