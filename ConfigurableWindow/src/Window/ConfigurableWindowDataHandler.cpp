@@ -1028,6 +1028,7 @@ void ConfigurableWindowDataHandler::ResetModificationFlagsOfNewEntriesOnly()
     if (!edited) {
         for (const auto& entry : stored)
             entry.first->EndStoredApart();
+        forgetNew();
         return;
     }
     if (ConfigurableWindowTableDataAccess::IsInTransaction()) {

@@ -572,7 +572,7 @@ constexpr int kStoppedStartScriptStatus = 1;
 // SIGTERM while a stored script loops without end, before its runaway question and while the
 // question is shown: the script ends as on the user's Yes, and the program by its exit path,
 // within the script's bound plus 2 s, with the status of a start whose script was stopped.
-TEST_F(ShellProgram, ASignalEndsARunawayScriptAndThenTheProgramByItsExitRoad)
+TEST_F(ShellProgram, ASignalEndsARunawayScriptAndThenTheProgramByItsExitPath)
 {
     struct Case {
         const char* what;

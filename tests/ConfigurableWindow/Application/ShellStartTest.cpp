@@ -1815,7 +1815,7 @@ TEST_F(ShellStart, EmpaqueterPacksTheRunningApplication)
 
 // Every path out of the program writes the edit a record still holds, and ends the loop with
 // its status.
-TEST_F(ShellStart, EveryExitRoadKeepsThePendingEdit)
+TEST_F(ShellStart, EveryExitPathKeepsThePendingEdit)
 {
     struct Case {
         const char* name;

@@ -301,11 +301,11 @@ TEST_F(Transactions, ReadScopeGivesWayToTransactionsOpenedInside)
 // --- failures ------------------------------------------------------------------------------
 
 // How a statement is sent: as text, or as the table classes send theirs, prepared.
-enum class Road { Text, Prepared };
+enum class Way { Text, Prepared };
 
-void RunOn(SQLiteDataBase& db, Road road, const char* sql)
+void RunOn(SQLiteDataBase& db, Way way, const char* sql)
 {
-    if (road == Road::Text) {
+    if (way == Way::Text) {
         db.Execute(sql);
         return;
     }
@@ -350,8 +350,8 @@ TEST_P(Failures, AreToldByKindAndLeaveTheConnectionReady)
     const FailureCase& c = GetParam();
     if (*c.schema != '\0')
         db->Execute(c.schema);
-    for (const Road road : {Road::Text, Road::Prepared}) {
-        SCOPED_TRACE(road == Road::Text ? "text" : "prepared");
+    for (const Way way : {Way::Text, Way::Prepared}) {
+        SCOPED_TRACE(way == Way::Text ? "text" : "prepared");
         if (c.lockedByAnother)
             observer->Execute("BEGIN IMMEDIATE");
         db->BeginTransaction();
@@ -361,7 +361,7 @@ TEST_P(Failures, AreToldByKindAndLeaveTheConnectionReady)
             Insert();
         const auto started = std::chrono::steady_clock::now();
         try {
-            RunOn(*db, road, c.write);
+            RunOn(*db, way, c.write);
             ADD_FAILURE() << "the write went through";
         } catch (const DataBase::Failure& failure) {
             EXPECT_EQ(failure.GetKind(), c.kind);
@@ -389,10 +389,10 @@ INSTANTIATE_TEST_SUITE_P(Writes, Failures, ::testing::ValuesIn(kFailures),
 TEST_F(Transactions, ChangeCountShowsAWriteOfARemovedRow)
 {
     Insert();
-    RunOn(*db, Road::Prepared, "UPDATE t SET v = 5 WHERE v = 1");
+    RunOn(*db, Way::Prepared, "UPDATE t SET v = 5 WHERE v = 1");
     EXPECT_EQ(db->GetLastChangeCount(), 1);
     observer->Execute("DELETE FROM t");
-    RunOn(*db, Road::Prepared, "UPDATE t SET v = 6 WHERE v = 5");
+    RunOn(*db, Way::Prepared, "UPDATE t SET v = 6 WHERE v = 5");
     EXPECT_EQ(db->GetLastChangeCount(), 0);
 }
 

@@ -929,14 +929,14 @@ Reply_t EveryLineTicked()
 }
 
 // The README's patient's window with a button ending the program by a script.
-void CardWithItsRoadOut(ViewConfiguratorDialog& editor)
+void CardWithItsPathOut(ViewConfiguratorDialog& editor)
 {
     using namespace names;
     ReadmeCard(editor);
     ReadmeButton(editor, kQuitButton, {Line(T("Script Lua")), Script(kQuitScript)},
                  MessageWith(T("Confirm"), T("Voulez-vous vraiment quitter l'editeur lua et confirmer vos changements ?"),
                              wxID_YES));
-    SaveScreenshots("the layout editor of the patient's window with its road out");
+    SaveScreenshots("the layout editor of the patient's window with its path out");
 }
 
 // The README's patient's window with a button making a new record ("Boutons" > "Nouveau").
@@ -1223,14 +1223,14 @@ void NameWindows()
     });
 }
 
-void RoadsWindows()
+void PathsWindows()
 {
     using namespace names;
-    Step("the windows with the roads out and the date criterion", [] {
-        MakeWindows({{kPatientWindow, kPatients, false, &CardWithItsRoadOut},
+    Step("the windows with the paths out and the date criterion", [] {
+        MakeWindows({{kPatientWindow, kPatients, false, &CardWithItsPathOut},
                      {kPatientSearch, kPatients, true, &SearchWithADateAndRemovals},
                      {kStationWindow, kPatients, false, &ReadmeStation}},
-                    "the window list with the roads out");
+                    "the window list with the paths out");
     });
 }
 

@@ -906,7 +906,7 @@ void CloseProgram()
               shelltest::MessageWith(Text(wxString(TranslatedString("Fermeture du programme"))),
                                      Text(wxString(TranslatedString("Voulez-vous vraiment fermer le logiciel Zorvane ?"))),
                                      wxID_YES));
-    if (Await("the program's exit road to end", [] { return exitStatus != -1; }, Ms(60000))) {
+    if (Await("the program's exit path to end", [] { return exitStatus != -1; }, Ms(60000))) {
         EXPECT_EQ(exitStatus, 0) << "the program ended with status " << exitStatus;
     }
 }

@@ -195,12 +195,12 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmeFocusAndSearches", false, {{"the date's box and the searches", &e2e::RefusedDatesFocusAndSearches}}},
         {"ContainerDesign", false, {{"design the tables with a list", &e2e::ListTables}, {"design the windows with a container", &e2e::ContainerWindows}}},
         {"NameDesign", false, {{"design the tables with a list", &e2e::ListTables}, {"design the windows with the patient's name", &e2e::NameWindows}}},
-        {"NameFailureRoads", false, {{"the failures on each road", &e2e::FailureRoads}}},
+        {"NameFailurePaths", false, {{"the failures on each path", &e2e::FailurePaths}}},
         {"NameFailureSignal", false, {{"SIGTERM over a failure", &e2e::FailureSignal}}},
         {"NameRemotePartialSave", false, {{"remote partial save of two records", &e2e::RemotePartialSaveOfTwoRecords}}},
         {"ContainerRefusedDates", false, {{"refused dates in the container", &e2e::RefusedDatesInTheContainer}}},
-        {"ReadmeRoadsDesign", false, {{"README step 3", &e2e::ReadmeTables}, {"the windows with the roads out", &e2e::RoadsWindows}}},
-        {"ReadmeRoadsOut", false, {{"the roads out", &e2e::RoadsOut}}},
+        {"ReadmePathsDesign", false, {{"README step 3", &e2e::ReadmeTables}, {"the windows with the paths out", &e2e::PathsWindows}}},
+        {"ReadmePathsOut", false, {{"the paths out", &e2e::PathsOut}}},
         {"ReadmeCardDesign", false, {{"README step 3", &e2e::ReadmeTables}, {"the card from the menu", &e2e::CardWindows}}},
         {"ReadmeCardUse", false, {{"the card from the menu", &e2e::CardStraightFromTheMenu}}},
         {"ReadmeCopyAndRemoval", false, {{"the copy and the removal", &e2e::CopyAndRemovalOverARefusedDate}}},
@@ -632,7 +632,7 @@ using e2e::check::RemoteValue;
 bool IsDesignStart(const std::string& start)
 {
     return start == "Design" || start == "ReadmeDesign" || start == "ListDesign" || start == "ContainerDesign" ||
-           start == "NameDesign" || start == "ReadmeRoadsDesign" || start == "ReadmeCardDesign";
+           start == "NameDesign" || start == "ReadmePathsDesign" || start == "ReadmeCardDesign";
 }
 
 bool IsReadmeStart(const std::string& start)
@@ -1354,7 +1354,7 @@ TEST_F(EndToEnd, TheDatesBoxAndTheSearchesFollowWhatTheScreenShowsUnderAWindowMa
 // refused. Then each path out (the script, Alt+F4 on the main window) over a refused date, a
 // start each way it ends: kept by Non, Escape and the box's close, then Oui writing nothing of
 // the patient, or the date mended and the patient saved by the path.
-TEST_F(EndToEnd, TheRoadsOutAndTheCardsActionsKeepARefusedDateUnderAWindowManager)
+TEST_F(EndToEnd, ThePathsOutAndTheCardsActionsKeepARefusedDateUnderAWindowManager)
 {
     m_deadline = Clock::now() + kRunLimit;
     xtest::WindowManagerDisplay managed;
@@ -1362,28 +1362,28 @@ TEST_F(EndToEnd, TheRoadsOutAndTheCardsActionsKeepARefusedDateUnderAWindowManage
     const fs::path configuration = m_application / "config.txt";
     ASSERT_TRUE(RunStart(managed.Name(), "Install", false));
     SetConfiguration(configuration, "General", "AdminMode", "1");
-    const bool designed = RunStart(managed.Name(), "ReadmeRoadsDesign", false);
-    CheckAfter("ReadmeRoadsDesign", false, m_application);
+    const bool designed = RunStart(managed.Name(), "ReadmePathsDesign", false);
+    CheckAfter("ReadmePathsDesign", false, m_application);
     ASSERT_TRUE(designed);
     SetConfiguration(configuration, "General", "AdminMode", "0");
     const struct {
-        const char* road;
+        const char* way;
         const char* answer;
         const char* patient;
         const char* stored;
-    } roads[] = {
+    } ways[] = {
         {"keys", "mend", "Touche Garde", "1"},
         {"keys", "yes", "Touche Perdu", "0"},
         {"script", "yes", "Script Perdu", "0"},
         {"script", "mend", "Script Garde", "1"},
     };
-    for (const auto& road : roads) {
-        SCOPED_TRACE(std::string(road.road) + ", " + road.answer);
-        RunStart(managed.Name(), "ReadmeRoadsOut", false, {{"KYL_E2E_ROAD", road.road}, {"KYL_E2E_ANSWER", road.answer}});
-        CheckAfter("ReadmeRoadsOut", false, m_application);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(std::string(way.way) + ", " + way.answer);
+        RunStart(managed.Name(), "ReadmePathsOut", false, {{"KYL_E2E_PATH", way.way}, {"KYL_E2E_ANSWER", way.answer}});
+        CheckAfter("ReadmePathsOut", false, m_application);
         EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableDataPhoneticText WHERE "
-                             "PhoneticTextEntries_0 = '" + std::string(road.patient) + "'"),
-                  road.stored);
+                             "PhoneticTextEntries_0 = '" + std::string(way.patient) + "'"),
+                  way.stored);
     }
     RunStart(managed.Name(), "ReadmeCopyAndRemoval", false);
     CheckAfter("ReadmeCopyAndRemoval", false, m_application);
@@ -1450,11 +1450,11 @@ private:
 // The consultations' application whose consultation's window shows its patient's name, under a
 // window manager (openbox), its cache on a small disk: a user's start where each failure of a
 // write to the cache (a raising trigger, the disk full, another program's lock, the record
-// removed by another program) meets each road that writes a stored patient's edits while the
+// removed by another program) meets each path that writes a stored patient's edits while the
 // program stays (the save button, the periodic flush, Escape on the consultation's window and
 // its question, the station's close box, the program's close): said once, the program going on,
 // nothing of the record stored, the edit kept and stored whole once the failure is gone.
-TEST_F(EndToEnd, AFailureOnEachRoadIsSaidOnceAndStoresNothingOfTheRecord)
+TEST_F(EndToEnd, AFailureOnEachPathIsSaidOnceAndStoresNothingOfTheRecord)
 {
     m_deadline = Clock::now() + kRunLimit;
     xtest::WindowManagerDisplay managed;
@@ -1463,7 +1463,7 @@ TEST_F(EndToEnd, AFailureOnEachRoadIsSaidOnceAndStoresNothingOfTheRecord)
     CacheOnASmallDisk disk(m_application / "Tulvo.db3", m_root / "small");
     if (!disk.Mounted())
         std::fprintf(stderr, "[e2e] the full disk's cells left out: no small file system can be mounted here\n");
-    RunStart(managed.Name(), "NameFailureRoads", false, disk.Variables());
+    RunStart(managed.Name(), "NameFailurePaths", false, disk.Variables());
     EXPECT_EQ(CacheValue("PRAGMA integrity_check"), "ok");
 }
 
@@ -1491,11 +1491,11 @@ TEST_F(EndToEnd, SigtermOverAFailureStoresNothingOfTheRecordAndSaysSo)
 // another program's row lock, the record removed and a COMMIT whose answer the proxy drops,
 // each on the save button, Escape on the consultation's window, the station's close and the
 // program's close.
-TEST_F(EndToEnd, ARemoteFailureOnEachRoadIsSaidOnceAndStoresNothingOfTheRecord)
+TEST_F(EndToEnd, ARemoteFailureOnEachPathIsSaidOnceAndStoresNothingOfTheRecord)
 {
     if (Variable("KYL_TEST_PG_PORT").empty())
         GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
-    RemoteDesignThen("NameDesign", "NameFailureRoads", true, {{kProxyVariable, "1"}});
+    RemoteDesignThen("NameDesign", "NameFailurePaths", true, {{kProxyVariable, "1"}});
     DropRemoteDatabase();
 }
 

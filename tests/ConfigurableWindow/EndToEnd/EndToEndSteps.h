@@ -79,17 +79,17 @@ void RefusedDatesInTheContainer();
 // Administrator mode on the README's table: its patient's window with a button whose script
 // ends the program and a button copying the record, its search with the birth date as a
 // criterion and removals from the list's row menu.
-void RoadsWindows();
+void PathsWindows();
 // Administrator mode on the README's table: its patient's window with a new button, opened
 // straight by the main window's menu entry (no station). A user's start: the window opens on a
 // new record, a patient typed and made by the new button, another typed and saved.
 void CardWindows();
 void CardStraightFromTheMenu();
-// A user's start on it under a window manager: the path out (KYL_E2E_ROAD: "script", the
+// A user's start on it under a window manager: the path out (KYL_E2E_PATH: "script", the
 // button; else Alt+F4 on the main window) over a refused date, kept by Non, Escape and the
 // box's close; then (KYL_E2E_ANSWER) Oui ending it with nothing written ("yes"), or the date
 // mended and saved by the path ("mend").
-void RoadsOut();
+void PathsOut();
 // A user's start on it: the copy of a stored card refused while its date is, and a removal
 // from the list while the date criterion is refused keeping the rows shown.
 void CopyAndRemovalOverARefusedDate();
@@ -97,10 +97,10 @@ void CopyAndRemovalOverARefusedDate();
 // said once, the program going on, the edit kept and stored later.
 void SaveFailures();
 // On the application of NameWindows: each failure of a write to the cache (a raising trigger,
-// a full disk, another program's lock, the record removed by another program) on each road
+// a full disk, another program's lock, the record removed by another program) on each path
 // that writes a stored patient's edits while the program stays (the save button, the periodic
 // flush, a cancel, the station's close, the program's close).
-void FailureRoads();
+void FailurePaths();
 // The same: SIGTERM over a stored patient's edits while the failure KYL_E2E_FAILURE stands.
 void FailureSignal();
 // A user's start on the README's application: SIGTERM while a stored patient's name is typed

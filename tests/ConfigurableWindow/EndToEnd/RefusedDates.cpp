@@ -935,7 +935,7 @@ void RunProgramCloses()
         station = use::OpenStation();
         EnterRefused(station, "Signal");
         std::raise(SIGTERM);
-        Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
+        Await("the program's exit path to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
         EXPECT_EQ(ProgramExitStatus(), 0);
         EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Fermeture 1990-02-28"}) << "a refused record was written";
         std::ifstream log(CurrentStart().application / "exceptions.log");
@@ -1137,11 +1137,11 @@ std::string Setting(const char* name)
     return value != nullptr ? value : "";
 }
 
-// The start's path out (KYL_E2E_ROAD): the card's button whose script ends the program, or
+// The start's path out (KYL_E2E_PATH): the card's button whose script ends the program, or
 // Alt+F4 on the main window.
 bool ByScript()
 {
-    return Setting("KYL_E2E_ROAD") == "script";
+    return Setting("KYL_E2E_PATH") == "script";
 }
 
 // The question of what cannot be saved, by its caption (its text is the save's to word).
@@ -1186,7 +1186,7 @@ void ExpectInFrontOf(const std::string& front, const std::string& behind)
 // its refusal asks answered by the watches around), the main window chosen as a task bar
 // chooses it and Alt+F4 pressed there, which the window manager makes the close. (Chosen with
 // the focus still in the refused date, the main window would be left at once for its box.)
-void TakeTheRoad(Station& station, DayFirstDatePicker& birth)
+void TakeThePath(Station& station, DayFirstDatePicker& birth)
 {
     if (ByScript())
         return Click(AwaitLabelled(station.RecordSide(), n::kQuitButton));
@@ -1212,7 +1212,7 @@ void TakeTheRoad(Station& station, DayFirstDatePicker& birth)
 // keep the program, the record and the focus on the date. Then (KYL_E2E_ANSWER) "yes": the path
 // again, Oui, the program ends and nothing of the patient is written; "mend": the date mended,
 // the path again ends the program and saves the patient.
-void RunRoadsOut()
+void RunPathsOut()
 {
     const bool script = ByScript();
     const bool yes = Setting("KYL_E2E_ANSWER") == "yes";
@@ -1224,7 +1224,7 @@ void RunRoadsOut()
     const std::vector<std::string> before = StoredPatients();
     DayFirstDatePicker* birth = nullptr;
 
-    Step("the road out over a refused date, kept by every answer but Oui", [&] {
+    Step("the path out over a refused date, kept by every answer but Oui", [&] {
         birth = &EnterRefused(station, name.c_str());
         const struct {
             const char* what;
@@ -1248,10 +1248,10 @@ void RunRoadsOut()
                         // The window with the refused date stays in front of the main window.
                         ExpectInFrontOf(station.frame->GetTitle().utf8_string(), MainFrame().GetTitle().utf8_string());
                     };
-                TakeTheRoad(station, *birth);
+                TakeThePath(station, *birth);
                 Await("the question of what cannot be saved answered", [&] { return keep.answered > 0; }, Ms(30000));
                 guitest::ProcessPendingEvents();
-                EXPECT_EQ(close.clicked, !script) << "the close asked or not as its road asks";
+                EXPECT_EQ(close.clicked, !script) << "the close asked or not as its path asks";
             }
             ASSERT_FALSE(seen.seen.empty());
             EXPECT_EQ(seen.seen.back().rfind(LoseCaption() + ": ", 0), 0u) << testing::PrintToString(seen.seen);
@@ -1281,20 +1281,20 @@ void RunRoadsOut()
                 << "the focus is elsewhere";
             EXPECT_EQ(StoredPatients(), before) << "a record was written";
         }
-        SaveScreenshots(std::string("roads out the refused date kept ") + (script ? "script" : "keys"));
+        SaveScreenshots(std::string("paths out the refused date kept ") + (script ? "script" : "keys"));
     });
     if (testing::Test::HasFailure())
         return;
 
     if (yes) {
-        Step("the road out again, Oui: nothing written", [&] {
+        Step("the path out again, Oui: nothing written", [&] {
             {
                 LetThrough shown(&AnyMessageBox);
                 PressOnCaption refusals(WXK_RETURN, Translated("Date invalide"), true);
                 ClickOnTheQuestion close(kGtkYes, CloseQuestion());
                 ClickOnTheQuestion lose(kGtkYes, Translated("Certains changements n'ont pas pu etre sauves."));
-                TakeTheRoad(station, *birth);
-                Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
+                TakeThePath(station, *birth);
+                Await("the program's exit path to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
                 EXPECT_TRUE(lose.clicked);
             }
             EXPECT_EQ(ProgramExitStatus(), 0);
@@ -1302,14 +1302,14 @@ void RunRoadsOut()
         });
         return;
     }
-    Step("the date mended, the road out again saves it", [&] {
+    Step("the date mended, the path out again saves it", [&] {
         Mend(*birth, "28/02/1990");
         QuestionsSeen seen;
         {
             LetThrough shown(&AnyMessageBox);
             ClickOnTheQuestion close(kGtkYes, CloseQuestion());
-            TakeTheRoad(station, *birth);
-            Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
+            TakeThePath(station, *birth);
+            Await("the program's exit path to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
         }
         EXPECT_EQ(seen.seen, script ? std::vector<std::string>{}
                                     : std::vector<std::string>{Translated("Fermeture du programme") + ": " + CloseQuestion()});
@@ -1608,7 +1608,7 @@ void RunSaveFailures()
 }
 
 // The failures another program, the machine or the network bring on a write, each armed before
-// a road writes and taken away after it: on another program's connection to the cache or the
+// a path writes and taken away after it: on another program's connection to the cache or the
 // run's schema, on the small disk the run mounted under the cache, or on the proxy the start
 // put between the program and the server.
 struct Failure_t {
@@ -1624,9 +1624,9 @@ struct Failure_t {
     // The record is gone once armed: nothing is left to store after it.
     bool removes = false;
     // Why its cells are left out, when they are (the behaviour is another piece of work's);
-    // `leftOutOnRoads` the same for the roads where the program stays, SIGTERM run.
+    // `leftOutOnPaths` the same for the paths where the program stays, SIGTERM run.
     const char* leftOut = nullptr;
-    const char* leftOutOnRoads = nullptr;
+    const char* leftOutOnPaths = nullptr;
     // The write reaches the server but its answer is lost: the rows hold the edit, and the
     // program may read the outcome back at once and say nothing, or say it (`says` starts the
     // box of an outcome it could not read; any other box is counted, not matched).
@@ -1675,8 +1675,8 @@ std::string RemovalOf(const std::string& name, bool remote)
 }
 
 // The patient removed by another program on its own connection (`run` runs SQL there), in
-// either mode; `leftOutOnRoads` and `leftOutOnCancel` as Failure_t has them.
-Failure_t RemovedElsewhere(std::function<void(const std::string&)> run, bool remote, const char* leftOutOnRoads,
+// either mode; `leftOutOnPaths` and `leftOutOnCancel` as Failure_t has them.
+Failure_t RemovedElsewhere(std::function<void(const std::string&)> run, bool remote, const char* leftOutOnPaths,
                            const char* leftOutOnCancel = nullptr)
 {
     Failure_t removed{"removed", Translated("Cette fiche a ete supprimee par un autre programme"), kGtkOk,
@@ -1684,7 +1684,7 @@ Failure_t RemovedElsewhere(std::function<void(const std::string&)> run, bool rem
                           run(RemovalOf(stored, remote));
                           return true;
                       },
-                      [] {}, true, nullptr, leftOutOnRoads};
+                      [] {}, true, nullptr, leftOutOnPaths};
     removed.leftOutOnCancel = leftOutOnCancel;
     return removed;
 }
@@ -1783,11 +1783,11 @@ size_t LogLines()
     return LogLinesAfter(0).size();
 }
 
-// Each local failure crossed with the roads that write a stored patient's edits while its
+// Each local failure crossed with the paths that write a stored patient's edits while its
 // window stays: the save button, the periodic flush, the cancel (Escape on the consultation's
 // window showing the patient's name, then its question), the station's close box and the
 // program's close. Each cell starts from a patient of its own, stored; its name and birth date
-// are typed (two banks of one record), the failure armed, the road taken. Then: the program
+// are typed (two banks of one record), the failure armed, the path taken. Then: the program
 // answers a real key, the failure said in one box (the flush says nothing: nobody asked for it;
 // it logs), the record stored as before in both banks, the window showing what was typed (a
 // cancel given up: the station showing what is stored); the failure taken away, the button's
@@ -1825,7 +1825,7 @@ private:
     std::vector<std::string> m_others;
 };
 
-void RunFailureRoads()
+void RunFailurePaths()
 {
     const bool remote = CurrentStart().remote;
     const auto stored = &StoredHere;
@@ -1859,9 +1859,9 @@ void RunFailureRoads()
         return rows;
     };
 
-    struct Road_t {
+    struct Way_t {
         const char* name;
-        // Takes the road over the typed edit, `arm` called just before the write (false: the
+        // Takes the path over the typed edit, `arm` called just before the write (false: the
         // cell left out); the boxes are let through.
         std::function<void(const Failure_t& failure, const std::function<bool()>& arm)> take;
         // The edit stays in the station to be saved again (a cancel given up does not).
@@ -1882,7 +1882,7 @@ void RunFailureRoads()
         }
         guitest::ProcessPendingEvents();
     };
-    std::vector<Road_t> roads = {
+    std::vector<Way_t> ways = {
         {"save",
          [&](const Failure_t& failure, const std::function<bool()>& arm) {
              ClickOnTheQuestion told(failure.answer, failure.says);
@@ -1956,24 +1956,24 @@ void RunFailureRoads()
 
     // Remote mode writes no row on a timer: no periodic flush there.
     if (remote)
-        roads.erase(roads.begin() + 1);
+        ways.erase(ways.begin() + 1);
     int cell = 0;
     for (const Failure_t& failure : remote ? RemoteFailures() : LocalFailures()) {
-        for (const Road_t& road : roads) {
+        for (const Way_t& way : ways) {
             const std::string name = std::string("Panne") + static_cast<char>('a' + cell / 26) +
                                      static_cast<char>('a' + cell % 26);
             ++cell;
-            const char* leftOut = failure.leftOut != nullptr ? failure.leftOut : failure.leftOutOnRoads;
-            if (leftOut == nullptr && std::string(road.name) == "cancel")
+            const char* leftOut = failure.leftOut != nullptr ? failure.leftOut : failure.leftOutOnPaths;
+            if (leftOut == nullptr && std::string(way.name) == "cancel")
                 leftOut = failure.leftOutOnCancel;
             if (leftOut != nullptr) {
-                std::fprintf(stderr, "[e2e] %s on %s left out: %s\n", failure.name, road.name, leftOut);
+                std::fprintf(stderr, "[e2e] %s on %s left out: %s\n", failure.name, way.name, leftOut);
                 continue;
             }
             // A path that ended the program leaves nothing to run the next cells on.
             if (ProgramExitStatus() != -1)
                 break;
-            Step(std::string(failure.name) + " on " + road.name, [&] {
+            Step(std::string(failure.name) + " on " + way.name, [&] {
                 // The cell's patient, stored.
                 Mend(NewPatient(station, name.c_str()), "01/02/1980");
                 Answering([&] { use::Save(station); });
@@ -1981,7 +1981,7 @@ void RunFailureRoads()
                 ASSERT_EQ(patientOf(stored(), name), before);
                 // Both banks of the record edited on the station (the cancel edits the name in
                 // the consultation's window).
-                if (road.keeps) {
+                if (way.keeps) {
                     typeName(station.RecordSide(), name + "x");
                     Mend(Entry<DayFirstDatePicker>(station.RecordSide(), n::kBirth), "02/03/1981");
                 }
@@ -2005,20 +2005,20 @@ void RunFailureRoads()
                     if (failure.answerLost)
                         outcome.emplace(std::vector<std::string>{failure.says, LoseQuestion().substr(0, 40),
                                                                  CloseQuestion()});
-                    road.take(failure, [&] { return armed = failure.arm(name); });
+                    way.take(failure, [&] { return armed = failure.arm(name); });
                 }
                 if (!armed) {
                     // Left out (said why): the edit saved as it stands, for the next cell.
-                    if (road.keeps)
+                    if (way.keeps)
                         Answering([&] { use::Save(station); });
                     return;
                 }
-                std::fprintf(stderr, "[e2e] %s on %s said: %s\n", failure.name, road.name,
+                std::fprintf(stderr, "[e2e] %s on %s said: %s\n", failure.name, way.name,
                              testing::PrintToString(seen.seen).c_str());
                 for (const std::string& one : seen.seen)
                     EXPECT_EQ(one.find(Translated("Probleme de l'application")), std::string::npos) << one;
                 // The edit as the cell typed it, as the rows hold it once written.
-                const std::string edit = road.keeps ? name + "x 1981-03-02" : name + "c 1980-02-01";
+                const std::string edit = way.keeps ? name + "x 1981-03-02" : name + "c 1980-02-01";
                 if (failure.answerLost) {
                     // Whatever the program tells of the outcome (nothing where it read it back
                     // at once, or that it is unknown and then what it read), one box at a
@@ -2035,8 +2035,8 @@ void RunFailureRoads()
                         return rowsOf(stored(), name) == std::vector<std::string>{edit};
                     })) << testing::PrintToString(stored());
                     // Nobody asked to keep it: the path ended as after any save that went through.
-                    if (road.ends && !seen.Saw(LoseQuestion().substr(0, 40))) {
-                        if (std::string(road.name) == "the program's close") {
+                    if (way.ends && !seen.Saw(LoseQuestion().substr(0, 40))) {
+                        if (std::string(way.name) == "the program's close") {
                             EXPECT_TRUE(Await("the program's exit path to end", [] { return ProgramExitStatus() != -1; },
                                               Ms(60000)));
                             EXPECT_EQ(ProgramExitStatus(), 0);
@@ -2055,8 +2055,8 @@ void RunFailureRoads()
                     for (const std::string& one : seen.seen)
                         if (one.find(failure.says) != std::string::npos)
                             said.push_back(one);
-                    EXPECT_EQ(said.size(), std::string(road.name) == "flush" ? 0u : 1u) << testing::PrintToString(seen.seen);
-                    EXPECT_EQ(seen.mostUp, std::string(road.name) == "flush" ? 0u : 1u) << "two boxes at once";
+                    EXPECT_EQ(said.size(), std::string(way.name) == "flush" ? 0u : 1u) << testing::PrintToString(seen.seen);
+                    EXPECT_EQ(seen.mostUp, std::string(way.name) == "flush" ? 0u : 1u) << "two boxes at once";
                 }
                 stillRunning();
                 if (failure.removes) {
@@ -2064,12 +2064,12 @@ void RunFailureRoads()
                 } else if (!failure.answerLost) {
                     EXPECT_EQ(stored(), untouched) << "a part of the failed write was stored";
                 }
-                SaveScreenshots("failure roads " + std::string(failure.name) + " on " + road.name);
+                SaveScreenshots("failure paths " + std::string(failure.name) + " on " + way.name);
                 armed = false;
                 failure.disarm();
                 if (testing::Test::HasFatalFailure())
                     return;
-                if (failure.removes && !road.keeps) {
+                if (failure.removes && !way.keeps) {
                     // The removed record's edit given up for a new one (what a new record asks
                     // first, if anything, answered so), for the next cell.
                     LetThrough shown(&AnyMessageBox);
@@ -2084,7 +2084,7 @@ void RunFailureRoads()
                     return;
                 }
                 auto& shownName = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
-                if (!road.keeps) {
+                if (!way.keeps) {
                     // What is stored: as before, or the edit where the write went through.
                     const std::string holds = failure.answerLost ? edit : before;
                     EXPECT_EQ(Shown(shownName), holds.substr(0, holds.find(' ')))
@@ -2094,11 +2094,12 @@ void RunFailureRoads()
                 }
                 EXPECT_EQ(Shown(shownName), name + "x") << "what was typed was lost";
                 EXPECT_EQ(Shown(Entry(station.RecordSide(), n::kBirth)), "02/03/1981") << "what was typed was lost";
-                if (std::string(road.name) == "save" && !failure.removes && !failure.answerLost) {
+                if (std::string(way.name) == "save" && !failure.removes && !failure.answerLost &&
+                    std::string(failure.name) != "server") {
                     // Another window on the record, a second station showing the patient,
                     // shows what is stored; closed, it writes and asks nothing. (A record
                     // removed elsewhere is stored nowhere, one whose COMMIT's answer was lost
-                    // is stored with the edit.)
+                    // is stored with the edit, and with the server gone no list can search.)
                     QuestionsSeen leaving;
                     ChooseMenu(MainFrame(), n::kMenu, n::kMenuEntry);
                     Station second;
@@ -2189,13 +2190,13 @@ void RunFailureSignal()
         const std::vector<std::string> stored = StoredHere();
         if (!failure->arm(name)) {
             std::raise(SIGTERM);
-            Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
+            Await("the program's exit path to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
             return;
         }
         const size_t before = LogLines();
         QuestionsSeen seen;
         std::raise(SIGTERM);
-        Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
+        Await("the program's exit path to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
         EXPECT_EQ(ProgramExitStatus(), 0);
         EXPECT_EQ(seen.seen, std::vector<std::string>{}) << "asked where nobody can answer";
         std::vector<std::string> rows;
@@ -2250,7 +2251,7 @@ void RunSignalOverAStoredRecord()
         }, shelltest::MessageWith(Translated("Date invalide"), Refusal()));
         EXPECT_EQ(StoredPatients(), stored) << "the name was written while the date was refused";
         std::raise(SIGTERM);
-        Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
+        Await("the program's exit path to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
         EXPECT_EQ(ProgramExitStatus(), 0);
         EXPECT_EQ(StoredPatients(), stored) << "a part of the held record was written";
         std::ifstream log(CurrentStart().application / "exceptions.log");
@@ -2282,7 +2283,7 @@ void RunRemoteSignal()
         EXPECT_EQ(RemoteRecords(), "0");
         QuestionsSeen seen;
         std::raise(SIGTERM);
-        Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
+        Await("the program's exit path to end", [] { return ProgramExitStatus() != -1; }, Ms(60000));
         EXPECT_EQ(ProgramExitStatus(), 0);
         EXPECT_EQ(seen.seen, std::vector<std::string>{}) << "asked where nobody can answer";
         EXPECT_EQ(RemotePatients(), "Signal Distant 1980-03-03");
@@ -2520,7 +2521,7 @@ void RunLogout()
         // not cut the exit short.
         EXPECT_TRUE(Await("the end asked", [] { return Platform::TerminationRequested(); }));
         std::raise(SIGTERM);
-        EXPECT_TRUE(Await("the program's exit road to end", [] { return ProgramExitStatus() != -1; }, Ms(60000)));
+        EXPECT_TRUE(Await("the program's exit path to end", [] { return ProgramExitStatus() != -1; }, Ms(60000)));
         EXPECT_EQ(ProgramExitStatus(), 0);
         EXPECT_EQ(seen.seen, std::vector<std::string>{}) << "asked where nobody can answer";
         EXPECT_TRUE(g_sessionManager->Told("saved 1")) << testing::PrintToString(g_sessionManager->Lines());
@@ -2642,9 +2643,9 @@ void RefusedDatesInTheContainer()
     refused::RunInTheContainer();
 }
 
-void RoadsOut()
+void PathsOut()
 {
-    refused::RunRoadsOut();
+    refused::RunPathsOut();
 }
 
 void CardStraightFromTheMenu()
@@ -2662,9 +2663,9 @@ void SaveFailures()
     refused::RunSaveFailures();
 }
 
-void FailureRoads()
+void FailurePaths()
 {
-    refused::RunFailureRoads();
+    refused::RunFailurePaths();
 }
 
 void FailureSignal()

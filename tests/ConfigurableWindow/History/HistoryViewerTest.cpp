@@ -314,7 +314,7 @@ TEST_F(HistoryViewerTest, EachTypeItsControlAndForm)
 // Former formatted values holding a picture that the toolkit's readers crash on or take
 // minutes over: each shown with its text, its picture refused or brought to its place by the
 // picture path, the viewer alive.
-TEST_F(HistoryViewerTest, FormattedValuesWithCrashPicturesShowTheirTextAndTheRoadsAnswer)
+TEST_F(HistoryViewerTest, FormattedValuesWithCrashPicturesShowTheirTextAndThePathsAnswer)
 {
     const std::vector<storedrichtext::Picture_t> pictures = storedrichtext::CrashPictures();
     for (size_t i = 0; i < pictures.size(); ++i)

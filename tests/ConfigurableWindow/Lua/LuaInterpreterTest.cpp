@@ -217,7 +217,7 @@ TEST_F(Interpreter, OnlyTextChunksLoad)
 }
 
 // Every path by which a script can reach a loader: the precompiled chunk would set `ran`.
-TEST_F(Interpreter, EveryRoadRefusesPrecompiledChunks)
+TEST_F(Interpreter, EveryPathRefusesPrecompiledChunks)
 {
     Lua lua(false);
     const std::string folder = DataDir().string();
@@ -227,7 +227,7 @@ TEST_F(Interpreter, EveryRoadRefusesPrecompiledChunks)
                            "end\n"
                            "file = folder .. '/chunk.luac'\npackage.path = folder .. '/?.lua'",
                            folder.c_str()));
-    const char* roads[] = {
+    const char* ways[] = {
         "return load(chunk)",
         "return load(chunk, 'c', 'b')",
         "return load(chunk, 'c', 'bt', {})",
@@ -251,11 +251,11 @@ TEST_F(Interpreter, EveryRoadRefusesPrecompiledChunks)
         "  end\n"
         "end",
     };
-    for (const char* road : roads) {
-        const std::string script = std::string("ran = nil\nlocal ok, f = pcall(function()\n") + road +
+    for (const char* way : ways) {
+        const std::string script = std::string("ran = nil\nlocal ok, f = pcall(function()\n") + way +
                                    "\nend)\nif type(f) == 'function' then f() end";
         lua.RunScript(MyString("%s", script.c_str()));
-        EXPECT_EQ(Global(lua, "ran"), "nil") << road;
+        EXPECT_EQ(Global(lua, "ran"), "nil") << way;
     }
     // Nor can a script put something else in the place of the program's C function.
     EXPECT_NE(ErrorOf(lua, "debug.setupvalue(os.exit, 1, nil)").find("Lua function expected"), std::string::npos);
@@ -600,17 +600,17 @@ TEST_F(Interpreter, RunawayMemoryEndsTheRunWithAScriptError)
 // Past the memory bound the run ends whichever path allocated, the core's (string.rep, ..) or
 // the auxiliary library's buffers (table.concat, string.format, gsub), and neither pcall nor
 // an xpcall handler lets the script go on.
-TEST_F(Interpreter, TheMemoryBoundHoldsOnEveryRoadUnderPcallAndXpcall)
+TEST_F(Interpreter, TheMemoryBoundHoldsOnEveryPathUnderPcallAndXpcall)
 {
     Lua lua(false);
     lua.InsertModule(new ProbeModule);
-    const char* roads[] = {"table.concat({big})", "string.format('%s', big)", "big:gsub('x', 'yy')",
+    const char* ways[] = {"table.concat({big})", "string.format('%s', big)", "big:gsub('x', 'yy')",
                            "big:upper()",        "string.pack('c40000000', '')", "string.rep(big, 2)",
                            "big .. big"};
     const char* catches[] = {"pcall(function() return %s end)",
                              "xpcall(function() return %s end, function() Note('handler') end)",
                              "xpcall(function() return %s end, Note)"};
-    for (const char* road : roads) {
+    for (const char* way : ways) {
         for (const char* catcher : catches) {
             {
                 const luatest::BoundSetting roomy("MaxMemoryBytes", 64 << 20, 268435456);
@@ -618,7 +618,7 @@ TEST_F(Interpreter, TheMemoryBoundHoldsOnEveryRoadUnderPcallAndXpcall)
             }
             const luatest::BoundSetting bound("MaxMemoryBytes", 16 << 20, 268435456);
             std::string caught = catcher;
-            caught.replace(caught.find("%s"), 2, road);
+            caught.replace(caught.find("%s"), 2, way);
             const std::string script = "local results = {" + caught + "}\nNote('after')";
             g_events.clear();
             const std::string error = ErrorOf(lua, script);

@@ -635,13 +635,13 @@ TEST_F(ConfigurableWindowTest, ASaveSaysSavedOnTheTitleUntilTheNextEditOrRecord)
     Link(kPatientConsultations, patient, other);
     Link(kDoctorConsultations, doctor, other);
 
-    struct Road {
+    struct Way {
         const char* what;
         std::function<bool()> save;  // what the path answers
         bool answer;
         bool said;
     };
-    const std::vector<Road> roads{
+    const std::vector<Way> ways{
         {"typed, saved", [&] { type("Vue"); return window->Save(false); }, true, true},
         // Mended: said though the save sent nothing.
         {"forced without a change (the save button)", [&] { return window->Save(true); }, true, false},
@@ -670,13 +670,13 @@ TEST_F(ConfigurableWindowTest, ASaveSaysSavedOnTheTitleUntilTheNextEditOrRecord)
          },
          true, false},
     };
-    for (const Road& road : roads) {
-        SCOPED_TRACE(road.what);
-        ASSERT_EQ(title(), "Hote") << "the previous road's notice stayed";
-        EXPECT_EQ(road.save(), road.answer);
-        EXPECT_EQ(title(), road.said ? saved : "Hote");
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        ASSERT_EQ(title(), "Hote") << "the previous path's notice stayed";
+        EXPECT_EQ(way.save(), way.answer);
+        EXPECT_EQ(title(), way.said ? saved : "Hote");
         // The next edit takes it away, and the title is the host's again.
-        type(road.what);
+        type(way.what);
         EXPECT_EQ(title(), "Hote");
         EXPECT_TRUE(window->Save(false, true));
     }

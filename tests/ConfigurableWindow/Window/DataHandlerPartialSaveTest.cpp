@@ -89,14 +89,14 @@ protected:
 // cancel (Escape, the cancel button) writes before it closes.
 TEST_F(PartialSave, AStoredRecordsSaveRefusedOnAnyOfItsRecordsStoresNoneAndKeepsAllPending)
 {
-    struct Road {
+    struct Way {
         const char* name;
         std::function<void(ConfigurableWindowDataHandler&)> write;
         // The write refused as it should be: the save says so in a box and answers false, the
         // cancel's raises to its caller, which asks whether to lose the changes.
         std::function<bool(ConfigurableWindowDataHandler&)> fails;
     };
-    const std::vector<Road> roads{
+    const std::vector<Way> ways{
         {"the window's save", [](ConfigurableWindowDataHandler& h) { EXPECT_TRUE(h.Save(false, false)); },
          [this](ConfigurableWindowDataHandler& h) { return SaysItFailed(window, [&] { return h.Save(false, false); }); }},
         {"a cancel's live edits", [](ConfigurableWindowDataHandler& h) { h.ResetModificationFlagsOfNewEntriesOnly(); },
@@ -119,9 +119,9 @@ TEST_F(PartialSave, AStoredRecordsSaveRefusedOnAnyOfItsRecordsStoresNoneAndKeeps
         DbId stored;
         std::string before, typed;
     };
-    for (const Road& road : roads) {
+    for (const Way& way : ways) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(road.name) + ", refused on the " + c.refused);
+            SCOPED_TRACE(std::string(way.name) + ", refused on the " + c.refused);
             std::vector<Edit> edits{
                 {kRoot, kConsultation, records.consultation, "", "Visite revue"},
                 {kToPatient, kPatient, records.patient, "", "Dupont revu"},
@@ -137,7 +137,7 @@ TEST_F(PartialSave, AStoredRecordsSaveRefusedOnAnyOfItsRecordsStoresNoneAndKeeps
                     .SetTextEntries(MyString("%s", edit.typed.c_str()), kSub, Index(0));
             }
             RefuseWritingName("Refusee");
-            EXPECT_TRUE(road.fails(*handler));
+            EXPECT_TRUE(way.fails(*handler));
             for (const Edit& edit : edits) {
                 EXPECT_EQ(StoredName(edit.stored), edit.before) << edit.typed;
                 EXPECT_EQ(NameOf(handler->GetDataAccessor(edit.path, edit.table)), edit.typed);
@@ -146,7 +146,7 @@ TEST_F(PartialSave, AStoredRecordsSaveRefusedOnAnyOfItsRecordsStoresNoneAndKeeps
 
             // The refusal gone, the next write writes every change, the ones rolled back included.
             AcceptEverything();
-            road.write(*handler);
+            way.write(*handler);
             EXPECT_FALSE(handler->HasModifications());
             for (const Edit& edit : edits)
                 EXPECT_EQ(StoredName(edit.stored), edit.typed);
@@ -363,16 +363,16 @@ TEST_F(PartialSave, AFailedSaveIsSaidAndTheNextSaveStoresEverything)
 // tables' flush (the periodic one, a search's, the one before any read) and a cancel's
 // live edits; the window's end wrote it as its record accesses went. A second access on the
 // record without a gate of its own (another window showing it) does not let it through.
-TEST_F(PartialSave, ARecordWhoseWindowShowsARefusedTextIsWrittenByNoRoad)
+TEST_F(PartialSave, ARecordWhoseWindowShowsARefusedTextIsWrittenByNoPath)
 {
-    struct Road {
+    struct Way {
         const char* name;
         std::function<void(std::unique_ptr<ConfigurableWindowDataHandler>&)> write;
         // The path gives the edits up (nobody there to mend the text) instead of keeping them.
         bool givesUp;
     };
     const DbId patient = records.patient;
-    const std::vector<Road> roads{
+    const std::vector<Way> ways{
         {"the window's save", [](auto& h) { EXPECT_FALSE(h->Save(false, false)); }, false},
         {"a forced save", [](auto& h) { EXPECT_FALSE(h->Save(true, true)); }, false},
         {"the banks' flush",
@@ -397,17 +397,17 @@ TEST_F(PartialSave, ARecordWhoseWindowShowsARefusedTextIsWrittenByNoRoad)
          },
          true},
     };
-    for (const Road& road : roads) {
-        SCOPED_TRACE(road.name);
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
         const std::string before = StoredName(patient);
         ConfigurableWindowDataAccess other(kPatient, patient, false);
         auto handler = Open(records.consultation);
         handler->GetDataAccessor(kToPatient, kPatient).SetTextEntries(MyString("Dupontel"), kSub, Index(0));
         window.view.confirms = false;
-        road.write(handler);
+        way.write(handler);
         EXPECT_EQ(StoredName(patient), before) << "a part of the record was written";
         window.view.confirms = true;
-        if (road.givesUp) {
+        if (way.givesUp) {
             EXPECT_EQ(NameOf(other), before) << "the edit given up is still shown";
             EXPECT_FALSE(other.IsModified());
             continue;

@@ -109,12 +109,12 @@ uint64_t DataNow()
 }
 
 // libtiff's and libjpeg's paths bring the picture to its place as they read it: they need
-// OWN_ROAD_BYTES for the libraries (a directory's tags, a row of tiles, libjpeg's
+// OWN_PATH_BYTES for the libraries (a directory's tags, a row of tiles, libjpeg's
 // coefficients), the stored bytes twice and 4 bytes a kept pixel, not the whole data limit,
 // which the toolkit's readers need for the whole picture. A directory of many tags that
 // together take more is refused at this bound. The soft limit is lowered for the picture and
 // raised again to the process's limit after it.
-constexpr uint64_t OWN_ROAD_BYTES = 192ull << 20;
+constexpr uint64_t OWN_PATH_BYTES = 192ull << 20;
 
 struct ScopedDataBound {
     // `keptBytes` a kept pixel: 4 for its colours and alpha, more where it is encoded again.
@@ -128,7 +128,7 @@ struct ScopedDataBound {
         const uint64_t now = DataNow();
         if (now == 0)
             return;
-        const uint64_t bound = now + OWN_ROAD_BYTES + Times(2, stored) + Times(keptBytes, kept);
+        const uint64_t bound = now + OWN_PATH_BYTES + Times(2, stored) + Times(keptBytes, kept);
         if (m_limit.rlim_cur != RLIM_INFINITY && bound >= m_limit.rlim_cur)
             return;
         struct rlimit lowered = m_limit;

@@ -335,18 +335,18 @@ TEST_F(DateEntryTest, NoSaveWritesTheRecordWhileItsDateTextIsRefused)
 // why, the script's (quiet) say nothing, and none creates the record or writes the date held;
 // a stored record's live edits are still written by Cancel, never the refused text. The text
 // mended, the record's save goes.
-TEST_F(DateEntryTest, EveryRoadThatWritesTheRecordIsRefusedWhileItsDateTextIsRefused)
+TEST_F(DateEntryTest, EveryPathThatWritesTheRecordIsRefusedWhileItsDateTextIsRefused)
 {
     AddEntry(kOrdinary, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_NONE)));
     const auto cards = [this] { return One("SELECT COUNT(*) FROM ConfigurableWindowTableData WHERE TableId = 3"); };
     const std::string before = cards();
     using Gate = ConfigurableWindowDataAccess::Gate;
     const struct {
-        const char* road;
+        const char* way;
         bool says;
         bool newOnly;  // a stored record exists already: nothing to write
         std::function<bool(CW::ConfigurableWindow&, ConfigurableWindowDataAccess&)> save;
-    } roads[] = {
+    } ways[] = {
         {"the record's save", true, false,
          [](CW::ConfigurableWindow&, ConfigurableWindowDataAccess& record) {
              record.Save(true, false);
@@ -385,20 +385,20 @@ TEST_F(DateEntryTest, EveryRoadThatWritesTheRecordIsRefusedWhileItsDateTextIsRef
             MoveFocus(*text, *opened);
             guitest::ProcessPendingEvents();
         }, wxExpectModal<wxMessageDialog>(wxID_OK));
-        for (const auto& road : roads) {
-            SCOPED_TRACE(road.road);
-            if (stored && road.newOnly)
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.way);
+            if (stored && way.newOnly)
                 continue;
             bool saved = true;
             const auto run = [&] {
                 try {
-                    saved = road.save(*opened, Record());
+                    saved = way.save(*opened, Record());
                 } catch (const ConfigurableWindowDataAccess::SaveRefused&) {
                     saved = false;
                 }
                 guitest::ProcessPendingEvents();
             };
-            if (road.says) {
+            if (way.says) {
                 wxTEST_DIALOG(run(), wxExpectModal<wxMessageDialog>(wxID_OK));
             } else {
                 guitest::NoDialog none;

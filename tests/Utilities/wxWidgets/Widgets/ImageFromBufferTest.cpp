@@ -755,7 +755,7 @@ TEST_F(ImageFromBufferTest, SoundPicturesThatAGlanceAtTheirHeaderMisreadsDecodeA
 // is shown past the pixel limit, each costs the program at most READER_GROWTH, and each refusal
 // writes one log line. With the default limit every one of them is refused; an XPM whose first
 // quoted string, in a comment, says 1 x 1 is counted at its real size.
-TEST_F(ImageFromBufferTest, CraftedPicturesOfTheWholeReadFormatsAreRefusedOrBoundedOnEveryRoad)
+TEST_F(ImageFromBufferTest, CraftedPicturesOfTheWholeReadFormatsAreRefusedOrBoundedOnEveryPath)
 {
     std::string twentySquare = "/* XPM */\nstatic char *p[] = {\n/* \"1 1 1 1\" */\n\"20 20 1 1\",\n\"a c #00ff00\",\n";
     for (int row = 0; row < 20; ++row)
@@ -773,20 +773,20 @@ TEST_F(ImageFromBufferTest, CraftedPicturesOfTheWholeReadFormatsAreRefusedOrBoun
         const char* name;
         wxSize size;
         ImageFit_t fit;
-    } roads[] = {
+    } ways[] = {
         {"whole", wxDefaultSize, ImageFit_t::Inside},
         {"an icon", wxSize(16, 16), ImageFit_t::Inside},
         {"an image entry", wxSize(400, 300), ImageFit_t::Exactly},
         {"a page", wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE), ImageFit_t::Inside},
     };
     for (const Case_t& c : cases) {
-        for (const auto& road : roads) {
-            SCOPED_TRACE(c.name + " " + road.name);
+        for (const auto& way : ways) {
+            SCOPED_TRACE(c.name + " " + way.name);
             Limit(c.limit);
             const size_t before = RefusalLines();
             wxImage image;
             const craftedpictures::Cost_t cost =
-                craftedpictures::Measure([&] { image = ImageFromBuffer(Bytes(c.bytes), road.size, road.fit); });
+                craftedpictures::Measure([&] { image = ImageFromBuffer(Bytes(c.bytes), way.size, way.fit); });
             EXPECT_FALSE(image.IsOk());
             EXPECT_EQ(before + 1, RefusalLines());
             EXPECT_LE(cost.growth, craftedpictures::READER_GROWTH);
@@ -1736,12 +1736,12 @@ TEST_F(ImageFromBufferTest, TiffPicturesDecodeAsLibtiffAndTheToolkitDecodeThem)
 }
 
 // The places a stored picture is drawn in, each a path of its own.
-struct Road_t {
+struct Way_t {
     const char* name;
     wxSize size;
     ImageFit_t fit;
 };
-const Road_t REDUCED_ROADS[] = {
+const Way_t REDUCED_PATHS[] = {
     {"an icon", wxSize(16, 16), ImageFit_t::Inside},
     {"a thumbnail", wxSize(64, 64), ImageFit_t::Inside},
     {"an image entry", wxSize(400, 300), ImageFit_t::Exactly},
@@ -1758,7 +1758,7 @@ Buffer PngTwin(int width, int height, const std::vector<uint8_t>& rgba, bool alp
 
 // On every other path a sound TIFF has the pixels its PNG twin of libtiff's own whole reading
 // has there, at what a TIFF may cost the program.
-TEST_F(ImageFromBufferTest, TiffPicturesOnEveryRoadReduceAsLibtiffReadsThem)
+TEST_F(ImageFromBufferTest, TiffPicturesOnEveryPathReduceAsLibtiffReadsThem)
 {
     Limit("100000000");
     for (const auto& [name, bytes] : SoundTiffs()) {
@@ -1775,16 +1775,16 @@ TEST_F(ImageFromBufferTest, TiffPicturesOnEveryRoadReduceAsLibtiffReadsThem)
         const bool alpha = ToolkitImage(bytes, wxBITMAP_TYPE_TIFF).HasAlpha();
         const Buffer twin = PngTwin(static_cast<int>(width), static_cast<int>(height), rgba, alpha);
         const Buffer stored = Bytes(bytes);
-        for (const Road_t& road : REDUCED_ROADS) {
-            SCOPED_TRACE(name + " in " + road.name);
+        for (const Way_t& way : REDUCED_PATHS) {
+            SCOPED_TRACE(name + " in " + way.name);
             const size_t before = RefusalLines();
             wxImage image;
             const craftedpictures::Cost_t cost =
-                craftedpictures::Measure([&] { image = ImageFromBuffer(stored, road.size, road.fit); });
+                craftedpictures::Measure([&] { image = ImageFromBuffer(stored, way.size, way.fit); });
             ASSERT_TRUE(image.IsOk());
             EXPECT_LE(cost.growth, craftedpictures::TIFF_GROWTH);
             EXPECT_EQ(RefusalLines(), before);
-            ExpectSamePixels(image, ImageFromBuffer(twin, road.size, road.fit), 0);
+            ExpectSamePixels(image, ImageFromBuffer(twin, way.size, way.fit), 0);
         }
     }
 }
@@ -1826,9 +1826,9 @@ TEST_F(ImageFromBufferTest, SubsampledTiffsOfAnOddNumberOfBlocksAcrossKeepTheirB
                 ASSERT_EQ(image.GetBlue(px, py), luma) << x << "," << y;
             }
         const Buffer twin = PngTwin(static_cast<int>(c.width), static_cast<int>(c.height), rgba, false);
-        for (const Road_t& road : REDUCED_ROADS) {
-            SCOPED_TRACE(road.name);
-            ExpectSamePixels(ImageFromBuffer(stored, road.size, road.fit), ImageFromBuffer(twin, road.size, road.fit), 0);
+        for (const Way_t& way : REDUCED_PATHS) {
+            SCOPED_TRACE(way.name);
+            ExpectSamePixels(ImageFromBuffer(stored, way.size, way.fit), ImageFromBuffer(twin, way.size, way.fit), 0);
         }
     }
 }

@@ -91,7 +91,7 @@ std::string ToolkitRoundTripFrom(const std::string& form)
 
 // Sound pictures: shown at their own size, or brought inside the largest shown side, then
 // laid out no wider than the control; the form written back is the stored one.
-TEST_F(RichTextPicturesTest, AStoredPictureIsShownThroughTheRoadAndWrittenBackAsStored)
+TEST_F(RichTextPicturesTest, AStoredPictureIsShownThroughThePathAndWrittenBackAsStored)
 {
     wxImage small(40, 30);
     small.SetRGB(wxRect(0, 0, 40, 30), 10, 200, 30);

@@ -146,7 +146,7 @@ TEST_F(WindowContainerTest, ChangesReachTheEmbeddedWindowOnlyAlongItsPath)
 // text refused: the owner's save writes the parent record too, so every path that saves it
 // is refused, saying why (but the quiet one), and the parent row never gets the date last
 // accepted; mended, the owner's save writes it.
-TEST_F(WindowContainerTest, ARefusedDateOfTheEmbeddedRecordRefusesEveryRoadOfItsSave)
+TEST_F(WindowContainerTest, ARefusedDateOfTheEmbeddedRecordRefusesEveryPathOfItsSave)
 {
     ConfigurableWindowGUIEntryAccess entry;
     entry.SetWindowEntryID(othersView);
@@ -189,10 +189,10 @@ TEST_F(WindowContainerTest, ARefusedDateOfTheEmbeddedRecordRefusesEveryRoadOfIts
 
     CW::ConfigurableWindow* embedded = container->GetEmbeddedWindow();
     const struct {
-        const char* road;
+        const char* way;
         bool says;
         std::function<bool()> save;
-    } roads[] = {
+    } ways[] = {
         {"the owner's save", true, [this] { return opened->Save(true); }},
         {"a save button of the embedded window", true, [embedded] { return embedded->Save(true); }},
         {"the parent record's own save", true,
@@ -202,18 +202,18 @@ TEST_F(WindowContainerTest, ARefusedDateOfTheEmbeddedRecordRefusesEveryRoadOfIts
          }},
         {"the closing window's quiet save", false, [this] { return opened->GetDataHandler()->SaveQuietly(); }},
     };
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.road);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
         bool saved = true;
         const auto run = [&] {
             try {
-                saved = road.save();
+                saved = way.save();
             } catch (const ConfigurableWindowDataAccess::SaveRefused&) {
                 saved = false;
             }
             guitest::ProcessPendingEvents();
         };
-        if (road.says) {
+        if (way.says) {
             wxTEST_DIALOG(run(), wxExpectModal<wxMessageDialog>(wxID_OK));
         } else {
             guitest::NoDialog none;
