@@ -15,10 +15,24 @@
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
 #include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
+#include "tests/ConfigurableWindow/Database/PostgresqlTestSupport.h"
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 #include "tests/ConfigurableWindow/Window/DataHandlerTestSupport.h"
 
 namespace {
+
+// Removes the record `id` on the server as another program would: its head and its rows in
+// every bank, with its links where `links`.
+void RemoveOnTheServer(AdminConnection& admin, const std::string& id, bool links)
+{
+    for (const char* bank : {"ConfigurableWindowTableDataText", "ConfigurableWindowTableDataPhoneticText",
+                             "ConfigurableWindowTableDataTable", "ConfigurableWindowTableDataBuffer"})
+        admin.Run(std::string("DELETE FROM \"") + bank + "\" WHERE \"TableDataID_CEID\" = " + id);
+    if (links)
+        admin.Run("DELETE FROM \"ConfigurableWindowRelationData\" WHERE \"Table1_CEID\" = " + id +
+                  " OR \"Table2_CEID\" = " + id);
+    admin.Run("DELETE FROM \"ConfigurableWindowTableData\" WHERE \"entry_id\" = " + id);
+}
 
 using namespace handler_test;
 
@@ -356,12 +370,7 @@ TEST_F(RemotePartialSave, ARecordRemovedOnTheServerIsLinkedAgainAsTheWindowShowe
         ConfigurableWindowDataAccess& removed = handler.GetDataAccessor(c.record.path, c.record.table);
         const std::string id = std::to_string(removed.GetConfigurableWindowData().GetLocalId());
         removed.SetTextEntries(MyString("Retapee"), kSub, Index(0));
-        for (const char* bank : {"ConfigurableWindowTableDataText", "ConfigurableWindowTableDataPhoneticText",
-                                 "ConfigurableWindowTableDataTable", "ConfigurableWindowTableDataBuffer"})
-            Admin().Run(std::string("DELETE FROM \"") + bank + "\" WHERE \"TableDataID_CEID\" = " + id);
-        Admin().Run("DELETE FROM \"ConfigurableWindowRelationData\" WHERE \"Table1_CEID\" = " + id +
-                    " OR \"Table2_CEID\" = " + id);
-        Admin().Run("DELETE FROM \"ConfigurableWindowTableData\" WHERE \"entry_id\" = " + id);
+        RemoveOnTheServer(Admin(), id, true);
         bool failed = false;
         try {
             handler.Save(false, true);
@@ -498,12 +507,7 @@ TEST_F(RemoteLostCommit, ANewRecordOfUnknownOutcomeIsReadBackBeforeItIsSavedAgai
         EXPECT_EQ(main.GetConfigurableWindowData(), DbId(DbId::NEW_ID));
         if (!kept) {
             // As a COMMIT the server never made: the rows are not there.
-            for (const char* bank : {"ConfigurableWindowTableDataText", "ConfigurableWindowTableDataPhoneticText",
-                                     "ConfigurableWindowTableDataTable", "ConfigurableWindowTableDataBuffer"})
-                Admin().Run(std::string("DELETE FROM \"") + bank + "\" WHERE \"TableDataID_CEID\" = " + stored);
-            Admin().Run("DELETE FROM \"ConfigurableWindowRelationData\" WHERE \"Table1_CEID\" = " + stored +
-                        " OR \"Table2_CEID\" = " + stored);
-            Admin().Run("DELETE FROM \"ConfigurableWindowTableData\" WHERE \"entry_id\" = " + stored);
+            RemoveOnTheServer(Admin(), stored, true);
         }
 
         proxy->SetDown(false);
@@ -567,10 +571,7 @@ TEST_F(RemoteLostCommit, OnceTheServerAnswersTheOutcomeIsReadAndSaidBeforeAnySav
         ASSERT_EQ(window.failuresSaid.size(), 1u);
         const std::string stored = One("SELECT MAX(\"entry_id\") FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = 3");
         if (!c.kept) {
-            for (const char* bank : {"ConfigurableWindowTableDataText", "ConfigurableWindowTableDataPhoneticText",
-                                     "ConfigurableWindowTableDataTable", "ConfigurableWindowTableDataBuffer"})
-                Admin().Run(std::string("DELETE FROM \"") + bank + "\" WHERE \"TableDataID_CEID\" = " + stored);
-            Admin().Run("DELETE FROM \"ConfigurableWindowTableData\" WHERE \"entry_id\" = " + stored);
+            RemoveOnTheServer(Admin(), stored, false);
         }
         if (!c.kept || c.linkGone)
             Admin().Run("DELETE FROM \"ConfigurableWindowRelationData\" WHERE \"Table2_CEID\" = " + stored);
