@@ -812,7 +812,7 @@ void ConfigurableWindowDataHandler::ReadAwaitedOutcome()
                 window->OnCreationPost();
                 addCallback(AddCallbackData_t{main, this});
             } catch (...) {
-                // Said by the loop's guard once the user knows what became of the save.
+                // Reported by the loop's guard once the user knows what became of the save.
                 announceFailed = std::current_exception();
             }
         }

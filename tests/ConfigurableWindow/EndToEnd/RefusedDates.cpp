@@ -1792,7 +1792,7 @@ size_t LogLines()
 // it logs), the record stored as before in both banks, the window showing what was typed (a
 // cancel given up: the station showing what is stored); the failure taken away, the button's
 // save stores the edit whole, once (a removed record is made again by it). A COMMIT whose
-// answer is lost leaves the edit stored once whatever is said of it; where nobody was asked to
+// answer is lost leaves the edit stored once whatever is reported of it; where nobody was asked to
 // keep it the path ends as after any save (the station closed, or the program: the last cell).
 // The patients stored, as StoredPatients gives them, from the cache or in remote mode the server.
 std::vector<std::string> StoredHere()
@@ -1869,7 +1869,7 @@ void RunFailurePaths()
         // A write that goes through ends the station (or the program) on this path.
         bool ends = false;
     };
-    // A write whose answer was lost may have gone through: then nothing is said, nor asked.
+    // A write whose answer was lost may have gone through: then nothing is shown, nor asked.
     const auto saidOnce = [](const Failure_t& failure, ClickOnTheQuestion& told) {
         if (!failure.answerLost) {
             EXPECT_TRUE(Await("the failure said", [&] { return told.clicked; }, Ms(30000))) << failure.says;

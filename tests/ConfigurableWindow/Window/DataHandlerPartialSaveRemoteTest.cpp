@@ -531,7 +531,7 @@ TEST_F(RemoteLostCommit, ANewRecordOfUnknownOutcomeIsReadBackBeforeItIsSavedAgai
     }
 }
 
-// Mended: after a COMMIT whose answer was lost, nothing was read or said until the user saved
+// Mended: after a COMMIT whose answer was lost, nothing was read or reported until the user saved
 // again. Once any statement connects again, the loop reads whether the rows are there and
 // tells the user once: stored, the record is the one stored, saved and announced, its link
 // taken as written (one dropped since stays pending); not stored, it stays new with what was
@@ -600,7 +600,7 @@ TEST_F(RemoteLostCommit, OnceTheServerAnswersTheOutcomeIsReadAndSaidBeforeAnySav
             EXPECT_EQ(added.ids, std::vector<int32_t>{});
             EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "one-to-many stored"), 0);
         }
-        // Said once: a later reconnection tells nothing more.
+        // Reported once: a later reconnection tells nothing more.
         ConfigurableWindowTableDataAccess::GetById(records.patient);
         wxAppConsole::GetInstance()->ProcessPendingEvents();
         EXPECT_EQ(window.outcomesSaid.size(), 1u);

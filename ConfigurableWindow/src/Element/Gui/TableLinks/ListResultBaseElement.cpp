@@ -338,7 +338,7 @@ void ListResultBaseElement::RefreshContent()
 void ListResultBaseElement::RefreshElement(const ConfigurableWindowDataAccess::CallbackData_t& data)
 {
     // A record edited while its row cannot be looked up (removed by another connection, the
-    // server out of reach) has nothing to refresh here: its save says the failure.
+    // server out of reach) has nothing to refresh here: its save reports the failure.
     DbId id;
     try {
         id = IndexKey(data.id);
