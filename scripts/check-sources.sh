@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Compiles every source of the program on its own, without unity batches, syntax only: a header
-# that leans on what an earlier source of a batch included fails here, as it would in a tree a
-# person configures by hand. Stops at the first error. Usage: check-sources.sh DIR (a build tree
+# Compiles every source (the program's, the tests', the benchmarks') on its own, without unity
+# batches, syntax only: a header that leans on what an earlier source of a batch included fails
+# here, as it would in a tree configured by hand. Stops at the first error. Usage: check-sources.sh DIR (a build tree
 # of its own, kept between runs); KYL_BUILD_JOBS, when set, fixes the number of parallel compiles.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,12 +9,12 @@ mkdir -p "$1"
 dir=$(cd "$1" && pwd)
 # Release: the NDEBUG side of every assertion is compiled too.
 configuration=$(printf '%s\n' "$root" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKYL_UNITY_BUILD=OFF \
-  -DKYL_BUILD_TESTS=OFF -DKYL_BUILD_BENCH=OFF)
+  -DKYL_BUILD_TESTS=ON -DKYL_BUILD_BENCH=ON)
 stamp="$dir/kyl-configured-with.txt"
 if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$configuration" ]; then
   rm -f "$stamp"
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKYL_UNITY_BUILD=OFF \
-    -DKYL_BUILD_TESTS=OFF -DKYL_BUILD_BENCH=OFF >/dev/null
+    -DKYL_BUILD_TESTS=ON -DKYL_BUILD_BENCH=ON >/dev/null
   printf '%s' "$configuration" >"$stamp"
 fi
 # The generated headers the sources include (tables, bindings); generating them compiles nothing.

@@ -6,9 +6,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 build="$root/build-test"
 bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DKYL_SANITIZE=ON -DKYL_BUILD_TESTS=ON -DKYL_BUILD_BENCH=ON
-# The tree above compiles in unity batches; a tree configured by hand does not. Every source of
-# the program is compiled on its own as well (syntax only), so an include that only an earlier
-# source of a batch brought fails here.
+# The tree above compiles in unity batches; a tree configured by hand does not. Every source (the
+# program's, the tests', the benchmarks') is compiled on its own as well (syntax only), so an
+# include that only an earlier source of a batch brought fails here.
 bash "$root/scripts/check-sources.sh" "$root/build-alone"
 
 # Sanitizer findings end the test that made them with a failure.
