@@ -1,6 +1,9 @@
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <cinttypes>
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <wx/utils.h>
@@ -41,6 +45,15 @@ public:
     static void CloseAll(void* data)
     {
         auto& factory = *static_cast<DataBaseFactory*>(data);
+        // The watch reads the instances: it ends before they go.
+        {
+            std::lock_guard<std::mutex> held(factory.watch.lock);
+            factory.watch.quit = true;
+        }
+        factory.watch.wake.notify_all();
+        if (factory.watch.thread.joinable())
+            factory.watch.thread.join();
+        factory.watched.clear();
         const MyArray<MyString> names = factory.instances.GetAllKeys();
         for (uint32_t i = 0; i < names.GetSize(); ++i)
             delete factory.instances.Remove(names.GetElement(i));
@@ -53,6 +66,25 @@ public:
     // Written only by the thread that asks the user; atomic so that readers on other threads
     // see a whole value.
     std::atomic<bool> confirmationEnabled{true};
+    // The instances in the order they were made, for the server watch (under the semaphore).
+    std::vector<PostgresqlDataBase*> watched;
+
+    struct Watch {
+        // Guards the rest, and is held while `answered` runs.
+        std::mutex lock;
+        std::condition_variable wake;
+        std::thread thread;
+        // Null while nobody watches.
+        ServerAnswered_t answered = nullptr;
+        // A new watch since the thread last looked: its intervals start afresh.
+        bool restarted = false;
+        bool quit = false;
+    } watch;
+
+    void RunWatch() noexcept;
+    // Whether the server of some instance whose connection is lost takes connections, or no
+    // connection is lost. Takes the semaphore; asks the servers without it.
+    bool LostServerAnswers();
 };
 
 namespace {
@@ -359,6 +391,7 @@ PostgresqlDataBase& PostgresqlDataBase::GetInstance(const MyString& key, const M
                                      "No registration info found for database");
     std::unique_ptr<PostgresqlDataBase> instance(new PostgresqlDataBase(name, *settings->value));
     factory.instances.Insert(name, instance.get());
+    factory.watched.push_back(instance.get());
     return *instance.release();
 }
 
@@ -370,6 +403,10 @@ PostgresqlDataBase::PostgresqlDataBase(const MyString& name, RegistrationInfo& s
     const std::string database = ToServerText(settings.GetDatabaseName(name));
     const MyString port("%" PRIu32, settings.GetServerPort(name));
     const std::string host = ToServerText(settings.GetServerAddress(name));
+    m_watchHost = host;
+    m_watchPort = port.GetCString();
+    m_watchDatabase = database;
+    m_watchUser = user;
 
     m_connection = Pq::PQsetdbLogin(host.c_str(), port.GetCString(), nullptr, nullptr,
                                     database.c_str(), user.c_str(), password.c_str());
@@ -461,6 +498,7 @@ void PostgresqlDataBase::EnsureConnected(const MyString& statement)
     Pq::PQreset(m_connection);
     // A session set up only in part is not used: the next statement starts again.
     m_sessionReady = Pq::PQstatus(m_connection) == CONNECTION_OK && SetUpSession();
+    NoteConnection();
     if (m_sessionReady) {
         MyException::Log("PostgresqlDataBase", MyException::INFO, MyString("%s", "Connected to the server again"));
         TellReconnected();
@@ -506,6 +544,7 @@ pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask)
                 }
             }
             lost = Pq::PQstatus(m_connection) != CONNECTION_OK;
+            NoteConnection();
             if (lost) {
                 if (inTransaction)
                     m_transactionLost = true;
@@ -732,6 +771,7 @@ void PostgresqlDataBase::ResolveLostCommit(const std::string& id, const MyString
         if (Pq::PQstatus(m_connection) != CONNECTION_OK) {
             Pq::PQreset(m_connection);
             m_sessionReady = Pq::PQstatus(m_connection) == CONNECTION_OK && SetUpSession();
+            NoteConnection();
             if (!m_sessionReady)
                 continue;
             TellReconnected();
@@ -788,4 +828,108 @@ uint64_t PostgresqlDataBase::GetLossCount()
 PostgresqlDataBase::ReconnectionHook_t PostgresqlDataBase::SetReconnectionHook(ReconnectionHook_t hook)
 {
     return reconnectionHook.exchange(hook);
+}
+
+void PostgresqlDataBase::NoteConnection()
+{
+    m_lost = !m_sessionReady || Pq::PQstatus(m_connection) != CONNECTION_OK;
+}
+
+bool PostgresqlDataBase::DataBaseFactory::LostServerAnswers()
+{
+    struct Target {
+        std::string host, port, database, user;
+    };
+    std::vector<Target> targets;
+    {
+        SemaphoreHold hold(semaphore);
+        for (const PostgresqlDataBase* instance : watched)
+            if (instance->m_lost.load())
+                targets.push_back({instance->m_watchHost, instance->m_watchPort, instance->m_watchDatabase,
+                                   instance->m_watchUser});
+    }
+    if (targets.empty())
+        return true;
+    for (const Target& target : targets) {
+        // The server says whether it takes connections before any password is asked.
+        const char* const keywords[] = {"host", "port", "dbname", "user", "connect_timeout", nullptr};
+        const char* const values[] = {target.host.c_str(), target.port.c_str(), target.database.c_str(),
+                                      target.user.c_str(), "2", nullptr};
+        if (Pq::PQpingParams(keywords, values, 0) == PQPING_OK)
+            return true;
+    }
+    return false;
+}
+
+void PostgresqlDataBase::DataBaseFactory::RunWatch() noexcept
+{
+    using std::chrono::milliseconds;
+    constexpr milliseconds kPeriod(2000);
+    constexpr milliseconds kLongest(60000);
+    milliseconds interval = kPeriod;
+    std::unique_lock<std::mutex> held(watch.lock);
+    for (;;) {
+        watch.wake.wait(held, [&] { return watch.quit || watch.answered != nullptr; });
+        if (watch.quit)
+            return;
+        if (watch.restarted) {
+            interval = kPeriod;
+            watch.restarted = false;
+        }
+        held.unlock();
+        bool answers = false;
+        try {
+            answers = LostServerAnswers();
+        } catch (...) {
+            // The client library cannot be had: nothing to ask with; the next statement says why.
+        }
+        held.lock();
+        if (watch.quit)
+            return;
+        milliseconds wait = kPeriod;
+        if (!answers) {
+            interval = kPeriod;
+        } else if (watch.answered != nullptr && !watch.restarted) {
+            // Told once per interval: a caller whose reconnection fails again is not told
+            // every two seconds.
+            watch.answered();
+            wait = interval;
+            interval = std::min(interval * 2, kLongest);
+        }
+        watch.wake.wait_for(held, wait, [&] { return watch.quit || watch.restarted; });
+    }
+}
+
+void PostgresqlDataBase::WatchForServer(ServerAnswered_t answered)
+{
+    DataBaseFactory& factory = GetFactory();
+    std::lock_guard<std::mutex> held(factory.watch.lock);
+    if (factory.watch.quit || answered == nullptr)
+        return;
+    factory.watch.answered = answered;
+    factory.watch.restarted = true;
+    if (!factory.watch.thread.joinable())
+        factory.watch.thread = std::thread([&factory] { factory.RunWatch(); });
+    factory.watch.wake.notify_all();
+}
+
+void PostgresqlDataBase::EndServerWatch() noexcept
+{
+    // Called from destructors, and after the registry's teardown, which ended the watch.
+    if (!MyStaticInitialisator::IsAvailable())
+        return;
+    try {
+        DataBaseFactory& factory = GetFactory();
+        std::lock_guard<std::mutex> held(factory.watch.lock);
+        factory.watch.answered = nullptr;
+    } catch (...) {
+        // No registry to be had: no watch either.
+    }
+}
+
+bool PostgresqlDataBase::IsWatchingForServer()
+{
+    DataBaseFactory& factory = GetFactory();
+    std::lock_guard<std::mutex> held(factory.watch.lock);
+    return factory.watch.answered != nullptr;
 }

@@ -200,6 +200,26 @@ public:
     using ReconnectionHook_t = void (*)();
     // Installs the hook (null: none) for every instance and returns the previous one.
     static ReconnectionHook_t SetReconnectionHook(ReconnectionHook_t hook);
+
+    // Called by the server watch, on its own thread, with the watch's lock held: it must not
+    // raise, block, run statements or end the watch, only queue work for the caller's thread.
+    using ServerAnswered_t = void (*)();
+    // Starts watching for the server while a caller waits on it (a COMMIT's outcome to read
+    // once it answers), without ever blocking the calling thread: a thread of the registry's
+    // asks the server of each instance whose connection is lost, every two seconds, whether
+    // it takes connections (the instance's host, port, database and user, never its password,
+    // with a connect timeout of two seconds), and calls `answered` once one does or once no
+    // connection is lost. Told, the caller is expected to connect again (any statement does)
+    // and end the watch; while it does not, `answered` comes at longer and longer intervals
+    // (up to a minute). A second call replaces `answered` and starts the intervals afresh.
+    // Nothing is asked without the client library's ping function.
+    static void WatchForServer(ServerAnswered_t answered);
+    // Ends the watch. Once it returns, `answered` is not called again until the next
+    // WatchForServer; it waits for a call under way, never for a server. The registry's
+    // teardown ends it as well, and waits for the thread.
+    static void EndServerWatch() noexcept;
+    // Whether a watch is on (between WatchForServer and EndServerWatch).
+    static bool IsWatchingForServer();
     // The rows the last INSERT, UPDATE or DELETE run here changed; -1 after any other
     // statement. Meaningful on the thread that ran it, while no other runs on this instance.
     int64_t GetLastChangeCount() const { return m_lastChanges; }
@@ -223,6 +243,8 @@ private:
     // transaction; raises Unreachable (naming `statement`) when that fails or when the
     // connection was lost inside the open transaction.
     void EnsureConnected(const MyString& statement);
+    // With the semaphore held: notes for the server watch whether the connection is lost.
+    void NoteConnection();
     // With the semaphore held: the settings every session runs with, and the role and search
     // path set on the lost one.
     bool SetUpSession();
@@ -243,4 +265,12 @@ private:
     // kind, to be run again on a new connection.
     std::vector<std::string> m_sessionStatements;
     std::atomic<int64_t> m_lastChanges{-1};
+    // Read by the server watch's thread: set when the connection is found lost, cleared once
+    // a session is set up on a new one.
+    std::atomic<bool> m_lost{false};
+    // Where the server watch asks; fixed at construction. No password.
+    std::string m_watchHost;
+    std::string m_watchPort;
+    std::string m_watchDatabase;
+    std::string m_watchUser;
 };

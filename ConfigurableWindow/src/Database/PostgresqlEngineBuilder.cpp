@@ -77,6 +77,7 @@ PostgresqlEngineBuilder::PostgresqlEngineBuilder()
     m_reset = reinterpret_cast<decltype(m_reset)>(dlsym(m_library, "PQreset"));
     m_resultErrorField = reinterpret_cast<decltype(m_resultErrorField)>(dlsym(m_library, "PQresultErrorField"));
     m_cmdTuples = reinterpret_cast<decltype(m_cmdTuples)>(dlsym(m_library, "PQcmdTuples"));
+    m_pingParams = reinterpret_cast<decltype(m_pingParams)>(dlsym(m_library, "PQpingParams"));
     s_built.store(this, std::memory_order_release);
 }
 
@@ -165,6 +166,14 @@ char* PostgresqlEngineBuilder::PQcmdTuples(PGresult* result)
     static char none[] = "";
     PostgresqlEngineBuilder& engine = GetEngine();
     return engine.m_cmdTuples != nullptr ? engine.m_cmdTuples(result) : none;
+}
+
+PGPing PostgresqlEngineBuilder::PQpingParams(const char* const* keywords, const char* const* values,
+                                             int expandDatabaseName)
+{
+    PostgresqlEngineBuilder& engine = GetEngine();
+    return engine.m_pingParams != nullptr ? engine.m_pingParams(keywords, values, expandDatabaseName)
+                                          : PQPING_NO_ATTEMPT;
 }
 
 char* PostgresqlEngineBuilder::PQresultErrorMessage(const PGresult* result)

@@ -57,6 +57,9 @@ public:
     static void PQreset(PGconn* connection);
     static char* PQresultErrorField(const PGresult* result, int field);
     static char* PQcmdTuples(PGresult* result);
+    // Optional, resolved last: without it no server is asked whether it answers
+    // (PQPING_NO_ATTEMPT).
+    static PGPing PQpingParams(const char* const* keywords, const char* const* values, int expandDatabaseName);
 
     ~PostgresqlEngineBuilder();
     PostgresqlEngineBuilder(const PostgresqlEngineBuilder&) = delete;
@@ -84,6 +87,7 @@ private:
     decltype(&::PQreset) m_reset = nullptr;
     decltype(&::PQresultErrorField) m_resultErrorField = nullptr;
     decltype(&::PQcmdTuples) m_cmdTuples = nullptr;
+    decltype(&::PQpingParams) m_pingParams = nullptr;
     void* m_library = nullptr;
 
     // The built engine while it lives, so that the forwarding functions of a statement's

@@ -741,9 +741,12 @@ void ConfigurableWindowDataHandler::AwaitOutcome(bool awaiting)
     std::vector<ConfigurableWindowDataHandler*>& listed = AwaitingOutcome();
     const auto found = std::find(listed.begin(), listed.end(), this);
     if (!awaiting) {
-        if (found != listed.end())
-            listed.erase(found);
+        if (found == listed.end())
+            return;
+        listed.erase(found);
         awaitingCount = listed.size();
+        if (listed.empty())
+            PostgresqlDataBase::EndServerWatch();
         return;
     }
     if (found == listed.end())
@@ -754,6 +757,8 @@ void ConfigurableWindowDataHandler::AwaitOutcome(bool awaiting)
         PostgresqlDataBase::SetReconnectionHook(&QueueAwaitedOutcomes);
         hooked = true;
     }
+    // An idle program hears of the server too: the watch tells once it answers again.
+    PostgresqlDataBase::WatchForServer(&QueueAwaitedOutcomes);
 }
 
 void ConfigurableWindowDataHandler::QueueAwaitedOutcomes() noexcept

@@ -253,7 +253,9 @@ private:
     // nothing changed then.
     bool ResolveUncertainCreations();
     // Lists this handler among those the next reconnection reads the outcome for (or takes
-    // it off the list); the first listing installs the engine's reconnection hook.
+    // it off the list); the first listing installs the engine's reconnection hook. While one
+    // is listed the engine watches for the server, so that an idle program reads the outcome
+    // as soon as it answers; the last one to leave ends the watch.
     void AwaitOutcome(bool awaiting);
     // Queued on the GUI thread by the engine's reconnection hook: every listed handler reads
     // the outcome of its lost COMMIT and tells the user over its window, once. A handler

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -204,6 +205,53 @@ TEST_F(PostgresqlFailures, ACommitWhoseAnswerIsLostIsReadBackFromTheServer)
         proxy->SetDown(false);
         EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, c.stored);
     }
+}
+
+// Waits, at most `limit`, until `done` holds; true when it did.
+template <class Done>
+bool WaitUntil(Done&& done, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    return done();
+}
+
+// The server watch asks the server itself, on its own thread, and sends nothing on the
+// engine's connection: told nothing while the server is away, told once it answers again
+// with no statement run, after which the caller's statement connects again. The registry's
+// teardown ends a watch still on.
+TEST_F(PostgresqlFailures, TheServerWatchTellsOnceTheServerAnswersWithoutAStatement)
+{
+    static std::atomic<int> told;
+    static std::atomic<int> sent;
+    told = 0;
+    sent = 0;
+    Db().Execute("SELECT 1");
+    proxy->SetDown(true);
+    EXPECT_EQ(FailureOf([&] { Db().Execute("SELECT 1"); }), Kind::Unreachable);
+    PostgresqlDataBase::SetStatementObserver([](void*, const MyString&) { ++sent; }, nullptr);
+    PostgresqlDataBase::WatchForServer([] { ++told; });
+    EXPECT_TRUE(PostgresqlDataBase::IsWatchingForServer());
+    // Its first two rounds find the server away.
+    EXPECT_FALSE(WaitUntil([] { return told > 0; }, 2500ms));
+
+    proxy->SetDown(false);
+    EXPECT_TRUE(WaitUntil([] { return told > 0; }, 10s));
+    EXPECT_EQ(sent, 0);
+    PostgresqlDataBase::SetStatementObserver(nullptr, nullptr);
+    EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
+
+    // Lost again with the watch on: it tells again once the server is back.
+    PostgresqlDataBase::WatchForServer([] { ++told; });
+    proxy->SetDown(true);
+    EXPECT_EQ(FailureOf([&] { Db().Execute("SELECT 1"); }), Kind::Unreachable);
+    told = 0;
+    proxy->SetDown(false);
+    EXPECT_TRUE(WaitUntil([] { return told > 0; }, 10s));
+    PostgresqlDataBase::EndServerWatch();
+    EXPECT_FALSE(PostgresqlDataBase::IsWatchingForServer());
+    PostgresqlDataBase::WatchForServer([] { ++told; });
 }
 
 // The exception lines as the log would get them, at every level, while alive.

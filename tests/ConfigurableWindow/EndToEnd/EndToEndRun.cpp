@@ -207,6 +207,7 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmeSaveFailures", false, {{"the save failures", &e2e::SaveFailures}}},
         {"ReadmeSignalHeld", false, {{"SIGTERM over a stored record held", &e2e::SignalOverAStoredRecord}}},
         {"ReadmeRemoteSignal", false, {{"SIGTERM in remote mode", &e2e::RemoteSignal}}},
+        {"ReadmeIdleOutcome", false, {{"a lost answer read while idle", &e2e::LostCommitReadWhileIdle}}},
         {"ReadmeQueuedFailure", false, {{"the program goes on after a queued call's failure", &e2e::AfterAQueuedCallsFailure}},
          &e2e::StartWithAViewsNameTaken},
         {"ReadmeLogout", false, {{"the desktop's logout", &e2e::Logout}}, &e2e::StartInADesktopSession},
@@ -1592,6 +1593,21 @@ TEST_F(EndToEnd, ARemoteSigtermStoresWhatPassesTheGateWithoutAsking)
         EXPECT_EQ(RemoteValue("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM "
                               "\"ConfigurableWindowTableDataPhoneticText\""),
                   "Signal Distant");
+    }
+    DropRemoteDatabase();
+}
+
+// In remote mode through the proxy, under a window manager: a new patient's COMMIT whose answer
+// is lost while the server goes away; the program, left idle, tells by itself once the server
+// is back that the save was stored, and the server holds the patient once.
+TEST_F(EndToEnd, ARemoteLostAnswerIsReadAndToldWhileTheProgramIsIdle)
+{
+    if (Variable("KYL_TEST_PG_PORT").empty())
+        GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
+    if (RemoteDesignThen("ReadmeDesign", "ReadmeIdleOutcome", true, {{kProxyVariable, "1"}})) {
+        EXPECT_EQ(RemoteValue("SELECT count(*) FROM \"ConfigurableWindowTableDataPhoneticText\" WHERE "
+                              "\"PhoneticTextEntries_0\" = 'Repos Distant'"),
+                  "1");
     }
     DropRemoteDatabase();
 }

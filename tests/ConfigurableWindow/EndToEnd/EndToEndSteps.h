@@ -108,6 +108,9 @@ void FailureSignal();
 void SignalOverAStoredRecord();
 // A user's start in remote mode, the confirmations on: SIGTERM while a new patient is typed.
 void RemoteSignal();
+// A user's start in remote mode through the proxy: a new patient's save whose COMMIT's answer
+// is lost with the server gone, then the program left alone until the server is back.
+void LostCommitReadWhileIdle();
 // A user's start on the README's application after another program made a table named as one
 // of the cache's readable views: the start, its views' failure said in one box (around the
 // start: the table made before it, the box answered while the start runs), then a patient

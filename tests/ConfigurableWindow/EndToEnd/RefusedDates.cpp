@@ -2602,6 +2602,65 @@ void RunGnomeLogout()
     g_sessionManager.reset();
 }
 
+
+// ---- a COMMIT's answer lost, then the program left idle ---------------------------------------
+
+// A new patient saved by the button in remote mode while the proxy drops the COMMIT's answer
+// and stays down: the unknown outcome said and closed. Then nobody touches the program: it says
+// nothing while the server is away, and once the server is back it reads the rows and tells,
+// in one box of its own, that they are stored; the server holds the edit once, and the next
+// save writes nothing more.
+void RunLostCommitReadWhileIdle()
+{
+    LoopbackProxy* proxy = CurrentStart().proxy;
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    if (proxy == nullptr) {
+        FailStep("the start has no proxy in front of the server");
+        return;
+    }
+    const std::string stored = Translated("La connexion au serveur est retablie : l'enregistrement interrompu par la "
+                                          "coupure a bien ete fait");
+    Step("a new patient's save whose answer is lost, the program then idle", [&] {
+        Mend(NewPatient(station, "Repos Distant"), "04/04/1980");
+        EXPECT_EQ(RemoteRecords(), "0");
+        QuestionsSeen seen;
+        LetThrough shown(&AnyMessageBox);
+        {
+            ClickOnTheQuestion unknown(kGtkNo, Translated("La connexion au serveur a ete perdue pendant l'enregistrement"));
+            proxy->SetCommit(LoopbackProxy::Commit::DropAnswerThenDown);
+            use::Save(station);
+            EXPECT_TRUE(Await("the unknown outcome said", [&] { return unknown.clicked; }, Ms(30000)));
+        }
+        guitest::ProcessPendingEvents();
+        // The server got the COMMIT before its answer was dropped.
+        EXPECT_EQ(RemotePatients(), "Repos Distant 1980-04-04");
+        // What the program shows by itself from now on (the confirmations the driver answered
+        // above never leave a hook's count: they are not shown).
+        QuestionsSeen idle;
+        ClickOnTheQuestion told(kGtkOk, stored);
+        // A few of the program's own rounds with the server away: nothing to say yet.
+        EXPECT_FALSE(guitest::WaitUntil([&] { return told.clicked; }, Ms(5000)));
+        proxy->SetDown(false);
+        EXPECT_TRUE(Await("the outcome told with nobody at the program", [&] { return told.clicked; }, Ms(30000)));
+        guitest::ProcessPendingEvents();
+        std::fprintf(stderr, "[e2e] the save and the idle program said: %s\n", testing::PrintToString(seen.seen).c_str());
+        ASSERT_EQ(idle.seen.size(), 1u) << testing::PrintToString(idle.seen);
+        EXPECT_EQ(idle.seen[0].rfind(Translated("Connexion retablie") + ": " + stored, 0), 0u) << idle.seen[0];
+        EXPECT_LE(idle.mostUp, 1u) << "two boxes at once";
+        EXPECT_EQ(RemotePatients(), "Repos Distant 1980-04-04");
+        EXPECT_EQ(RemoteRecords(), "1");
+    });
+    Step("saved again, nothing more is written", [&] {
+        Answering([&] { use::Save(station); });
+        EXPECT_EQ(RemotePatients(), "Repos Distant 1980-04-04");
+        EXPECT_EQ(RemoteRecords(), "1");
+    });
+    Step("the station closed", [&] { use::CloseStation(station); });
+}
+
 }  // namespace
 
 }  // namespace e2e::refused
@@ -2711,6 +2770,11 @@ void StartWithAViewsNameTaken(const std::function<void()>& start)
 void AfterAQueuedCallsFailure()
 {
     refused::RunAfterAQueuedCallsFailure();
+}
+
+void LostCommitReadWhileIdle()
+{
+    refused::RunLostCommitReadWhileIdle();
 }
 
 }  // namespace e2e

@@ -4,8 +4,10 @@
 // stays pending for the next save.
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -619,6 +621,87 @@ TEST_F(RemoteLostCommit, OnceTheServerAnswersTheOutcomeIsReadAndSaidBeforeAnySav
         EXPECT_FALSE(handler.HasModifications());
         EXPECT_EQ(added.ids, std::vector<int32_t>{created.GetId()});
         EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "creation-post"), 1);
+        handler.Remove();
+    }
+}
+
+// Mended: an idle program heard nothing of a COMMIT whose answer was lost until a statement
+// ran. Left alone, with nothing sent by the test, it reads the outcome once the server answers
+// and tells the user once: stored, the record is the one stored, once; not stored, it stays
+// new with what was typed, and the next save stores it once.
+TEST_F(RemoteLostCommit, LeftIdleTheProgramReadsTheOutcomeOnceTheServerAnswers)
+{
+    if (IsSkipped())
+        return;
+    // Runs the loop's queued work until `done` holds or `limit` passes.
+    const auto runLoopUntil = [](const auto& done, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            wxAppConsole::GetInstance()->ProcessPendingEvents();
+            if (done() || std::chrono::steady_clock::now() > deadline)
+                return done();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    struct Case {
+        const char* name;
+        bool kept;  // the server stored the transaction
+        const char* said;
+    };
+    const std::vector<Case> cases{
+        {"stored", true, "a bien ete fait"},
+        {"not stored", false, "n'a pas ete fait"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Links known;
+        known.AddElement(TableRelation::LinkedTableInfo_t{kToPatient, kPatient, records.patient});
+        ConfigurableWindowDataHandler handler(kConsultation, DbId(DbId::NEW_ID), false, known, &window, added.Make(),
+                                              suppressed.Make(), Defaults());
+        ConfigurableWindowDataAccess& main = handler.GetDataAccessor(kRoot, kConsultation);
+        main.SetTextEntries(MyString("Visite au repos"), kSub, Index(0));
+        const std::string consultations = Count("ConfigurableWindowTableData", "\"TableId\" = 3");
+        window.failuresSaid.clear();
+        window.outcomesSaid.clear();
+        added.ids.clear();
+
+        proxy->SetCommit(LoopbackProxy::Commit::DropAnswerThenDown);
+        EXPECT_FALSE(handler.Save(false, false));
+        ASSERT_EQ(window.failuresSaid.size(), 1u);
+        EXPECT_NE(window.failuresSaid[0].find("on ne sait pas"), std::string::npos) << window.failuresSaid[0];
+        const std::string stored = One("SELECT MAX(\"entry_id\") FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = 3");
+        if (!c.kept)
+            RemoveOnTheServer(Admin(), stored, true);
+        // The server away: the loop runs on and nothing is said.
+        EXPECT_FALSE(runLoopUntil([&] { return !window.outcomesSaid.empty(); }, std::chrono::milliseconds(2500)));
+
+        proxy->SetDown(false);
+        ASSERT_TRUE(runLoopUntil([&] { return !window.outcomesSaid.empty(); }, std::chrono::seconds(20)))
+            << "the outcome was not read while the program was idle";
+        EXPECT_NE(window.outcomesSaid[0].find(c.said), std::string::npos) << window.outcomesSaid[0];
+        EXPECT_EQ(window.failuresSaid.size(), 1u);
+        EXPECT_EQ(NameOf(main), "Visite au repos");
+        const DbId shown = main.GetConfigurableWindowData();
+        if (c.kept) {
+            ASSERT_GE(shown.GetId(), 0);
+            EXPECT_EQ(std::to_string(shown.GetLocalId()), stored);
+            EXPECT_EQ(added.ids, std::vector<int32_t>{shown.GetId()});
+        } else {
+            EXPECT_EQ(shown, DbId(DbId::NEW_ID));
+            EXPECT_EQ(added.ids, std::vector<int32_t>{});
+        }
+        // Said once: the watch is over, and the loop has nothing more to tell.
+        EXPECT_FALSE(runLoopUntil([&] { return window.outcomesSaid.size() > 1; }, std::chrono::milliseconds(2500)));
+
+        EXPECT_TRUE(handler.Save(false, false));
+        const DbId created = main.GetConfigurableWindowData();
+        ASSERT_GE(created.GetId(), 0);
+        EXPECT_EQ(Count("ConfigurableWindowTableData", "\"TableId\" = 3"), std::to_string(std::stoi(consultations) + 1))
+            << "stored twice";
+        EXPECT_EQ(One("SELECT \"TextEntries_0\" FROM \"ConfigurableWindowTableDataText\" WHERE \"TableDataID_CEID\" = " +
+                      std::to_string(created.GetLocalId())),
+                  "Visite au repos");
+        EXPECT_FALSE(handler.HasModifications());
         handler.Remove();
     }
 }
