@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/calctrl.h>
 #include <wx/generic/calctrlg.h>
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
