@@ -25,6 +25,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -481,9 +482,11 @@ TEST_F(BackupActionTest, LinksGoneSinceTheFolderWasListedAreLeftOut)
     const fs::path archive = Outside("backup.zuk");
     std::string message;
     {
+        // On the events' thread: a failure is the test's, never an exception there.
         FirstOpenRuns removal(data / "a.txt", [&] {
-            fs::remove_all(gone);
-            fs::remove(Outside("gone.txt"));
+            std::error_code failed;
+            EXPECT_GT(fs::remove_all(gone, failed), 0u) << failed.message();
+            EXPECT_TRUE(fs::remove(Outside("gone.txt"), failed)) << failed.message();
         });
         if (!removal.Held())
             GTEST_SKIP() << "no permission events on opens here (fanotify needs CAP_SYS_ADMIN)";
