@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -939,14 +941,16 @@ void CardWithItsPathOut(ViewConfiguratorDialog& editor)
     SaveScreenshots("the layout editor of the patient's window with its path out");
 }
 
-// The README's patient's window with a button making a new record ("Boutons" > "Nouveau").
+// The README's patient's window with a button making a new record ("Boutons" > "Nouveau") and
+// one leaving the window ("Boutons" > "Annuler").
 void CardWithItsNew(ViewConfiguratorDialog& editor)
 {
     using namespace names;
     ReadmeCard(editor);
-    ReadmeButton(editor, kNewButton, {Line("Boutons"), Line(T("Nouveau"))},
-                 MessageWith(T("Creation d'une action Bouton"), T("Voulez-vous configurer un message de confirmation ?"),
-                             wxID_NO));
+    for (const auto& [label, kind] : {std::pair(kNewButton, "Nouveau"), std::pair(kCancelButton, "Annuler")})
+        ReadmeButton(editor, label, {Line("Boutons"), Line(T(kind))},
+                     MessageWith(T("Creation d'une action Bouton"),
+                                 T("Voulez-vous configurer un message de confirmation ?"), wxID_NO));
     SaveScreenshots("the layout editor of the patient's window with its new button");
 }
 

@@ -54,8 +54,9 @@ inline constexpr const char* kSaveButton = "Enregistrer";
 inline constexpr const char* kQuitButton = "Quitter";
 inline constexpr const char* kQuitScript = "os.exit()";
 inline constexpr const char* kCopyButton = "Copier";
-// A record window's button making a new record in it.
+// A record window's button making a new record in it, and its button leaving it (a cancel).
 inline constexpr const char* kNewButton = "Nouveau";
+inline constexpr const char* kCancelButton = "Annuler";
 
 // The main window's menu and its entry opening the station.
 inline constexpr const char* kMenu = "Cabinet";

@@ -203,6 +203,7 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmePathsOut", false, {{"the paths out", &e2e::PathsOut}}},
         {"ReadmeCardDesign", false, {{"README step 3", &e2e::ReadmeTables}, {"the card from the menu", &e2e::CardWindows}}},
         {"ReadmeCardUse", false, {{"the card from the menu", &e2e::CardStraightFromTheMenu}}},
+        {"ReadmeCardCancel", false, {{"the card's cancel", &e2e::CardCancel}}},
         {"ReadmeCopyAndRemoval", false, {{"the copy and the removal", &e2e::CopyAndRemovalOverARefusedDate}}},
         {"ReadmeSaveFailures", false, {{"the save failures", &e2e::SaveFailures}}},
         {"ReadmeSignalHeld", false, {{"SIGTERM over a stored record held", &e2e::SignalOverAStoredRecord}}},
@@ -212,6 +213,7 @@ const StartSteps* FindStart(const std::string& name)
          &e2e::StartWithAViewsNameTaken},
         {"ReadmeLogout", false, {{"the desktop's logout", &e2e::Logout}}, &e2e::StartInADesktopSession},
         {"ReadmeGnomeLogout", false, {{"the GNOME session's end", &e2e::GnomeLogout}}, &e2e::StartInAGnomeSession},
+        {"ReadmeBothSessionsEnd", false, {{"both sessions' ends", &e2e::BothSessionsEnd}}, &e2e::StartInBothSessions},
     };
     for (const StartSteps& start : starts)
         if (name == start.name)
@@ -936,15 +938,8 @@ protected:
             ADD_FAILURE() << "Xvfb did not start";
             return false;
         }
-        const fs::path configuration = m_application / "config.txt";
-        if (!RunStart(display.Name(), "Install", false))
+        if (!DesignOn(display.Name(), design))
             return false;
-        SetConfiguration(configuration, "General", "AdminMode", "1");
-        const bool designed = RunStart(display.Name(), design, false);
-        CheckAfter(design, false, m_application);
-        if (!designed)
-            return false;
-        SetConfiguration(configuration, "General", "AdminMode", "0");
         const bool used = RunStart(display.Name(), use, false);
         CheckAfter(use, false, m_application);
         return used;
@@ -1258,11 +1253,6 @@ TEST_F(EndToEnd, APersonsDayUnderAWindowManager)
     ReadmeUnderAWindowManager({"ReadmePersonsDay", "ReadmePanesAgain"});
 }
 
-// The README's application under a window manager (openbox), a user's start: the program
-// closed over a refused date asks one question at a time, each on top with the keyboard (the
-// date's box, the close, then what cannot be saved, whose Non keeps the program, the window and
-// the focus on the date); a stored patient's edit given up on closing its window writes
-// nothing of it; SIGTERM over a refused date ends the program, writes nothing of it and logs it.
 // The README's application under a window manager (openbox), a user's start over a stored
 // patient: a trigger that refuses the patient's save, another program holding the cache's
 // lock; each said in one box, the program running on, nothing of the failed save stored and
@@ -1307,6 +1297,45 @@ TEST_F(EndToEnd, TheGnomeSessionsEndOnTheSessionBusStoresWhatPassesTheGate)
                               "DEFAULT:ERROR,Application:INFO,MainWindow:INFO,ConfigurableWindowDataHandler:INFO");
 }
 
+// The same application, its patient's window opened straight from the menu, under a window
+// manager (openbox): a new patient typed and left by the window's cancel button, then another
+// over a refused date whose question is answered Oui: no row written, then or when the program
+// quits, which asks nothing but its own question and ends with status 0.
+TEST_F(EndToEnd, ACancelledNewRecordIsNeitherWrittenNorAskedAboutLaterUnderAWindowManager)
+{
+    m_deadline = Clock::now() + kRunLimit;
+    xtest::WindowManagerDisplay managed;
+    ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
+    ASSERT_TRUE(DesignOn(managed.Name(), "ReadmeCardDesign"));
+    RunStart(managed.Name(), "ReadmeCardCancel", false);
+    CheckAfter("ReadmeCardCancel", false, m_application);
+    EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableData"), "0");
+    EXPECT_EQ(CacheValue("SELECT count(*) FROM ConfigurableWindowTableDataPhoneticText"), "0");
+}
+
+// The same GNOME session, both of its managers ending it one after the other, a start for each
+// order (XSMP's die, then the session bus's EndSession once the log shows the first taken; and
+// the reverse): status 0, the typed name stored once, the end logged once, the session bus's
+// end answered once and both managers told the program is gone.
+TEST_F(EndToEnd, BothSessionManagersEndingTheSessionEndTheProgramOnce)
+{
+    m_deadline = Clock::now() + kRunLimit;
+    xtest::WindowManagerDisplay managed;
+    ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
+    ASSERT_TRUE(DesignOn(managed.Name(), "ReadmeDesign"));
+    SetConfiguration(m_application / "config.txt", "General", "LogLevel",
+                     "DEFAULT:ERROR,Application:INFO,MainWindow:INFO,ConfigurableWindowDataHandler:INFO");
+    for (const char* order : {"xsmp", "bus"}) {
+        SCOPED_TRACE(std::string(order) + " first");
+        RunStart(managed.Name(), "ReadmeBothSessionsEnd", false, {{"KYL_E2E_ORDER", order}});
+    }
+}
+
+// The README's application under a window manager (openbox), a user's start: the program
+// closed over a refused date asks one question at a time, each on top with the keyboard (the
+// date's box, the close, then what cannot be saved, whose Non keeps the program, the window and
+// the focus on the date); a stored patient's edit given up on closing its window writes
+// nothing of it; SIGTERM over a refused date ends the program, writes nothing of it and logs it.
 TEST_F(EndToEnd, AProgramsCloseKeepsWhatItCannotSave)
 {
     ReadmeUnderAWindowManager({"ReadmeCloses"});

@@ -85,6 +85,9 @@ void PathsWindows();
 // new record, a patient typed and made by the new button, another typed and saved.
 void CardWindows();
 void CardStraightFromTheMenu();
+// A user's start on it: a new patient typed, then the window's cancel button, plainly and over a
+// refused date answered Oui to the loss; then the program quit.
+void CardCancel();
 // A user's start on it under a window manager: the path out (KYL_E2E_PATH: "script", the
 // button; else Alt+F4 on the main window) over a refused date, kept by Non, Escape and the
 // box's close; then (KYL_E2E_ANSWER) Oui ending it with nothing written ("yes"), or the date
@@ -127,5 +130,10 @@ void Logout();
 // then the session's query and end over the session bus.
 void StartInAGnomeSession(const std::function<void()>& start);
 void GnomeLogout();
+// The same start in a GNOME session, then its two ends one after the other while a stored
+// patient's name is typed over: XSMP's and the session bus's, in the order KYL_E2E_ORDER gives
+// ("xsmp" first, or "bus" first).
+void StartInBothSessions(const std::function<void()>& start);
+void BothSessionsEnd();
 
 }  // namespace e2e

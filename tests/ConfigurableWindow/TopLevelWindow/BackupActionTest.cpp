@@ -4,22 +4,29 @@
 // with sqlite3; failures injected with a file-size limit and a lock held by another
 // connection.
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -389,6 +396,107 @@ TEST_F(BackupActionTest, LinkedFoldersAreWalkedOnce)
     // The files and links, and the folders a and a/link (b-link leads to a folder walked before).
     EXPECT_EQ(names.size(), 5u);
     EXPECT_EQ(std::count(names.begin(), names.end(), "a/link/"), 1);
+}
+
+// While alive, each open of `file` by any process waits until this test lets it go on, the
+// first once `first` ran: the system's permission events on opens (fanotify), which need the
+// right to administer the system; without it Held() is false and nothing waits.
+class FirstOpenRuns {
+public:
+    FirstOpenRuns(const fs::path& file, std::function<void()> first) : m_first(std::move(first))
+    {
+        m_events = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+        if (m_events < 0 || ::pipe2(m_stop, O_CLOEXEC) != 0)
+            return;
+        if (::fanotify_mark(m_events, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, file.c_str()) != 0)
+            return;
+        m_thread = std::thread([this] { Answer(); });
+    }
+    ~FirstOpenRuns()
+    {
+        if (m_thread.joinable()) {
+            char stop = 0;
+            EXPECT_EQ(::write(m_stop[1], &stop, 1), 1);
+            m_thread.join();
+        }
+        for (int fd : {m_events, m_stop[0], m_stop[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    FirstOpenRuns(const FirstOpenRuns&) = delete;
+    FirstOpenRuns& operator=(const FirstOpenRuns&) = delete;
+
+    bool Held() const { return m_thread.joinable(); }
+    bool Ran() const { return m_ran; }
+
+private:
+    void Answer()
+    {
+        for (;;) {
+            pollfd waits[] = {{m_events, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+            if (::poll(waits, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (waits[1].revents != 0)
+                return;
+            alignas(fanotify_event_metadata) char buffer[4096];
+            const ssize_t read = ::read(m_events, buffer, sizeof buffer);
+            if (read <= 0)
+                continue;
+            auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+            for (ssize_t left = read; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+                if (!m_ran.exchange(true))
+                    m_first();
+                const fanotify_response allow{event->fd, FAN_ALLOW};
+                EXPECT_EQ(::write(m_events, &allow, sizeof allow), static_cast<ssize_t>(sizeof allow));
+                if (event->fd >= 0)
+                    ::close(event->fd);
+            }
+        }
+    }
+
+    std::function<void()> m_first;
+    int m_events = -1;
+    int m_stop[2] = {-1, -1};
+    std::atomic<bool> m_ran{false};
+    std::thread m_thread;
+};
+
+// Links whose targets go away after the folder was listed and before the links are resolved
+// (the first file of the folder read meanwhile removes them): left out as the dangling links
+// that were listed so, the rest of the backup written.
+TEST_F(BackupActionTest, LinksGoneSinceTheFolderWasListedAreLeftOut)
+{
+    Db();
+    const fs::path data = DataDir();
+    const fs::path gone = Outside("gone");
+    fs::create_directories(gone);
+    WriteFileBytes(gone / "doc.txt", "doc");
+    WriteFileBytes(Outside("gone.txt"), "gone");
+    fs::create_directory_symlink(gone, data / "folder-link");
+    fs::create_symlink(Outside("gone.txt"), data / "file-link");
+    // Read after the listing (the folder's plain files, before its links).
+    WriteFileBytes(data / "a.txt", "a");
+    const fs::path archive = Outside("backup.zuk");
+    std::string message;
+    {
+        // On the events' thread: a failure is the test's, never an exception there.
+        FirstOpenRuns removal(data / "a.txt", [&] {
+            std::error_code failed;
+            EXPECT_GT(fs::remove_all(gone, failed), 0u) << failed.message();
+            EXPECT_TRUE(fs::remove(Outside("gone.txt"), failed)) << failed.message();
+        });
+        if (!removal.Held())
+            GTEST_SKIP() << "no permission events on opens here (fanotify needs CAP_SYS_ADMIN)";
+        message = RunBackup(archive);
+        EXPECT_TRUE(removal.Ran()) << "the backup never read a.txt";
+    }
+    EXPECT_EQ(message, kSuccess);
+    std::vector<std::string> names = Names(ReadArchive(archive));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Tulvo.db3", "a.txt"}));
 }
 
 // A write that fails part-way (the archive or a database copy past the file-size limit)

@@ -343,28 +343,7 @@ TEST_F(RemotePartialSave, ARecordRemovedOnTheServerIsLinkedAgainAsTheWindowShowe
 {
     if (IsSkipped())
         return;
-    struct Record {
-        RelationPath path;
-        TableId table;
-    };
-    const Record consultation{kRoot, kConsultation}, patient{kToPatient, kPatient}, practice{kToPractice, kPractice},
-        doctor{kToDoctor, kDoctor};
-    struct Link {
-        RelationId relation;
-        Record parent, child;
-    };
-    struct Case {
-        const char* removed;
-        Record record;
-        std::vector<Link> links;
-    };
-    const std::vector<Case> cases{
-        {"the patient", patient,
-         {{kPatientConsultations, patient, consultation}, {kPracticePatients, practice, patient}}},
-        {"the consultation", consultation,
-         {{kPatientConsultations, patient, consultation}, {kDoctorConsultations, doctor, consultation}}},
-    };
-    for (const Case& c : cases) {
+    for (const RemovedAndLinkedAgain& c : RemovedRecordsLinkedAgain()) {
         SCOPED_TRACE(c.removed);
         records = StoreLinkedConsultation();
         ConfigurableWindowDataHandler handler(kConsultation, records.consultation, false, Links(), &window,
@@ -386,10 +365,10 @@ TEST_F(RemotePartialSave, ARecordRemovedOnTheServerIsLinkedAgainAsTheWindowShowe
         const DbId made = removed.GetConfigurableWindowData();
         ASSERT_GE(made.GetId(), 0);
         EXPECT_EQ(StoredName(made), "Retapee");
-        const auto idOf = [&](const Record& r) {
+        const auto idOf = [&](const ShownRecord& r) {
             return std::to_string(handler.GetDataAccessor(r.path, r.table).GetConfigurableWindowData().GetLocalId());
         };
-        for (const Link& link : c.links)
+        for (const ShownLink& link : c.links)
             EXPECT_EQ(One("SELECT string_agg(\"Table1_CEID\"::text, ',') FROM \"ConfigurableWindowRelationData\" "
                           "WHERE \"RelationId\" = " + std::to_string(link.relation.Val()) +
                           " AND \"Table2_CEID\" = " + idOf(link.child)),
@@ -424,6 +403,36 @@ protected:
     std::string Count(const std::string& table, const std::string& where)
     {
         return One("SELECT COUNT(*) FROM \"" + table + "\" WHERE " + where);
+    }
+
+    // What the server held before the save of a new consultation whose COMMIT's answer was lost,
+    // and the id it gave the record.
+    struct LostCommit {
+        std::string consultations, links, stored;
+    };
+    // The stored patient's new consultation in `handler`, its name typed, saved while the proxy
+    // drops the COMMIT's answer and cuts the server: the failure said, the window's records of
+    // what came before cleared.
+    LostCommit SaveLosingTheCommitsAnswer(ConfigurableWindowDataHandler& handler)
+    {
+        handler.GetDataAccessor(kRoot, kConsultation).SetTextEntries(MyString("Visite perdue"), kSub, Index(0));
+        LostCommit lost;
+        lost.consultations = Count("ConfigurableWindowTableData", "\"TableId\" = 3");
+        lost.links = Count("ConfigurableWindowRelationData", "1 = 1");
+        window.failuresSaid.clear();
+        window.outcomesSaid.clear();
+        window.events.clear();
+        added.ids.clear();
+        proxy->SetCommit(LoopbackProxy::Commit::DropAnswerThenDown);
+        EXPECT_FALSE(handler.Save(false, false));
+        lost.stored = One("SELECT MAX(\"entry_id\") FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = 3");
+        return lost;
+    }
+    Links KnownPatient() const
+    {
+        Links known;
+        known.AddElement(TableRelation::LinkedTableInfo_t{kToPatient, kPatient, records.patient});
+        return known;
     }
 
     std::unique_ptr<LoopbackProxy> proxy;
@@ -483,25 +492,14 @@ TEST_F(RemoteLostCommit, ANewRecordOfUnknownOutcomeIsReadBackBeforeItIsSavedAgai
         return;
     for (const bool kept : {true, false}) {
         SCOPED_TRACE(kept ? "the server kept it" : "the server has it not");
-        Links known;
-        known.AddElement(TableRelation::LinkedTableInfo_t{kToPatient, kPatient, records.patient});
-        ConfigurableWindowDataHandler handler(kConsultation, DbId(DbId::NEW_ID), false, known, &window, added.Make(),
-                                              suppressed.Make(), Defaults());
+        ConfigurableWindowDataHandler handler(kConsultation, DbId(DbId::NEW_ID), false, KnownPatient(), &window,
+                                              added.Make(), suppressed.Make(), Defaults());
         ConfigurableWindowDataAccess& main = handler.GetDataAccessor(kRoot, kConsultation);
-        main.SetTextEntries(MyString("Visite perdue"), kSub, Index(0));
-        const std::string consultations = Count("ConfigurableWindowTableData", "\"TableId\" = 3");
-        const std::string links = Count("ConfigurableWindowRelationData", "1 = 1");
-        window.failuresSaid.clear();
-        window.events.clear();
-        added.ids.clear();
-
-        proxy->SetCommit(LoopbackProxy::Commit::DropAnswerThenDown);
-        EXPECT_FALSE(handler.Save(false, false));
+        const auto [consultations, links, stored] = SaveLosingTheCommitsAnswer(handler);
         ASSERT_EQ(window.failuresSaid.size(), 1u);
         EXPECT_NE(window.failuresSaid[0].find("on ne sait pas"), std::string::npos) << window.failuresSaid[0];
         EXPECT_EQ(main.GetConfigurableWindowData(), DbId(DbId::NEW_ID));
         EXPECT_EQ(NameOf(main), "Visite perdue");
-        const std::string stored = One("SELECT MAX(\"entry_id\") FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = 3");
         EXPECT_EQ(Count("ConfigurableWindowTableData", "\"TableId\" = 3"), std::to_string(std::stoi(consultations) + 1));
         // Still away: the next save can tell nothing, and writes nothing.
         EXPECT_FALSE(handler.Save(false, false));
@@ -555,23 +553,11 @@ TEST_F(RemoteLostCommit, OnceTheServerAnswersTheOutcomeIsReadAndSaidBeforeAnySav
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Links known;
-        known.AddElement(TableRelation::LinkedTableInfo_t{kToPatient, kPatient, records.patient});
-        ConfigurableWindowDataHandler handler(kConsultation, DbId(DbId::NEW_ID), false, known, &window, added.Make(),
-                                              suppressed.Make(), Defaults());
+        ConfigurableWindowDataHandler handler(kConsultation, DbId(DbId::NEW_ID), false, KnownPatient(), &window,
+                                              added.Make(), suppressed.Make(), Defaults());
         ConfigurableWindowDataAccess& main = handler.GetDataAccessor(kRoot, kConsultation);
-        main.SetTextEntries(MyString("Visite perdue"), kSub, Index(0));
-        const std::string consultations = Count("ConfigurableWindowTableData", "\"TableId\" = 3");
-        const std::string links = Count("ConfigurableWindowRelationData", "1 = 1");
-        window.failuresSaid.clear();
-        window.outcomesSaid.clear();
-        window.events.clear();
-        added.ids.clear();
-
-        proxy->SetCommit(LoopbackProxy::Commit::DropAnswerThenDown);
-        EXPECT_FALSE(handler.Save(false, false));
+        const auto [consultations, links, stored] = SaveLosingTheCommitsAnswer(handler);
         ASSERT_EQ(window.failuresSaid.size(), 1u);
-        const std::string stored = One("SELECT MAX(\"entry_id\") FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = 3");
         if (!c.kept) {
             RemoveOnTheServer(Admin(), stored, false);
         }

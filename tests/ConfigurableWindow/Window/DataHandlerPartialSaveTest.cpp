@@ -680,29 +680,8 @@ TEST_F(PartialSave, ASaveOfARecordRemovedElsewhereSaysSoAndKeepsTheEdits)
 // consultation and its practice, the consultation (the main record) to its patient and doctor.
 TEST_F(PartialSave, ARecordRemovedElsewhereIsLinkedAgainAsTheWindowShowedIt)
 {
-    struct Record {
-        RelationPath path;
-        TableId table;
-    };
-    const Record consultation{kRoot, kConsultation}, patient{kToPatient, kPatient}, practice{kToPractice, kPractice},
-        doctor{kToDoctor, kDoctor};
-    struct Link {
-        RelationId relation;
-        Record parent, child;
-    };
-    struct Case {
-        const char* removed;
-        Record record;
-        std::vector<Link> links;
-    };
-    const std::vector<Case> cases{
-        {"the patient", patient,
-         {{kPatientConsultations, patient, consultation}, {kPracticePatients, practice, patient}}},
-        {"the consultation", consultation,
-         {{kPatientConsultations, patient, consultation}, {kDoctorConsultations, doctor, consultation}}},
-    };
     std::unique_ptr<SQLiteDataBase> other(Db().GetNewConnection());
-    for (const Case& c : cases) {
+    for (const RemovedAndLinkedAgain& c : RemovedRecordsLinkedAgain()) {
         SCOPED_TRACE(c.removed);
         records = StoreLinkedConsultation();
         auto handler = Open(records.consultation);
@@ -722,10 +701,10 @@ TEST_F(PartialSave, ARecordRemovedElsewhereIsLinkedAgainAsTheWindowShowedIt)
         const DbId made = removed.GetConfigurableWindowData();
         ASSERT_GE(made.GetId(), 0);
         EXPECT_EQ(StoredName(made), "Retapee");
-        const auto idOf = [&](const Record& r) {
+        const auto idOf = [&](const ShownRecord& r) {
             return handler->GetDataAccessor(r.path, r.table).GetConfigurableWindowData();
         };
-        for (const Link& link : c.links) {
+        for (const ShownLink& link : c.links) {
             const auto rows = ConfigurableWindowRelationDataAccess::GetByTable2(link.relation, idOf(link.child));
             ASSERT_EQ(rows.GetSize(), 1u) << link.relation.Val();
             EXPECT_TRUE(rows.GetElement(0).Table1 == idOf(link.parent)) << link.relation.Val();

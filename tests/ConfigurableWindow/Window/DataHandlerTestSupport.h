@@ -79,6 +79,32 @@ struct LinkedConsultation {
     DbId practice, patient, doctor, consultation;
 };
 LinkedConsultation StoreLinkedConsultation();
+// A record of the linked consultation's window removed elsewhere (its rows and links gone) and
+// made again by the next save with what was typed, and the links it gets back: to the window's
+// records next to it, as the window showed them. The cases for each mode.
+struct ShownRecord {
+    RelationPath path;
+    TableId table;
+};
+struct ShownLink {
+    RelationId relation;
+    ShownRecord parent, child;
+};
+struct RemovedAndLinkedAgain {
+    const char* removed;
+    ShownRecord record;
+    std::vector<ShownLink> links;
+};
+inline std::vector<RemovedAndLinkedAgain> RemovedRecordsLinkedAgain()
+{
+    const ShownRecord consultation{kRoot, kConsultation}, patient{kToPatient, kPatient},
+        practice{kToPractice, kPractice}, doctor{kToDoctor, kDoctor};
+    return {
+        {"the patient", patient, {{kPatientConsultations, patient, consultation}, {kPracticePatients, practice, patient}}},
+        {"the consultation", consultation,
+         {{kPatientConsultations, patient, consultation}, {kDoctorConsultations, doctor, consultation}}},
+    };
+}
 // The name (text 0/0) of the record the accessor shows.
 std::string NameOf(ConfigurableWindowDataAccess& accessor);
 // The local id of the record the handler shows for the pair, -1 new, -2 none.
