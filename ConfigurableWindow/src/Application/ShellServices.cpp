@@ -332,15 +332,18 @@ bool ServiceTimersRunning()
 void FlushPendingRows()
 {
     // One transaction: a failure part-way writes no part of a record, whose changes stay
-    // pending. A record whose window shows a text it refused is held by the tables' flushes.
-    ConfigurableWindowDataAccess::WriteInOneTransaction([] {
-        // The history-keeping banks first: their flush records history before it writes.
-        ConfigurableWindowTableDataTextAccess::FlushAll();
-        ConfigurableWindowTableDataPhoneticTextAccess::FlushAll();
-        ConfigurableWindowTableDataTableAccess::FlushAll();
-        ConfigurableWindowTableDataBufferAccess::FlushAll();
-        TulvoSynchronize::FlushAll();
-    });
+    // pending. A record whose window shows a text it refused is held by the tables' flushes;
+    // one kept apart by a failed flush of this kind is written by the next.
+    ConfigurableWindowDataAccess::WriteInOneTransaction(
+        [] {
+            // The history-keeping banks first: their flush records history before it writes.
+            ConfigurableWindowTableDataTextAccess::FlushAll();
+            ConfigurableWindowTableDataPhoneticTextAccess::FlushAll();
+            ConfigurableWindowTableDataTableAccess::FlushAll();
+            ConfigurableWindowTableDataBufferAccess::FlushAll();
+            TulvoSynchronize::FlushAll();
+        },
+        true);
 }
 
 void FlushOnPeriod()

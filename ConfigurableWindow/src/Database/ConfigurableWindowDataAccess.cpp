@@ -29,6 +29,9 @@ bool IsNew(const DbId& id)
     return id == DbId(DbId::NEW_ID);
 }
 
+// A periodic write runs on the GUI thread (the only one the row hold answers on).
+bool periodicWriteRunning = false;
+
 // The sub-tables of a bank in the order they were added (read-only ones first, as the table
 // type lists them); the dictionary itself walks newest first.
 template <class Row>
@@ -267,6 +270,8 @@ void ConfigurableWindowDataAccess::DeleteRows() noexcept
 void ConfigurableWindowDataAccess::InternalChangeConfigurableWindowData(const DbId& record)
 {
     storedShown = Unsaved();
+    flushWritesApart = false;
+    ownChanges = false;
     tableDataAccess.ChangeEntry(record);
     if (!(tableDataAccess.GetTableId() == mainTableId))
         throw MyException(kClassName, kLoad, "Invalid handled id");
@@ -405,8 +410,11 @@ void ConfigurableWindowDataAccess::Remove(bool noTransaction)
 bool ConfigurableWindowDataAccess::IsModified() const
 {
     // The changes of the shared rows are the window's that keeps them apart.
-    if (ApartElsewhere() != nullptr)
-        return false;
+    return ApartElsewhere() == nullptr && RowsPending();
+}
+
+bool ConfigurableWindowDataAccess::RowsPending() const
+{
     bool modified = false;
     Banks::ForEach([&](auto bank) {
         using Bank = decltype(bank);
@@ -423,6 +431,22 @@ bool ConfigurableWindowDataAccess::IsModified() const
         }
     });
     return modified;
+}
+
+void ConfigurableWindowDataAccess::NoteOwnChange(bool first)
+{
+    // The rows are shared: changes made before the record was last up to date were written
+    // or given up, whichever access made them.
+    if (first && !IsNew(GetConfigurableWindowData())) {
+        Builder& builder = Builder::GetInstance();
+        Builder::Lock hold(builder.lock);
+        const DbId record = GetConfigurableWindowData();
+        if (std::vector<ConfigurableWindowDataAccess*>* live = builder.LiveAccesses(mainTableId))
+            for (ConfigurableWindowDataAccess* access : *live)
+                if (access->GetConfigurableWindowData() == record)
+                    access->ownChanges = false;
+    }
+    ownChanges = true;
 }
 
 void ConfigurableWindowDataAccess::ResetModificationFlags()
@@ -482,8 +506,16 @@ void ConfigurableWindowDataAccess::DiscardLiveChanges(const TableId& table, cons
             access->DiscardChanges();
 }
 
-void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<void()>& write)
+void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<void()>& write, bool periodic)
 {
+    struct Periodic {
+        bool was;
+        explicit Periodic(bool periodic) : was(periodicWriteRunning)
+        {
+            periodicWriteRunning = was || (periodic && wxThread::IsMain());
+        }
+        ~Periodic() { periodicWriteRunning = was; }
+    } running(periodic);
     if (ConfigurableWindowTableDataAccess::IsInTransaction()) {
         write();
         return;
@@ -514,22 +546,42 @@ void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<voi
         write();
         return;
     }
+    const auto putBack = [](const char* what, const std::function<void()>& action) noexcept {
+        try {
+            action();
+        } catch (const MyException& error) {
+            MyException::Log(kClassName, MyException::ERROR, MyString("%s: %s", what, error.GetDescription().GetCString()));
+        } catch (...) {
+            MyException::Log(kClassName, MyException::ERROR, MyString("%s", what));
+        }
+    };
     HistoryRecordingScope history;
     InFacadeTransaction<ConfigurableWindowTableDataAccess>(kClassName, write, [&] {
-        for (const auto& [access, unsaved] : kept) {
-            try {
-                access->RestoreUnsaved(unsaved);
-            } catch (const MyException& error) {
-                MyException::Log(kClassName, MyException::ERROR,
-                                 MyString("A record's changes could not be kept after a failed flush: %s",
-                                          error.GetDescription().GetCString()));
-            } catch (...) {
-                MyException::Log(kClassName, MyException::ERROR,
-                                 MyString("%s", "A record's changes could not be kept after a failed flush"));
-            }
-        }
+        for (const auto& [access, unsaved] : kept)
+            putBack("A record's changes could not be kept after a failed flush",
+                    [&, access = access, &unsaved = unsaved] { access->RestoreUnsaved(unsaved); });
+        // What was typed stays in the windows typed in; every other window and list reads
+        // what is stored. Nobody asked for this write: a later periodic one may still make it.
+        for (const auto& [access, unsaved] : kept)
+            putBack("The stored values of a record could not be read after a failed flush; every window and list "
+                    "on it shows what was typed",
+                    [access = access] {
+                        if (!access->ownChanges || access->ShowsStoredApart() ||
+                            IsNew(access->GetConfigurableWindowData()))
+                            return;
+                        if (access->ApartElsewhere() != nullptr) {
+                            access->JoinStoredApart();
+                            return;
+                        }
+                        access->ShowStoredApart();
+                        access->flushWritesApart = access->ShowsStoredApart();
+                    });
     });
     history.Commit();
+    // Written now: the readers are told the values stored.
+    for (const auto& [access, unsaved] : kept)
+        if (access->ShowsStoredApart() && access->flushWritesApart && !access->RowsPending())
+            access->EndStoredApart();
 }
 
 bool ConfigurableWindowDataAccess::HasBankRow(const char* table, const DbId& row) const
@@ -550,7 +602,7 @@ bool ConfigurableWindowDataAccess::HasBankRow(const char* table, const DbId& row
 
 bool ConfigurableWindowDataAccess::HoldsItsRows() const
 {
-    return ShowsStoredApart() || (saveGate && !saveGate(true));
+    return (ShowsStoredApart() && !(flushWritesApart && periodicWriteRunning)) || (saveGate && !saveGate(true));
 }
 
 bool ConfigurableWindowDataAccess::HoldsRow(const char* table, const DbId& row)
@@ -600,6 +652,7 @@ void ConfigurableWindowDataAccess::ShowStoredApart()
 {
     if (IsNew(GetConfigurableWindowData()) || !IsModified())
         return;
+    flushWritesApart = false;
     const Unsaved typed = KeepUnsaved();
     const auto discard = [this] {
         Banks::ForEach([&](auto bank) {
@@ -647,8 +700,10 @@ const ConfigurableWindowDataAccess* ConfigurableWindowDataAccess::ApartElsewhere
 void ConfigurableWindowDataAccess::JoinStoredApart()
 {
     Builder::Lock hold(Builder::GetInstance().lock);
-    if (const ConfigurableWindowDataAccess* holder = ApartElsewhere())
+    if (const ConfigurableWindowDataAccess* holder = ApartElsewhere()) {
         storedShown = holder->storedShown;
+        flushWritesApart = holder->flushWritesApart;
+    }
 }
 
 void ConfigurableWindowDataAccess::EndStoredApart() noexcept
@@ -657,6 +712,7 @@ void ConfigurableWindowDataAccess::EndStoredApart() noexcept
         return;
     const Unsaved shown = storedShown;
     storedShown = Unsaved();
+    flushWritesApart = false;
     bool told = false;
     try {
         // The rows are shared: what they hold now is what every access on the record shows.
@@ -666,8 +722,10 @@ void ConfigurableWindowDataAccess::EndStoredApart() noexcept
             const DbId record = GetConfigurableWindowData();
             if (std::vector<ConfigurableWindowDataAccess*>* live = builder.LiveAccesses(mainTableId))
                 for (ConfigurableWindowDataAccess* access : *live)
-                    if (access != this && access->ShowsStoredApart() && access->GetConfigurableWindowData() == record)
+                    if (access != this && access->ShowsStoredApart() && access->GetConfigurableWindowData() == record) {
                         access->storedShown = Unsaved();
+                        access->flushWritesApart = false;
+                    }
         }
         // Each entry the readers were given apart from what is now stored is set to that and
         // back, which reports it as any change does; then nothing stays pending.

@@ -257,11 +257,17 @@ public:
     // before the error passes on; an entry being typed in the window of such a record (a
     // date keeping the focus) is taken in first (its gate, asked quietly), so that it keeps
     // what was typed. The history of the rows is kept once it is committed.
-    static void WriteInOneTransaction(const std::function<void()>& write);
+    // After such a failure each record given back is shown apart (ShowStoredApart) by the
+    // live accesses whose setters made its changes (the windows typed in): the row hold keeps
+    // it from every flush but a `periodic` one (the program's own write of what is pending),
+    // which writes it and ends that, as its window's save does. A record whose changes no live
+    // access made is shown as it was, typed values everywhere.
+    static void WriteInOneTransaction(const std::function<void()>& write, bool periodic = false);
     // The row hold the registry installs (DataBase::SetRowHold): true when `row` of bank
     // table `table` belongs to a live record whose save gate refuses (asked quietly), so that
     // no flush writes part of a record whose window shows a text it refused, or to one shown
-    // apart after a failed save (ShowStoredApart). False on any thread but the GUI thread.
+    // apart after a failed save (ShowStoredApart) or, but within a periodic write, after a
+    // failed flush (WriteInOneTransaction). False on any thread but the GUI thread.
     static bool HoldsRow(const char* table, const DbId& row);
     // The stored bank rows HoldsRow holds now, for a flush on another thread
     // (DataBase::SetHeldRowsLister). GUI thread.
@@ -327,6 +333,11 @@ private:
     bool HasBankRow(const char* table, const DbId& row) const;
     // What HoldsRow asks of one live access (GUI thread, registry's lock held).
     bool HoldsItsRows() const;
+    // True when a bank row not removed elsewhere is not up to date, whoever made it so.
+    bool RowsPending() const;
+    // After a setter changed an entry: this access made the record's pending changes (with
+    // the others that did since the record was last up to date; `first`: none did before).
+    void NoteOwnChange(bool first);
     // The first other live access keeping this stored record apart (ShowStoredApart) while
     // this one does not; null otherwise. Takes the registry's lock.
     const ConfigurableWindowDataAccess* ApartElsewhere() const;
@@ -353,4 +364,8 @@ private:
     SaveGate_t saveGate;
     // The stored entries shown to other readers while ShowStoredApart lasts (none: empty).
     Unsaved storedShown;
+    // Kept apart after a failed flush: a periodic write may still write it (which ends that).
+    bool flushWritesApart = false;
+    // This access's setters changed the record since its rows were last all up to date.
+    bool ownChanges = false;
 };

@@ -56,7 +56,8 @@ void ConfigurableWindowDataAccess::ApplyTypedDefaults(const SubTableId& subTable
 // The plain accessors of bank `Name`: its row of the sub-table (held by `rows`) does the work,
 // but for a record another window keeps apart after its failed save: read, the stored value;
 // set to another value, this access keeps the record apart with it (the edit joins the
-// pending ones).
+// pending ones). A setter that changes an entry notes that the pending changes are this
+// access's own (a failed flush keeps them apart in its window).
 #define KYL_DATA_ACCESS_ENTRIES(Name, Value, rows)                                                             \
     Value ConfigurableWindowDataAccess::Get##Name##Entries(const SubTableId& subTable, const SubTableIndex& index) \
         const                                                                                                  \
@@ -75,7 +76,11 @@ void ConfigurableWindowDataAccess::ApplyTypedDefaults(const SubTableId& subTable
             if (*stored == value)                                                                              \
                 return;                                                                                        \
         JoinStoredApart();                                                                                     \
+        const bool first = !RowsPending();                                                                     \
+        const bool changes = !(row->Get##Name##Entries(index) == value);                                       \
         row->Set##Name##Entries(value, index);                                                                 \
+        if (changes)                                                                                           \
+            NoteOwnChange(first);                                                                              \
     }                                                                                                          \
     void ConfigurableWindowDataAccess::SetDefault##Name##Entries(const Value& value, const SubTableId& subTable, \
                                                                  const SubTableIndex& index)                   \

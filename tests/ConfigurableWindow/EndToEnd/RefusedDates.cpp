@@ -2094,10 +2094,11 @@ void RunFailurePaths()
                 }
                 EXPECT_EQ(Shown(shownName), name + "x") << "what was typed was lost";
                 EXPECT_EQ(Shown(Entry(station.RecordSide(), n::kBirth)), "02/03/1981") << "what was typed was lost";
-                if (std::string(way.name) == "save" && !failure.removes && !failure.answerLost &&
-                    std::string(failure.name) != "server") {
+                if ((std::string(way.name) == "save" || std::string(way.name) == "flush") && !failure.removes &&
+                    !failure.answerLost && std::string(failure.name) != "server") {
                     // Another window on the record, a second station showing the patient,
-                    // shows what is stored; closed, it writes and asks nothing. (A record
+                    // shows what is stored (its search's flush leaves the edit, which a failed
+                    // save or periodic flush kept apart); closed, it writes and asks nothing. (A record
                     // removed elsewhere is stored nowhere, one whose COMMIT's answer was lost
                     // is stored with the edit, and with the server gone no list can search.)
                     QuestionsSeen leaving;

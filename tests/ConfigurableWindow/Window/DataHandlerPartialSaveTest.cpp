@@ -606,6 +606,127 @@ TEST_F(PartialSave, AfterAFailedSaveAnotherWindowOnTheRecordShowsWhatIsStored)
     }
 }
 
+// Mended: a periodic flush that failed gave the changes back pending but left every other
+// window and list on the record showing what was typed, as if stored. The windows typed in
+// keep what was typed, every other window and list reads what is stored (a flush failing
+// again, or a search's flush, changes nothing of that), until the record is written: by a
+// typing window's save or by a later periodic flush, both of which store the edits whole.
+TEST_F(PartialSave, AfterAFailedFlushOnlyTheWindowsTypedInShowWhatWasTyped)
+{
+    const DbId patient = records.patient;
+    const std::string before = StoredName(patient);
+    const auto storedCity = [&] {
+        return One("SELECT PhoneticTextEntries_0 FROM ConfigurableWindowTableDataPhoneticText WHERE "
+                   "TableDataID_CEID = " + std::to_string(patient.GetId()));
+    };
+    const std::string city = storedCity();
+    const auto listed = [&] { return S(ConfigurableWindowDataAccess::GetTextValue(kPatient, patient, kSub, Index(0))); };
+    // The program's periodic flush, or another (a search's) when not `periodic`.
+    const auto flushFails = [](bool periodic) {
+        return Raises([periodic] {
+            ConfigurableWindowDataAccess::WriteInOneTransaction(
+                [] {
+                    ConfigurableWindowTableDataTextAccess::FlushAll();
+                    ConfigurableWindowTableDataPhoneticTextAccess::FlushAll();
+                    ConfigurableWindowTableDataTableAccess::FlushAll();
+                    ConfigurableWindowTableDataBufferAccess::FlushAll();
+                },
+                periodic);
+        });
+    };
+    using Handler = ConfigurableWindowDataHandler;
+    using Access = ConfigurableWindowDataAccess;
+    struct Typing {
+        const char* name;
+        // Types the refused name (and maybe a city) on the record from one or both windows.
+        std::function<void(Handler& first, Access& firstShown, Access& secondShown)> type;
+        bool firstTyped, secondTyped;
+        // The city stored once the edits are.
+        std::string city;
+    };
+    const std::vector<Typing> typings{
+        {"the first window", [](Handler&, Access& first, Access&) {
+             first.SetTextEntries(MyString("Dupontel"), kSub, Index(0));
+             first.SetPhoneticTextEntries(MyString("Lyon"), kSub, Index(0));
+         },
+         true, false, "Lyon"},
+        {"both windows", [](Handler&, Access& first, Access& second) {
+             first.SetTextEntries(MyString("Dupontel"), kSub, Index(0));
+             second.SetPhoneticTextEntries(MyString("Lyon"), kSub, Index(0));
+         },
+         true, true, "Lyon"},
+        // The first window's own edit was saved before: none of what is pending is its own.
+        {"the second window after the first saved", [](Handler& handler, Access& first, Access& second) {
+             first.SetPhoneticTextEntries(MyString("Lyon"), kSub, Index(0));
+             EXPECT_TRUE(handler.Save(false, false));
+             second.SetTextEntries(MyString("Dupontel"), kSub, Index(0));
+         },
+         false, true, "Lyon"},
+    };
+    struct End {
+        const char* name;
+        // Writes the record, the cause of the failure gone.
+        std::function<void(Handler& typedIn)> end;
+    };
+    const std::vector<End> ends{
+        {"the typing window's save", [](Handler& typedIn) { EXPECT_TRUE(typedIn.Save(false, false)); }},
+        {"a later periodic flush", [&](Handler&) { EXPECT_FALSE(flushFails(true)); }},
+    };
+    for (const Typing& typing : typings) {
+        for (const End& end : ends) {
+            SCOPED_TRACE(std::string(typing.name) + " typed, ended by " + end.name);
+            auto first = Open(records.consultation);
+            RecordingWindow secondWindow;
+            auto second = std::make_unique<Handler>(kConsultation, records.consultation, false, Links(), &secondWindow,
+                                                    added.Make(), suppressed.Make(), Defaults());
+            Access& firstShown = first->GetDataAccessor(kToPatient, kPatient);
+            Access& secondShown = second->GetDataAccessor(kToPatient, kPatient);
+            typing.type(*first, firstShown, secondShown);
+            EXPECT_EQ(listed(), "Dupontel") << "typed values are shown live before the flush";
+            RefuseWritingName("Dupontel");
+            const auto keptApart = [&](const char* when) {
+                SCOPED_TRACE(when);
+                EXPECT_EQ(StoredName(patient), before);
+                EXPECT_EQ(NameOf(firstShown), typing.firstTyped ? "Dupontel" : before);
+                EXPECT_EQ(NameOf(secondShown), typing.secondTyped ? "Dupontel" : before);
+                EXPECT_EQ(first->HasModifications(), typing.firstTyped);
+                EXPECT_EQ(second->HasModifications(), typing.secondTyped);
+                EXPECT_EQ(listed(), before) << "the lists show what is not stored";
+            };
+            {
+                RowHeard firstTold(firstShown, kSub), secondTold(secondShown, kSub);
+                EXPECT_TRUE(flushFails(true));
+                // The window that shows what is stored was told to show it again.
+                if (typing.firstTyped != typing.secondTyped) {
+                    EXPECT_GT((typing.firstTyped ? secondTold : firstTold).calls, 0u) << "the other window was not told";
+                }
+            }
+            keptApart("after the failed flush");
+            EXPECT_TRUE(flushFails(true));
+            keptApart("after a second failed flush");
+
+            AcceptEverything();
+            // A search's flush, which the user did not ask to store the edits, leaves them.
+            EXPECT_FALSE(flushFails(false));
+            keptApart("after a search's flush");
+            end.end(typing.firstTyped ? *first : *second);
+            EXPECT_EQ(StoredName(patient), "Dupontel");
+            EXPECT_EQ(storedCity(), typing.city) << "the edits were not written whole";
+            EXPECT_EQ(NameOf(firstShown), "Dupontel");
+            EXPECT_EQ(NameOf(secondShown), "Dupontel");
+            EXPECT_EQ(listed(), "Dupontel");
+            EXPECT_FALSE(first->HasModifications());
+            EXPECT_FALSE(second->HasModifications());
+
+            firstShown.SetTextEntries(MyString("%s", before.c_str()), kSub, Index(0));
+            firstShown.SetPhoneticTextEntries(MyString("%s", city.c_str()), kSub, Index(0));
+            EXPECT_TRUE(first->Save(false, false));
+            EXPECT_EQ(StoredName(patient), before);
+            EXPECT_EQ(storedCity(), city);
+        }
+    }
+}
+
 // Mended: a cancel forgot a new record's changes before it wrote the stored records' live
 // edits; when that write failed and the user chose to stay (Non), then took back the edit
 // that failed, the window had no change left: its next save wrote nothing of the new record
