@@ -58,6 +58,14 @@ public:
 
     // Takes the exit path with `status` now. A second call does nothing.
     void Exit(int status);
+    // The display's loss (DisplayLoss.h), on the GUI thread, deep in the toolkit's call that
+    // found it; the process ends with status 1 once it returns. Nothing is asked, shown,
+    // closed or destroyed: one line at ERROR says the loss, then, unless a write is under way
+    // (its records logged as not saved, by table and id) or the exit path already runs, what
+    // passes each window's save gate is stored and logged as the exit path stores it
+    // (MainWindow::StoreWhatPassesTheGates), the pending rows and the configuration written;
+    // a last line at ERROR says the end.
+    void EndWithoutTheDisplay(const char* display);
     // Takes it from the event loop, soon: for callers deep in an event handler or script.
     void RequestExit(int status);
     // The same for a script's exit (os.exit): first asked as a close of the main window asks
@@ -86,7 +94,8 @@ public:
     // set at once (a running script ends at its next look at the clock), the boxes end first
     // and none is shown any more (see ShownDialogs), then the path is taken from the event
     // loop. A second signal meanwhile ends the process at once with status 1 (see
-    // TerminationSignals.h). Installed by Start, once there is something to save.
+    // TerminationSignals.h). Installed by Start, once there is something to save, with the
+    // answer to the display's loss (EndWithoutTheDisplay).
     static void InstallSignalHandlers();
 
 private:

@@ -211,6 +211,8 @@ const StartSteps* FindStart(const std::string& name)
          &e2e::StartWithAViewsNameTaken},
         {"ReadmeLogout", false, {{"the desktop's logout", &e2e::Logout}}, &e2e::StartInADesktopSession},
         {"ReadmeGnomeLogout", false, {{"the GNOME session's end", &e2e::GnomeLogout}}, &e2e::StartInAGnomeSession},
+        {"ReadmeDisplayLostTyped", false, {{"the display lost over a typed name", &e2e::DisplayLostOverATypedName}}},
+        {"ReadmeDisplayLostHeld", false, {{"the display lost over a refused date", &e2e::DisplayLostOverARefusedDate}}},
     };
     for (const StartSteps& start : starts)
         if (name == start.name)
@@ -792,9 +794,11 @@ protected:
     }
 
     // Runs one start as a fresh process of this program on `display`, with `extra` over the
-    // environment (an empty value removes the variable); true when it passed.
+    // environment (an empty value removes the variable); true when it passed. A start that
+    // ends the program in its steps (`endsWith` not 0) passes when it exits with that status,
+    // and has written no line for its end.
     bool RunStart(const std::string& display, const std::string& start, bool remote,
-                  const std::map<std::string, std::string>& extra = {})
+                  const std::map<std::string, std::string>& extra = {}, int endsWith = 0)
     {
         const auto began = Clock::now();
         std::map<std::string, std::string> variables;
@@ -858,10 +862,12 @@ protected:
         const long long took = std::chrono::duration_cast<Ms>(Clock::now() - began).count();
 
         std::fprintf(stderr, "[e2e] start %s (%s) took %lld ms\n", start.c_str(), remote ? "remote" : "local", took);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != endsWith) {
             ADD_FAILURE() << "the start " << start << " failed (status " << status << "); its output is above";
             return false;
         }
+        if (endsWith != 0)
+            return true;
         std::ifstream ran(m_output / kStartsFile);
         std::string line, last;
         while (std::getline(ran, line))
@@ -1322,6 +1328,78 @@ TEST_F(EndToEnd, SigtermHoldsAStoredRecordWhoseDateIsRefused)
                          "'Gardel'"),
               "0");
     EXPECT_EQ(RecordsWithDate("1990-02-28"), "1");
+}
+
+// The README's application under a window manager (openbox), a user's start each on an X
+// server of its own, killed while a stored patient shows a name typed and not saved, then
+// while its date is refused as well: nothing asked, the program ends with status 1, the name
+// stored where the record passes its gate and nothing of the held record; the log says the
+// display's loss, the record stored or held by table and id, never a value, and the end.
+TEST_F(EndToEnd, TheDisplayLostStoresWhatPassesTheGateAndLogsWhatIsHeld)
+{
+    struct Case_t {
+        const char* start;
+        const char* names;       // the patients' names stored after the start, sorted
+        const char* date;        // the start's patient's date, stored once
+        const char* recordLine;  // the log's line on the start's record
+        std::vector<const char*> typed;
+    };
+    const Case_t cases[] = {
+        {"ReadmeDisplayLostTyped", "Retrouve", "1965-08-07", "of table Patient was stored as the program closed",
+         {"Retrouve", "Perdu"}},
+        {"ReadmeDisplayLostHeld", "Retrouve,Tenu", "1990-02-28", "held, as it shows a text it refused",
+         {"Tenue", "31/02/1990"}},
+    };
+    m_deadline = Clock::now() + kRunLimit;
+    const fs::path configuration = m_application / "config.txt";
+    {
+        xtest::WindowManagerDisplay managed;
+        ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
+        ASSERT_TRUE(RunStart(managed.Name(), "Install", false));
+        SetConfiguration(configuration, "General", "AdminMode", "1");
+        ASSERT_TRUE(RunStart(managed.Name(), "ReadmeDesign", false));
+    }
+    SetConfiguration(configuration, "General", "AdminMode", "0");
+    // The notes of the end are kept (the default keeps errors only).
+    SetConfiguration(configuration, "General", "LogLevel",
+                     "DEFAULT:ERROR,Application:INFO,MainWindow:INFO,ConfigurableWindowDataHandler:INFO");
+    for (const Case_t& lost : cases) {
+        SCOPED_TRACE(lost.start);
+        xtest::WindowManagerDisplay managed;
+        ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
+        const fs::path killed = m_output / e2e::kDisplayLostFile;
+        std::error_code ignored;
+        fs::remove(killed, ignored);
+        EXPECT_TRUE(RunStart(managed.Name(), lost.start, false,
+                             {{"KYL_E2E_DISPLAY_SERVER", std::to_string(managed.ServerProcess())}}, 1));
+        ASSERT_TRUE(fs::exists(killed)) << "the steps before the display's kill failed";
+        EXPECT_EQ(CacheValue("SELECT group_concat(PhoneticTextEntries_0, ',') FROM (SELECT PhoneticTextEntries_0 "
+                             "FROM ConfigurableWindowTableDataPhoneticText ORDER BY 1)"),
+                  lost.names);
+        EXPECT_EQ(RecordsWithDate(lost.date), "1");
+        EXPECT_EQ(CacheValue("PRAGMA integrity_check"), "ok");
+
+        // The start's own lines of the log.
+        std::ifstream file(m_application / "exceptions.log");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);) {
+            if (line.find("Application : New Start") != std::string::npos)
+                lines.clear();
+            lines.push_back(line);
+        }
+        const auto count = [&](const std::string& part, const char* level) {
+            return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.find(part) != std::string::npos && line.find(level) != std::string::npos;
+            });
+        };
+        EXPECT_EQ(count("the connection to the display " + managed.Name() + " was lost", " : ERROR : "), 1);
+        EXPECT_EQ(count(lost.recordLine, " : "), 1);
+        EXPECT_EQ(count("Application : End (status 1), the display lost", " : ERROR : "), 1);
+        EXPECT_EQ(count("lost again", " : "), 0) << "the display was asked for after its loss";
+        for (const std::string& line : lines)
+            for (const char* value : lost.typed)
+                EXPECT_EQ(line.find(value), std::string::npos) << "a record's value in the log: " << line;
+    }
 }
 
 // The consultation's window shows its patient in a window container (the parent record): a

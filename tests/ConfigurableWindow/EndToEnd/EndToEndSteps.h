@@ -124,5 +124,12 @@ void Logout();
 // then the session's query and end over the session bus.
 void StartInAGnomeSession(const std::function<void()>& start);
 void GnomeLogout();
+// A user's start on the README's application whose X server (the process named by
+// KYL_E2E_DISPLAY_SERVER) is killed while a stored patient shows a name typed and not saved;
+// the same with its date refused as well. The start ends with the display: kDisplayLostFile,
+// written into its output folder just before the kill, says the steps before it passed.
+inline constexpr const char* kDisplayLostFile = "display-lost.txt";
+void DisplayLostOverATypedName();
+void DisplayLostOverARefusedDate();
 
 }  // namespace e2e
