@@ -10,6 +10,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
 #include "Utilities/Translation.h"
@@ -57,8 +59,8 @@ void TypeOverTheName(Station& station, const std::string& name)
     Await("the name typed", [&] { return Shown(field) == name; });
 }
 
-// The X server (its process KYL_E2E_DISPLAY_SERVER) killed; the program ends within the wait.
-void LoseTheDisplay()
+// The X server (its process KYL_E2E_DISPLAY_SERVER) killed, once the steps before passed.
+void KillTheDisplay()
 {
     const char* server = std::getenv("KYL_E2E_DISPLAY_SERVER");
     if (server == nullptr || std::atoi(server) <= 0)
@@ -67,8 +69,34 @@ void LoseTheDisplay()
         return FailStep("the display is not killed: an earlier step failed");
     std::ofstream(CurrentStart().output / kDisplayLostFile) << "killed\n";
     ::kill(static_cast<pid_t>(std::atoi(server)), SIGKILL);
+}
+
+// The display killed; the program ends within the wait.
+void LoseTheDisplay()
+{
+    KillTheDisplay();
     Await("the program to end without its display", [] { return false; }, Ms(60000));
 }
+
+// While alive, the display is killed as a box asking a statement ("Will execute query") comes,
+// the box then shown as the program shows it.
+class KillOnTheQuestion : public wxModalDialogHook {
+public:
+    KillOnTheQuestion() { Register(); }
+    ~KillOnTheQuestion() override { Unregister(); }
+    KillOnTheQuestion(const KillOnTheQuestion&) = delete;
+    KillOnTheQuestion& operator=(const KillOnTheQuestion&) = delete;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (box != nullptr && box->GetMessage().utf8_string().find("Will execute query") != std::string::npos)
+            KillTheDisplay();
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
 
 }  // namespace
 
@@ -113,6 +141,29 @@ void DisplayLostOverARefusedDate()
                                   DayFirstDatePicker::RefusalText(refused).utf8_string()));
     });
     Step("the display killed", [] { LoseTheDisplay(); });
+}
+
+void DisplayLostOverAnAskedStatement()
+{
+    using namespace displaylost;
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    // The confirmations are the user's from here on.
+    LeaveConfirmations();
+    Step("a new patient typed, the display killed as its save asks the first statement", [&] {
+        Click(AwaitLabelled(station.SearchSide(), "Nouveau"));
+        wxWindow& side = station.RecordSide();
+        Await("a new record", [&] { return Shown(Entry(side, n::kName)).empty(); });
+        Click(Entry(side, n::kName));
+        Type("Distant Perdu");
+        Await("the name typed", [&] { return Shown(Entry(side, n::kName)) == "Distant Perdu"; });
+        LetThrough shown([](wxDialog& dialog) { return dynamic_cast<wxMessageDialog*>(&dialog) != nullptr; });
+        KillOnTheQuestion kill;
+        use::Save(station);
+        Await("the program to end without its display", [] { return false; }, Ms(60000));
+    });
 }
 
 }  // namespace e2e

@@ -213,6 +213,7 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmeGnomeLogout", false, {{"the GNOME session's end", &e2e::GnomeLogout}}, &e2e::StartInAGnomeSession},
         {"ReadmeDisplayLostTyped", false, {{"the display lost over a typed name", &e2e::DisplayLostOverATypedName}}},
         {"ReadmeDisplayLostHeld", false, {{"the display lost over a refused date", &e2e::DisplayLostOverARefusedDate}}},
+        {"ReadmeRemoteDisplayLost", false, {{"the display lost over an asked statement", &e2e::DisplayLostOverAnAskedStatement}}},
     };
     for (const StartSteps& start : starts)
         if (name == start.name)
@@ -1008,6 +1009,36 @@ protected:
                           ")");
     }
 
+    // The last start's lines of the log (written to the standard error for whoever reads the
+    // run): the loss of `display` said once at ERROR, `recordLine` once, the end once at ERROR,
+    // no display asked for after the loss, none of `typed`.
+    void ExpectTheDisplayLossLogged(const std::string& display, const std::string& recordLine,
+                                    const std::vector<const char*>& typed)
+    {
+        std::ifstream file(m_application / "exceptions.log");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);) {
+            if (line.find("Application : New Start") != std::string::npos)
+                lines.clear();
+            lines.push_back(line);
+        }
+        std::fprintf(stderr, "[e2e] the log of the start whose display was lost:\n");
+        const auto count = [&](const std::string& part, const char* level) {
+            return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.find(part) != std::string::npos && line.find(level) != std::string::npos;
+            });
+        };
+        for (const std::string& line : lines) {
+            std::fprintf(stderr, "[e2e]   %s\n", line.c_str());
+            for (const char* value : typed)
+                EXPECT_EQ(line.find(value), std::string::npos) << "a record's value in the log: " << line;
+        }
+        EXPECT_EQ(count("the connection to the display " + display + " was lost", " : ERROR : "), 1);
+        EXPECT_EQ(count(recordLine, " : "), 1);
+        EXPECT_EQ(count("Application : End (status 1), the display lost", " : ERROR : "), 1);
+        EXPECT_EQ(count("lost again", " : "), 0) << "the display was asked for after its loss";
+    }
+
     // A database of the run's own on the test command's cluster, in it a login role and its
     // schema, prepared by the README's own commands (as root, the administrator's as the
     // system user postgres through runuser). They run in a folder where "build" is this
@@ -1379,26 +1410,7 @@ TEST_F(EndToEnd, TheDisplayLostStoresWhatPassesTheGateAndLogsWhatIsHeld)
         EXPECT_EQ(RecordsWithDate(lost.date), "1");
         EXPECT_EQ(CacheValue("PRAGMA integrity_check"), "ok");
 
-        // The start's own lines of the log.
-        std::ifstream file(m_application / "exceptions.log");
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(file, line);) {
-            if (line.find("Application : New Start") != std::string::npos)
-                lines.clear();
-            lines.push_back(line);
-        }
-        const auto count = [&](const std::string& part, const char* level) {
-            return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-                return line.find(part) != std::string::npos && line.find(level) != std::string::npos;
-            });
-        };
-        EXPECT_EQ(count("the connection to the display " + managed.Name() + " was lost", " : ERROR : "), 1);
-        EXPECT_EQ(count(lost.recordLine, " : "), 1);
-        EXPECT_EQ(count("Application : End (status 1), the display lost", " : ERROR : "), 1);
-        EXPECT_EQ(count("lost again", " : "), 0) << "the display was asked for after its loss";
-        for (const std::string& line : lines)
-            for (const char* value : lost.typed)
-                EXPECT_EQ(line.find(value), std::string::npos) << "a record's value in the log: " << line;
+        ExpectTheDisplayLossLogged(managed.Name(), lost.recordLine, lost.typed);
     }
 }
 
@@ -1670,6 +1682,53 @@ TEST_F(EndToEnd, ARemoteSigtermStoresWhatPassesTheGateWithoutAsking)
         EXPECT_EQ(RemoteValue("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM "
                               "\"ConfigurableWindowTableDataPhoneticText\""),
                   "Signal Distant");
+    }
+    DropRemoteDatabase();
+}
+
+// In remote mode with the statements' confirmation on, the X server killed as the first
+// statement of a new patient's save is asked: that write's transaction ends with the program
+// (status 1), nothing is on the server, and the log names the record as not saved, by table and
+// id only.
+TEST_F(EndToEnd, ARemoteDisplayLostWhileAStatementIsAskedStoresNothing)
+{
+    if (Variable("KYL_TEST_PG_PORT").empty())
+        GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
+    PrepareRemoteDatabase();
+    if (!HasFailure()) {
+        m_deadline = Clock::now() + kRunLimit;
+        const fs::path configuration = m_application / "config.txt";
+        bool designed = false;
+        {
+            xtest::WindowManagerDisplay managed;
+            ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
+            if (RunStart(managed.Name(), "Install", false)) {
+                SetConfiguration(configuration, "General", "ENABLE_REMOTE", "1");
+                SetConfiguration(configuration, "General", "RemotePort", Variable("KYL_TEST_PG_PORT"));
+                SetConfiguration(configuration, "General", "RemoteDatabase", m_run.database);
+                SetConfiguration(configuration, "General", "AdminMode", "1");
+                designed = RunStart(managed.Name(), "ReadmeDesign", true);
+            }
+        }
+        SetConfiguration(configuration, "General", "AdminMode", "0");
+        SetConfiguration(configuration, "General", "LogLevel",
+                         "DEFAULT:ERROR,Application:INFO,MainWindow:INFO,ConfigurableWindowDataHandler:INFO");
+        xtest::WindowManagerDisplay managed;
+        if (designed && !managed.Name().empty()) {
+            const fs::path killed = m_output / e2e::kDisplayLostFile;
+            EXPECT_TRUE(RunStart(managed.Name(), "ReadmeRemoteDisplayLost", true,
+                                 {{"KYL_E2E_DISPLAY_SERVER", std::to_string(managed.ServerProcess())}}, 1));
+            if (fs::exists(killed)) {
+                EXPECT_EQ(RemoteValue("SELECT count(*) FROM \"ConfigurableWindowTableData\""), "0");
+                ExpectTheDisplayLossLogged(managed.Name(), "the display was lost while a write was under way",
+                                           {"Distant Perdu"});
+            } else {
+                ADD_FAILURE() << "the steps before the display's kill failed";
+            }
+        } else {
+            EXPECT_TRUE(designed) << "the design failed";
+            EXPECT_FALSE(managed.Name().empty()) << "no X server with openbox";
+        }
     }
     DropRemoteDatabase();
 }

@@ -131,5 +131,8 @@ void GnomeLogout();
 inline constexpr const char* kDisplayLostFile = "display-lost.txt";
 void DisplayLostOverATypedName();
 void DisplayLostOverARefusedDate();
+// In remote mode, the confirmations on: the X server killed as a new patient's save asks its
+// first statement.
+void DisplayLostOverAnAskedStatement();
 
 }  // namespace e2e
