@@ -413,8 +413,8 @@ void ApplicationObject::ShowTopLevelError(const wxString& what)
 void ApplicationObject::EndWithoutTheDisplay(const char* display)
 {
     MyException::Log("Application", MyException::ERROR,
-                     MyString("Application : the connection to the display %s was lost: what passes each window's "
-                              "save gate is stored, then the program ends (status 1)",
+                     MyString("Application : the connection to the display %s was lost: the program ends without "
+                              "it (status 1), nobody asked",
                               display));
     m_exitStatus = 1;
     // Nothing may go to a box any more; the target found is left as it is (its end could draw).
