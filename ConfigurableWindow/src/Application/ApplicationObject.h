@@ -58,6 +58,13 @@ public:
 
     // Takes the exit path with `status` now. A second call does nothing.
     void Exit(int status);
+    // Takes it from the event loop, soon: for callers deep in an event handler or script.
+    void RequestExit(int status);
+    // The same for a script's exit (os.exit): first asked as a close of the main window asks
+    // what cannot be saved (MainWindow::SavesEveryRecordOrIsLetGo); No leaves the program
+    // open. One question at a time: while a box is up (the refusal that the click running the
+    // script made as it moved the focus, say), it is asked once the box has been answered.
+    void RequestAskedExit(int status);
     // The display's loss (DisplayLoss.h), on the GUI thread, deep in the toolkit's call that
     // found it; the process ends with status 1 once it returns. Nothing is asked, shown,
     // closed or destroyed: one line at ERROR says the loss, then, unless a write is under way
@@ -66,13 +73,6 @@ public:
     // (MainWindow::StoreWhatPassesTheGates), the pending rows and the configuration written;
     // a last line at ERROR says the end.
     void EndWithoutTheDisplay(const char* display);
-    // Takes it from the event loop, soon: for callers deep in an event handler or script.
-    void RequestExit(int status);
-    // The same for a script's exit (os.exit): first asked as a close of the main window asks
-    // what cannot be saved (MainWindow::SavesEveryRecordOrIsLetGo); No leaves the program
-    // open. One question at a time: while a box is up (the refusal that the click running the
-    // script made as it moved the focus, say), it is asked once the box has been answered.
-    void RequestAskedExit(int status);
 
     // Shows "Probleme de l'application" with `what` and takes the exit path with status 1 from
     // the event loop (RequestExit), once the handler that raised has left the stack.
