@@ -18,6 +18,7 @@
 #include <exception>
 
 #include "ConfigurableWindow/src/Application/ApplicationState.h"
+#include "ConfigurableWindow/src/Application/DisplayLoss.h"
 #include "ConfigurableWindow/src/Application/RemoteLaunch.h"
 #include "ConfigurableWindow/src/Application/SessionManagerClient.h"
 #include "ConfigurableWindow/src/Application/ShownDialogs.h"
@@ -27,6 +28,7 @@
 #include "ConfigurableWindow/src/Configurator/TablesConfigurator.h"
 #include "ConfigurableWindow/src/Database/CheckDbVersion.h"
 #include "ConfigurableWindow/src/Database/DataBase.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
@@ -118,6 +120,19 @@ bool HandleEventLoopError()
             ApplicationObject::ShowTopLevelError(wxString("Unknown error"));
     }
     return true;
+}
+
+// Xlib's answer to the display's loss, on the GUI thread (DisplayLoss.h): the process ends
+// after it.
+void EndWithoutDisplay(const char* display)
+{
+    if (current != nullptr) {
+        current->EndWithoutTheDisplay(display);
+        return;
+    }
+    MyException::Log("Application", MyException::ERROR,
+                     MyString("Application : the connection to the display %s was lost: the program ends (status 1)",
+                              display));
 }
 
 void OrderlyExit(int status)
@@ -254,6 +269,7 @@ void ApplicationObject::InstallSignalHandlers()
 {
     ShownDialogs::Follow();
     WatchTerminationSignals(&EndOnTerminationRequest);
+    FollowDisplayLoss(&EndWithoutDisplay);
 }
 
 bool ApplicationObject::Start()
@@ -392,6 +408,40 @@ void ApplicationObject::HandleTopLevelError(const wxString& what)
 void ApplicationObject::ShowTopLevelError(const wxString& what)
 {
     MyMessageDialog::Box(what, wxString(TranslatedString("Probleme de l'application")), wxOK | wxICON_ERROR, nullptr);
+}
+
+void ApplicationObject::EndWithoutTheDisplay(const char* display)
+{
+    MyException::Log("Application", MyException::ERROR,
+                     MyString("Application : the connection to the display %s was lost: the program ends without "
+                              "it (status 1), nobody asked",
+                              display));
+    m_exitStatus = 1;
+    // Nothing may go to a box any more; the target found is left as it is (its end could draw).
+    wxLog::SetActiveTarget(new wxLogStderr(nullptr, wxConvUTF8));
+    if (PostgresqlDataBase::IsConfirmationEnabled())
+        PostgresqlDataBase::DisableConfirmation();
+    if (m_exiting) {
+        // The exit path's own steps are on the stack, its windows part closed: nothing is
+        // written over them.
+        MyException::Log("Application", MyException::ERROR,
+                         MyString("%s", "Application : the display was lost while the program ended: what its end "
+                                        "had not written yet is lost"));
+    } else if (m_mainWindow == nullptr || m_mainWindow->IsBeingDeleted()) {
+        // Before the main window or after it: no record is shown.
+    } else if (ConfigurableWindowTableDataAccess::IsInTransaction()) {
+        // A write under way, waiting on the display (a box): its transaction ends with the
+        // process, written nothing; a save now would join it and be lost with it.
+        ExitStep([this] {
+            m_mainWindow->LogEveryUnsavedRecord(
+                "the display was lost while a write was under way; what it shows that was not saved is lost");
+        });
+    } else {
+        ExitStep([this] { m_mainWindow->StoreWhatPassesTheGates(); });
+        ExitStep([] { FlushPendingRows(); });
+        ExitStep([] { ConfigurationManager::Flush(); });
+    }
+    MyException::Log("Application", MyException::ERROR, MyString("%s", "Application : End (status 1), the display lost"));
 }
 
 void ApplicationObject::Exit(int status)

@@ -65,6 +65,14 @@ public:
     // open. One question at a time: while a box is up (the refusal that the click running the
     // script made as it moved the focus, say), it is asked once the box has been answered.
     void RequestAskedExit(int status);
+    // The display's loss (DisplayLoss.h), on the GUI thread, deep in the toolkit's call that
+    // found it; the process ends with status 1 once it returns. Nothing is asked, shown,
+    // closed or destroyed: one line at ERROR says the loss, then, unless a write is under way
+    // (its records logged as not saved, by table and id) or the exit path already runs, what
+    // passes each window's save gate is stored and logged as the exit path stores it
+    // (MainWindow::StoreWhatPassesTheGates), the pending rows and the configuration written;
+    // a last line at ERROR says the end.
+    void EndWithoutTheDisplay(const char* display);
 
     // Shows "Probleme de l'application" with `what` and takes the exit path with status 1 from
     // the event loop (RequestExit), once the handler that raised has left the stack.
@@ -86,7 +94,8 @@ public:
     // set at once (a running script ends at its next look at the clock), the boxes end first
     // and none is shown any more (see ShownDialogs), then the path is taken from the event
     // loop. A second signal meanwhile ends the process at once with status 1 (see
-    // TerminationSignals.h). Installed by Start, once there is something to save.
+    // TerminationSignals.h). Installed by Start, once there is something to save, with the
+    // answer to the display's loss (EndWithoutTheDisplay).
     static void InstallSignalHandlers();
 
 private:

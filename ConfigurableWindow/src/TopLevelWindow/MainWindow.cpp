@@ -291,6 +291,84 @@ bool MainWindow::SavesEveryRecordOrIsLetGo(const std::function<bool(wxWindow* ov
     return true;
 }
 
+void MainWindow::StoreWhatPassesTheGates()
+{
+    MyArray<ConfigurableWindow*> failed;
+    MyArray<ConfigurableWindow*> heldWindows;
+    for (const auto& [top, host] : RecordHosts(*this)) {
+        std::vector<ConfigurableWindowDataHandler*> modified;
+        std::vector<ConfigurableWindowDataHandler*> held;
+        const MyArray<ConfigurableWindow*> windows = host->GetAllConfigurableWindows();
+        for (uint32_t i = 0; i < windows.GetSize(); ++i) {
+            ConfigurableWindow* window = windows.GetElement(i);
+            ConfigurableWindowDataHandler* handler = window->GetDataHandler();
+            if (handler == nullptr || !window->CanStoreData() ||
+                std::find(held.begin(), held.end(), handler) != held.end() ||
+                std::find(modified.begin(), modified.end(), handler) != modified.end())
+                continue;
+            const bool changed = handler->HasModifications();
+            if (handler->HoldRefused(false)) {
+                held.push_back(handler);
+                if (changed)
+                    heldWindows.AddElement(window);
+            } else if (changed) {
+                modified.push_back(handler);
+            }
+        }
+        MyArray<ConfigurableWindow*> failedHere;
+        TargetWindow::SaveAll(*host, false, true, &failedHere);
+        const auto failedHandler = [&](const ConfigurableWindowDataHandler* handler) {
+            for (uint32_t i = 0; i < failedHere.GetSize(); ++i)
+                if (failedHere.GetElement(i)->GetDataHandler() == handler)
+                    return true;
+            return false;
+        };
+        for (ConfigurableWindowDataHandler* handler : modified)
+            if (!failedHandler(handler))
+                // A note of the exit, as its other notes: what was stored is no error.
+                MyException::Log("MainWindow", MyException::INFO,
+                                 MyString("%s was stored as the program closed", handler->RecordForLog().GetCString()));
+        // A held record was logged as such: it is not lost to a failure. A failed one is
+        // given up, as the log says: the window's end would save it again, and a record
+        // removed elsewhere (new by then) would be made again unasked.
+        for (uint32_t i = 0; i < failedHere.GetSize(); ++i) {
+            ConfigurableWindowDataHandler* handler = failedHere.GetElement(i)->GetDataHandler();
+            if (std::find(held.begin(), held.end(), handler) != held.end())
+                continue;
+            failed.AddElement(failedHere.GetElement(i));
+            if (handler != nullptr)
+                handler->GiveUpAtTheEnd();
+        }
+    }
+    LogUnsaved(heldWindows, "held, as it shows a text it refused; its changes are given up");
+    LogUnsaved(failed, "what it shows that was not saved is lost");
+}
+
+void MainWindow::LogEveryUnsavedRecord(const char* why)
+{
+    MyArray<ConfigurableWindow*> unsaved;
+    std::vector<ConfigurableWindowDataHandler*> seen;
+    for (const auto& [top, host] : RecordHosts(*this)) {
+        const MyArray<ConfigurableWindow*> windows = host->GetAllConfigurableWindows();
+        for (uint32_t i = 0; i < windows.GetSize(); ++i) {
+            ConfigurableWindow* window = windows.GetElement(i);
+            ConfigurableWindowDataHandler* handler = window->GetDataHandler();
+            if (handler == nullptr || !window->CanStoreData() ||
+                std::find(seen.begin(), seen.end(), handler) != seen.end())
+                continue;
+            seen.push_back(handler);
+            try {
+                if (handler->HasModifications())
+                    unsaved.AddElement(window);
+            } catch (const MyException&) {
+                // Unreadable: said as unsaved rather than left out.
+                unsaved.AddElement(window);
+            }
+        }
+    }
+    LogUnsaved(unsaved, why);
+}
+
 void MainWindow::OnClose(wxCloseEvent& event)
 {
     if (event.CanVeto()) {
@@ -304,58 +382,8 @@ void MainWindow::OnClose(wxCloseEvent& event)
             return;
         }
     } else {
-        // Nobody may be asked (a signal, the exit path): a record held by a refused text is
-        // given up whole (its window's end writes nothing of it either), the others are
-        // saved; each record stored, held or lost is said in the log.
-        MyArray<ConfigurableWindow*> failed;
-        MyArray<ConfigurableWindow*> heldWindows;
-        for (const auto& [top, host] : RecordHosts(*this)) {
-            std::vector<ConfigurableWindowDataHandler*> modified;
-            std::vector<ConfigurableWindowDataHandler*> held;
-            const MyArray<ConfigurableWindow*> windows = host->GetAllConfigurableWindows();
-            for (uint32_t i = 0; i < windows.GetSize(); ++i) {
-                ConfigurableWindow* window = windows.GetElement(i);
-                ConfigurableWindowDataHandler* handler = window->GetDataHandler();
-                if (handler == nullptr || !window->CanStoreData() ||
-                    std::find(held.begin(), held.end(), handler) != held.end() ||
-                    std::find(modified.begin(), modified.end(), handler) != modified.end())
-                    continue;
-                const bool changed = handler->HasModifications();
-                if (handler->HoldRefused(false)) {
-                    held.push_back(handler);
-                    if (changed)
-                        heldWindows.AddElement(window);
-                } else if (changed) {
-                    modified.push_back(handler);
-                }
-            }
-            MyArray<ConfigurableWindow*> failedHere;
-            TargetWindow::SaveAll(*host, false, true, &failedHere);
-            const auto failedHandler = [&](const ConfigurableWindowDataHandler* handler) {
-                for (uint32_t i = 0; i < failedHere.GetSize(); ++i)
-                    if (failedHere.GetElement(i)->GetDataHandler() == handler)
-                        return true;
-                return false;
-            };
-            for (ConfigurableWindowDataHandler* handler : modified)
-                if (!failedHandler(handler))
-                    // A note of the exit, as its other notes: what was stored is no error.
-                    MyException::Log("MainWindow", MyException::INFO,
-                                     MyString("%s was stored as the program closed", handler->RecordForLog().GetCString()));
-            // A held record was logged as such: it is not lost to a failure. A failed one is
-            // given up, as the log says: the window's end would save it again, and a record
-            // removed elsewhere (new by then) would be made again unasked.
-            for (uint32_t i = 0; i < failedHere.GetSize(); ++i) {
-                ConfigurableWindowDataHandler* handler = failedHere.GetElement(i)->GetDataHandler();
-                if (std::find(held.begin(), held.end(), handler) != held.end())
-                    continue;
-                failed.AddElement(failedHere.GetElement(i));
-                if (handler != nullptr)
-                    handler->GiveUpAtTheEnd();
-            }
-        }
-        LogUnsaved(heldWindows, "held, as it shows a text it refused; its changes are given up");
-        LogUnsaved(failed, "what it shows that was not saved is lost");
+        // Nobody may be asked (a signal, the exit path).
+        StoreWhatPassesTheGates();
     }
     Destroy();
 }

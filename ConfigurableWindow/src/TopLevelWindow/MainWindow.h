@@ -93,6 +93,15 @@ public:
     // window whose text was refused (so that it stays in front of this one), else over this
     // one: false from it ends with false as well. GUI thread.
     bool SavesEveryRecordOrIsLetGo(const std::function<bool(wxWindow* over)>& askFirst = {});
+    // Where nobody may be asked (the exit path, the display lost): every window of the program
+    // is saved quietly, but a record held by a text its window refuses is given up whole (its
+    // window's end writes nothing of it either); each record stored (at INFO), held or lost (at
+    // ERROR) is said in the log by its table and id, never its values. Shows nothing and
+    // closes no window. GUI thread.
+    void StoreWhatPassesTheGates();
+    // The same lines for every record with changes, none of them saved, each ending with `why`:
+    // where nothing may be written any more. GUI thread.
+    void LogEveryUnsavedRecord(const char* why);
     Application::SynchronisationManager& GetSynchronisationManager() { return synchronisationManager; }
 
     using RegisteringFrame::SetIcon;

@@ -467,6 +467,46 @@ TEST_F(ShellProgram, AFreshApplicationLogsNoException)
     EXPECT_EQ(ExceptionLines(ApplicationFolder()), std::vector<std::string>());
 }
 
+// The built program on an X server of its own, killed once the main window shows: the program
+// ends with status 1 (not as the toolkit ends it, unsaid), its log saying the display's loss and
+// the end, the cache whole.
+TEST_F(ShellProgram, TheBuiltProgramWhoseDisplayIsKilledSaysSoAndEndsWithStatus1)
+{
+    xtest::WindowManagerDisplay managed;
+    ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
+    Install();
+    const pid_t child = StartProgram(std::string(), {"DISPLAY=" + managed.Name()});
+    ASSERT_GT(child, 0);
+    int status = 0;
+    {
+        // A connection of its own, closed before the kill: this process never meets the loss.
+        xtest::Display_t watching(managed.Name());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        bool shown = false;
+        while (!shown && std::chrono::steady_clock::now() < deadline && !Ended(child, status)) {
+            for (const xtest::Shown_t& window : watching.ShownWindows(child))
+                shown = shown || IsMainWindow(window);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        ASSERT_TRUE(shown) << "no main window; wait status " << status;
+    }
+    kill(managed.ServerProcess(), SIGKILL);
+    ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(30))) << "the program went on without its display";
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream log(ApplicationFolder() / "exceptions.log");
+    int lost = 0;
+    int ends = 0;
+    for (std::string line; std::getline(log, line);) {
+        lost += line.find(" : ERROR : Application : Application : the connection to the display " + managed.Name() +
+                          " was lost") != std::string::npos;
+        ends += line.find(" : ERROR : Application : Application : End (status 1), the display lost") != std::string::npos;
+    }
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(Value(Cache(), "PRAGMA integrity_check"), "ok");
+}
+
 // Starts after the first find the log there and open it again, twice each: it gains no empty line.
 TEST_F(ShellProgram, StartsAgainAddNoEmptyLineToTheLog)
 {

@@ -74,6 +74,8 @@ public:
     WindowManagerDisplay& operator=(const WindowManagerDisplay&) = delete;
 
     const std::string& Name() const { return m_name; }
+    // The server's process, for a case that kills it as a lost display.
+    pid_t ServerProcess() const { return m_server; }
 
 private:
     pid_t m_server = -1;

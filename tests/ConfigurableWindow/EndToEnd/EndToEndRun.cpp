@@ -214,6 +214,9 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmeLogout", false, {{"the desktop's logout", &e2e::Logout}}, &e2e::StartInADesktopSession},
         {"ReadmeGnomeLogout", false, {{"the GNOME session's end", &e2e::GnomeLogout}}, &e2e::StartInAGnomeSession},
         {"ReadmeBothSessionsEnd", false, {{"both sessions' ends", &e2e::BothSessionsEnd}}, &e2e::StartInBothSessions},
+        {"ReadmeDisplayLostTyped", false, {{"the display lost over a typed name", &e2e::DisplayLostOverATypedName}}},
+        {"ReadmeDisplayLostHeld", false, {{"the display lost over a refused date", &e2e::DisplayLostOverARefusedDate}}},
+        {"ReadmeRemoteDisplayLost", false, {{"the display lost over an asked statement", &e2e::DisplayLostOverAnAskedStatement}}},
     };
     for (const StartSteps& start : starts)
         if (name == start.name)
@@ -795,9 +798,11 @@ protected:
     }
 
     // Runs one start as a fresh process of this program on `display`, with `extra` over the
-    // environment (an empty value removes the variable); true when it passed.
+    // environment (an empty value removes the variable); true when it passed. A start that
+    // ends the program in its steps (`endsWith` not 0) passes when it exits with that status,
+    // and has written no line for its end.
     bool RunStart(const std::string& display, const std::string& start, bool remote,
-                  const std::map<std::string, std::string>& extra = {})
+                  const std::map<std::string, std::string>& extra = {}, int endsWith = 0)
     {
         const auto began = Clock::now();
         std::map<std::string, std::string> variables;
@@ -861,10 +866,12 @@ protected:
         const long long took = std::chrono::duration_cast<Ms>(Clock::now() - began).count();
 
         std::fprintf(stderr, "[e2e] start %s (%s) took %lld ms\n", start.c_str(), remote ? "remote" : "local", took);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != endsWith) {
             ADD_FAILURE() << "the start " << start << " failed (status " << status << "); its output is above";
             return false;
         }
+        if (endsWith != 0)
+            return true;
         std::ifstream ran(m_output / kStartsFile);
         std::string line, last;
         while (std::getline(ran, line))
@@ -996,6 +1003,36 @@ protected:
             columns += (i > 0 ? ", TextEntries_" : "TextEntries_") + std::to_string(i);
         return CacheValue("SELECT count(*) FROM ConfigurableWindowTableDataText WHERE '" + date + "' IN (" + columns +
                           ")");
+    }
+
+    // The last start's lines of the log (written to the standard error for whoever reads the
+    // run): the loss of `display` said once at ERROR, `recordLine` once, the end once at ERROR,
+    // no display asked for after the loss, none of `typed`.
+    void ExpectTheDisplayLossLogged(const std::string& display, const std::string& recordLine,
+                                    const std::vector<const char*>& typed)
+    {
+        std::ifstream file(m_application / "exceptions.log");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);) {
+            if (line.find("Application : New Start") != std::string::npos)
+                lines.clear();
+            lines.push_back(line);
+        }
+        std::fprintf(stderr, "[e2e] the log of the start whose display was lost:\n");
+        const auto count = [&](const std::string& part, const char* level) {
+            return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.find(part) != std::string::npos && line.find(level) != std::string::npos;
+            });
+        };
+        for (const std::string& line : lines) {
+            std::fprintf(stderr, "[e2e]   %s\n", line.c_str());
+            for (const char* value : typed)
+                EXPECT_EQ(line.find(value), std::string::npos) << "a record's value in the log: " << line;
+        }
+        EXPECT_EQ(count("the connection to the display " + display + " was lost", " : ERROR : "), 1);
+        EXPECT_EQ(count(recordLine, " : "), 1);
+        EXPECT_EQ(count("Application : End (status 1), the display lost", " : ERROR : "), 1);
+        EXPECT_EQ(count("lost again", " : "), 0) << "the display was asked for after its loss";
     }
 
     // A database of the run's own on the test command's cluster, in it a login role and its
@@ -1354,6 +1391,59 @@ TEST_F(EndToEnd, SigtermHoldsAStoredRecordWhoseDateIsRefused)
     EXPECT_EQ(RecordsWithDate("1990-02-28"), "1");
 }
 
+// The README's application under a window manager (openbox), a user's start each on an X
+// server of its own, killed while a stored patient shows a name typed and not saved, then
+// while its date is refused as well: nothing asked, the program ends with status 1, the name
+// stored where the record passes its gate and nothing of the held record; the log says the
+// display's loss, the record stored or held by table and id, never a value, and the end.
+TEST_F(EndToEnd, TheDisplayLostStoresWhatPassesTheGateAndLogsWhatIsHeld)
+{
+    struct Case_t {
+        const char* start;
+        const char* names;       // the patients' names stored after the start, sorted
+        const char* date;        // the start's patient's date, stored once
+        const char* recordLine;  // the log's line on the start's record
+        std::vector<const char*> typed;
+    };
+    const Case_t cases[] = {
+        {"ReadmeDisplayLostTyped", "Retrouve", "1965-08-07", "of table Patient was stored as the program closed",
+         {"Retrouve", "Perdu"}},
+        {"ReadmeDisplayLostHeld", "Retrouve,Tenu", "1990-02-28", "held, as it shows a text it refused",
+         {"Tenue", "31/02/1990"}},
+    };
+    m_deadline = Clock::now() + kRunLimit;
+    const fs::path configuration = m_application / "config.txt";
+    {
+        xtest::WindowManagerDisplay managed;
+        ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
+        ASSERT_TRUE(RunStart(managed.Name(), "Install", false));
+        SetConfiguration(configuration, "General", "AdminMode", "1");
+        ASSERT_TRUE(RunStart(managed.Name(), "ReadmeDesign", false));
+    }
+    SetConfiguration(configuration, "General", "AdminMode", "0");
+    // The notes of the end are kept (the default keeps errors only).
+    SetConfiguration(configuration, "General", "LogLevel",
+                     "DEFAULT:ERROR,Application:INFO,MainWindow:INFO,ConfigurableWindowDataHandler:INFO");
+    for (const Case_t& lost : cases) {
+        SCOPED_TRACE(lost.start);
+        xtest::WindowManagerDisplay managed;
+        ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
+        const fs::path killed = m_output / e2e::kDisplayLostFile;
+        std::error_code ignored;
+        fs::remove(killed, ignored);
+        EXPECT_TRUE(RunStart(managed.Name(), lost.start, false,
+                             {{"KYL_E2E_DISPLAY_SERVER", std::to_string(managed.ServerProcess())}}, 1));
+        ASSERT_TRUE(fs::exists(killed)) << "the steps before the display's kill failed";
+        EXPECT_EQ(CacheValue("SELECT group_concat(PhoneticTextEntries_0, ',') FROM (SELECT PhoneticTextEntries_0 "
+                             "FROM ConfigurableWindowTableDataPhoneticText ORDER BY 1)"),
+                  lost.names);
+        EXPECT_EQ(RecordsWithDate(lost.date), "1");
+        EXPECT_EQ(CacheValue("PRAGMA integrity_check"), "ok");
+
+        ExpectTheDisplayLossLogged(managed.Name(), lost.recordLine, lost.typed);
+    }
+}
+
 // The consultation's window shows its patient in a window container (the parent record): a
 // date accepted there, then one that does not exist, and the consultation's window closed:
 // the refusal said, then the question, Non keeps it open; the patient's row never gets the
@@ -1637,6 +1727,53 @@ TEST_F(EndToEnd, ARemoteLostAnswerIsReadAndToldWhileTheProgramIsIdle)
         EXPECT_EQ(RemoteValue("SELECT count(*) FROM \"ConfigurableWindowTableDataPhoneticText\" WHERE "
                               "\"PhoneticTextEntries_0\" = 'Repos Distant'"),
                   "1");
+    }
+    DropRemoteDatabase();
+}
+
+// In remote mode with the statements' confirmation on, the X server killed as the first
+// statement of a new patient's save is asked: that write's transaction ends with the program
+// (status 1), nothing is on the server, and the log names the record as not saved, by table and
+// id only.
+TEST_F(EndToEnd, ARemoteDisplayLostWhileAStatementIsAskedStoresNothing)
+{
+    if (Variable("KYL_TEST_PG_PORT").empty())
+        GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
+    PrepareRemoteDatabase();
+    if (!HasFailure()) {
+        m_deadline = Clock::now() + kRunLimit;
+        const fs::path configuration = m_application / "config.txt";
+        bool designed = false;
+        {
+            xtest::WindowManagerDisplay managed;
+            ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
+            if (RunStart(managed.Name(), "Install", false)) {
+                SetConfiguration(configuration, "General", "ENABLE_REMOTE", "1");
+                SetConfiguration(configuration, "General", "RemotePort", Variable("KYL_TEST_PG_PORT"));
+                SetConfiguration(configuration, "General", "RemoteDatabase", m_run.database);
+                SetConfiguration(configuration, "General", "AdminMode", "1");
+                designed = RunStart(managed.Name(), "ReadmeDesign", true);
+            }
+        }
+        SetConfiguration(configuration, "General", "AdminMode", "0");
+        SetConfiguration(configuration, "General", "LogLevel",
+                         "DEFAULT:ERROR,Application:INFO,MainWindow:INFO,ConfigurableWindowDataHandler:INFO");
+        xtest::WindowManagerDisplay managed;
+        if (designed && !managed.Name().empty()) {
+            const fs::path killed = m_output / e2e::kDisplayLostFile;
+            EXPECT_TRUE(RunStart(managed.Name(), "ReadmeRemoteDisplayLost", true,
+                                 {{"KYL_E2E_DISPLAY_SERVER", std::to_string(managed.ServerProcess())}}, 1));
+            if (fs::exists(killed)) {
+                EXPECT_EQ(RemoteValue("SELECT count(*) FROM \"ConfigurableWindowTableData\""), "0");
+                ExpectTheDisplayLossLogged(managed.Name(), "the display was lost while a write was under way",
+                                           {"Distant Perdu"});
+            } else {
+                ADD_FAILURE() << "the steps before the display's kill failed";
+            }
+        } else {
+            EXPECT_TRUE(designed) << "the design failed";
+            EXPECT_FALSE(managed.Name().empty()) << "no X server with openbox";
+        }
     }
     DropRemoteDatabase();
 }

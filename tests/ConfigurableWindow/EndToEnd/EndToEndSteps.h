@@ -135,5 +135,15 @@ void GnomeLogout();
 // ("xsmp" first, or "bus" first).
 void StartInBothSessions(const std::function<void()>& start);
 void BothSessionsEnd();
+// A user's start on the README's application whose X server (the process named by
+// KYL_E2E_DISPLAY_SERVER) is killed while a stored patient shows a name typed and not saved;
+// the same with its date refused as well. The start ends with the display: kDisplayLostFile,
+// written into its output folder just before the kill, says the steps before it passed.
+inline constexpr const char* kDisplayLostFile = "display-lost.txt";
+void DisplayLostOverATypedName();
+void DisplayLostOverARefusedDate();
+// In remote mode, the confirmations on: the X server killed as a new patient's save asks its
+// first statement.
+void DisplayLostOverAnAskedStatement();
 
 }  // namespace e2e

@@ -1,0 +1,75 @@
+#include "ConfigurableWindow/src/Application/DisplayLoss.h"
+
+#include <gdk/gdk.h>
+#include <gdk/gdkx.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
+#include <wx/thread.h>
+
+#include <atomic>
+
+#include "Utilities/MyException.h"
+#include "Utilities/MyString.h"
+
+namespace Application {
+
+namespace {
+
+std::atomic<void (*)(const char*)> g_onLoss{nullptr};
+// Set once the loss is being answered, on whichever thread found it first.
+std::atomic<bool> g_answering{false};
+
+[[noreturn]] void EndNow()
+{
+    // No exit handler: the toolkit's and the C++ statics' would talk to the lost display.
+    _exit(1);
+}
+
+int OnInputOutputError(Display* display)
+{
+    // Only reads the name Xlib keeps: no request.
+    const char* const name = display != nullptr ? XDisplayString(display) : "";
+    if (g_answering.exchange(true)) {
+        MyException::Log("Application", MyException::ERROR,
+                         MyString("Application : the display %s was lost again while the program ended without it: "
+                                  "it ends now (status 1)",
+                                  name));
+        EndNow();
+    }
+    void (*const onLoss)(const char*) = g_onLoss.load();
+    if (onLoss == nullptr || !wxThread::IsMain()) {
+        MyException::Log("Application", MyException::ERROR,
+                         MyString("Application : the connection to the display %s was lost: the program ends "
+                                  "(status 1), nothing saved",
+                                  name));
+        EndNow();
+    }
+    try {
+        onLoss(name);
+    } catch (const MyException&) {
+        // Logged as it was made.
+    } catch (...) {
+        MyException::Log("Application", MyException::ERROR,
+                         MyString("%s", "Application : the end without the display failed"));
+    }
+    EndNow();
+}
+
+}  // namespace
+
+void FollowDisplayLoss(void (*onLoss)(const char* display))
+{
+    g_onLoss.store(onLoss);
+    static bool installed = false;
+    GdkDisplay* const display = gdk_display_get_default();
+    if (installed || display == nullptr || !GDK_IS_X11_DISPLAY(display))
+        return;
+    installed = true;
+    // Xlib's handler is one for the process: the toolkit's, set as it opened its display, is
+    // replaced, not called (it ends the process itself).
+    XSetIOErrorHandler(&OnInputOutputError);
+}
+
+}  // namespace Application
