@@ -488,20 +488,17 @@ void KYL_PG_ROW_T::InternalUpdate()
 KYL_PG_ROW
 void KYL_PG_ROW_T::TakeWritten(const Flags_t& written)
 {
-    Values_t current;
-    Values_t before;
-    {
+    const uint64_t key = KeyOf(id);
+    if (builder->GetDatabase().IsInTransaction() && builder->storedBefore.count(key) == 0) {
         SemaphoreHold hold(semaphore);
-        current = values;
-        before = lastStored;
+        builder->storedBefore.emplace(key, lastStored);
     }
-    if (builder->GetDatabase().IsInTransaction())
-        builder->storedBefore.try_emplace(KeyOf(id), std::move(before));
+    // The live objects hold the same values: each takes the written columns from its own.
     const auto take = [&](Row& object) {
         SemaphoreHold hold(object.semaphore);
         for (uint32_t column = 0; column < kColumns; ++column)
             if (written[column] == 0)
-                Derived::CopyColumn(column, current, object.lastStored);
+                Derived::CopyColumn(column, object.values, object.lastStored);
     };
     if (const std::vector<Derived*>* live = builder->Find(id)) {
         for (Derived* object : *live)
