@@ -480,15 +480,16 @@ void ConfigurableWindowDataAccess::DiscardChanges()
             }
         }
     });
+    if (!IsNew(GetConfigurableWindowData())) {
+        // Forgetting tells nobody: the other windows and lists on the record would still show
+        // what was given up. They are told as after a save that ends a record shown apart:
+        // each entry that differs from what was shown is reported, then nothing is pending
+        // again. A row that could not be read shows what was last known stored: told too.
+        storedShown = shown;
+        EndStoredApart();
+    }
     if (first)
         std::rethrow_exception(first);
-    if (IsNew(GetConfigurableWindowData()))
-        return;
-    // Forgetting tells nobody: the other windows and lists on the record would still show
-    // what was given up. They are told as after a save that ends a record shown apart: each
-    // entry that differs from what was shown is reported, then nothing is pending again.
-    storedShown = shown;
-    EndStoredApart();
 }
 
 void ConfigurableWindowDataAccess::DiscardLiveChanges(const TableId& table, const DbId& record)
@@ -654,11 +655,20 @@ void ConfigurableWindowDataAccess::ShowStoredApart()
         return;
     flushWritesApart = false;
     const Unsaved typed = KeepUnsaved();
-    const auto discard = [this] {
+    // A row that cannot be read again (the server gone) takes what was last known stored,
+    // which the readers are shown instead: every row is asked.
+    std::exception_ptr unread;
+    const auto discard = [&] {
         Banks::ForEach([&](auto bank) {
             using Bank = decltype(bank);
-            for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
-                row->DiscardChanges();
+            for (const auto& [subTable, row] : InOrder(Bank::Rows(*this))) {
+                try {
+                    row->DiscardChanges();
+                } catch (...) {
+                    if (!unread)
+                        unread = std::current_exception();
+                }
+            }
         });
     };
     const auto reapply = [&] {
@@ -677,6 +687,10 @@ void ConfigurableWindowDataAccess::ShowStoredApart()
         throw;
     }
     reapply();
+    if (unread)
+        MyException::Log(kClassName, MyException::ERROR,
+                         MyString("%s", "The stored values of a record could not be read after a failed save; every "
+                                        "other window and list on it shows the values last read or written"));
 }
 
 const ConfigurableWindowDataAccess* ConfigurableWindowDataAccess::ApartElsewhere() const
@@ -755,11 +769,17 @@ void ConfigurableWindowDataAccess::EndStoredApart() noexcept
                 }
             }
         });
+        // A row that cannot be read again drops the report's change all the same, keeping the
+        // values just told (its last known stored): the readers were told, nothing to say.
         if (told)
             Banks::ForEach([&](auto bank) {
                 using Bank = decltype(bank);
-                for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
-                    row->DiscardChanges();
+                for (const auto& [subTable, row] : InOrder(Bank::Rows(*this))) {
+                    try {
+                        row->DiscardChanges();
+                    } catch (const DataBase::Failure&) {
+                    }
+                }
             });
     } catch (const MyException& error) {
         MyException::Log(kClassName, MyException::ERROR,

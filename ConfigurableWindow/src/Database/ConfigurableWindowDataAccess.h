@@ -225,8 +225,9 @@ public:
     // record shows what the database holds again, a new one its defaults. Each entry that
     // held a change is reported changed (kind 1 and the rows' own callbacks), so that every
     // window and list showing the record shows what is stored. Writes nothing, records no
-    // history. A row that cannot be read again drops its changes all the same; the first
-    // read error is raised once every row was asked.
+    // history. A row that cannot be read again drops its changes all the same and shows the
+    // values last read or written (told as above); the first read error is raised once every
+    // row was asked.
     void DiscardChanges();
     // After a failed save of its window, a stored record with changes keeps them for that
     // window's next save, shown there only: the value readers below give every other reader
@@ -239,8 +240,8 @@ public:
     // record apart too (its edit joins the pending ones, which its window's save then writes). Ends with a save that
     // writes the record (the readers told the values then stored), DiscardChanges or a
     // change of record. Nothing for a new record or one without changes. Where the stored
-    // values cannot be read (the server gone), the record is left as it was and the read's
-    // error raised, its changes kept: every reader goes on showing what was typed.
+    // values cannot be read (the server gone), the other readers are given the values last
+    // read or written instead, and that is logged: a read's failure is not raised.
     void ShowStoredApart();
     bool ShowsStoredApart() const { return storedShown.entries != nullptr; }
     // Ends ShowStoredApart once a save wrote the record and its transaction is committed, for

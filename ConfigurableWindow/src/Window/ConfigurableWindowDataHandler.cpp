@@ -615,32 +615,46 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
     // The history of the rows is kept only once everything is committed.
     HistoryRecordingScope history;
     RelationNotices notices;
-    InFacadeTransaction<ConfigurableWindowTableDataAccess>("ConfigurableWindowDataHandler", write, [&] {
-        notices.Stop();
-        // The ids the transaction gave the new records, for a COMMIT whose outcome is unknown.
-        tentativeCreations.clear();
-        for (ConfigurableWindowDataAccess* accessor : made)
-            if (IsStored(accessor->GetConfigurableWindowData()))
-                tentativeCreations.emplace_back(accessor, accessor->GetConfigurableWindowData());
-        pendingAssociations = keptAssociations;
-        RestoreKept(kept);
-        // A stored record the rollback found removed elsewhere is new now: the save that
-        // makes it again links it as the window shows it.
-        for (ConfigurableWindowDataAccess* accessor : wereStored)
-            if (!IsStored(accessor->GetConfigurableWindowData()) &&
-                std::find(recreated.begin(), recreated.end(), accessor) == recreated.end())
-                recreated.push_back(accessor);
-        // The records first: a list of a record new again shows no links.
-        notices.Withdraw();
-        PutBack("A choice could not be kept pending after a failed save",
-                [&] { selected.RestoreOneToManyFromSelector(); });
-        // What was typed stays in this window for its next save; the lists read what is
-        // stored.
+    // What was typed stays in this window for its next save; the lists read what is stored.
+    const auto showStoredApart = [&] {
         for (const auto& entry : kept)
             PutBack("The stored values of a record could not be read after a failed save; every window and list "
                     "on it shows what was typed",
                     [&] { entry.first->ShowStoredApart(); });
-    });
+    };
+    // A transaction that could not even begin (the server gone) wrote nothing and undoes
+    // nothing, but the other readers of the records must leave what was typed all the same.
+    bool begun = false;
+    try {
+        InFacadeTransaction<ConfigurableWindowTableDataAccess>("ConfigurableWindowDataHandler", [&] {
+            begun = true;
+            write();
+        }, [&] {
+            notices.Stop();
+            // The ids the transaction gave the new records, for a COMMIT whose outcome is unknown.
+            tentativeCreations.clear();
+            for (ConfigurableWindowDataAccess* accessor : made)
+                if (IsStored(accessor->GetConfigurableWindowData()))
+                    tentativeCreations.emplace_back(accessor, accessor->GetConfigurableWindowData());
+            pendingAssociations = keptAssociations;
+            RestoreKept(kept);
+            // A stored record the rollback found removed elsewhere is new now: the save that
+            // makes it again links it as the window shows it.
+            for (ConfigurableWindowDataAccess* accessor : wereStored)
+                if (!IsStored(accessor->GetConfigurableWindowData()) &&
+                    std::find(recreated.begin(), recreated.end(), accessor) == recreated.end())
+                    recreated.push_back(accessor);
+            // The records first: a list of a record new again shows no links.
+            notices.Withdraw();
+            PutBack("A choice could not be kept pending after a failed save",
+                    [&] { selected.RestoreOneToManyFromSelector(); });
+            showStoredApart();
+        });
+    } catch (...) {
+        if (!begun)
+            showStoredApart();
+        throw;
+    }
     notices.Stop();
     history.Commit();
     recreated.clear();

@@ -59,6 +59,15 @@ LoopbackProxy::~LoopbackProxy()
     close(m_listen);
 }
 
+void LoopbackProxy::GoDown()
+{
+    m_down = true;
+    // The round after the next one began after m_down was set: it has closed every link.
+    const uint64_t seen = m_rounds;
+    while (m_rounds < seen + 2 && !m_stop)
+        std::this_thread::yield();
+}
+
 void LoopbackProxy::Run()
 {
     // Each link: the client's socket, then the server's.
@@ -70,6 +79,7 @@ void LoopbackProxy::Run()
     };
     char buffer[65536];
     while (!m_stop) {
+        ++m_rounds;
         if (m_down)
             while (!links.empty())
                 drop(0);

@@ -28,6 +28,9 @@ public:
 
     uint32_t Port() const { return m_port; }
     void SetDown(bool down) { m_down = down; }
+    // Down, once every relayed connection is closed: a statement the caller sends next meets a
+    // closed connection, whatever the relay's thread was doing.
+    void GoDown();
     void SetCommit(Commit commit) { m_commit = static_cast<int>(commit); }
 
 private:
@@ -40,5 +43,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_down{false};
     std::atomic<int> m_commit{0};
+    // Counts the relay loop's rounds, each counted before it looks at m_down.
+    std::atomic<uint64_t> m_rounds{0};
     std::thread m_thread;
 };

@@ -1743,9 +1743,7 @@ std::vector<Failure_t> RemoteFailures()
              proxy->SetDown(true);
              return true;
          },
-         [proxy] { proxy->SetDown(false); }, false, nullptr, nullptr, false,
-         "the stored values the cancel's question gives back cannot be read while the server is gone: the windows "
-         "go on showing the values given up"},
+         [proxy] { proxy->SetDown(false); }},
         {"lock", Translated("Cette fiche est en cours d'enregistrement par un autre programme"), kGtkNo,
          [other](const std::string& stored) {
              other->Run("BEGIN; SELECT 1 FROM \"ConfigurableWindowTableDataPhoneticText\" WHERE "

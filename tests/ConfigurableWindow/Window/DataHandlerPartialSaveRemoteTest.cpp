@@ -441,10 +441,12 @@ protected:
     CallbackCalls added, suppressed;
 };
 
-// A save that fails as the server goes cannot read what the server holds: every window on the
-// record and the lists go on showing what was typed (logged), nothing is lost, and the save
-// once the server is back stores it for all of them.
-TEST_F(RemoteLostCommit, WithTheServerGoneEveryWindowOnTheRecordShowsWhatWasTyped)
+// Mended: a save that failed as the server went left every other window on the record and
+// the lists showing what was typed, as the stored values could not be read. They show the
+// values last read or written (the server's), the window that saved keeps what was typed,
+// a window opened on the record once the server is back reads the stored values too, and
+// the save then stores the edit for all of them.
+TEST_F(RemoteLostCommit, WithTheServerGoneTheOtherWindowsShowTheStoredValues)
 {
     if (IsSkipped())
         return;
@@ -453,6 +455,7 @@ TEST_F(RemoteLostCommit, WithTheServerGoneEveryWindowOnTheRecordShowsWhatWasType
         return One("SELECT \"TextEntries_0\" FROM \"ConfigurableWindowTableDataText\" WHERE \"TableDataID_CEID\" = " +
                    std::to_string(patient.GetLocalId()));
     };
+    const auto listed = [&] { return S(ConfigurableWindowDataAccess::GetTextValue(kPatient, patient, kSub, Index(0))); };
     const std::string before = storedName();
     ConfigurableWindowDataHandler own(kConsultation, records.consultation, false, Links(), &window, added.Make(),
                                       suppressed.Make(), Defaults());
@@ -469,17 +472,153 @@ TEST_F(RemoteLostCommit, WithTheServerGoneEveryWindowOnTheRecordShowsWhatWasType
     ASSERT_EQ(window.failuresSaid.size(), 1u);
     EXPECT_NE(window.failuresSaid[0].find("serveur"), std::string::npos) << window.failuresSaid[0];
     EXPECT_EQ(NameOf(typed), "Dupontel");
-    EXPECT_EQ(NameOf(shown), "Dupontel");
-    EXPECT_EQ(S(ConfigurableWindowDataAccess::GetTextValue(kPatient, patient, kSub, Index(0))), "Dupontel");
+    EXPECT_EQ(NameOf(shown), before);
+    EXPECT_EQ(listed(), before);
     EXPECT_TRUE(own.HasModifications());
+    EXPECT_FALSE(other.HasModifications());
 
     proxy->SetDown(false);
+    {
+        RecordingWindow third;
+        ConfigurableWindowDataHandler late(kConsultation, records.consultation, false, Links(), &third, added.Make(),
+                                           suppressed.Make(), Defaults());
+        EXPECT_EQ(NameOf(late.GetDataAccessor(kToPatient, kPatient)), before);
+        EXPECT_FALSE(late.HasModifications());
+    }
+    EXPECT_EQ(storedName(), before) << "a window left on the record wrote the edit";
     EXPECT_TRUE(own.Save(false, false));
     EXPECT_EQ(storedName(), "Dupontel");
     EXPECT_EQ(NameOf(shown), "Dupontel");
+    EXPECT_EQ(listed(), "Dupontel");
     EXPECT_FALSE(other.HasModifications());
     typed.SetTextEntries(MyString("%s", before.c_str()), kSub, Index(0));
     EXPECT_TRUE(own.Save(false, false));
+}
+
+// Mended: edits given up with the server gone were dropped, but every window and list on
+// the record went on showing them. They show the values last read or written, the read's
+// failure logged; once the server is back nothing of the edits is written, by a save, a
+// query's flush or the windows' ends.
+TEST_F(RemoteLostCommit, ACancelWithTheServerGoneShowsTheStoredValuesAndWritesNothing)
+{
+    if (IsSkipped())
+        return;
+    const DbId patient = records.patient;
+    const auto storedName = [&] {
+        return One("SELECT \"TextEntries_0\" FROM \"ConfigurableWindowTableDataText\" WHERE \"TableDataID_CEID\" = " +
+                   std::to_string(patient.GetLocalId()));
+    };
+    const auto listed = [&] { return S(ConfigurableWindowDataAccess::GetTextValue(kPatient, patient, kSub, Index(0))); };
+    const std::string before = storedName();
+    struct Case {
+        const char* name;
+        bool savedFirst;  // the cancel's question after a failed save, or a cancel without one
+    };
+    for (const Case& c : {Case{"after a failed save", true}, Case{"without a save", false}}) {
+        SCOPED_TRACE(c.name);
+        {
+            ConfigurableWindowDataHandler own(kConsultation, records.consultation, false, Links(), &window, added.Make(),
+                                              suppressed.Make(), Defaults());
+            RecordingWindow second;
+            ConfigurableWindowDataHandler other(kConsultation, records.consultation, false, Links(), &second,
+                                                added.Make(), suppressed.Make(), Defaults());
+            ConfigurableWindowDataAccess& typed = own.GetDataAccessor(kToPatient, kPatient);
+            ConfigurableWindowDataAccess& shown = other.GetDataAccessor(kToPatient, kPatient);
+            ASSERT_TRUE(other.RegisterMonitoredFields(kToPatient, kPatient, Configuration::TextStorageType, kSub));
+            typed.SetTextEntries(MyString("Dupontel"), kSub, Index(0));
+            ASSERT_EQ(listed(), "Dupontel");
+            window.failuresSaid.clear();
+
+            proxy->SetDown(true);
+            if (c.savedFirst) {
+                EXPECT_FALSE(own.Save(false, false));
+                EXPECT_EQ(window.failuresSaid.size(), 1u);
+            }
+            second.events.clear();
+            own.DiscardChanges();
+            EXPECT_EQ(NameOf(typed), before);
+            EXPECT_EQ(NameOf(shown), before);
+            EXPECT_EQ(listed(), before);
+            EXPECT_FALSE(own.HasModifications());
+            EXPECT_FALSE(other.HasModifications());
+            EXPECT_NE(std::find_if(second.events.begin(), second.events.end(),
+                                   [](const std::string& event) { return event.rfind("element ", 0) == 0; }),
+                      second.events.end())
+                << "the other window was not told: " << testing::PrintToString(second.events);
+
+            proxy->SetDown(false);
+            ConfigurableWindowTableDataAccess::GetById(patient);
+            EXPECT_EQ(storedName(), before);
+            EXPECT_TRUE(own.Save(false, false));
+            EXPECT_FALSE(own.SaveWroteRows());
+            EXPECT_EQ(storedName(), before);
+            EXPECT_EQ(NameOf(typed), before);
+        }
+        EXPECT_EQ(storedName(), before) << "a window's end wrote what was given up";
+    }
+}
+
+// The server goes as the second UPDATE of a save is sent, the first written inside the
+// transaction the connection loses: that record's written values were never stored. The other
+// windows, and the window's own records once their edits are given up, show the values
+// stored before the save, for both records; once the server is back nothing is written.
+TEST_F(RemoteLostCommit, TheServerGoneMidSaveLeavesNoWrittenValueTakenForStored)
+{
+    if (IsSkipped())
+        return;
+    const auto storedName = [&](const DbId& record) {
+        return One("SELECT \"TextEntries_0\" FROM \"ConfigurableWindowTableDataText\" WHERE \"TableDataID_CEID\" = " +
+                   std::to_string(record.GetLocalId()));
+    };
+    const auto listed = [](const TableId& table, const DbId& record) {
+        return S(ConfigurableWindowDataAccess::GetTextValue(table, record, kSub, Index(0)));
+    };
+    const std::string patientBefore = storedName(records.patient);
+    const std::string consultationBefore = storedName(records.consultation);
+    ConfigurableWindowDataHandler own(kConsultation, records.consultation, false, Links(), &window, added.Make(),
+                                      suppressed.Make(), Defaults());
+    RecordingWindow second;
+    ConfigurableWindowDataHandler other(kConsultation, records.consultation, false, Links(), &second, added.Make(),
+                                        suppressed.Make(), Defaults());
+    ConfigurableWindowDataAccess& consultation = own.GetDataAccessor(kRoot, kConsultation);
+    ConfigurableWindowDataAccess& patient = own.GetDataAccessor(kToPatient, kPatient);
+    consultation.SetTextEntries(MyString("Visite revue"), kSub, Index(0));
+    patient.SetTextEntries(MyString("Dupontel"), kSub, Index(0));
+    window.failuresSaid.clear();
+
+    struct Cut {
+        LoopbackProxy* proxy;
+        int updates = 0;
+        static void Seen(void* userData, const MyString& statement)
+        {
+            Cut& cut = *static_cast<Cut*>(userData);
+            if (S(statement).rfind("UPDATE", 0) == 0 && ++cut.updates == 2)
+                cut.proxy->GoDown();
+        }
+    } cut{proxy.get()};
+    PostgresqlDataBase::SetStatementObserver(&Cut::Seen, &cut);
+    EXPECT_FALSE(own.Save(false, false));
+    PostgresqlDataBase::SetStatementObserver(nullptr, nullptr);
+    ASSERT_EQ(cut.updates, 2) << "the save sent no second UPDATE";
+    EXPECT_EQ(window.failuresSaid.size(), 1u);
+    EXPECT_EQ(NameOf(consultation), "Visite revue");
+    EXPECT_EQ(NameOf(patient), "Dupontel");
+    EXPECT_TRUE(own.HasModifications());
+    EXPECT_EQ(NameOf(other.GetDataAccessor(kRoot, kConsultation)), consultationBefore);
+    EXPECT_EQ(NameOf(other.GetDataAccessor(kToPatient, kPatient)), patientBefore);
+    EXPECT_EQ(listed(kConsultation, records.consultation), consultationBefore);
+    EXPECT_EQ(listed(kPatient, records.patient), patientBefore);
+
+    own.DiscardChanges();
+    EXPECT_EQ(NameOf(consultation), consultationBefore);
+    EXPECT_EQ(NameOf(patient), patientBefore);
+    EXPECT_FALSE(own.HasModifications());
+
+    proxy->SetDown(false);
+    EXPECT_TRUE(own.Save(false, false));
+    EXPECT_FALSE(own.SaveWroteRows());
+    EXPECT_EQ(storedName(records.consultation), consultationBefore);
+    EXPECT_EQ(storedName(records.patient), patientBefore);
 }
 
 // Mended: a new record whose COMMIT's answer was lost (the server away since) was made new

@@ -102,3 +102,21 @@ void PgTableAccess::ResynchroniseAfterRollback(const MyString& databaseName)
     if (first)
         std::rethrow_exception(first);
 }
+
+void PgTableAccess::SettleTransaction(const MyString& databaseName) noexcept
+{
+    try {
+        std::vector<BuilderBase*> concerned;
+        {
+            BuilderBase::BuilderList& list = BuilderBase::GetBuilderList();
+            std::lock_guard<std::mutex> guard(list.lock);
+            for (BuilderBase* builder : list.builders)
+                if (builder->databaseName == databaseName)
+                    concerned.push_back(builder);
+        }
+        for (BuilderBase* builder : concerned)
+            builder->ForgetStoredBefore();
+    } catch (...) {
+        // Only a rollback reads what is kept, and it reads the rows again first.
+    }
+}

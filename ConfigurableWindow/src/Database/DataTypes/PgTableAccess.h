@@ -93,6 +93,9 @@ public:
         explicit BuilderBase(const MyString& databaseName);
         // Reads every live row again after a rollback. Called with no lock held.
         virtual void ReloadAfterRollback() = 0;
+        // The transaction's writes are settled (committed, or a new one begins): the values
+        // its rows held before it are forgotten. Called with no lock held.
+        virtual void ForgetStoredBefore() = 0;
 
     private:
         friend class PgTableAccess;
@@ -109,6 +112,8 @@ public:
     // Reads every live row of every remote class on `databaseName` again (see Row's
     // RollbackTransaction). The first failure is raised after every builder was visited.
     static void ResynchroniseAfterRollback(const MyString& databaseName);
+    // ForgetStoredBefore on every builder of `databaseName`. Raises nothing.
+    static void SettleTransaction(const MyString& databaseName) noexcept;
 
     template <class Derived, class Values_t, class CallbackData_t>
     class Row;
@@ -184,7 +189,8 @@ public:
     // takes what the database holds (its pending and refused changes dropped), a new object
     // its defaults; every column is then unchanged. Writes nothing. When the row cannot be
     // read (the server gone), the changes are dropped all the same, so that no later write
-    // stores what was given up, the values left as they were; then the read's error is raised.
+    // stores what was given up, and every live object takes the values last read from or
+    // written to the database (see lastStored); then the read's error is raised.
     void DiscardChanges();
     uint32_t RegisterInstanceCallback(void (*function)(void*, void*), void* userData)
     {
@@ -217,11 +223,22 @@ public:
 
     // --- class-wide operations, the database name last -----------------------------------
 
-    static void BeginTransaction(const MyString& db) { Transaction(db, "BeginTransaction", &PostgresqlDataBase::BeginTransaction); }
-    static void CommitTransaction(const MyString& db) { Transaction(db, "CommitTransaction", &PostgresqlDataBase::CommitTransaction); }
+    static void BeginTransaction(const MyString& db)
+    {
+        SettleTransaction(db);
+        Transaction(db, "BeginTransaction", &PostgresqlDataBase::BeginTransaction);
+    }
+    // A commit that raises settles nothing: the rollback that follows gives the rows written
+    // in it back the values known stored before it.
+    static void CommitTransaction(const MyString& db)
+    {
+        Transaction(db, "CommitTransaction", &PostgresqlDataBase::CommitTransaction);
+        SettleTransaction(db);
+    }
     // After the rollback every live row of every remote class on the database is read again:
     // a row gone makes its objects removed; columns without a pending change take the stored
-    // values.
+    // values. A row that cannot be read (the server gone) takes back the values known stored
+    // before the transaction wrote it, in its columns without a pending change too.
     static void RollbackTransaction(const MyString& db)
     {
         Transaction(db, "RollbackTransaction", &PostgresqlDataBase::RollbackTransaction);
@@ -389,6 +406,10 @@ private:
     // the row or, when it is the first, a kept failed write or the database's row. Left
     // unregistered when it raises; the trace texts name the two failures.
     void Attach(const char* copyTrace, const char* loadTrace);
+    // After a write of the columns whose `written` flag is 0: those columns of the values
+    // become the last stored values of every live object of the row (the values before kept
+    // in storedBefore when a transaction is open). Builder's mutex held.
+    void TakeWritten(const Flags_t& written);
     // Copies the defaults into the values of a new row object.
     void StartAsNew();
     void ParseDefaults();
@@ -398,6 +419,9 @@ private:
     uint32_t number = 0;
     mutable MySemaphore semaphore{1};
     Values_t values{};
+    // The values last read from or written to the database, identical on every live object of
+    // the row as `values` is: what a discard that cannot read the row gives back.
+    Values_t lastStored{};
     Values_t defaults{};
     Flags_t unchanged{};
     DbId id;
@@ -418,11 +442,13 @@ public:
     // recent), by KeyOf of the row's id.
     std::unordered_map<uint64_t, std::vector<Derived*>> liveObjects;
     // The writes that the destruction of a row's last object could not make: the row's id,
-    // values and flags, written by the next flush or taken over by the row's next object.
+    // values, flags and last stored values, written by the next flush or taken over by the
+    // row's next object.
     struct Kept_t {
         DbId id;
         Values_t values;
         Flags_t unchanged;
+        Values_t lastStored;
     };
     std::unordered_map<uint64_t, Kept_t> kept;
     // The live rows with a column changed since their last load or save (KeyOf their id): the
@@ -434,6 +460,10 @@ public:
     // the destruction of the row's last object do not ask it again.
     std::unordered_set<uint64_t> refused;
     CallbackHandler classCallbacks;
+    // The rows written inside the open transaction (KeyOf their id), with their last stored
+    // values as they were before its first write there: a rollback that cannot read the row
+    // again gives them back, so that nothing the rollback undid counts as stored.
+    std::unordered_map<uint64_t, Values_t> storedBefore;
 
     void Register(Derived* object);
     void Unregister(const Derived* object);
@@ -442,6 +472,7 @@ public:
 
 protected:
     void ReloadAfterRollback() override;
+    void ForgetStoredBefore() override;
 };
 
 #include "ConfigurableWindow/src/Database/DataTypes/PgTableAccessRow.h"

@@ -73,9 +73,20 @@ void KYL_PG_ROW_T::Builder::ReloadAfterRollback()
 {
     MyMutexAutoLock lock(mutex, true);
     std::exception_ptr first;
+    for (auto& [key, keptRow] : kept) {
+        auto before = storedBefore.find(key);
+        if (before != storedBefore.end())
+            keptRow.lastStored = before->second;
+    }
     for (auto it = liveObjects.begin(); it != liveObjects.end();) {
+        std::vector<Derived*>& objects = it->second;
+        auto before = storedBefore.find(it->first);
+        if (before != storedBefore.end())
+            for (Derived* object : objects) {
+                SemaphoreHold hold(object->semaphore);
+                object->lastStored = before->second;
+            }
         try {
-            std::vector<Derived*>& objects = it->second;
             const MyArray<MyArray<DataBase::result_t>> rows = GetDatabase().Execute(LoadStatement(objects.back()->id));
             if (rows.GetSize() == 0) {
                 for (Derived* object : objects) {
@@ -91,18 +102,36 @@ void KYL_PG_ROW_T::Builder::ReloadAfterRollback()
             ParseRow(rows.GetElement(0), stored, nullptr);
             for (Derived* object : objects) {
                 SemaphoreHold hold(object->semaphore);
+                object->lastStored = stored;
                 for (uint32_t column = 0; column < kColumns; ++column)
                     if (object->unchanged[column] == 1)
                         Derived::CopyColumn(column, stored, object->values);
             }
         } catch (...) {
+            // Written in the transaction undone: what it wrote is stored no more, and a column
+            // without a pending change shows what is known stored.
+            if (before != storedBefore.end())
+                for (Derived* object : objects) {
+                    SemaphoreHold hold(object->semaphore);
+                    for (uint32_t column = 0; column < kColumns; ++column)
+                        if (object->unchanged[column] == 1)
+                            Derived::CopyColumn(column, object->lastStored, object->values);
+                }
             if (!first)
                 first = std::current_exception();
         }
         ++it;
     }
+    storedBefore.clear();
     if (first)
         std::rethrow_exception(first);
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::Builder::ForgetStoredBefore()
+{
+    MyMutexAutoLock lock(mutex, true);
+    storedBefore.clear();
 }
 
 KYL_PG_ROW
@@ -168,7 +197,7 @@ KYL_PG_ROW_T::~Row()
 KYL_PG_ROW
 void KYL_PG_ROW_T::Keep()
 {
-    builder->kept[KeyOf(id)] = typename Builder::Kept_t{id, values, unchanged};
+    builder->kept[KeyOf(id)] = typename Builder::Kept_t{id, values, unchanged, lastStored};
 }
 
 KYL_PG_ROW
@@ -191,13 +220,16 @@ void KYL_PG_ROW_T::DiscardChanges()
         InternalLoadFromDatabase(stored, read);
     } catch (...) {
         // Given up is given up: left pending, a later save or the objects' ends would write it.
+        // What shows instead is what was last known stored.
         if (const std::vector<Derived*>* live = builder->Find(id)) {
             for (Derived* object : *live) {
                 SemaphoreHold hold(object->semaphore);
+                object->values = object->lastStored;
                 object->unchanged.fill(1);
             }
         } else {
             SemaphoreHold hold(semaphore);
+            values = lastStored;
             unchanged.fill(1);
         }
         builder->changed.erase(key);
@@ -209,11 +241,13 @@ void KYL_PG_ROW_T::DiscardChanges()
         for (Derived* object : *live) {
             SemaphoreHold hold(object->semaphore);
             object->values = stored;
+            object->lastStored = stored;
             object->unchanged.fill(1);
         }
     } else {
         SemaphoreHold hold(semaphore);
         values = stored;
+        lastStored = stored;
         unchanged.fill(1);
     }
     builder->changed.erase(key);
@@ -248,14 +282,17 @@ void KYL_PG_ROW_T::Attach(const char* copyTrace, const char* loadTrace)
             Derived* other = others.front();
             try {
                 Values_t copied;
+                Values_t copiedStored;
                 Flags_t flags;
                 {
                     SemaphoreHold hold(other->semaphore);
                     copied = other->values;
+                    copiedStored = other->lastStored;
                     flags = other->unchanged;
                 }
                 SemaphoreHold hold(semaphore);
                 values = std::move(copied);
+                lastStored = std::move(copiedStored);
                 unchanged = flags;
             } catch (const MyException& e) {
                 Trace(e, className, className, (MyString(" : %s", copyTrace)).GetCString());
@@ -268,6 +305,7 @@ void KYL_PG_ROW_T::Attach(const char* copyTrace, const char* loadTrace)
             SemaphoreHold hold(semaphore);
             values = keptRow->second.values;
             unchanged = keptRow->second.unchanged;
+            lastStored = keptRow->second.lastStored;
             builder->kept.erase(keptRow);
             if (std::find(unchanged.begin(), unchanged.end(), 0) != unchanged.end())
                 builder->changed.insert(KeyOf(id));
@@ -276,6 +314,7 @@ void KYL_PG_ROW_T::Attach(const char* copyTrace, const char* loadTrace)
         try {
             SemaphoreHold hold(semaphore);
             InternalLoadFromDatabase(values, unchanged);
+            lastStored = values;
         } catch (const MyException& e) {
             if (loadTrace != nullptr)
                 Trace(e, className, Derived::Statements().changeName, (MyString(" : %s", loadTrace)).GetCString());
@@ -434,12 +473,39 @@ void KYL_PG_ROW_T::InternalUpdate()
 {
     MyString text;
     bool any;
+    Flags_t written;
     {
         SemaphoreHold hold(semaphore);
         any = UpdateStatement(id, values, unchanged, text);
+        written = unchanged;
     }
-    if (any)
+    if (any) {
         ExecuteUpdate(text);
+        TakeWritten(written);
+    }
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::TakeWritten(const Flags_t& written)
+{
+    const uint64_t key = KeyOf(id);
+    if (builder->GetDatabase().IsInTransaction() && builder->storedBefore.count(key) == 0) {
+        SemaphoreHold hold(semaphore);
+        builder->storedBefore.emplace(key, lastStored);
+    }
+    // The live objects hold the same values: each takes the written columns from its own.
+    const auto take = [&](Row& object) {
+        SemaphoreHold hold(object.semaphore);
+        for (uint32_t column = 0; column < kColumns; ++column)
+            if (written[column] == 0)
+                Derived::CopyColumn(column, object.values, object.lastStored);
+    };
+    if (const std::vector<Derived*>* live = builder->Find(id)) {
+        for (Derived* object : *live)
+            take(*object);
+    } else {
+        take(*this);
+    }
 }
 
 KYL_PG_ROW
@@ -479,9 +545,11 @@ void KYL_PG_ROW_T::InternalSave(bool force)
     }
     MyString text;
     bool any;
+    Flags_t written;
     {
         SemaphoreHold hold(semaphore);
         any = UpdateStatement(id, values, unchanged, text);
+        written = unchanged;
     }
     if (!any) {
         builder->changed.erase(KeyOf(id));
@@ -489,6 +557,7 @@ void KYL_PG_ROW_T::InternalSave(bool force)
         return;  // every live object of the row is already unchanged
     }
     ExecuteUpdate(text);
+    TakeWritten(written);
     builder->changed.erase(KeyOf(id));
     if (const std::vector<Derived*>* live = builder->Find(id)) {
         for (Derived* object : *live) {
@@ -541,6 +610,7 @@ void KYL_PG_ROW_T::Insert()
             values.DbSyncFKClientUniqueId = Int64(completed.GetClientID());
             values.DbSyncFKClientEntryId = Int32(completed.GetLocalId());
         }
+        lastStored = values;
         unchanged.fill(1);
     }
     builder->Register(static_cast<Derived*>(this));
