@@ -509,13 +509,20 @@ void ConfigurableWindowDataAccess::DiscardLiveChanges(const TableId& table, cons
 
 void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<void()>& write, bool periodic)
 {
+    // Touched on the GUI thread only: another thread's flush holds nothing (HoldsRow).
     struct Periodic {
-        bool was;
-        explicit Periodic(bool periodic) : was(periodicWriteRunning)
+        const bool main = wxThread::IsMain();
+        const bool was = main && periodicWriteRunning;
+        explicit Periodic(bool periodic)
         {
-            periodicWriteRunning = was || (periodic && wxThread::IsMain());
+            if (main)
+                periodicWriteRunning = was || periodic;
         }
-        ~Periodic() { periodicWriteRunning = was; }
+        ~Periodic()
+        {
+            if (main)
+                periodicWriteRunning = was;
+        }
     } running(periodic);
     if (ConfigurableWindowTableDataAccess::IsInTransaction()) {
         write();

@@ -953,8 +953,9 @@ void ConfigurableWindowDataHandler::DiscardChanges() noexcept
         if (first)
             std::rethrow_exception(first);
     } catch (const MyException&) {
+        // The changes are dropped all the same; a remote row shows what it last read or wrote.
         MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR,
-                         MyString("%s", "The changes given up could not all be dropped"));
+                         MyString("%s", "The stored values could not all be read again after the changes were given up"));
     } catch (const std::exception& e) {
         MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR, MyString("%s", e.what()));
     }

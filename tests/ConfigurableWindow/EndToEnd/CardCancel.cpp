@@ -25,30 +25,12 @@ namespace {
 
 namespace n = names;
 using use::Entry;
+using use::OpenCard;
 using use::Shown;
 
 std::string Translated(const char* text)
 {
     return wxString(TranslatedString(text)).utf8_string();
-}
-
-// The menu entry chosen; the patient's window it opens beside the main window.
-wxTopLevelWindow& OpenCard()
-{
-    ChooseMenu(MainFrame(), n::kMenu, n::kMenuEntry);
-    wxTopLevelWindow* card = nullptr;
-    Await("the patient's window opened from the menu", [&] {
-        for (wxWindow* window : wxTopLevelWindows) {
-            auto* top = dynamic_cast<wxTopLevelWindow*>(window);
-            if (top != nullptr && top != &MainFrame() && top->IsShownOnScreen() &&
-                FindAfterCaption(*top, n::kName) != nullptr)
-                card = top;
-        }
-        return card != nullptr;
-    });
-    if (card == nullptr)
-        throw std::runtime_error("the menu entry opened no patient's window");
-    return *card;
 }
 
 // What the cache holds of the patients: records, then names, as "records names".

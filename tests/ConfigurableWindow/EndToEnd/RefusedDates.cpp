@@ -1831,6 +1831,10 @@ void RunFailurePaths()
     Step("the station opened from the menu", [&] { station = use::OpenStation(); });
     if (station.frame == nullptr)
         return;
+    // The flushes here are the table's own (its flush cells run one): the program's periodic
+    // one would write a cell's edit between its steps, once the failure is taken away.
+    if (!remote)
+        Application::StopServiceTimers();
     const auto stillRunning = [&] {
         EXPECT_TRUE(MainFrame().IsShown()) << "the program ended";
         EXPECT_FALSE(wxPendingDelete.Member(station.frame) || !station.frame->IsShown()) << "the station closed";
@@ -2302,25 +2306,6 @@ void RunRemoteSignal()
 
 // ---- the patient's window opened straight from the menu --------------------------------------
 
-// The window the menu entry opened: the one beside the main window that shows the name.
-wxTopLevelWindow& OpenCard()
-{
-    ChooseMenu(MainFrame(), n::kMenu, n::kMenuEntry);
-    wxTopLevelWindow* card = nullptr;
-    Await("the patient's window opened from the menu", [&] {
-        for (wxWindow* window : wxTopLevelWindows) {
-            auto* top = dynamic_cast<wxTopLevelWindow*>(window);
-            if (top != nullptr && top != &MainFrame() && top->IsShownOnScreen() &&
-                FindAfterCaption(*top, n::kName) != nullptr)
-                card = top;
-        }
-        return card != nullptr;
-    });
-    if (card == nullptr)
-        throw std::runtime_error("the menu entry opened no patient's window");
-    return *card;
-}
-
 // A user's start: the menu's window opens on a new record as any new record (its fields take
 // input, the date a new record starts with); a patient typed there and the new button stores
 // it and shows a new record; another typed and saved is stored too.
@@ -2328,7 +2313,7 @@ void RunCardStraightFromTheMenu()
 {
     wxTopLevelWindow* card = nullptr;
     Step("the patient's window opened from the menu, on a new record", [&] {
-        card = &OpenCard();
+        card = &use::OpenCard();
         auto& name = Entry<wxTextCtrl>(*card, n::kName);
         auto& birth = Entry<DayFirstDatePicker>(*card, n::kBirth);
         EXPECT_TRUE(name.IsEnabled() && name.IsEditable()) << "the name takes no input";

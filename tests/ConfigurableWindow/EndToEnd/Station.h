@@ -37,6 +37,9 @@ struct Station {
 // opens for the first time (no stored geometry: where it stands is checked too). Raises when
 // it does not open.
 Station OpenStation(bool first = false);
+// The menu entry chosen where the design opens the patient's window straight (no station):
+// that window, beside the main window. Raises when it does not open.
+wxTopLevelWindow& OpenCard();
 // The entry `name` of the station shown, through its picture button.
 void ShowEntry(Station& station, const char* name);
 // Closes the station's frame by its close box and waits until it is gone; any question or

@@ -243,6 +243,24 @@ Station OpenStation(bool first)
     return station;
 }
 
+wxTopLevelWindow& OpenCard()
+{
+    ChooseMenu(MainFrame(), n::kMenu, n::kMenuEntry);
+    wxTopLevelWindow* card = nullptr;
+    Await("the patient's window opened from the menu", [&] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+            if (top != nullptr && top != &MainFrame() && top->IsShownOnScreen() &&
+                FindAfterCaption(*top, n::kName) != nullptr)
+                card = top;
+        }
+        return card != nullptr;
+    });
+    if (card == nullptr)
+        throw std::runtime_error("the menu entry opened no patient's window");
+    return *card;
+}
+
 // The entry `name` of the station shown, through its picture button (which draws the name).
 void ShowEntry(Station& station, const char* name)
 {

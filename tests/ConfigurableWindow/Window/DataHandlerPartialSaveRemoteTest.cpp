@@ -280,7 +280,7 @@ TEST_F(RemotePartialSave, AfterANoTheListsShowWhatTheServerHolds)
                                           suppressed.Make(), Defaults());
     const DbId patient = records.patient;
     const std::string before = StoredName(patient);
-    const auto listed = [&] { return S(ConfigurableWindowDataAccess::GetTextValue(kPatient, patient, kSub, Index(0))); };
+    const auto listed = [&] { return ListedName(kPatient, patient); };
     ConfigurableWindowDataAccess& shown = handler.GetDataAccessor(kToPatient, kPatient);
     shown.SetTextEntries(MyString("Dupontel"), kSub, Index(0));
     EXPECT_EQ(listed(), "Dupontel");
@@ -395,6 +395,11 @@ protected:
         StoreSchema();
         records = StoreLinkedConsultation();
     }
+    std::string StoredName(const DbId& record)
+    {
+        return One("SELECT \"TextEntries_0\" FROM \"ConfigurableWindowTableDataText\" WHERE \"TableDataID_CEID\" = " +
+                   std::to_string(record.GetLocalId()));
+    }
     void TearDown() override
     {
         RemoteModeToolkitTest::TearDown();
@@ -451,11 +456,8 @@ TEST_F(RemoteLostCommit, WithTheServerGoneTheOtherWindowsShowTheStoredValues)
     if (IsSkipped())
         return;
     const DbId patient = records.patient;
-    const auto storedName = [&] {
-        return One("SELECT \"TextEntries_0\" FROM \"ConfigurableWindowTableDataText\" WHERE \"TableDataID_CEID\" = " +
-                   std::to_string(patient.GetLocalId()));
-    };
-    const auto listed = [&] { return S(ConfigurableWindowDataAccess::GetTextValue(kPatient, patient, kSub, Index(0))); };
+    const auto storedName = [&] { return StoredName(patient); };
+    const auto listed = [&] { return ListedName(kPatient, patient); };
     const std::string before = storedName();
     ConfigurableWindowDataHandler own(kConsultation, records.consultation, false, Links(), &window, added.Make(),
                                       suppressed.Make(), Defaults());
@@ -504,11 +506,8 @@ TEST_F(RemoteLostCommit, ACancelWithTheServerGoneShowsTheStoredValuesAndWritesNo
     if (IsSkipped())
         return;
     const DbId patient = records.patient;
-    const auto storedName = [&] {
-        return One("SELECT \"TextEntries_0\" FROM \"ConfigurableWindowTableDataText\" WHERE \"TableDataID_CEID\" = " +
-                   std::to_string(patient.GetLocalId()));
-    };
-    const auto listed = [&] { return S(ConfigurableWindowDataAccess::GetTextValue(kPatient, patient, kSub, Index(0))); };
+    const auto storedName = [&] { return StoredName(patient); };
+    const auto listed = [&] { return ListedName(kPatient, patient); };
     const std::string before = storedName();
     struct Case {
         const char* name;
@@ -566,13 +565,8 @@ TEST_F(RemoteLostCommit, TheServerGoneMidSaveLeavesNoWrittenValueTakenForStored)
 {
     if (IsSkipped())
         return;
-    const auto storedName = [&](const DbId& record) {
-        return One("SELECT \"TextEntries_0\" FROM \"ConfigurableWindowTableDataText\" WHERE \"TableDataID_CEID\" = " +
-                   std::to_string(record.GetLocalId()));
-    };
-    const auto listed = [](const TableId& table, const DbId& record) {
-        return S(ConfigurableWindowDataAccess::GetTextValue(table, record, kSub, Index(0)));
-    };
+    const auto storedName = [&](const DbId& record) { return StoredName(record); };
+    const auto listed = &ListedName;
     const std::string patientBefore = storedName(records.patient);
     const std::string consultationBefore = storedName(records.consultation);
     ConfigurableWindowDataHandler own(kConsultation, records.consultation, false, Links(), &window, added.Make(),

@@ -73,6 +73,11 @@ protected:
         return One("SELECT TextEntries_0 FROM ConfigurableWindowTableDataText WHERE TableDataID_CEID = " +
                    std::to_string(record.GetId()));
     }
+    std::string StoredCity(const DbId& record)
+    {
+        return One("SELECT PhoneticTextEntries_0 FROM ConfigurableWindowTableDataPhoneticText WHERE "
+                   "TableDataID_CEID = " + std::to_string(record.GetId()));
+    }
     std::string Count(const std::string& table, const std::string& where)
     {
         return One("SELECT COUNT(*) FROM " + table + " WHERE COALESCE(DbSyncLocallyDeleted, 0) = 0 AND " + where);
@@ -454,7 +459,7 @@ TEST_F(PartialSave, AfterAFailedSaveTheListsShowWhatIsStoredAndTheWindowWhatWasT
 {
     const DbId patient = records.patient;
     const std::string before = StoredName(patient);
-    const auto listed = [&] { return S(ConfigurableWindowDataAccess::GetTextValue(kPatient, patient, kSub, Index(0))); };
+    const auto listed = [&] { return ListedName(kPatient, patient); };
     auto handler = Open(records.consultation);
     ConfigurableWindowDataAccess& shown = handler->GetDataAccessor(kToPatient, kPatient);
     shown.SetTextEntries(MyString("Dupontel"), kSub, Index(0));
@@ -522,12 +527,9 @@ TEST_F(PartialSave, AfterAFailedSaveAnotherWindowOnTheRecordShowsWhatIsStored)
 {
     const DbId patient = records.patient;
     const std::string before = StoredName(patient);
-    const auto storedCity = [&] {
-        return One("SELECT PhoneticTextEntries_0 FROM ConfigurableWindowTableDataPhoneticText WHERE "
-                   "TableDataID_CEID = " + std::to_string(patient.GetId()));
-    };
+    const auto storedCity = [&] { return StoredCity(patient); };
     const std::string city = storedCity();
-    const auto listed = [&] { return S(ConfigurableWindowDataAccess::GetTextValue(kPatient, patient, kSub, Index(0))); };
+    const auto listed = [&] { return ListedName(kPatient, patient); };
     using Handler = ConfigurableWindowDataHandler;
     struct End {
         const char* name;
@@ -615,12 +617,9 @@ TEST_F(PartialSave, AfterAFailedFlushOnlyTheWindowsTypedInShowWhatWasTyped)
 {
     const DbId patient = records.patient;
     const std::string before = StoredName(patient);
-    const auto storedCity = [&] {
-        return One("SELECT PhoneticTextEntries_0 FROM ConfigurableWindowTableDataPhoneticText WHERE "
-                   "TableDataID_CEID = " + std::to_string(patient.GetId()));
-    };
+    const auto storedCity = [&] { return StoredCity(patient); };
     const std::string city = storedCity();
-    const auto listed = [&] { return S(ConfigurableWindowDataAccess::GetTextValue(kPatient, patient, kSub, Index(0))); };
+    const auto listed = [&] { return ListedName(kPatient, patient); };
     // The program's periodic flush, or another (a search's) when not `periodic`.
     const auto flushFails = [](bool periodic) {
         return Raises([periodic] {

@@ -66,6 +66,12 @@ inline std::string S(const MyString& text)
     return std::string(text.GetCString(), text.Size());
 }
 
+// The first name a list reads of `record` (the value readers other than the record's window).
+inline std::string ListedName(const TableId& table, const DbId& record)
+{
+    return S(ConfigurableWindowDataAccess::GetTextValue(table, record, kSub, Index(0)));
+}
+
 // Text 0: "Nom" (text), 1 "Actif" (boolean), 2 "Date" (date), 3 "Heure" (hour), 4 "Quand"
 // (date-time); phonetic 0 "Ville"; table 0 "Sexe"; buffer 0 "Photo".
 void StoreSchema();
