@@ -81,7 +81,7 @@ wxString ExceptionText(const MyException& exception)
            wxString(exception.GetDescription());
 }
 
-// A database's failure in the user's words. The server's loss is said once per loss: the reads
+// A database's failure in the user's words. The server's loss is reported once per loss: the reads
 // that fail after it, while it is still out of reach, are logged only.
 void TellFailure(const DataBase::Failure& failure)
 {
@@ -96,14 +96,14 @@ void TellFailure(const DataBase::Failure& failure)
 }
 
 // Every error that reaches the event loop from a user's path (an event handler, a queued
-// call, an idle handler, a timer) is said and the program goes on: only the user, a signal
-// or the desktop's logout ends it. What is not even an exception ends it, said first.
+// call, an idle handler, a timer) is reported and the program goes on: only the user, a signal
+// or the desktop's logout ends it. What is not even an exception ends it, reported first.
 bool HandleEventLoopError()
 {
     try {
         throw;
     } catch (const PostgresqlDataBase::Refused& refused) {
-        // A statement the user refused, on a path whose caller did not answer it: said, and
+        // A statement the user refused, on a path whose caller did not answer it: reported, and
         // the program goes on with what was not written still pending.
         MyException::Log("Application", MyException::INFO, MyString("%s", "A write was refused by the user"));
         CW::ConfigurableWindow::TellRefusedWrite(nullptr, refused);
@@ -220,7 +220,7 @@ private:
 };
 
 // The helper programs beside the program (the box of the script watch, the picture reader): a
-// missing one is said once, in the log and in a box, on the event loop's first turn. Without the
+// missing one is reported once, in the log and in a box, on the event loop's first turn. Without the
 // box a script busy where no hook reaches ends the program at its bound; without the reader no
 // picture shows.
 void TellMissingHelperPrograms(const wxString& caption)
@@ -388,8 +388,8 @@ void ApplicationObject::AskExit(int status)
         return;
     }
     // As a close of the main window: what cannot be saved is the user's to give up. A refused
-    // date the focus change just said (the click on a script's button that moved the focus
-    // is the one that ran the script) is not said again: refused, its window is brought up.
+    // date the focus change just reported (the click on a script's button that moved the focus
+    // is the one that ran the script) is not reported again: refused, its window is brought up.
     const DayFirstDatePicker::UnrepeatedRefusals saidOnce;
     if (m_mainWindow != nullptr && !m_mainWindow->IsBeingDeleted() && !m_mainWindow->SavesEveryRecordOrIsLetGo())
         return;

@@ -32,7 +32,7 @@ namespace Application {
 // object, which releases the launch's lock; the databases close with the singleton registry.
 //
 // While it lives, any other error that leaves a piece of work of the event loop (a handler, a
-// queued call, an idle handler, a timer) is said in the user's words and the program goes on:
+// queued call, an idle handler, a timer) is reported in the user's words and the program goes on:
 // it installs the EventGuard handler (Utilities/EventGuard.h), and gives back the one it found.
 class ApplicationObject : public wxEvtHandler {
 public:

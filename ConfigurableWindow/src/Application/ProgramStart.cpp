@@ -177,7 +177,7 @@ public:
     }
 
     // Once the application runs, its own handler (EventGuard) says the error and the program
-    // goes on. Before it, during the launch's own dialogs, the error is said and ends the start.
+    // goes on. Before it, during the launch's own dialogs, the error is reported and ends the start.
     bool OnExceptionInMainLoop() override
     {
         if (EventGuard::HandleInstalled())

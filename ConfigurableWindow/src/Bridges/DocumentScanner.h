@@ -18,7 +18,7 @@ class wxWindow;
 // whose largest page is more than 5 MiB (as BMP) is confirmed or dropped. On the GUI thread;
 // keeps nothing between calls. Each page is made from the samples the scanner sends, which
 // are bounded by what it announces and by "MaxImagePixels" (Platform::ScannerSession::Scan):
-// no picture file is written or decoded for it. A page refused there is said to the user
+// no picture file is written or decoded for it. A page refused there is reported to the user
 // (Prompter::Tell, the reason in the exception log) and the user is asked whether another
 // page follows.
 class DocumentScanner {

@@ -27,7 +27,7 @@
 // or the process must end.
 bool IsJVMSubProcess(int argc, wchar_t** argv, bool& ok);
 
-// What a helper's main thread does once IsJVMSubProcess said ok: the toolkit's base event
+// What a helper's main thread does once IsJVMSubProcess reported ok: the toolkit's base event
 // loop, until the connection thread ends the process. Never returns.
 [[noreturn]] void RunJVMSubProcessLoop();
 

@@ -540,7 +540,7 @@ pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask)
                     EnsureConnected(statement);
                     result.reset(Pq::PQexec(m_connection, text.c_str()));
                 } catch (const DataBase::Failure&) {
-                    // Said below as the first loss.
+                    // Reported below as the first loss.
                 }
             }
             lost = Pq::PQstatus(m_connection) != CONNECTION_OK;

@@ -45,8 +45,8 @@ public:
         using DataBase::InvalidOperation::InvalidOperation;
     };
     // A connection that could not be made: InternalError (kind Unreachable) with its usual
-    // text, and what the client library said of it (the server's own reason among it, on one
-    // line; empty when it said nothing or its text held the password).
+    // text, and what the client library reported of it (the server's own reason among it, on one
+    // line; empty when it reported nothing or its text held the password).
     class ConnectionRefused : public DataBase::InternalError {
     public:
         ConnectionRefused(const MyString& functionName, const MyString& description, const MyString& reason)

@@ -87,7 +87,7 @@ ConfigurableStringDialog::ConfigurableStringDialog(wxWindow* parent, const MyStr
                                           {0, {}, 0},
                                           {ID_SUPPRESS, wxART_DELETE, 16, "tool", "Supprimer"}}),
                 0, wxEXPAND, 0);
-    // A title that asks something ("Veuillez configurer le titre ... : ") is also said in the
+    // A title that asks something ("Veuillez configurer le titre ... : ") is also reported in the
     // body: a title bar shortens what does not fit.
     const wxString asked = wxString(title).Strip(wxString::both);
     if (asked.EndsWith(":") || asked.EndsWith("?")) {

@@ -30,7 +30,7 @@
 // "Attendre" asks again after another margin, "Quitter le logiciel" ends the process (no program
 // function is ended alone), and the box goes by itself as soon as a look comes, the ordinary
 // question following there. A box that ends without an answer (its display's connection lost or
-// refused, a signal, a crash) or that cannot be started is said once to the log and tried again
+// refused, a signal, a crash) or that cannot be started is reported once to the log and tried again
 // after another margin: only the user ends the program. Where no box can ever ask (no display,
 // or the box's program missing), or on Quitter, one line naming the script and where it was goes
 // to the standard error stream and to the log, the children the runs started (os.execute,

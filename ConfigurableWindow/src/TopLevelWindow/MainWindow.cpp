@@ -257,7 +257,7 @@ void LogUnsaved(const MyArray<ConfigurableWindow*>& windows, const char* why)
 bool MainWindow::SavesEveryRecordOrIsLetGo(const std::function<bool(wxWindow* over)>& askFirst)
 {
     std::vector<std::pair<wxTopLevelWindow*, TopLevelWindow*>> hosts = RecordHosts(*this);
-    // One question at a time: a refused text is said before anything else is asked.
+    // One question at a time: a refused text is reported before anything else is asked.
     wxTopLevelWindow* toMend = nullptr;
     for (const auto& [top, host] : hosts)
         if (!TargetWindow::ConfirmsShownTexts(*host)) {
@@ -274,7 +274,7 @@ bool MainWindow::SavesEveryRecordOrIsLetGo(const std::function<bool(wxWindow* ov
     MyArray<MyString> stored;
     for (const auto& [top, host] : hosts) {
         MyArray<MyString> storedHere;
-        // Quiet: a refused text was said above; a failure is said here, the user being there.
+        // Quiet: a refused text was reported above; a failure is reported here, the user being there.
         if (!TargetWindow::SaveAll(*host, false, true, nullptr, &storedHere, true) && unsaved == nullptr) {
             unsaved = top;
             stored = storedHere;
@@ -361,7 +361,7 @@ void MainWindow::LogEveryUnsavedRecord(const char* why)
                 if (handler->HasModifications())
                     unsaved.AddElement(window);
             } catch (const MyException&) {
-                // Unreadable: said as unsaved rather than left out.
+                // Unreadable: reported as unsaved rather than left out.
                 unsaved.AddElement(window);
             }
         }

@@ -84,7 +84,7 @@ public:
     // Shows the record `entry` in the hosted window.
     void ChangeEntry(const DbId& entry);
     // What a close of the program asks before it may go on, one question at a time: first a
-    // text some window shows and refuses is said (its window's own box, the focus put on it),
+    // text some window shows and refuses is reported (its window's own box, the focus put on it),
     // then every window of the program (this one and every other top-level host) is saved;
     // when one could not be, "Certains changements n'ont pas pu etre sauves ..." is asked over
     // it (No the default). Yes: every window forgets what could not be saved and true comes
@@ -96,7 +96,7 @@ public:
     // Where nobody may be asked (the exit path, the display lost): every window of the program
     // is saved quietly, but a record held by a text its window refuses is given up whole (its
     // window's end writes nothing of it either); each record stored (at INFO), held or lost (at
-    // ERROR) is said in the log by its table and id, never its values. Shows nothing and
+    // ERROR) is reported in the log by its table and id, never its values. Shows nothing and
     // closes no window. GUI thread.
     void StoreWhatPassesTheGates();
     // The same lines for every record with changes, none of them saved, each ending with `why`:

@@ -254,9 +254,9 @@ namespace {
 
 // A cancel writes the live edits of the window's stored records as it leaves, through the
 // save gate: while an entry of the window (its window containers' included) shows a text it
-// refused, none of them is written; that is said once, then the question. The user's No to
+// refused, none of them is written; that is reported once, then the question. The user's No to
 // one of the statements, or any failure of the write, must not leave the event loop as a
-// fault either: said, then the question. Oui forgets the edits of every window of the host (none of them is written
+// fault either: reported, then the question. Oui forgets the edits of every window of the host (none of them is written
 // later, by their ends neither), Non keeps the window open with them. True when the window
 // may go.
 template <class Host>
@@ -273,7 +273,7 @@ bool LeaveCancelled(Host& host, ConfigurableWindow* window)
             ConfigurableWindow::TellRefusedWrite(&host, refused);
         } catch (const MyException& failure) {
             // Any other failure of that write (a trigger, a full disk, another program's
-            // lock, the server gone) was rolled back with the edits kept: said in the user's
+            // lock, the server gone) was rolled back with the edits kept: reported in the user's
             // words, then the same question; "Reessayer" writes them again.
             again = ConfigurableWindow::TellFailedWrite(&host, failure, true);
         }
@@ -370,7 +370,7 @@ bool TargetWindow::SaveAll(TopLevelWindow& host, bool force, bool quiet, MyArray
                 modified = handler != nullptr && handler->HasModifications();
                 done = window.Save(isHosted ? force : false, quiet);
             } catch (const PostgresqlDataBase::Refused& refused) {
-                // The user's own No: said, never a fault to log.
+                // The user's own No: reported, never a fault to log.
                 ConfigurableWindow::TellRefusedWrite(dynamic_cast<wxWindow*>(&host), refused);
             } catch (const MyException& e) {
                 // Rolled back, the changes still pending.

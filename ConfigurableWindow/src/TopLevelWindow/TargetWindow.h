@@ -151,9 +151,9 @@ public:
 
     // Saves every window `host` lists: the hosted one with `force`, each other one with its
     // own data handler (a tabbed search's) with false; windows that cannot store data are
-    // passed over. `quiet` is handed to the windows' saves (a refused text is marked, not said
-    // again). A statement the user refused is said over the host; any other save that
-    // raises (a quiet one: a loud one says its failure itself) is said over the host when
+    // passed over. `quiet` is handed to the windows' saves (a refused text is marked, not reported
+    // again). A statement the user refused is reported over the host; any other save that
+    // raises (a quiet one: a loud one says its failure itself) is reported over the host when
     // `tellFailures` (the user is there: "Reessayer" saves that window again), else logged;
     // both count as failed, and the failed windows are appended to
     // `failed` when given. True when all succeeded; otherwise `stored`, when given, gets what

@@ -268,7 +268,7 @@ ConfigurableWindow::~ConfigurableWindow()
                                           "given up",
                                           handler.RecordForLog().GetCString()));
             } catch (...) {
-                // The save's own lines said it.
+                // The save's own lines reported it.
             }
         }
     }
@@ -442,7 +442,7 @@ void ConfigurableWindow::ChangeEntry(const DbId& entry, const MyArray<TableRelat
         return;
     ConfigurableWindowDataHandler& handler = dataHandlerHelper->GetDataHandler();
     bool ask;
-    // The record left was written by this change: said once the next one is shown, as the
+    // The record left was written by this change: reported once the next one is shown, as the
     // list may not show the one left (its criteria do not find it).
     bool wrote = false;
     if (!relationsSatisfied) {
@@ -457,7 +457,7 @@ void ConfigurableWindow::ChangeEntry(const DbId& entry, const MyArray<TableRelat
     if (ask) {
         if (!AskToLoseUnsavedChanges(this, handler.GetStoredApart()))
             return;
-        // Lost as the question said: the record left must not write them as it is left.
+        // Lost as the question warned: the record left must not write them as it is left.
         handler.DiscardChanges();
     }
     if (savedNotice != nullptr)
@@ -643,9 +643,9 @@ bool ConfigurableWindow::Save(bool force, bool quiet)
         const bool callersTransaction = ConfigurableWindowTableDataAccess::IsInTransaction();
         ConfigurableWindowDataHandler& handler = dataHandlerHelper->GetDataHandler();
         const bool saved = handler.Save(force, quiet);
-        // Said only where rows were written: a save that sent nothing stores nothing new.
+        // Reported only where rows were written: a save that sent nothing stores nothing new.
         if (saved && !quiet && !callersTransaction && handler.SaveWroteRows()) {
-            // Answered true with nothing written, a new record is still not stored: not said.
+            // Answered true with nothing written, a new record is still not stored: not reported.
             const DbId shown = dataHandlerHelper->GetDataAccessor(RelationPath(), mainTableId).GetConfigurableWindowData();
             if (shown.GetId() >= 0)
                 SaySaved();

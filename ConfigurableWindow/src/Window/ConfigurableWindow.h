@@ -233,7 +233,7 @@ public:
     // The notice of the last save, while it is shown; null before the first.
     const SavedNotice* GetSavedNotice() const { return savedNotice.get(); }
     // The save gate of the window's records (see ConfigurableWindowDataHandler): false while
-    // an entry shows a text it refused, said (unless `quiet`) with the focus put on it. True
+    // an entry shows a text it refused, reported (unless `quiet`) with the focus put on it. True
     // for a designer's layout, a search window and a window without records.
     bool ConfirmsShownTexts(bool quiet);
     // The user gave up the changes that could not be saved: none of them is written later

@@ -537,7 +537,7 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
             return false;
         } catch (const MyException& failure) {
             // Any other failure (a trigger, a full disk, the server gone, another program's
-            // lock): rolled back, said, and the changes stay pending; the program goes on.
+            // lock): rolled back, reported, and the changes stay pending; the program goes on.
             // A COMMIT of unknown outcome may have stored the records made new again: the
             // next reconnection (or the next save, if it comes first) asks the database, so
             // that none is inserted twice.

@@ -65,7 +65,7 @@ void SavedNotice::Show(std::function<bool()> holdsNow)
         if (UsesStatusLine()) {
             shown = Word();
         } else {
-            // Another window of the same top-level window may have said it already.
+            // Another window of the same top-level window may have reported it already.
             const wxString suffix = TitleSuffix();
             wxString own;
             if (former.EndsWith(suffix, &own))

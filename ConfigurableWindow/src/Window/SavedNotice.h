@@ -12,7 +12,7 @@ class wxWindow;
 namespace ConfigurableWindow {
 
 // Says in a window's top-level window that the record the window shows was just saved: in the
-// top-level window's status line when it has one, else after its title (" - Enregistre"). Said
+// top-level window's status line when it has one, else after its title (" - Enregistre"). Reported
 // whether or not a result list beside the form shows the record: the list's criteria may not
 // find it, and a record window alone has no list.
 //
@@ -36,7 +36,7 @@ public:
     void Clear();
     bool IsShown() const { return host != nullptr; }
 
-    // The word said, translated ("Enregistre"), and what the title gets after its own text.
+    // The word reported, translated ("Enregistre"), and what the title gets after its own text.
     static wxString Word();
     static wxString TitleSuffix();
 

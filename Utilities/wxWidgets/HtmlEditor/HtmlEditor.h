@@ -78,7 +78,7 @@ public:
     // Called with the kind (0 field, 1 formula, 2 conditional, 3 iteration) of each insertion
     // the page asks for, after the title event.
     void RegisterAddTagCallback(const Callback<int>& callback);
-    // True once the page said "CKEditor loaded" and its content was read back.
+    // True once the page reported "CKEditor loaded" and its content was read back.
     bool IsReady() const { return m_ready; }
 
     // A stand-alone document of `content` (HTML, or plain text shown as it is) with the style

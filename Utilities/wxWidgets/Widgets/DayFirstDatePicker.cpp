@@ -32,7 +32,7 @@ wxColour RefusedBackground()
 }
 
 // Which modal dialogs are up, the latest last: the refusal a focus change leaves to say later
-// is not said beside another question (the close's, say), whose answer settles the text
+// is not reported beside another question (the close's, say), whose answer settles the text
 // anyway; an entry of the latest dialog itself (a record window shown modally) says it.
 class QuestionsUp : public wxModalDialogHook {
 public:
@@ -246,7 +246,7 @@ bool DayFirstDatePicker::ConfirmTyped(bool quiet)
     Mark(true);
     if (quiet)
         return false;
-    // Said last for this very text, and answered, within the action that brings this gate.
+    // Reported last for this very text, and answered, within the action that brings this gate.
     const bool saidJustNow = unrepeatedScopes > 0 && m_said && m_saidText == GetTextCtrl()->GetValue() &&
                              m_saidAtPress == PressCount().count;
     if (!saidJustNow)
@@ -368,15 +368,15 @@ void DayFirstDatePicker::OnTextKillFocus(wxFocusEvent& event)
     // second digit) is not kept as the date.
     Take(m_committed);
     Mark(true);
-    // Just said by the save that gave the text the focus: not again as the focus leaves.
+    // Just reported by the save that gave the text the focus: not again as the focus leaves.
     if (m_focusGiven) {
         m_focusGiven = false;
         return;
     }
     // Not inside the focus change: the toolkit is still moving the focus. A save the focus
-    // went to may have said it first. The focus gone from the program (another program's
+    // went to may have reported it first. The focus gone from the program (another program's
     // window, the window manager moving this one, a box up) says nothing: the text stays
-    // marked, and is said when the focus moves on inside the program or at a save.
+    // marked, and is reported when the focus moves on inside the program or at a save.
     m_tellPending = true;
     CallAfter([this] {
         // One question at a time: with another up, the text stays marked and the save that

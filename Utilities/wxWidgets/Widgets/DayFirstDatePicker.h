@@ -20,7 +20,7 @@ class wxTopLevelWindow;
 // it held before the typing (notified when the typing had passed through another date), and a
 // message box says why once the focus change is over, when the focus went to another window
 // of the program (not when it left the program: another program's window, the window manager
-// moving this one; nor when ConfirmTyped said it meanwhile, or said it last and gave the text
+// moving this one; nor when ConfirmTyped reported it meanwhile, or reported it last and gave the text
 // the focus, nothing typed since).
 // The mark goes when the text reads again or a date is set or chosen. Only a picker built with
 // `allowNone` can hold no date (its empty text).
@@ -46,7 +46,7 @@ public:
     // For whatever is about to use the date held (a save): true when the text is that date;
     // false while it is refused, the text then marked and, unless `quiet`, a modal message box
     // saying why (so never from inside a focus change; inside an UnrepeatedRefusals not again
-    // when just said, below), after which the text has the focus with the whole text selected,
+    // when just reported, below), after which the text has the focus with the whole text selected,
     // for the user to mend it.
     bool ConfirmTyped(bool quiet);
 
@@ -55,7 +55,7 @@ public:
 
     // While one lives (a gate such as the program's exit, run after the user's last action),
     // ConfirmTyped(false) still refuses, marks and gives the focus, but does not say again a
-    // refusal its picker said last for the text it shows, when nothing was typed in it and no
+    // refusal its picker reported last for the text it shows, when nothing was typed in it and no
     // key or mouse button was pressed in the program since that box was answered: one box for
     // one action. GUI thread.
     class UnrepeatedRefusals {
@@ -97,8 +97,8 @@ private:
     bool m_telling = false;
     // A save's refusal gave the text the focus, and nothing was typed since.
     bool m_focusGiven = false;
-    // The text whose refusal this picker said last, and the count of the user's presses in the
-    // program when its box was answered; nothing said, or typed since: m_said false.
+    // The text whose refusal this picker reported last, and the count of the user's presses in the
+    // program when its box was answered; nothing reported, or typed since: m_said false.
     bool m_said = false;
     wxString m_saidText;
     unsigned long m_saidAtPress = 0;

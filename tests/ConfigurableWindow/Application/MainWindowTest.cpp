@@ -394,7 +394,7 @@ private:
 };
 
 // After its Yes the frame saves the hosted window's record. When the save fails (a trigger
-// refuses new records) the failure is said in the user's words, then the windows' question on
+// refuses new records) the failure is reported in the user's words, then the windows' question on
 // unsaved changes decides: No keeps the program and the edit, Yes closes losing it. A close
 // that cannot be refused asks nothing and logs.
 TEST_F(MainWindowTest, AFailedSaveOnClosingAsksBeforeTheEditIsLost)

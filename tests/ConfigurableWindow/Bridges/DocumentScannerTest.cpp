@@ -241,7 +241,7 @@ TEST_F(DocumentScannerTest, DecliningAHighDefinitionPageDropsOnlyThatAcquisition
 }
 
 // The scanner announces the page's size: one past "MaxImagePixels" is refused before it is
-// read, said to the user, and the user may scan another; nothing is written for it.
+// read, reported to the user, and the user may scan another; nothing is written for it.
 TEST_F(DocumentScannerTest, APageAnnouncingMorePixelsThanTheLimitIsRefusedWithAMessage) {
     // 80 x 100 mm at 50 dpi: about 157 x 197 pixels.
     ConfigurationManager::WriteString("General", "MaxImagePixels", "10000");

@@ -82,7 +82,7 @@ void Part(const std::string& name, const std::function<void()>& body)
     Step(name, body);
 }
 
-// Ends the part when `held` is false (Await has said why).
+// Ends the part when `held` is false (Await has reported why).
 void Must(bool held)
 {
     if (!held)

@@ -860,7 +860,7 @@ protected:
             return false;
         }
         terminal.Read();
-        // A start whose steps all passed still fails on what the toolkit said on its way.
+        // A start whose steps all passed still fails on what the toolkit reported on its way.
         for (const std::string& message : terminal.ToolkitMessages())
             ADD_FAILURE() << "the start " << start << " wrote a toolkit message in the step " << message;
         const long long took = std::chrono::duration_cast<Ms>(Clock::now() - began).count();
@@ -954,7 +954,7 @@ protected:
 
     // The README's application installed and designed under a window manager (openbox), then
     // the user's starts `uses` on it, each while the ones before it went well; false when a
-    // start failed (the failure said).
+    // start failed (the failure reported).
     // `logLevel`, when given, is the "LogLevel" of the user's starts.
     bool ReadmeUnderAWindowManager(std::initializer_list<const char*> uses, const char* logLevel = nullptr)
     {
@@ -1006,7 +1006,7 @@ protected:
     }
 
     // The last start's lines of the log (written to the standard error for whoever reads the
-    // run): the loss of `display` said once at ERROR, `recordLine` once, the end once at ERROR,
+    // run): the loss of `display` reported once at ERROR, `recordLine` once, the end once at ERROR,
     // no display asked for after the loss, none of `typed`.
     void ExpectTheDisplayLossLogged(const std::string& display, const std::string& recordLine,
                                     const std::vector<const char*>& typed)
@@ -1292,7 +1292,7 @@ TEST_F(EndToEnd, APersonsDayUnderAWindowManager)
 
 // The README's application under a window manager (openbox), a user's start over a stored
 // patient: a trigger that refuses the patient's save, another program holding the cache's
-// lock; each said in one box, the program running on, nothing of the failed save stored and
+// lock; each reported in one box, the program running on, nothing of the failed save stored and
 // the edit kept, then stored (by "Reessayer" once the lock is gone).
 TEST_F(EndToEnd, AFailedSaveIsSaidAndTheProgramGoesOn)
 {
@@ -1303,7 +1303,7 @@ TEST_F(EndToEnd, AFailedSaveIsSaidAndTheProgramGoesOn)
 
 // The README's application under a window manager (openbox), a user's start after another
 // program took the name of one of the cache's readable views for a table of its own: the views
-// made on the event loop's first turn fail, which is said in one box; the program runs on, a
+// made on the event loop's first turn fail, which is reported in one box; the program runs on, a
 // patient typed and saved is stored, and the table of the other program is left as it was.
 TEST_F(EndToEnd, AQueuedCallsFailureIsSaidAndTheProgramGoesOn)
 {
@@ -1446,7 +1446,7 @@ TEST_F(EndToEnd, TheDisplayLostStoresWhatPassesTheGateAndLogsWhatIsHeld)
 
 // The consultation's window shows its patient in a window container (the parent record): a
 // date accepted there, then one that does not exist, and the consultation's window closed:
-// the refusal said, then the question, Non keeps it open; the patient's row never gets the
+// the refusal reported, then the question, Non keeps it open; the patient's row never gets the
 // date last accepted; mended, the close stores both.
 TEST_F(EndToEnd, ARefusedDateInASubWindowOfTheParentRecordRefusesTheSave)
 {
@@ -1460,7 +1460,7 @@ TEST_F(EndToEnd, ARefusedDateInASubWindowOfTheParentRecordRefusesTheSave)
 // A user's start on the README's application under a window manager (openbox): Return in the
 // search's name criterion searches what it shows, a date typed there found as typed (no name
 // holds it), never every patient; a refused date says nothing while the window moves or
-// another program has the focus, and is said once the focus moves on inside the program.
+// another program has the focus, and is reported once the focus moves on inside the program.
 TEST_F(EndToEnd, TheDatesBoxAndTheSearchesFollowWhatTheScreenShowsUnderAWindowManager)
 {
     ReadmeUnderAWindowManager({"ReadmeFocusAndSearches"});
@@ -1572,7 +1572,7 @@ private:
 // write to the cache (a raising trigger, the disk full, another program's lock, the record
 // removed by another program) meets each path that writes a stored patient's edits while the
 // program stays (the save button, the periodic flush, Escape on the consultation's window and
-// its question, the station's close box, the program's close): said once, the program going on,
+// its question, the station's close box, the program's close): reported once, the program going on,
 // nothing of the record stored, the edit kept and stored whole once the failure is gone.
 TEST_F(EndToEnd, AFailureOnEachPathIsSaidOnceAndStoresNothingOfTheRecord)
 {
@@ -1672,7 +1672,7 @@ TEST_F(EndToEnd, Remote)
 }
 
 // The README's application made in remote mode, then a user's start: a new patient's first
-// statement refused by a click on Non, which refuses that statement only (its error said, the
+// statement refused by a click on Non, which refuses that statement only (its error reported, the
 // program, the window and what was typed kept, the rollback not asked, nothing on the server),
 // then the same save answered Oui, which writes it.
 TEST_F(EndToEnd, ARemoteNoRefusesThatStatementOnly)

@@ -67,7 +67,7 @@ void RemotePartialSaveOfTwoRecords();
 void ProgramCloses();
 // Under a window manager on the README's application: Return in the name criterion searches
 // what it shows (a date typed there compared as typed); a refused date left to another
-// program or while the window moves says nothing, and is said once the focus moves inside.
+// program or while the window moves says nothing, and is reported once the focus moves inside.
 void RefusedDatesFocusAndSearches();
 // Administrator mode on the list's tables: the consultation's window shows its patient in a
 // window container. A user's start: a refused date typed there refuses the consultation's save.
@@ -97,7 +97,7 @@ void PathsOut();
 // from the list while the date criterion is refused keeping the rows shown.
 void CopyAndRemovalOverARefusedDate();
 // A stored patient's saves failing on the way (a raising trigger, another program's lock): each
-// said once, the program going on, the edit kept and stored later.
+// reported once, the program going on, the edit kept and stored later.
 void SaveFailures();
 // On the application of NameWindows: each failure of a write to the cache (a raising trigger,
 // a full disk, another program's lock, the record removed by another program) on each path
@@ -115,7 +115,7 @@ void RemoteSignal();
 // is lost with the server gone, then the program left alone until the server is back.
 void LostCommitReadWhileIdle();
 // A user's start on the README's application after another program made a table named as one
-// of the cache's readable views: the start, its views' failure said in one box (around the
+// of the cache's readable views: the start, its views' failure reported in one box (around the
 // start: the table made before it, the box answered while the start runs), then a patient
 // typed and saved as after any start.
 void StartWithAViewsNameTaken(const std::function<void()>& start);

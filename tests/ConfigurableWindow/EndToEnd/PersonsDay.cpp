@@ -1,6 +1,6 @@
 // A user's start on the README's application under a window manager, as a user meets it:
 // the phonetic box ticked at the first opening, a long accented name shown whole in the search's
-// list, a save said on the title where the list does not show the record, and the question
+// list, a save reported on the title where the list does not show the record, and the question
 // asked on closing "Accueil" over a date that cannot be saved answered by Return and by
 // Escape, each keeping what was typed.
 #include <optional>
@@ -140,7 +140,7 @@ std::optional<wxPoint> DayOnCalendar(wxGenericCalendarCtrl& calendar, int day)
 }
 
 // Answers every message box captioned "Date invalide" with OK, however often the refusal is
-// said (by the focus loss and by the close alike); any other dialog goes on.
+// reported (by the focus loss and by the close alike); any other dialog goes on.
 class RefusalsAnswered : public wxModalDialogHook {
 public:
     RefusalsAnswered() { Register(); }
@@ -278,7 +278,7 @@ void Run()
     });
 
     // Mended: a patient saved under a name the search does not find left the list, and nothing
-    // said it was stored.
+    // reported it was stored.
     Step("a save the list does not show said on the title until the next edit", [&] {
         wxListCtrl& list = ResultList(station);
         wxWindow& side = station.RecordSide();
@@ -299,7 +299,7 @@ void Run()
         EXPECT_LT(LineOf(list, "Yourcenar"), 0) << "the criteria found the new patient after all";
         EXPECT_TRUE(Highlighted(list).empty());
         SaveScreenshots("persons day saved not listed");
-        // Said once however often saved; gone at the next edit.
+        // Reported once however often saved; gone at the next edit.
         use::Save(station);
         guitest::ProcessPendingEvents();
         EXPECT_EQ(Title(station), SavedTitle());

@@ -264,7 +264,7 @@ void Run()
             guitest::ProcessPendingEvents();
         }, shelltest::MessageWith(Translated("Date invalide"), Refusal()));
         EXPECT_EQ(Shown(birth), kRefused);
-        // The close box: the refusal said again, then the question; No keeps the station.
+        // The close box: the refusal reported again, then the question; No keeps the station.
         Answering([&] { station.frame->Close(); },
                   shelltest::MessageWith(Translated("Date invalide"), Refusal()),
                   shelltest::MessageWith(Translated("Changement d'entree"),
@@ -525,7 +525,7 @@ std::string RemoteReasons()
 }
 
 // The stored patient shown: `typed` into its name and a date that does not exist into its
-// birth date, then the station closed and the changes given up (the refusal said, Oui).
+// birth date, then the station closed and the changes given up (the refusal reported, Oui).
 void GiveUpAnEditOnClosing(Station& station, const std::string& typed)
 {
     auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
@@ -1035,7 +1035,7 @@ void RunInTheContainer()
 // Under a window manager: searches by Return on what the name criterion shows, a phonetic
 // criterion without a sound compared as typed; then a refused date left to another program
 // (its window activated, and the keyboard taken as a move of the window takes it) says
-// nothing and stays marked, and is said once the focus moves inside the program.
+// nothing and stays marked, and is reported once the focus moves inside the program.
 void RunFocusAndSearches()
 {
     Station station;
@@ -1109,7 +1109,7 @@ void RunFocusAndSearches()
         EXPECT_EQ(Shown(birth), kRefused);
         EXPECT_NE(text.GetBackgroundColour(), unmarked) << "the refused text is not marked";
         SaveScreenshots("refused dates the date left to another program");
-        // Back, then on to the next entry of the window: said once.
+        // Back, then on to the next entry of the window: reported once.
         display.Activate(stationWindow);
         Await("the focus back in the date", [&] {
             wxWindow* focus = wxWindow::FindFocus();
@@ -1267,7 +1267,7 @@ void RunPathsOut()
             EXPECT_GE(refusals, 1u) << "the refused date was not said";
             if (script) {
                 // One click, one box: the exit's check does not say again what the focus
-                // change said during the same click.
+                // change reported during the same click.
                 EXPECT_EQ(refusals, 1u) << testing::PrintToString(seen.seen);
             } else {
                 // Alt+F4 on the main window is an action of its own: the close may say it again.
@@ -1617,7 +1617,7 @@ struct Failure_t {
     // "Reessayer" gets "Fermer": the write stays failed).
     std::string says;
     int answer;
-    // Arms the failure over the stored patient `stored`; false (the cell left out, why said)
+    // Arms the failure over the stored patient `stored`; false (the cell left out, why reported)
     // where this machine cannot.
     std::function<bool(const std::string& stored)> arm;
     std::function<void()> disarm;
@@ -1786,7 +1786,7 @@ size_t LogLines()
 // window showing the patient's name, then its question), the station's close box and the
 // program's close. Each cell starts from a patient of its own, stored; its name and birth date
 // are typed (two banks of one record), the failure armed, the path taken. Then: the program
-// answers a real key, the failure said in one box (the flush says nothing: nobody asked for it;
+// answers a real key, the failure reported in one box (the flush says nothing: nobody asked for it;
 // it logs), the record stored as before in both banks, the window showing what was typed (a
 // cancel given up: the station showing what is stored); the failure taken away, the button's
 // save stores the edit whole, once (a removed record is made again by it). A COMMIT whose
@@ -2010,7 +2010,7 @@ void RunFailurePaths()
                     way.take(failure, [&] { return armed = failure.arm(name); });
                 }
                 if (!armed) {
-                    // Left out (said why): the edit saved as it stands, for the next cell.
+                    // Left out (reported why): the edit saved as it stands, for the next cell.
                     if (way.keeps)
                         Answering([&] { use::Save(station); });
                     return;
@@ -2379,7 +2379,7 @@ void RunStartWithAViewsNameTaken(const std::function<void()>& start)
 }
 
 // After the failure, the program does what it does after any start: a new patient typed and
-// saved is stored, nothing else said.
+// saved is stored, nothing else reported.
 void RunAfterAQueuedCallsFailure()
 {
     Station station;
@@ -2590,7 +2590,7 @@ void RunGnomeLogout()
 // ---- a COMMIT's answer lost, then the program left idle ---------------------------------------
 
 // A new patient saved by the button in remote mode while the proxy drops the COMMIT's answer
-// and stays down: the unknown outcome said and closed. Then nobody touches the program: it says
+// and stays down: the unknown outcome reported and closed. Then nobody touches the program: it says
 // nothing while the server is away, and once the server is back it reads the rows and tells,
 // in one box of its own, that they are stored; the server holds the edit once, and the next
 // save writes nothing more.

@@ -929,7 +929,7 @@ TEST_F(LuaWatch, TheHookIsSetOnTheThreadThatRunsTheState)
 
 // While the bound is far no hook is armed on any thread: script code runs at the library's own
 // speed, loops, calls, table stores and coroutine rounds setting no hook at all. A hook that came
-// (a look at the memory, the bound passed and the user said No, in the main state or in a
+// (a look at the memory, the bound passed and the user answered No, in the main state or in a
 // coroutine) goes again with its look. Run after run on one state.
 TEST_F(LuaWatch, NoHookIsArmedWhileTheBoundIsFar)
 {

@@ -580,7 +580,7 @@ TEST_F(LuaWindowModulesTest, RunawayPostCreationScriptsAreStoppedAndTheNextRunHa
     EXPECT_EQ(style & (wxYES_NO | wxCANCEL), wxYES_NO);
     EXPECT_EQ(Script("Log(tostring(leaked))").Joined(), "nil");
 
-    // A message handler that loops: once the user said Yes, no handler runs on.
+    // A message handler that loops: once the user answered Yes, no handler runs on.
     store("xpcall(function() while true do end end, function(m) while true do end end)");
     wxTEST_DIALOG(error = create("Gestionnaire"), Answer<wxMessageDialog>([](wxMessageDialog*) { return wxID_YES; }));
     EXPECT_EQ(error, "script stopped by the user after running longer than 300 ms");

@@ -592,7 +592,7 @@ TEST_F(BackupActionTest, AFailureNamesWhatThePersonKnows)
                 ::umount2(folder.c_str(), MNT_DETACH);
         }
     } unmount{small, mounted};
-    // A read-only folder for the archive: the system's reason is said.
+    // A read-only folder for the archive: the system's reason is reported.
     const fs::path readOnly = Outside("read-only");
     fs::create_directories(readOnly);
     const bool readOnlyMounted = mounted && ::mount("tmpfs", readOnly.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_RDONLY, "size=1m") == 0;

@@ -695,7 +695,7 @@ TEST_F(TargetWindowTest, ClosingTheFrameSavesAndAsksBeforeLosingChanges)
 }
 
 // Mended: a nested window with its own handler stored its record while the hosted one could
-// not be saved, and the question said every change would be lost; it names what stays.
+// not be saved, and the question warned that every change would be lost; it names what stays.
 TEST_F(TargetWindowTest, TheQuestionNamesTheRecordsOtherWindowsOfTheFrameStored)
 {
     const DbId other = StoredRecord(kConsultation, "Visite 2");

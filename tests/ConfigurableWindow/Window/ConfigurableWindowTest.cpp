@@ -615,7 +615,7 @@ TEST_F(ConfigurableWindowTest, SaveAndRemove)
 }
 
 // Mended: the record shown deleted elsewhere left the window on it.
-// Mended: after a save nothing said the record was stored where no result list showed it (a
+// Mended: after a save nothing reported the record was stored where no result list showed it (a
 // record window alone). Every path of a save, read on the host's title: what a user sees.
 TEST_F(ConfigurableWindowTest, ASaveSaysSavedOnTheTitleUntilTheNextEditOrRecord)
 {
@@ -643,7 +643,7 @@ TEST_F(ConfigurableWindowTest, ASaveSaysSavedOnTheTitleUntilTheNextEditOrRecord)
     };
     const std::vector<Way> ways{
         {"typed, saved", [&] { type("Vue"); return window->Save(false); }, true, true},
-        // Mended: said though the save sent nothing.
+        // Mended: reported though the save sent nothing.
         {"forced without a change (the save button)", [&] { return window->Save(true); }, true, false},
         {"typed, saved quietly (a close)", [&] { type("Fermee"); return window->Save(false, true); }, true, false},
         {"typed, saved inside a script's transaction (its end decides what stays)",
@@ -681,7 +681,7 @@ TEST_F(ConfigurableWindowTest, ASaveSaysSavedOnTheTitleUntilTheNextEditOrRecord)
         EXPECT_TRUE(window->Save(false, true));
     }
 
-    // Saved twice: said once; another record shown takes it away.
+    // Saved twice: reported once; another record shown takes it away.
     type("Deux fois");
     EXPECT_TRUE(window->Save(true));
     EXPECT_TRUE(window->Save(true));

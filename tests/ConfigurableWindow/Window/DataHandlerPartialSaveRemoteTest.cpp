@@ -105,7 +105,7 @@ protected:
 };
 
 // Mended: a No to one record's statement left the other record's new name stored, and the
-// question after it said the changes were lost. Either record may be the one written second.
+// question after it warned that the changes were lost. Either record may be the one written second.
 TEST_F(RemotePartialSave, ANoToOneRecordsStatementStoresNeitherAndKeepsBothPending)
 {
     if (IsSkipped())
@@ -416,7 +416,7 @@ protected:
         std::string consultations, links, stored;
     };
     // The stored patient's new consultation in `handler`, its name typed, saved while the proxy
-    // drops the COMMIT's answer and cuts the server: the failure said, the window's records of
+    // drops the COMMIT's answer and cuts the server: the failure reported, the window's records of
     // what came before cleared.
     LostCommit SaveLosingTheCommitsAnswer(ConfigurableWindowDataHandler& handler)
     {
@@ -791,7 +791,7 @@ TEST_F(RemoteLostCommit, LeftIdleTheProgramReadsTheOutcomeOnceTheServerAnswers)
         const std::string stored = One("SELECT MAX(\"entry_id\") FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = 3");
         if (!c.kept)
             RemoveOnTheServer(Admin(), stored, true);
-        // The server away: the loop runs on and nothing is said.
+        // The server away: the loop runs on and nothing is reported.
         EXPECT_FALSE(runLoopUntil([&] { return !window.outcomesSaid.empty(); }, std::chrono::milliseconds(2500)));
 
         proxy->SetDown(false);
@@ -809,7 +809,7 @@ TEST_F(RemoteLostCommit, LeftIdleTheProgramReadsTheOutcomeOnceTheServerAnswers)
             EXPECT_EQ(shown, DbId(DbId::NEW_ID));
             EXPECT_EQ(added.ids, std::vector<int32_t>{});
         }
-        // Said once: the watch is over, and the loop has nothing more to tell.
+        // Reported once: the watch is over, and the loop has nothing more to tell.
         EXPECT_FALSE(runLoopUntil([&] { return window.outcomesSaid.size() > 1; }, std::chrono::milliseconds(2500)));
 
         EXPECT_TRUE(handler.Save(false, false));

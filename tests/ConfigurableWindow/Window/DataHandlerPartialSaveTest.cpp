@@ -89,7 +89,7 @@ protected:
 };
 
 // Mended: the records written before the refused one stayed written (the consultation's new
-// name with the patient's old one), though the question then said the changes were lost;
+// name with the patient's old one), though the question then warned that the changes were lost;
 // on both paths that write a stored record's edits: the window's save, and the live edits a
 // cancel (Escape, the cancel button) writes before it closes.
 TEST_F(PartialSave, AStoredRecordsSaveRefusedOnAnyOfItsRecordsStoresNoneAndKeepsAllPending)
@@ -319,7 +319,7 @@ TEST_F(PartialSave, ALinkAnnouncedBeforeTheRefusalIsWithdrawnAndWrittenByTheNext
     handler->Remove();
 }
 
-// A save that fails for any reason but a No is said in a box in the user's words and
+// A save that fails for any reason but a No is reported in a box in the user's words and
 // answers false: nothing of it is stored, every change stays pending, no transaction stays
 // open, and once the cause is gone the next save stores it all.
 TEST_F(PartialSave, AFailedSaveIsSaidAndTheNextSaveStoresEverything)

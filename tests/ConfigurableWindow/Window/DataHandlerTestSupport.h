@@ -216,7 +216,7 @@ struct CallbackCalls {
 };
 
 // Runs a save over `window` that fails for a reason other than a user's No: true when it
-// raised nothing, answered false and said so once; what it said goes to `text` when given.
+// raised nothing, answered false and reported so once; what it reported goes to `text` when given.
 bool SaysItFailed(RecordingWindow& window, const std::function<bool()>& save, std::string* text = nullptr);
 
 }  // namespace handler_test

@@ -23,7 +23,7 @@ struct PictureRead_t {
     wxSize stored = wxDefaultSize;
     std::string reason;
     // What the library warned about while reading, for the log at its lowest level; empty
-    // when it said nothing.
+    // when it reported nothing.
     std::string warning;
     // Refused for needing more memory than the program gives its format's library: read it in
     // the picture reader instead, whose memory the system bounds.

@@ -77,7 +77,7 @@ int MapTiffBytes(thandle_t handle, void** base, toff_t* size)
 
 void UnmapTiffBytes(thandle_t, void*, toff_t) {}
 
-// What libtiff said about one picture: its first error, which becomes the refusal's reason,
+// What libtiff reported about one picture: its first error, which becomes the refusal's reason,
 // and its warnings, counted.
 struct TiffMessages_t {
     std::string error;

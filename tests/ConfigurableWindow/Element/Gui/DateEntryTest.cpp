@@ -432,7 +432,7 @@ TEST_F(DateEntryTest, EveryPathThatWritesTheRecordIsRefusedWhileItsDateTextIsRef
 }
 
 // The copy action on the stored card stands for what the card shows: refused as a save is
-// while its date text is (the refusal said, nothing created); mended, it copies.
+// while its date text is (the refusal reported, nothing created); mended, it copies.
 TEST_F(DateEntryTest, TheCopyOfACardIsRefusedWhileItsDateTextIsRefused)
 {
     AddEntry(kOrdinary, NormalGuiElement::DateType, kDate, Blob("date", Section(DateEntry::DEFAULT_NONE)));

@@ -266,7 +266,7 @@ TEST_F(InputControlsTest, DatePickerCanBeLeftEmpty)
 }
 
 // A text typed into the picker and the focus leaving it: what it then holds and shows, and
-// whether it said no. The picker holds 1 February 2000 before each text. A refused text stays
+// whether it refused it. The picker holds 1 February 2000 before each text. A refused text stays
 // as typed, marked, while the date held stays; mended, it reads and the mark goes.
 TEST_F(InputControlsTest, DatePickerReadsTypedTextsDayFirstAndRefusesTheRestKeepingItsDate)
 {
@@ -332,7 +332,7 @@ TEST_F(InputControlsTest, DatePickerReadsTypedTextsDayFirstAndRefusesTheRestKeep
 }
 
 // Inside a gate that comes after the user's last action (the program's exit), a refusal the
-// focus change said for this very text is refused without a second box, the text given the
+// focus change reported for this very text is refused without a second box, the text given the
 // focus all the same; a press in the program since, or the text typed again, says it again.
 // Outside such a gate every save says it.
 TEST_F(InputControlsTest, DatePickerGateSaysNotAgainWhatTheSameActionSaid)
@@ -371,7 +371,7 @@ TEST_F(InputControlsTest, DatePickerGateSaysNotAgainWhatTheSameActionSaid)
 }
 
 // A refused text too long for the toolkit's box (a paste of 5,000 characters without a blank)
-// is said in a box that stays inside the screen, its OK button in it.
+// is reported in a box that stays inside the screen, its OK button in it.
 TEST_F(InputControlsTest, DatePickerSaysALongRefusedTextInsideTheScreen)
 {
     const auto registry = std::make_unique<MyStaticInitialisator>();
@@ -414,7 +414,7 @@ private:
     wxTextCtrl& m_text;
 };
 
-// A refused text is said once whichever comes first, the message of the focus loss or the
+// A refused text is reported once whichever comes first, the message of the focus loss or the
 // save's (whose box takes the focus from the text); a save asked again says it again, a quiet
 // one never. A save's refusal gives the text the focus back: the focus loss that follows,
 // nothing typed, says nothing more.
@@ -444,7 +444,7 @@ TEST_F(InputControlsTest, DatePickerSaysARefusalOncePerFocusLossAndAtEachSaveAft
     {
         guitest::NoDialog none;
         EXPECT_FALSE(picker.ConfirmTyped(true));
-        // A save while the text still has the focus: its box takes it, and nothing more is said.
+        // A save while the text still has the focus: its box takes it, and nothing more is reported.
         wxTEST_DIALOG({
             EXPECT_FALSE(picker.ConfirmTyped(false));
             guitest::ProcessPendingEvents();
@@ -452,7 +452,7 @@ TEST_F(InputControlsTest, DatePickerSaysARefusalOncePerFocusLossAndAtEachSaveAft
     }
     EXPECT_EQ(text.GetValue(), "31/02/1990");
     EXPECT_TRUE(picker.GetDate().IsSameDate(wxDateTime(1, wxDateTime::Feb, 2000)));
-    // A date set by the program replaces the refused text: nothing is said of it any more.
+    // A date set by the program replaces the refused text: nothing is reported of it any more.
     leave();
     picker.SetDate(wxDateTime(3, wxDateTime::Mar, 2001));
     {
@@ -465,7 +465,7 @@ TEST_F(InputControlsTest, DatePickerSaysARefusalOncePerFocusLossAndAtEachSaveAft
 
 // The focus gone from the program (another program's window, the window manager moving this
 // one) says nothing: the text stays as typed, marked; once the focus moves on inside the
-// program the refusal is said, and a save says it again.
+// program the refusal is reported, and a save says it again.
 TEST_F(InputControlsTest, DatePickerSaysARefusalOnlyWhenTheFocusMovesInsideTheProgram)
 {
     const auto registry = std::make_unique<MyStaticInitialisator>();

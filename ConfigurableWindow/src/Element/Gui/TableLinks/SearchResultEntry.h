@@ -117,7 +117,7 @@ public:
 
 protected:
     // Searches again, unless a criterion of the window is refused (its text is not what it
-    // holds): then the rows shown stay, less the deleted one, and nothing is said.
+    // holds): then the rows shown stay, less the deleted one, and nothing is reported.
     void OnShownRecordDeleted(const DbId& id) override;
     void OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& parameters) override;
     void OnSetParameter(uint32_t& index, const ViewConfigurator::ParameterValue_t& value) override;

@@ -292,7 +292,7 @@ TEST_F(XToManyEntryTest, MenuAndUnlinkFollowTheSettingsTheRelationAndTheReadOnly
 }
 
 // Mended: a link removed from the list is gone at once, yet the question after a failed save
-// said every change since the last save would be lost; the window's handler keeps it named
+// warned that every change since the last save would be lost; the window's handler keeps it named
 // until a save completes.
 TEST_F(XToManyEntryTest, ALinkRemovedAtOnceIsNamedByTheQuestionUntilTheNextSave)
 {
