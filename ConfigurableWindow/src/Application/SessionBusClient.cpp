@@ -129,6 +129,13 @@ bool FollowSessionBus()
     const char* startupId = std::getenv("DESKTOP_AUTOSTART_ID");
     if (startupId != nullptr && !g_utf8_validate(startupId, -1, nullptr))
         startupId = nullptr;
+    // Subscribed before the registration, for every client path: a signal the manager sends
+    // right after its answer would find no subscription made after it. Handled in the GUI
+    // thread's main context (the thread-default one here), after this function: by then the
+    // client's path is known, and OnClientSignal takes only that one's.
+    g_subscription = g_dbus_connection_signal_subscribe(g_bus, kManagerName, kClientInterface, nullptr, nullptr,
+                                                        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &OnClientSignal, nullptr,
+                                                        nullptr);
     GVariant* reply = g_dbus_connection_call_sync(
         g_bus, kManagerName, kManagerPath, kManagerInterface, "RegisterClient",
         g_variant_new("(ss)", kApplicationId, startupId != nullptr ? startupId : ""), G_VARIANT_TYPE("(o)"),
@@ -146,10 +153,6 @@ bool FollowSessionBus()
     g_variant_get(reply, "(&o)", &path);
     g_clientPath = path;
     g_variant_unref(reply);
-    // Handled in the GUI thread's main context, the thread-default one here.
-    g_subscription = g_dbus_connection_signal_subscribe(g_bus, kManagerName, kClientInterface, nullptr,
-                                                        g_clientPath.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-                                                        &OnClientSignal, nullptr, nullptr);
     return true;
 }
 
