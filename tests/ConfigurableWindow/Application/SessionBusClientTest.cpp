@@ -76,9 +76,13 @@ protected:
         return true;
     }
     // The stand-in manager on that bus.
-    bool StartManager()
+    // `option`: the stand-in's command-line option, if any.
+    bool StartManager(const char* option = nullptr)
     {
-        m_manager = std::make_unique<TalkingProcess>(std::vector<std::string>{KYL_TEST_SESSION_BUS_MANAGER});
+        std::vector<std::string> command{KYL_TEST_SESSION_BUS_MANAGER};
+        if (option != nullptr)
+            command.emplace_back(option);
+        m_manager = std::make_unique<TalkingProcess>(command);
         return guitest::WaitUntil([&] { return m_manager->Told("ready"); });
     }
     static std::string FirstLine(TalkingProcess& process)
@@ -194,6 +198,21 @@ TEST_F(SessionBus, AnEndToldTwiceIsSaidOnce)
     EXPECT_TRUE(guitest::WaitUntil([] { return Platform::TerminationRequested(); }));
     EXPECT_FALSE(guitest::WaitUntil([&] { return SessionLines().size() > 1; }, milliseconds(500)))
         << testing::PrintToString(SessionLines());
+    Application::LeaveSessionBus();
+    EXPECT_TRUE(guitest::WaitUntil([&] { return m_manager->Told("unregistered"); }));
+    EXPECT_TRUE(m_manager->Told("answered end 1")) << testing::PrintToString(m_manager->Lines());
+}
+
+// Mended: a manager that ends the session as the program registers (a logout as it starts).
+// Its end, sent right after the registration's answer, came before the subscription and was
+// dropped: never taken, never answered.
+TEST_F(SessionBus, AnEndSentRightAfterTheRegistrationIsTaken)
+{
+    ASSERT_TRUE(StartBus());
+    ASSERT_TRUE(StartManager("--end-on-register"));
+    ASSERT_TRUE(Application::FollowSessionBus());
+    EXPECT_TRUE(guitest::WaitUntil([] { return Platform::TerminationRequested(); }))
+        << testing::PrintToString(m_manager->Lines());
     Application::LeaveSessionBus();
     EXPECT_TRUE(guitest::WaitUntil([&] { return m_manager->Told("unregistered"); }));
     EXPECT_TRUE(m_manager->Told("answered end 1")) << testing::PrintToString(m_manager->Lines());

@@ -12,7 +12,8 @@
 // A line on the standard input sends every client the signal it names ("query":
 // QueryEndSession, "end": EndSession, both with flags 0; "cancel": CancelEndSession; "stop":
 // Stop). It ends once its standard input closes and no client is left, when the bus goes, or
-// after 10 minutes.
+// after 10 minutes. Given "--end-on-register", it sends EndSession right after each
+// registration's answer (a logout as the program starts).
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <glib.h>
@@ -62,6 +63,8 @@ unsigned g_next = 1;
 bool g_input = true;
 // The last of QueryEndSession and EndSession sent: what an answer answers.
 std::string g_asked = "query";
+// Set from the command line: EndSession sent right after each registration.
+bool g_endOnRegister = false;
 std::string g_typed;
 
 void Say(const std::string& line)
@@ -111,6 +114,8 @@ void OnClientCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, co
 
 const GDBusInterfaceVTable kClientVTable = {&OnClientCall, nullptr, nullptr, {}};
 
+void Send(const std::string& command);
+
 void OnManagerCall(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*, const gchar* method,
                    GVariant* parameters, GDBusMethodInvocation* invocation, gpointer)
 {
@@ -128,6 +133,8 @@ void OnManagerCall(GDBusConnection* bus, const gchar* sender, const gchar*, cons
         g_clients[path] = client;
         Say(std::string("registered app_id=") + appId + " startup_id=" + startupId);
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", path.c_str()));
+        if (g_endOnRegister)
+            Send("end");
         return;
     }
     // UnregisterClient
@@ -196,8 +203,9 @@ gboolean OnDeadline(gpointer)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    g_endOnRegister = argc > 1 && std::string(argv[1]) == "--end-on-register";
     GError* error = nullptr;
     g_bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (g_bus == nullptr) {
