@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -23,66 +22,6 @@ namespace Platform {
 namespace {
 
 std::mutex g_recordMutex;
-
-std::string FirstLine(const char* file)
-{
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
-// The start time of process `pid` (in clock ticks since the boot); empty when there is none.
-std::string StartTime(const std::string& pid)
-{
-    const std::string stat = FirstLine(("/proc/" + pid + "/stat").c_str());
-    // The command name, in parentheses, may hold spaces: count fields after its end.
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return std::string();
-    std::istringstream fields(stat.substr(close + 1));
-    std::string field;
-    // Field 3 (state) is the first after the name; the start time is field 22.
-    for (int number = 3; number <= 22 && fields >> field; ++number)
-        if (number == 22)
-            return field;
-    return std::string();
-}
-
-std::string Namespace()
-{
-    char target[128] = {};
-    const ssize_t length = ::readlink("/proc/self/ns/pid", target, sizeof target - 1);
-    return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string("unknown");
-}
-
-// This process as a record line names its writer: machine, boot, namespace, id, start.
-struct Writer {
-    std::string machine, boot, space, pid, start;
-
-    static Writer Self()
-    {
-        Writer self;
-        self.machine = FirstLine("/etc/machine-id");
-        self.boot = FirstLine("/proc/sys/kernel/random/boot_id");
-        self.space = Namespace();
-        self.pid = std::to_string(::getpid());
-        self.start = StartTime("self");
-        return self;
-    }
-    bool Known() const { return !machine.empty() && !boot.empty() && !start.empty(); }
-    // Whether the writer `other` is certainly gone.
-    bool Outlived(const Writer& other) const
-    {
-        if (other.machine != machine)
-            return false;
-        if (other.boot != boot)
-            return true;
-        if (other.space != space)
-            return false;
-        return StartTime(other.pid) != other.start;
-    }
-};
 
 std::string Hex(const std::string& bytes)
 {
@@ -186,17 +125,36 @@ struct LockedRecord {
     }
 };
 
-std::string LineOf(const Writer& writer, const std::string& path)
+// A line: "lock", the writer's lock file and the written file, both in hex. Lines of other
+// forms (earlier versions named the writer by its machine and process) are kept untouched.
+constexpr char kLineKind[] = "lock";
+
+std::string LineOf(const std::string& lock, const std::string& path)
 {
-    return writer.machine + " " + writer.boot + " " + writer.space + " " + writer.pid + " " + writer.start + " " + Hex(path);
+    return std::string(kLineKind) + " " + Hex(lock) + " " + Hex(path);
 }
 
-bool ParseLine(const std::string& line, Writer& writer, std::string& path)
+bool ParseLine(const std::string& line, std::string& lock, std::string& path)
 {
     std::istringstream in(line);
-    std::string hex;
-    return static_cast<bool>(in >> writer.machine >> writer.boot >> writer.space >> writer.pid >> writer.start >> hex) &&
-           FromHex(hex, path);
+    std::string kind, lockHex, pathHex, rest;
+    return static_cast<bool>(in >> kind >> lockHex >> pathHex) && !(in >> rest) && kind == kLineKind &&
+           FromHex(lockHex, lock) && FromHex(pathHex, path);
+}
+
+// Whether the writer holding `lock` is gone: its lock file is missing, or its lock is free
+// (the kernel releases it when the writer's process ends, whatever namespace or machine
+// it ran in). When gone, `held` keeps the lock file open and locked for its removal.
+bool WriterGone(const std::string& lock, int& held)
+{
+    held = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (held < 0)
+        return errno == ENOENT;
+    if (::flock(held, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    ::close(held);
+    held = -1;
+    return false;
 }
 
 bool RemoveRegular(const std::string& path)
@@ -209,58 +167,77 @@ bool RemoveRegular(const std::string& path)
 
 WrittenFile::WrittenFile(std::string path) : m_path(std::move(path))
 {
-    const Writer self = Writer::Self();
-    if (!self.Known())
-        return;
     std::lock_guard<std::mutex> guard(g_recordMutex);
     LockedRecord record(true);
     if (record.fd < 0)
         return;
-    record.lines.push_back(LineOf(self, m_path));
+    // The lock is held before the line names it: a clean-up that reads the line finds it held.
+    const size_t slash = record.path.rfind('/');
+    std::string lock = record.path.substr(0, slash + 1) + ".written-lock-XXXXXX";
+    m_lockFd = ::mkostemp(lock.data(), O_CLOEXEC);
+    if (m_lockFd < 0)
+        return;
+    m_lock = lock;
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        ReleaseLock();
+        return;
+    }
+    record.lines.push_back(LineOf(m_lock, m_path));
     m_recorded = record.Write();
+    if (!m_recorded)
+        ReleaseLock();
+}
+
+void WrittenFile::ReleaseLock()
+{
+    if (m_lockFd < 0)
+        return;
+    ::unlink(m_lock.c_str());
+    ::close(m_lockFd);
+    m_lockFd = -1;
 }
 
 WrittenFile::~WrittenFile()
 {
-    if (!m_recorded)
+    if (!m_recorded) {
+        ReleaseLock();
         return;
-    const std::string line = LineOf(Writer::Self(), m_path);
+    }
+    const std::string line = LineOf(m_lock, m_path);
     std::lock_guard<std::mutex> guard(g_recordMutex);
-    LockedRecord record(false);
-    if (record.fd < 0)
-        return;
-    for (auto it = record.lines.begin(); it != record.lines.end(); ++it)
-        if (*it == line) {
-            record.lines.erase(it);
-            break;
+    {
+        LockedRecord record(false);
+        if (record.fd >= 0) {
+            for (auto it = record.lines.begin(); it != record.lines.end(); ++it)
+                if (*it == line) {
+                    record.lines.erase(it);
+                    break;
+                }
+            record.Write();
         }
-    record.Write();
+    }
+    ReleaseLock();
 }
 
 void RemoveAbandonedWrittenFiles(const std::function<void(const std::string&)>& removed)
 {
-    const Writer self = Writer::Self();
-    if (!self.Known())
-        return;
     std::lock_guard<std::mutex> guard(g_recordMutex);
     LockedRecord record(false);
     if (record.fd < 0)
         return;
     std::vector<std::string> kept;
     for (const std::string& line : record.lines) {
-        Writer writer;
-        std::string path;
-        if (!ParseLine(line, writer, path)) {
-            continue;  // not a line this program wrote whole
-        }
-        if (!self.Outlived(writer)) {
+        std::string lock, path;
+        int held = -1;
+        if (!ParseLine(line, lock, path) || !WriterGone(lock, held)) {
             kept.push_back(line);
             continue;
         }
         for (const char* suffix : {"", "-journal", "-wal", "-shm"})
             if (RemoveRegular(path + suffix) && removed)
                 removed(path + suffix);
-        // The new files made beside it: its name, '.' and mkstemp's six characters.
+        // The new files made beside it (its name, '.' and mkstemp's six characters) and the
+        // side files SQLite made beside those.
         const size_t slash = path.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
         const std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
@@ -268,13 +245,20 @@ void RemoveAbandonedWrittenFiles(const std::function<void(const std::string&)>& 
             std::vector<std::string> names;
             while (const dirent* entry = ::readdir(listing)) {
                 const std::string name = entry->d_name;
-                if (name.size() == base.size() + 6 && name.compare(0, base.size(), base) == 0)
+                if (name.size() < base.size() + 6 || name.compare(0, base.size(), base) != 0)
+                    continue;
+                const std::string after = name.substr(base.size() + 6);
+                if (after.empty() || after == "-journal" || after == "-wal" || after == "-shm")
                     names.push_back(name);
             }
             ::closedir(listing);
             for (const std::string& name : names)
                 if (RemoveRegular(folder + "/" + name) && removed)
                     removed(folder + "/" + name);
+        }
+        if (held >= 0) {
+            ::unlink(lock.c_str());
+            ::close(held);
         }
     }
     if (kept.size() == record.lines.size())

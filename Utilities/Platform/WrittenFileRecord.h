@@ -9,10 +9,12 @@
 // wrote it (another user, another machine sharing the folder, another process namespace).
 //
 // The record is one file, "<KYL_HOME>/.written-files" (the private temporary folder when
-// KYL_HOME is unset), changed under its lock (flock), and removed when it names nothing. Each line names one file with its
-// writer: the machine (/etc/machine-id), the boot (boot_id), the process namespace, the
-// process id and its start time. A writer is gone when it ran on this machine and either in
-// another boot, or in this boot, in this namespace, with no process of that id started then.
+// KYL_HOME is unset), changed under its lock (flock), and removed when it names nothing. Each
+// line names one file with its writer's lock file beside the record (".written-lock-" and six
+// characters), which the writer holds locked (flock) for as long as it writes. A writer is
+// gone when its lock file is missing or its lock is free: the kernel releases it when the
+// writer ends, whatever process namespace or machine it ran in, so no process id or machine
+// id is read. Lines of earlier versions' form are kept as they are.
 // Thread-safe.
 namespace Platform {
 
@@ -29,15 +31,19 @@ public:
     const std::string& Path() const { return m_path; }
 
 private:
+    void ReleaseLock();
+
     std::string m_path;
+    std::string m_lock;  // the lock file, held while the file is written
+    int m_lockFd = -1;
     bool m_recorded = false;
 };
 
 // Removes the files of the record whose writer is gone, with the names SQLite makes beside a
 // database (`path` followed by "-journal", "-wal" or "-shm") and the new files made beside
 // it (`path`, '.' and six characters): regular files only, links never followed. Calls
-// `removed` with each removed file's path. Lines of live writers, and those of writers it
-// cannot judge (another machine or namespace), stay.
+// `removed` with each removed file's path. Lines of live writers (their lock held), and those
+// it cannot judge, stay.
 void RemoveAbandonedWrittenFiles(const std::function<void(const std::string&)>& removed);
 
 }  // namespace Platform

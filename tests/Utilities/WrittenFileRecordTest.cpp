@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <sched.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +71,7 @@ TEST_F(WrittenFileRecordTest, OnlyWhatAGoneWriterRecordedIsRemoved) {
     const fs::path killed = Made(".backup-copy-aaaaaa");
     Made(".backup-copy-aaaaaa-journal");
     Made(".backup-copy-aaaaaa.Xy12Zq");  // a copy made beside it
+    Made(".backup-copy-aaaaaa.Xy12Zq-journal");  // and SQLite's journal of that copy
     Made(".backup-copy-aaaaaa.longer-than-six");
     RecordedByAKilledWriter(killed);
     const fs::path unrecorded = Made(".0badf00d.tmp");
@@ -79,7 +82,7 @@ TEST_F(WrittenFileRecordTest, OnlyWhatAGoneWriterRecordedIsRemoved) {
         std::ofstream(m_home / ".written-files", std::ios::app)
             << "0123456789abcdef0123456789abcdef boot pid:[1] 1 1 " << "2f6e6f77686572652e746d70\n";
         EXPECT_EQ(Removed(), (std::vector<std::string>{".backup-copy-aaaaaa", ".backup-copy-aaaaaa-journal",
-                                                       ".backup-copy-aaaaaa.Xy12Zq"}));
+                                                       ".backup-copy-aaaaaa.Xy12Zq", ".backup-copy-aaaaaa.Xy12Zq-journal"}));
         EXPECT_TRUE(fs::exists(live));
     }
     EXPECT_TRUE(fs::exists(unrecorded));
@@ -89,6 +92,57 @@ TEST_F(WrittenFileRecordTest, OnlyWhatAGoneWriterRecordedIsRemoved) {
     std::ifstream record(m_home / ".written-files");
     const std::string text((std::istreambuf_iterator<char>(record)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "0123456789abcdef0123456789abcdef boot pid:[1] 1 1 2f6e6f77686572652e746d70\n");
+}
+
+// A writer is judged by the lock it holds while it writes: a clean-up run beside it, in this
+// process or in a process namespace of its own that sees none of the writer's ids, leaves its
+// file; once the writer is killed, the next clean-up removes it and its lock file.
+TEST_F(WrittenFileRecordTest, ALiveWriterIsToldByItsLockInAnyNamespace) {
+    const fs::path written = Made(".a1b2c3d4.tmp");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        Platform::WrittenFile file(written.string());
+        const char byte = 1;
+        (void)!::write(ready[1], &byte, 1);
+        for (;;)
+            ::pause();
+    }
+    ASSERT_GT(writer, 0);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_TRUE(Removed().empty());
+    // The clean-up as pid 1 of a new namespace, whose /proc still shows the outer one.
+    const pid_t outer = ::fork();
+    if (outer == 0) {
+        if (::unshare(CLONE_NEWPID) != 0)
+            ::_exit(2);
+        const pid_t inner = ::fork();
+        if (inner == 0) {
+            bool any = false;
+            Platform::RemoveAbandonedWrittenFiles([&](const std::string&) { any = true; });
+            ::_exit(any ? 1 : 0);
+        }
+        int status = 0;
+        ::waitpid(inner, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(outer, &status, 0), outer);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        std::printf("skipped: the clean-up in a process namespace of its own (unshare refused here)\n");
+    else
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the namespaced clean-up removed a live writer's file";
+    EXPECT_TRUE(fs::exists(written));
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, &status, 0);
+    EXPECT_EQ(Removed(), std::vector<std::string>{".a1b2c3d4.tmp"});
+    for (const auto& entry : fs::directory_iterator(m_home))
+        EXPECT_EQ(entry.path().filename().string().rfind(".written-lock-", 0), std::string::npos) << entry.path();
 }
 
 TEST_F(WrittenFileRecordTest, AnEmptiedRecordIsRemoved) {
