@@ -10,6 +10,7 @@
 #include <deque>
 #include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -45,6 +46,8 @@ constexpr char kLocalHeader[] = "PK\x03\x04";
 
 // The extended timestamp extra field ("UT"), as zip tools write it.
 constexpr zip_uint16_t kTimestampField = 0x5455;
+// The NTFS times extra field, in 64 bits.
+constexpr zip_uint16_t kNtfsTimesField = 0x000A;
 
 // The character that starts `text` at `at` into `codePoint`, and its length; 0 when the bytes
 // there are not one well-formed UTF-8 character.
@@ -143,6 +146,134 @@ std::string ExistingFolder(std::string path) {
     return path.empty() ? std::string(".") : path;
 }
 
+// Reads `size` bytes at `at` of an archive; false past its end.
+using ArchiveBytes = std::function<bool(uint64_t at, void* into, size_t size)>;
+
+uint64_t Little(const unsigned char* bytes, size_t size) {
+    uint64_t value = 0;
+    for (size_t i = size; i-- > 0;)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+// Whether the archive of `size` bytes holds together as libzip's consistency check asks,
+// except where that check is stricter than the format: an entry written with a data
+// descriptor may give in its local header the sizes its writer knew (zero for the others),
+// which libzip 1.7 takes for a disagreement. Here each of the local header's checksum and
+// sizes is zero or the central record's, its name, method and date are the central record's,
+// its data descriptor gives the central checksum and sizes, and the entries' data lie one
+// after another before the central directory. True only for an archive with such an entry.
+bool HoldsTogetherWithDescriptors(const ArchiveBytes& read, uint64_t size) {
+    constexpr uint64_t kEnd = 22, kReach = kEnd + 65535;
+    const uint64_t from = size > kReach ? size - kReach : 0;
+    std::string tail(static_cast<size_t>(size - from), '\0');
+    if (size < kEnd || !read(from, tail.data(), tail.size()))
+        return false;
+    uint64_t endAt = UINT64_MAX;
+    for (size_t at = tail.rfind("PK\x05\x06"); at != std::string::npos; at = at == 0 ? std::string::npos : tail.rfind("PK\x05\x06", at - 1))
+        if (at + kEnd <= tail.size() &&
+            at + kEnd + Little(reinterpret_cast<const unsigned char*>(tail.data()) + at + 20, 2) == tail.size()) {
+            endAt = from + at;
+            break;
+        }
+    if (endAt == UINT64_MAX)
+        return false;
+    const unsigned char* end = reinterpret_cast<const unsigned char*>(tail.data()) + (endAt - from);
+    uint64_t count = Little(end + 10, 2), directorySize = Little(end + 12, 4), directory = Little(end + 16, 4);
+    uint64_t directoryEnd = endAt;
+    unsigned char locator[20], end64[56];
+    if ((count == 0xFFFF || directorySize == 0xFFFFFFFFu || directory == 0xFFFFFFFFu) && endAt >= 20 &&
+        read(endAt - 20, locator, sizeof locator) && std::memcmp(locator, "PK\x06\x07", 4) == 0 &&
+        read(Little(locator + 8, 8), end64, sizeof end64) && std::memcmp(end64, "PK\x06\x06", 4) == 0) {
+        count = Little(end64 + 32, 8);
+        directorySize = Little(end64 + 40, 8);
+        directory = Little(end64 + 48, 8);
+        directoryEnd = Little(locator + 8, 8);
+    }
+    if (directory > size || directorySize > size - directory || directory + directorySize != directoryEnd)
+        return false;
+    std::vector<unsigned char> records(static_cast<size_t>(directorySize));
+    if (!read(directory, records.data(), records.size()))
+        return false;
+    struct Span {
+        uint64_t start, end;
+    };
+    std::vector<Span> spans;
+    bool descriptorDiffers = false;
+    size_t at = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        if (at + 46 > records.size() || std::memcmp(records.data() + at, "PK\x01\x02", 4) != 0)
+            return false;
+        const unsigned char* record = records.data() + at;
+        const uint64_t nameLength = Little(record + 28, 2), extraLength = Little(record + 30, 2);
+        const size_t next = at + 46 + nameLength + extraLength + Little(record + 32, 2);
+        if (next > records.size())
+            return false;
+        const uint64_t flags = Little(record + 8, 2);
+        const uint64_t crc = Little(record + 16, 4), rawStored = Little(record + 20, 4), rawSize = Little(record + 24, 4);
+        uint64_t stored = rawStored, unpacked = rawSize, offset = Little(record + 42, 4);
+        // The 64-bit extra field holds, in this order, the fields that are full.
+        bool zip64 = false;
+        for (size_t e = at + 46 + nameLength; e + 4 <= at + 46 + nameLength + extraLength;) {
+            const uint64_t id = Little(records.data() + e, 2), length = Little(records.data() + e + 2, 2);
+            if (e + 4 + length > at + 46 + nameLength + extraLength)
+                return false;
+            if (id == 1) {
+                zip64 = true;
+                size_t field = e + 4;
+                for (uint64_t* value : {&unpacked, &stored, &offset})
+                    if (*value == 0xFFFFFFFFu && field + 8 <= e + 4 + length) {
+                        *value = Little(records.data() + field, 8);
+                        field += 8;
+                    }
+            }
+            e += 4 + length;
+        }
+        unsigned char local[30];
+        if (offset > size || !read(offset, local, sizeof local) || std::memcmp(local, kLocalHeader, 4) != 0)
+            return false;
+        const uint64_t localName = Little(local + 26, 2), localExtra = Little(local + 28, 2);
+        std::string name(static_cast<size_t>(localName), '\0');
+        if (Little(local + 4, 2) > Little(record + 6, 2) || Little(local + 8, 2) != Little(record + 10, 2) ||
+            Little(local + 10, 4) != Little(record + 12, 4) || localName != nameLength ||
+            !read(offset + 30, name.data(), name.size()) || std::memcmp(name.data(), record + 46, name.size()) != 0)
+            return false;
+        const bool descriptor = (Little(local + 6, 2) & 8) != 0 && (flags & 8) != 0;
+        const uint64_t localValues[3] = {Little(local + 14, 4), Little(local + 18, 4), Little(local + 22, 4)};
+        const uint64_t centralValues[3] = {crc, rawStored, rawSize};
+        for (int v = 0; v < 3; ++v)
+            if (localValues[v] != centralValues[v]) {
+                if (!descriptor || localValues[v] != 0)
+                    return false;
+                descriptorDiffers = true;
+            }
+        const uint64_t data = offset + 30 + localName + localExtra;
+        if (data > size || stored > size - data)
+            return false;
+        uint64_t dataEnd = data + stored;
+        if (descriptor) {
+            // With its signature or without; sizes of 8 bytes where the entry has 64-bit ones.
+            unsigned char bytes[28] = {};
+            const uint64_t available = std::min<uint64_t>(sizeof bytes, size - dataEnd);
+            if (!read(dataEnd, bytes, static_cast<size_t>(available)))
+                return false;
+            const size_t skip = std::memcmp(bytes, "PK\x07\x08", 4) == 0 ? 4 : 0;
+            const size_t width = zip64 ? 8 : 4;
+            if (skip + 4 + 2 * width > available || Little(bytes + skip, 4) != crc ||
+                Little(bytes + skip + 4, width) != stored || Little(bytes + skip + 4 + width, width) != unpacked)
+                return false;
+            dataEnd += skip + 4 + 2 * width;
+        }
+        spans.push_back({offset, dataEnd});
+        at = next;
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    for (size_t i = 0; i < spans.size(); ++i)
+        if (spans[i].end > (i + 1 < spans.size() ? spans[i + 1].start : directory))
+            return false;
+    return descriptorDiffers;
+}
+
 // One archive read through libzip, opened with its consistency checks.
 class ArchiveReader {
 public:
@@ -192,10 +323,18 @@ public:
             }
         }
         // Read again without the checks, to tell what they refused.
+        const bool descriptors = error == ZIP_ER_INCONS && HoldsTogetherWithDescriptors([&](uint64_t at, void* into, size_t size) {
+            return ::pread(fd, into, size, static_cast<off_t>(at)) == static_cast<ssize_t>(size);
+        }, m_size);
         int ignored = ZIP_ER_OK;
         zip_t* plain = zip_fdopen(fd, 0, &ignored);
         if (plain == nullptr)
             ::close(fd);
+        if (plain != nullptr && descriptors) {
+            m_zip = plain;
+            CheckOpened();
+            return;
+        }
         Refuse(error, plain, localFirst);
     }
 
@@ -214,6 +353,16 @@ public:
         zip_error_init(&error);
         zip_t* plain = OpenBuffer(bytes, ZIP_RDONLY, &error);
         zip_error_fini(&error);
+        if (plain != nullptr && code == ZIP_ER_INCONS && HoldsTogetherWithDescriptors([&](uint64_t at, void* into, size_t size) {
+                if (at > bytes.GetSize() || size > bytes.GetSize() - at)
+                    return false;
+                std::memcpy(into, bytes.GetDataPtr() + at, size);
+                return true;
+            }, bytes.GetSize())) {
+            m_zip = plain;
+            CheckOpened();
+            return;
+        }
         Refuse(code, plain, bytes.GetSize() >= 4 && std::memcmp(bytes.GetDataPtr(), kLocalHeader, 4) == 0);
     }
 
@@ -264,20 +413,48 @@ public:
         info.method = (status.valid & ZIP_STAT_COMP_METHOD) != 0 ? status.comp_method : ZIP_CM_STORE;
         info.unixMode = unix ? attributes >> 16 : 0;
         info.isLink = unix && S_ISLNK(info.unixMode) && !info.isFolder;
-        info.modified = (status.valid & ZIP_STAT_MTIME) != 0 ? static_cast<int64_t>(status.mtime) : -1;
-        // The extended timestamp (central form: its flags, then the modification time when
-        // flagged) is in UTC and to the second, where the DOS date is local and to two.
-        zip_uint16_t length = 0;
-        const zip_uint8_t* stamp = zip_file_extra_field_get_by_id(m_zip, index, kTimestampField, 0, &length, ZIP_FL_CENTRAL);
-        if (stamp != nullptr && length >= 5 && (stamp[0] & 1) != 0)
-            info.modified = static_cast<int32_t>(static_cast<uint32_t>(stamp[1]) | static_cast<uint32_t>(stamp[2]) << 8 |
-                                                 static_cast<uint32_t>(stamp[3]) << 16 | static_cast<uint32_t>(stamp[4]) << 24);
+        info.modified = Modified(index, (status.valid & ZIP_STAT_MTIME) != 0 ? static_cast<int64_t>(status.mtime)
+                                                                              : MyZipUtility::kUnknownDate);
         const zip_int16_t central = zip_file_extra_fields_count(m_zip, index, ZIP_FL_CENTRAL);
         info.extraFields = central != 0;
         zip_uint32_t commentLength = 0;
         const char* comment = zip_file_get_comment(m_zip, index, &commentLength, ZIP_FL_ENC_RAW);
         info.comment = comment != nullptr ? std::string(comment, commentLength) : std::string();
         return info;
+    }
+
+    // The modification time of the entry `index`, whose DOS date libzip reads as `dos`: the
+    // NTFS times' 64-bit one where the archive holds it; else the extended timestamp, in UTC
+    // and to the second where the DOS date is local and to two. That one is 32 bits, signed
+    // for dates before 1970 and unsigned for those from 2038 on as writers store them: read
+    // signed unless the unsigned reading is the DOS date's day (which holds 1980 to 2107).
+    int64_t Modified(uint64_t index, int64_t dos) const {
+        for (const zip_flags_t where : {ZIP_FL_CENTRAL, ZIP_FL_LOCAL}) {
+            zip_uint16_t length = 0;
+            const zip_uint8_t* times = zip_file_extra_field_get_by_id(m_zip, index, kNtfsTimesField, 0, &length, where);
+            // Four reserved bytes, then tagged attributes: tag 1 holds the three times.
+            for (size_t at = 4; times != nullptr && at + 4 <= length;) {
+                const uint64_t tag = Little(times + at, 2), size = Little(times + at + 2, 2);
+                if (tag == 1 && size >= 8 && at + 4 + size <= length) {
+                    const uint64_t ticks = Little(times + at + 4, 8);  // 100 ns since 1601
+                    return static_cast<int64_t>(ticks / 10000000) - 11644473600;
+                }
+                at += 4 + size;
+            }
+        }
+        for (const zip_flags_t where : {ZIP_FL_CENTRAL, ZIP_FL_LOCAL}) {
+            zip_uint16_t length = 0;
+            const zip_uint8_t* stamp = zip_file_extra_field_get_by_id(m_zip, index, kTimestampField, 0, &length, where);
+            if (stamp == nullptr || length < 5 || (stamp[0] & 1) == 0)
+                continue;
+            const uint32_t raw = static_cast<uint32_t>(Little(stamp + 1, 4));
+            const int64_t asSigned = static_cast<int32_t>(raw), asUnsigned = raw;
+            constexpr int64_t kDay = 86400 + 2;
+            if (asSigned < 0 && dos != MyZipUtility::kUnknownDate && asUnsigned - dos <= kDay && dos - asUnsigned <= kDay)
+                return asUnsigned;
+            return asSigned;
+        }
+        return dos;
     }
 
     // Raises Damaged (RepeatedName) when two entries give one path, or a file's path is the
@@ -1132,8 +1309,12 @@ namespace {
 // The end record of an archive without entries: libzip writes none, it removes the file.
 constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
 
-// Stores `seconds` as the entry's extended timestamp, in both headers.
+// Stores `seconds` as the entry's extended timestamp, in both headers: 32 bits, signed
+// before 1970 and unsigned from 2038 on as other writers store them (the reader tells the two
+// apart by the DOS date). A date outside both is left to the DOS date alone.
 bool SetTimestamp(zip_t* zip, zip_uint64_t index, int64_t seconds) {
+    if (seconds < INT32_MIN || seconds > static_cast<int64_t>(UINT32_MAX))
+        return true;
     const uint32_t value = static_cast<uint32_t>(seconds);
     const zip_uint8_t field[5] = {1, static_cast<zip_uint8_t>(value), static_cast<zip_uint8_t>(value >> 8),
                                   static_cast<zip_uint8_t>(value >> 16), static_cast<zip_uint8_t>(value >> 24)};
@@ -1305,7 +1486,7 @@ bool MyZipUtility::SetComment(const std::string& comment) {
     return zip_set_archive_comment(m_output->zip, comment.data(), static_cast<zip_uint16_t>(comment.size())) == 0;
 }
 
-bool MyZipUtility::AddFolder(const std::string& name, int64_t modified) {
+bool MyZipUtility::AddFolder(const std::string& name, int64_t modified, uint32_t permissions) {
     if (m_mode != WriteMode || !m_output)
         throw InvalidMode("AddToZip", MyString("Cannot add to zip in mode %d", static_cast<int>(m_mode)));
     if (m_output->failed || !StorableName(name))
@@ -1313,8 +1494,9 @@ bool MyZipUtility::AddFolder(const std::string& name, int64_t modified) {
     const zip_int64_t index = zip_dir_add(m_output->zip, name.c_str(), ZIP_FL_ENC_UTF_8);
     const zip_uint64_t at = static_cast<zip_uint64_t>(index);
     if (index < 0 ||
-        zip_file_set_external_attributes(m_output->zip, at, 0, ZIP_OPSYS_UNIX, static_cast<zip_uint32_t>(S_IFDIR | 0755) << 16) != 0 ||
-        (modified >= 0 && (zip_file_set_mtime(m_output->zip, at, static_cast<time_t>(modified), 0) != 0 ||
+        zip_file_set_external_attributes(m_output->zip, at, 0, ZIP_OPSYS_UNIX,
+                                         static_cast<zip_uint32_t>(S_IFDIR | (permissions & 0777)) << 16) != 0 ||
+        (modified != kUnknownDate && (zip_file_set_mtime(m_output->zip, at, static_cast<time_t>(modified), 0) != 0 ||
                            !SetTimestamp(m_output->zip, at, modified))))
         return Refused();
     ++m_output->entries;
@@ -1517,68 +1699,6 @@ std::string MyZipUtility::ArchiveComment(const MyFileSystemAccess::FileName_t& a
     return reader.Comment();
 }
 
-std::set<uint16_t> MyZipUtility::MadeBy(const MyFileSystemAccess::FileName_t& archive) {
-    const ArchiveReader reader(archive, "ListEntries");
-    std::set<uint16_t> versions;
-    const int fd = ::open(Platform::ToSystemPath(FullName(archive)).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return versions;
-    const auto read = [&](uint64_t at, void* into, size_t size) {
-        return ::pread(fd, into, size, static_cast<off_t>(at)) == static_cast<ssize_t>(size);
-    };
-    const auto little = [](const unsigned char* bytes, size_t size) {
-        uint64_t value = 0;
-        for (size_t i = size; i-- > 0;)
-            value = value << 8 | bytes[i];
-        return value;
-    };
-    // The end record sits before the comment libzip read, at the archive's end (padding aside).
-    const uint64_t commentLength = reader.Comment().size();
-    unsigned char end[22];
-    uint64_t directory = 0, count = 0;
-    bool found = reader.ArchiveSize() >= 22 + commentLength;
-    const uint64_t endAt = found ? reader.ArchiveSize() - 22 - commentLength : 0;
-    found = found && read(endAt, end, sizeof end) && std::memcmp(end, "PK\x05\x06", 4) == 0;
-    if (found) {
-        directory = little(end + 16, 4);
-        count = little(end + 10, 2);
-        unsigned char locator[20], end64[56];
-        // The 64-bit end record, where the classic one cannot hold the figures.
-        if ((directory == 0xFFFFFFFFu || count == 0xFFFFu) && endAt >= 20 && read(endAt - 20, locator, sizeof locator) &&
-            std::memcmp(locator, "PK\x06\x07", 4) == 0 && read(little(locator + 8, 8), end64, sizeof end64) &&
-            std::memcmp(end64, "PK\x06\x06", 4) == 0) {
-            directory = little(end64 + 48, 8);
-            count = little(end64 + 32, 8);
-        }
-        found = count == reader.Count();
-    }
-    std::vector<unsigned char> chunk;
-    uint64_t chunkStart = 0;
-    // The bytes [at, at + size) of the file through a window of 1 MiB read in one go.
-    const auto bytes = [&](uint64_t at, size_t size) -> const unsigned char* {
-        if (at < chunkStart || at + size > chunkStart + chunk.size()) {
-            chunk.resize(std::max<size_t>(size, 1u << 20));
-            const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(at));
-            chunk.resize(got > 0 ? static_cast<size_t>(got) : 0);
-            chunkStart = at;
-            if (chunk.size() < size)
-                return nullptr;
-        }
-        return chunk.data() + (at - chunkStart);
-    };
-    for (uint64_t i = 0, at = directory; found && i < count; ++i) {
-        const unsigned char* record = bytes(at, 46);
-        if (record == nullptr || std::memcmp(record, "PK\x01\x02", 4) != 0) {
-            versions.clear();
-            break;
-        }
-        versions.insert(static_cast<uint16_t>(little(record + 4, 2)));
-        at += 46 + little(record + 28, 2) + little(record + 30, 2) + little(record + 32, 2);
-    }
-    ::close(fd);
-    return versions;
-}
-
 void MyZipUtility::ListEntries(const MyFileSystemAccess::FileName_t& archive,
                                const std::function<bool(const EntryInfo_t&)>& visit) {
     const ArchiveReader reader(archive, "ListEntries");
@@ -1663,8 +1783,9 @@ public:
         }
         const int folder = m_parentFd;
         if (info.isFolder) {
-            if (info.modified >= 0) {
-                m_folderDates.emplace_back(m_folderPaths.size(), info.modified);
+            const mode_t mode = S_ISDIR(info.unixMode) ? static_cast<mode_t>(info.unixMode & 0777) & ~m_umask : kNoMode;
+            if (info.modified != MyZipUtility::kUnknownDate || mode != kNoMode) {
+                m_folderDates.push_back(FolderDate{m_folderPaths.size(), info.modified, mode});
                 m_folderPaths.append(info.path).push_back('\0');
             }
             return;
@@ -1710,10 +1831,8 @@ public:
             // sticky, and its date.
             if (info.unixMode != 0 && S_ISREG(info.unixMode) && ::fchmod(file.fd, (info.unixMode & 0777) & ~m_umask) != 0)
                 Fail(info, errno);
-            if (info.modified >= 0) {
-                const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(info.modified), 0}};
-                ::futimens(file.fd, times);
-            }
+            if (info.modified != MyZipUtility::kUnknownDate)
+                SetDate(file.fd, info.path, info.modified);
             struct stat made;
             if (::fstat(file.fd, &made) != 0)
                 Fail(info, errno);
@@ -1731,12 +1850,13 @@ public:
         }
     }
 
-    // Dates the folders of the folder entries written, as the archive dates them: once the
-    // files inside are written, which changed their dates. Folders are reached as Write
+    // Dates the folders of the folder entries written and gives them their permission bits,
+    // as the archive holds them: once the files inside are written, which changed their dates
+    // and needed their folders writable; the deepest first. Folders are reached as Write
     // reaches them, following no link.
     void DateFolders() const {
-        for (const auto& [offset, modified] : m_folderDates) {
-            const char* path = m_folderPaths.data() + offset;
+        for (auto folder = m_folderDates.rbegin(); folder != m_folderDates.rend(); ++folder) {
+            const char* path = m_folderPaths.data() + folder->path;
             Descriptor current(::dup(m_root));
             for (const char* start = path; current.fd >= 0 && *start != '\0';) {
                 const char* end = std::strchr(start, '/');
@@ -1748,12 +1868,30 @@ public:
             }
             if (current.fd < 0)
                 continue;
-            const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(modified), 0}};
-            ::futimens(current.fd, times);
+            if (folder->mode != kNoMode && ::fchmod(current.fd, folder->mode) != 0)
+                MyException::Log("MyZipUtility", MyException::INFO,
+                                 MyString("The folder %s of the archive %s cannot get its permissions : %s",
+                                          EntryText(path).GetCString(), m_reader.Name().GetCString(), std::strerror(errno)));
+            if (folder->modified != MyZipUtility::kUnknownDate)
+                SetDate(current.fd, path, folder->modified);
         }
     }
 
 private:
+    static constexpr mode_t kNoMode = static_cast<mode_t>(-1);
+
+    // Dates the file or folder open as `fd` (the entry `path`); a date its file system cannot
+    // hold is logged, the entry kept.
+    void SetDate(int fd, const std::string& path, int64_t modified) const {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(modified), 0}};
+        if (::futimens(fd, times) != 0)
+            MyException::Log("MyZipUtility", MyException::INFO,
+                             MyString("The entry %s of the archive %s keeps the time of the restore: its date (%lld) "
+                                      "cannot be set : %s",
+                                      EntryText(path).GetCString(), m_reader.Name().GetCString(),
+                                      static_cast<long long>(modified), std::strerror(errno)));
+    }
+
     static mode_t CurrentUmask() {
         std::FILE* status = std::fopen("/proc/self/status", "re");
         unsigned value = 022;
@@ -1850,9 +1988,15 @@ private:
     FileSet m_written;
     std::string m_parentPath;  // the folder m_parentFd is open on, under the root
     int m_parentFd = -1;
-    // The folders of the folder entries, each path followed by a zero byte, and their dates.
+    // The folders of the folder entries, each path followed by a zero byte, and their dates
+    // and permission bits.
+    struct FolderDate {
+        uint64_t path;  // offset in m_folderPaths
+        int64_t modified;
+        mode_t mode;    // kNoMode: none given
+    };
     std::string m_folderPaths;
-    std::vector<std::pair<uint64_t, int64_t>> m_folderDates;
+    std::vector<FolderDate> m_folderDates;
     mode_t m_umask;
 };
 

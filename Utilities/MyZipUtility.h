@@ -157,9 +157,12 @@ public:
     // After Close: the system paths of the added files that were gone when the archive was
     // written; their entries are left out, the rest written.
     const std::vector<std::string>& LeftOut() const { return m_leftOut; }
+    // A date an entry does not give.
+    static constexpr int64_t kUnknownDate = INT64_MIN;
     // Adds the folder entry `name` (UTF-8, without the final '/'), dated `modified` (seconds
-    // since 1970) unless it is negative. Returns and raises as AddFile does.
-    bool AddFolder(const std::string& name, int64_t modified = -1);
+    // since 1970, negative before) unless it is kUnknownDate, with the permission bits
+    // `permissions`. Returns and raises as AddFile does.
+    bool AddFolder(const std::string& name, int64_t modified = kUnknownDate, uint32_t permissions = 0755);
     // Whether `name` can be stored as an entry name as it is and read back as that name:
     // not empty, well-formed UTF-8 (other bytes would be read back as another name), no
     // control character but tab, line feed and carriage return (libzip refuses the others
@@ -215,17 +218,12 @@ public:
         uint16_t method;         // the compression method (for AES entries, the one under the encryption)
         uint32_t unixMode;       // the Unix mode (type and permission bits) where made on Unix; 0 otherwise
         bool isLink;             // a symbolic link made on Unix: its data is the link's text
-        int64_t modified;        // seconds since 1970 (UTC): the extended timestamp, else the DOS date; -1 unknown
+        int64_t modified;        // seconds since 1970 (UTC), negative before: the NTFS or extended timestamp, else the DOS date; kUnknownDate unknown
         bool extraFields;        // either header carries an extra field
         std::string comment;     // the entry's comment in the central directory, as stored
     };
     // The comment of the archive (the bytes stored). Raises as ListEntries does.
     static std::string ArchiveComment(const MyFileSystemAccess::FileName_t& archive);
-    // The distinct "version made by" fields of the archive's central records: the writer's
-    // system in the high byte, the version of the format it follows in the low one (each
-    // writer has its own: libzip 63, Python's zipfile 20 or 45, the zip tool 30). Empty when
-    // the records cannot be read apart from libzip's reading. Raises as ListEntries does.
-    static std::set<uint16_t> MadeBy(const MyFileSystemAccess::FileName_t& archive);
     // Why the program cannot read the data of `entry`, to follow "is": "encrypted", or
     // "compressed by a method the program does not read (LZMA)" (with the method's name); empty
     // when it can.

@@ -417,9 +417,13 @@ TEST_F(MyZipUtilityTest, SoundArchivesOfEveryFormUnpack) {
     using zipbytes::Archive;
     using zipbytes::End;
     const std::vector<Entry> entries = {{"Tulvo.db3", "database"}, {"Pieces/scan.txt", "scan"}, {"empty/", ""}};
-    std::vector<Entry> descriptors = entries, zip64 = entries;
+    std::vector<Entry> descriptors = entries, zip64 = entries, knownSizes = entries;
     for (Entry& entry : descriptors)
         entry.descriptor = true;
+    for (Entry& entry : knownSizes) {
+        entry.descriptor = true;
+        entry.localSize = entry.data.size();
+    }
     for (Entry& entry : zip64)
         entry.zip64 = true;
     const auto withPrefix = [&](const std::string& prefix) {
@@ -439,6 +443,7 @@ TEST_F(MyZipUtilityTest, SoundArchivesOfEveryFormUnpack) {
     } cases[] = {
         {"plain", zipbytes::Build(entries)},
         {"data descriptors", zipbytes::Build(descriptors)},
+        {"data descriptors, the unpacked size known in the local header", zipbytes::Build(knownSizes)},
         {"64-bit sizes and offsets with 64-bit data descriptors", zipbytes::Build(
              [&] { auto both = zip64; for (Entry& e : both) e.descriptor = true; return both; }())},
         {"64-bit records throughout", zipbytes::Build(zip64, needed64)},
@@ -545,6 +550,13 @@ TEST_F(MyZipUtilityTest, ArchivesWithoutOneReadingAreRefusedWhole) {
         {"cut short", sound.substr(0, sound.size() - 10), Kind::DamagedDirectory, " is damaged"},
         {"no archive at all", "plain text, long enough to hold an end record of an archive", Kind::NotAZip,
          " is not a zip archive"},
+        // A data descriptor's entry is held to its central record as any other.
+        {"a local size beside a data descriptor that is not the central one",
+         [] { Entry e{"one.txt", "1"}; e.descriptor = true; e.localSize = 7; return zipbytes::Build({e}); }(),
+         Kind::HeadersDisagree, " disagrees with the local headers"},
+        {"a data descriptor whose checksum is not the central one",
+         [] { Entry e{"one.txt", "1"}; e.descriptor = true; e.localSize = 1; e.descriptorLies = true; return zipbytes::Build({e}); }(),
+         Kind::HeadersDisagree, " disagrees with the local headers"},
     };
     {
         // The zip tool's parts of one archive split at 64 KiB: the first and the last.
@@ -1198,8 +1210,9 @@ TEST_F(MyZipUtilityTest, RefusedWritesSayWhichEntryAndWhy) {
 }
 
 
-// What the archive says of each file comes back: its date and permission bits (never setuid,
-// setgid or sticky), from this writer's archives and the zip tool's alike; a link is made
+// What the archive says of each file comes back: its date (before 1970 and from 2038 on too)
+// and permission bits (never setuid, setgid or sticky), from this writer's archives and the
+// zip tool's alike, a folder's date and permission bits once what it holds is written; a link is made
 // only where its text stays inside the folder, whatever links it passes.
 TEST_F(MyZipUtilityTest, DatesModesAndLinksComeBackAsStored) {
     struct Case {
@@ -1214,6 +1227,8 @@ TEST_F(MyZipUtilityTest, DatesModesAndLinksComeBackAsStored) {
         {"group.txt", 0640, 0640, 1300000000},
         {"setuid", 04755, 0755, 1400000000},
         {"setgid", 02750, 0750, 1500000000},
+        {"1960.txt", 0644, 0644, -315619200},
+        {"2040.txt", 0644, 0644, 2208988800},
     };
     const mode_t previous = ::umask(022);
     fs::create_directories(Path("src/zdocs"));
@@ -1237,12 +1252,12 @@ TEST_F(MyZipUtilityTest, DatesModesAndLinksComeBackAsStored) {
         ASSERT_TRUE(zip.AddLink("here", "."));
         ASSERT_TRUE(zip.AddLink("escape", "here/.."));
         // A folder's date, set once what it holds is written.
-        ASSERT_TRUE(zip.AddFolder("dated", 1100000000));
+        ASSERT_TRUE(zip.AddFolder("dated", 1100000000, 0750));
         ASSERT_TRUE(zip.AddFile("dated/in.txt", Path("src/zdocs/in.txt")));
         zip.Close();
     }
     std::string output;
-    ASSERT_EQ(RunTool("cd " + Quoted(Path("src")) + " && zip -q tool.zip script.sh private.txt group.txt setuid setgid", &output), 0)
+    ASSERT_EQ(RunTool("cd " + Quoted(Path("src")) + " && zip -q tool.zip script.sh private.txt group.txt setuid setgid 1960.txt 2040.txt", &output), 0)
         << output;
     for (const std::string& archive : {Path("src/tool.zip"), Path("own.zip")}) {
         SCOPED_TRACE(archive);
@@ -1261,6 +1276,7 @@ TEST_F(MyZipUtilityTest, DatesModesAndLinksComeBackAsStored) {
     struct stat folder;
     ASSERT_EQ(::stat(Path("out/dated").c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mtim.tv_sec, 1100000000);
+    EXPECT_EQ(folder.st_mode & 07777, 0750u);
     EXPECT_EQ(fs::read_symlink(Path("out/adocs")), "zdocs");
     EXPECT_EQ(fs::read_symlink(Path("out/zdocs/up")), "..");
     EXPECT_EQ(fs::read_symlink(Path("out/here")), ".");

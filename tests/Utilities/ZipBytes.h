@@ -37,6 +37,8 @@ struct Entry {
     const char* centralName = nullptr;  // the central record's name, when not `name`
     bool badChecksum = false;           // both headers carry a wrong checksum
     bool descriptor = false;            // checksum and sizes after the data, zero in the local header
+    uint64_t localSize = 0;             // with `descriptor`: the unpacked size the local header gives (0: none)
+    bool descriptorLies = false;        // with `descriptor`: its checksum is not the central record's
     bool zip64 = false;                 // sizes (and offset) in the 64-bit extra field, 32-bit fields full
     uint16_t method = 0;                // the compression method both headers give
     std::optional<std::string> stored = {};  // the bytes as stored, when not `data` (compressed, encrypted)
@@ -45,6 +47,7 @@ struct Entry {
     std::string extra = {};             // an extra field in both headers
     uint8_t host = 3;                   // the system the central record says made it: 3 Unix, 0 DOS and Windows
     uint8_t version = 0x1E;             // the format version its writer follows, as the central record says (zip 30, libzip 63)
+    std::string comment = {};           // the entry's comment in the central record
 };
 
 // `data` as a deflate stream of stored blocks: deflated without compressing.
@@ -110,7 +113,7 @@ public:
         const uint64_t small = entry.descriptor ? 0 : entry.zip64 ? 0xFFFFFFFF : size;
         const uint64_t smallStored = entry.descriptor ? 0 : entry.zip64 ? 0xFFFFFFFF : stored.size();
         Put(m_bytes, smallStored, 4);
-        Put(m_bytes, small, 4);
+        Put(m_bytes, entry.descriptor ? entry.localSize : small, 4);
         Put(m_bytes, entry.name.size(), 2);
         Put(m_bytes, (entry.zip64 ? 20 : 0) + entry.extra.size(), 2);
         m_bytes += entry.name;
@@ -124,7 +127,7 @@ public:
         m_bytes += stored;
         if (entry.descriptor) {
             Put(m_bytes, 0x08074B50, 4);
-            Put(m_bytes, local.crc, 4);
+            Put(m_bytes, local.crc ^ (entry.descriptorLies ? 1u : 0u), 4);
             Put(m_bytes, stored.size(), entry.zip64 ? 8 : 4);
             Put(m_bytes, size, entry.zip64 ? 8 : 4);
         }
@@ -163,7 +166,7 @@ public:
             Put(m_bytes, zip64 ? 0xFFFFFFFF : size, 4);
             Put(m_bytes, record.name.size(), 2);
             Put(m_bytes, (zip64 ? 28 : 0) + local.entry.extra.size(), 2);
-            Put(m_bytes, 0, 2);
+            Put(m_bytes, local.entry.comment.size(), 2);
             Put(m_bytes, 0, 2);
             Put(m_bytes, 0, 2);
             const bool folder = !record.name.empty() && record.name.back() == '/';
@@ -178,6 +181,7 @@ public:
                 Put(m_bytes, local.offset, 8);
             }
             m_bytes += local.entry.extra;
+            m_bytes += local.entry.comment;
         }
         directory.size = m_bytes.size() - start;
         return directory;

@@ -175,18 +175,6 @@ struct BackupContents {
     std::set<std::string> copies;  // the consistent database copies: their side files are left out
 };
 
-// The backups this program wrote before it marked them: written through libzip (every
-// central record "made by" version 63 on Unix, as no other writer says), every entry with no
-// extra field, files 0644 and folders 0755; their writer copied every ".db3" file that SQLite
-// read, and stored nothing beside a copy that it needed.
-constexpr uint16_t kLibzipMadeBy = 3 << 8 | 63;
-
-bool EarlierOwnBackup(const MyZipUtility::EntryInfo_t& entry)
-{
-    const uint32_t expected = entry.isFolder ? (S_IFDIR | 0755) : (S_IFREG | 0644);
-    return !entry.extraFields && entry.unixMode == expected && entry.comment.empty();
-}
-
 // The SQLite side files a restore never writes beside a consistent copy of a database that
 // the archive holds: SQLite would take them for the copy's own and roll them in.
 bool IsSideFileOf(const std::string& path, const BackupContents& contents, std::string& database)
@@ -200,6 +188,21 @@ bool IsSideFileOf(const std::string& path, const BackupContents& contents, std::
         }
     }
     return false;
+}
+
+// The blocks of `blockSize` bytes an empty folder takes under `parent`, as its file system
+// counts them (none on a file system in memory); one when no folder can be made to tell.
+uint64_t FolderBlocks(const std::string& parent, uint64_t blockSize)
+{
+    std::string probe = parent + "/.folder-probe-XXXXXX";
+    if (mkdtemp(probe.data()) == nullptr)
+        return 1;
+    struct stat status;
+    const bool known = stat(probe.c_str(), &status) == 0;
+    rmdir(probe.c_str());
+    if (!known)
+        return 1;
+    return (static_cast<uint64_t>(status.st_blocks) * 512 + blockSize - 1) / blockSize;
 }
 
 // The rules a backup's entries are held to, in archive order, before anything is unpacked.
@@ -217,6 +220,8 @@ public:
         struct statvfs disk;
         if (statvfs(parent.c_str(), &disk) == 0 && disk.f_frsize > 0)
             m_blockSize = disk.f_frsize;
+        if (!target.empty())
+            m_folderBlocks = FolderBlocks(parent, m_blockSize);
     }
 
     // What to do with an entry: Refuse, with `error`, for one that refuses the whole backup.
@@ -224,6 +229,11 @@ public:
     MyZipUtility::Admission_t Admit(const MyZipUtility::EntryInfo_t& entry, std::string& error)
     {
         const std::string shown = ShownName(entry.name);
+        // The folder entry of the archive's root itself ("./", as an archiver of "." writes
+        // it) names the folder the restore makes.
+        if (entry.isFolder && !entry.storedAbsolute && entry.name.find("..") == std::string::npos &&
+            entry.name.find_first_not_of("./") == std::string::npos)
+            return MyZipUtility::Admission_t::LeaveOut;
         if (entry.placement == MyZipUtility::Placement_t::Outside)
             return Refuse("The backup " + m_archive + " holds a file outside its folder: " + shown, error);
         if (entry.placement == MyZipUtility::Placement_t::Unnamed)
@@ -264,7 +274,7 @@ public:
         m_announced += entry.isFolder ? 0 : entry.announcedSize;
         // What the disk gives: whole blocks to each file, an inode to each entry.
         ++m_inodes;
-        m_blocks += entry.isFolder ? 1 : (entry.announcedSize + m_blockSize - 1) / m_blockSize;
+        m_blocks += entry.isFolder ? m_folderBlocks : (entry.announcedSize + m_blockSize - 1) / m_blockSize;
         if (m_announced > m_bound || m_announced < entry.announcedSize)
             return Refuse(TooLargeMessage(m_archive, m_announced < entry.announcedSize ? 0 : m_announced), error);
         return MyZipUtility::Admission_t::Unpack;
@@ -322,6 +332,7 @@ private:
     uint64_t m_announced = 0;
     size_t m_nameMax = 255;
     uint64_t m_blockSize = 4096;
+    uint64_t m_folderBlocks = 1;  // what an empty folder takes on the target's disk
     uint64_t m_blocks = 0;
     uint64_t m_inodes = 0;
     bool m_unpacking = false;
@@ -378,32 +389,24 @@ std::string WriteRefusal(const std::string& archive, const std::string& target, 
 }
 
 // What `archive` holds and who wrote it; empty when it cannot be read (the check then says
-// why). The side files beside a database are left out only in the program's own backups: in
-// those it marked, beside the copies it marked; in those of its earlier versions, beside
-// their ".db3" files. Any other archive (a zip of the folder made by a tool after a crash)
+// why). The side files beside a database are left out only in the program's own backups,
+// told by their mark alone (the archive's comment), beside the copies it marked. Any other
+// archive (a zip of the folder made by a tool after a crash, libzip's writers included)
 // restores whole, so that SQLite recovers its databases from their journals.
 BackupContents ContentsOf(const MyFileSystemAccess::FileName_t& archive)
 {
     BackupContents contents;
     try {
-        const bool marked = MyZipUtility::ArchiveComment(archive) == ConfigurableWindow::MenuAndToolBar::BackupActionTraits::kArchiveMark;
-        bool earlier = !marked;
-        std::set<std::string> marks, databases;
+        if (MyZipUtility::ArchiveComment(archive) != ConfigurableWindow::MenuAndToolBar::BackupActionTraits::kArchiveMark)
+            return contents;
         MyZipUtility::ListEntries(archive, [&](const MyZipUtility::EntryInfo_t& entry) {
-            earlier = earlier && EarlierOwnBackup(entry);
-            if (!entry.isFolder && entry.placement == MyZipUtility::Placement_t::Inside) {
-                if (entry.comment == ConfigurableWindow::MenuAndToolBar::BackupActionTraits::kCopyMark)
-                    marks.insert(entry.path);
-                if (entry.path.size() > 4 && entry.path.compare(entry.path.size() - 4, 4, ".db3") == 0)
-                    databases.insert(entry.path);
-            }
+            if (!entry.isFolder && entry.placement == MyZipUtility::Placement_t::Inside &&
+                entry.comment == ConfigurableWindow::MenuAndToolBar::BackupActionTraits::kCopyMark)
+                contents.copies.insert(entry.path);
             return true;
         });
-        if (marked)
-            contents.copies = std::move(marks);
-        else if (earlier && MyZipUtility::MadeBy(archive) == std::set<uint16_t>{kLibzipMadeBy})
-            contents.copies = std::move(databases);
     } catch (const MyException&) {
+        contents.copies.clear();
     }
     return contents;
 }
@@ -539,6 +542,44 @@ bool CreateNewApplication(const std::string& script, const std::string& target, 
     return true;
 }
 
+namespace {
+
+// Whether `name` under `folder` is a regular file, or a link that leads to one inside `folder`.
+bool InsideFile(const std::string& folder, const std::string& name)
+{
+    std::error_code failed;
+    const std::filesystem::path path = std::filesystem::path(folder) / name;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, failed)))
+        return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, failed));
+    const std::filesystem::path real = std::filesystem::canonical(path, failed);
+    const std::filesystem::path root = std::filesystem::canonical(folder, failed);
+    if (failed || !std::filesystem::is_regular_file(real, failed))
+        return false;
+    const std::string text = real.string(), top = root.string() + "/";
+    return text.compare(0, top.size(), top) == 0;
+}
+
+// Replaces the link `name` under `folder` that leads to a file inside it by a copy of that
+// file; nothing to do for a file, or a link that leads elsewhere (the unpacking made none).
+bool OwnFileInstead(const std::string& folder, const std::string& name, std::string& error)
+{
+    const std::filesystem::path path = std::filesystem::path(folder) / name;
+    std::error_code failed;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, failed)) || !InsideFile(folder, name))
+        return true;
+    const std::filesystem::path real = std::filesystem::canonical(path, failed);
+    const std::filesystem::path copy = path.string() + ".link-copy";
+    if (!failed && std::filesystem::copy_file(real, copy, std::filesystem::copy_options::overwrite_existing, failed) && !failed &&
+        ::rename(copy.c_str(), path.c_str()) == 0)
+        return true;
+    error = "Unable to restore the " + name + " of the application : it is a link, and its copy cannot be made (" +
+            (failed ? failed.message() : std::string(std::strerror(errno))) + ")";
+    std::filesystem::remove(copy, failed);
+    return false;
+}
+
+}  // namespace
+
 bool RestoreApplication(const std::string& archive, const std::string& target, std::string& error)
 {
     Platform::SingleInstanceLock lock(LockName(target));
@@ -568,7 +609,10 @@ bool RestoreApplication(const std::string& archive, const std::string& target, s
             if (done) {
                 // The data folder of the copy is where it now lies, whatever the saved
                 // configuration named; an application that would read another is no restore.
-                if (std::filesystem::is_regular_file(std::filesystem::symlink_status(fresh + "/config.txt"))) {
+                // A configuration that is a link (kept so by a backup of an earlier version)
+                // becomes a file of its own, so that its rewrite reaches only the copy.
+                done = OwnFileInstead(fresh, "config.txt", error);
+                if (done && std::filesystem::is_regular_file(std::filesystem::symlink_status(fresh + "/config.txt"))) {
                     ConfigurationManager configuration(configPath, true);
                     configuration.WriteStringFromConf("General", "Data_Dir", ".");
                     try {
@@ -582,7 +626,7 @@ bool RestoreApplication(const std::string& archive, const std::string& target, s
                         done = false;
                     }
                 }
-                if (done && !std::filesystem::is_regular_file(std::filesystem::symlink_status(fresh + "/Tulvo.db3"))) {
+                if (done && !InsideFile(fresh, "Tulvo.db3")) {
                     error = "The backup " + archive + " holds no Tulvo.db3";
                     done = false;
                 }

@@ -41,17 +41,20 @@ bool CheckBackupArchive(const std::string& archive, std::string& error);
 // A new application in `target` (which must not exist), its database made from `script`.
 bool CreateNewApplication(const std::string& script, const std::string& target, std::string& error);
 // The backup `archive` restored into `target` (which must not exist); the restored
-// configuration's data folder becomes the application's folder. What killed backups of this
+// configuration's data folder becomes the application's folder (a "config.txt" that is a
+// link to a file inside the application becomes a copy of that file first, so that only the
+// restored application reads the rewrite; a "Tulvo.db3" that is such a link is taken for the
+// database). What killed backups of this
 // user's processes left (temporary archives, database copies) is removed first, by the record
 // of the files the program writes (Platform::RemoveAbandonedWrittenFiles), and nothing else. The rules of CheckBackupArchive are applied to the very reading that is
 // unpacked, before anything is written, with the room on `target`'s disk (what the entries
 // announce against its free bytes), and two paths that differ only by case are refused where
 // the file system of `target` takes them for one; the room on the disk counts whole blocks
-// per file and an inode per entry. SQLite's side files ("-journal", "-wal", "-shm") are left
+// per file (none to a folder where its file system gives none) and an inode per entry. SQLite's side files ("-journal", "-wal", "-shm") are left
 // out, each with a line in the log, only beside a database the program's own backup holds as
-// a consistent copy (marked so by the backup; for its earlier versions' backups, recognised by
-// their entries: no extra field, files 0644 and folders 0755 made on Unix, no comment, beside
-// a ".db3" file); every other archive restores whole, so that SQLite recovers a folder zipped
+// a consistent copy, told by the program's mark alone (the archive's comment and the copy's
+// entry comment, BackupActionTraits::kArchiveMark and kCopyMark); every other archive, another
+// libzip writer's included, restores whole, so that SQLite recovers a folder zipped
 // after a crash. Files get their dates and permission bits, links their place where they
 // stay inside the application, and everything is flushed before the move into place. The
 // entries are then streamed to the disk and counted as they unpack: past an entry's

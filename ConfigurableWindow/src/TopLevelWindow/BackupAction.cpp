@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,10 @@ const char* const kBackupBookkeepingStatements[] = {
     "DELETE FROM KylAgendaRdvSyncInfo",
     "DELETE FROM KylAgendaUserSyncInfo",
 };
+
+// The files a restore reads under these names at the folder's root.
+const char kApplicationDatabase[] = "Tulvo.db3";
+const char kApplicationConfiguration[] = "config.txt";
 
 using VisitedBackupFolders = std::set<std::pair<dev_t, ino_t>>;
 using Failure = BackupActionTraits::Failure;
@@ -148,6 +153,7 @@ struct PlannedEntry {
     bool database;            // a ".db3" name or SQLite's header: stored as its copy when SQLite reads it as a database
     uint8_t sideSuffix;       // for a side file of a database in its folder, the length of its suffix
     int64_t modified;         // a folder's date
+    uint16_t permissions = 0755;  // a folder's permission bits
 };
 
 std::string JoinEntryName(const std::string& prefix, const std::string& name)
@@ -176,6 +182,7 @@ struct BackupPlan {
     std::vector<PlannedEntry> entries;
     std::map<size_t, std::string> linkTexts;  // by entry: the text of each link entry
     std::vector<std::string> gone;      // files that went away while listed
+    std::optional<std::pair<dev_t, ino_t>> replaced;  // the archive the backup replaces, where there is one
 
     void AddLink(const std::string& name, const std::string& text)
     {
@@ -194,6 +201,28 @@ std::string RelativeLink(const std::string& from, const std::string& real)
 bool Inside(const std::string& root, const std::string& real)
 {
     return real == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0 && real[root.size()] == '/');
+}
+
+void LogPassedOver(const std::string& path, const std::string& why)
+{
+    MyException::Log("BackupAction", MyException::INFO,
+                     MyString(wxString::FromUTF8("The file " + ShownName(path) + " is " + why + ": left out of the backup")));
+}
+
+// Whether the file open as `fd` is a backup the program wrote (its archive comment is the
+// mark): an earlier backup kept in the folder is not stored in the next one.
+bool IsOwnBackup(int fd, const std::string& path)
+{
+    char start[4];
+    MyString name;
+    if (::pread(fd, start, sizeof start, 0) != static_cast<ssize_t>(sizeof start) || std::memcmp(start, "PK\x03\x04", 4) != 0 ||
+        !Platform::FromSystemPath(path, name))
+        return false;
+    try {
+        return MyZipUtility::ArchiveComment(MyFileSystemAccess::GetFileName(name)) == BackupActionTraits::kArchiveMark;
+    } catch (const MyException&) {
+        return false;
+    }
 }
 
 void LogGone(const std::string& path)
@@ -250,22 +279,30 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
         struct stat info = own;
         if (S_ISLNK(own.st_mode) && ::stat(path.c_str(), &info) != 0) {
             // A dangling link has nothing to read; any other failure would leave a file out.
-            if (errno == ENOENT || errno == ELOOP)
+            if (errno == ENOENT || errno == ELOOP) {
+                LogPassedOver(path, "a link that leads nowhere");
                 continue;
+            }
             throw Failure("Unable to read the file " + ShownName(path) + " : " + SystemError());
         }
         if (S_ISDIR(info.st_mode)) {
             if (name != kBackupSkippedFolder)
                 (S_ISLNK(own.st_mode) ? folderLinks : folders).push_back(name);
-        } else if (S_ISREG(info.st_mode) && !IsSkippedBackupFile(name)) {
+        } else if (S_ISREG(info.st_mode)) {
+            if (plan.replaced && *plan.replaced == std::make_pair(info.st_dev, info.st_ino))
+                LogPassedOver(path, "the archive this backup replaces");
+            else if (!IsSkippedBackupFile(name))
+                (S_ISLNK(own.st_mode) ? fileLinks : files).push_back(name);
+        } else {
             // Plain files only: a pipe would never end.
-            (S_ISLNK(own.st_mode) ? fileLinks : files).push_back(name);
+            LogPassedOver(path, S_ISFIFO(info.st_mode) ? "a pipe" : S_ISSOCK(info.st_mode) ? "a socket" : "a device");
         }
     }
 
     // Which files are databases, read before their side files are judged.
     std::vector<bool> isDatabase(files.size(), false);
     std::vector<bool> present(files.size(), true);
+    std::vector<bool> ownBackup(files.size(), false);
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string path = folder + "/" + files[i];
         RequireStorable("file", files[i], path);
@@ -278,7 +315,11 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
             throw Failure("Unable to read the file " + ShownName(path) + " : " + SystemError());
         // A database is copied whatever its name, so that the copy is consistent.
         isDatabase[i] = IsBackupDatabaseName(files[i]) || HasDatabaseHeader(fd);
+        // An earlier backup kept in the folder would be held by each backup after it.
+        ownBackup[i] = !isDatabase[i] && IsOwnBackup(fd, path);
         ::close(fd);
+        if (ownBackup[i])
+            LogPassedOver(path, "an earlier backup");
         if (isDatabase[i])
             databases.insert(files[i]);
     }
@@ -286,6 +327,8 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string path = folder + "/" + files[i];
         const std::string base = SideFileBase(files[i], databases);
+        if (ownBackup[i])
+            continue;
         if (!present[i]) {
             // A database's journal comes and goes while another connection writes; it is
             // never stored beside the database's copy anyway.
@@ -313,11 +356,14 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
         plan.AddLink(entryName, RelativeLink(here, real));
         return true;
     };
-    // A link to a file outside is stored as a copy.
+    // A link to a file outside is stored as a copy. So are the application's database and
+    // configuration wherever they lead: the restore opens the database under its own name,
+    // and rewrites the configuration's data folder in a file of its own.
     for (const std::string& name : fileLinks) {
         const std::string path = folder + "/" + name;
         RequireStorable("file", name, path);
-        const std::optional<bool> link = addedAsLink(path, JoinEntryName(prefix, name));
+        const bool storedAsFile = prefix.empty() && (name == kApplicationDatabase || name == kApplicationConfiguration);
+        const std::optional<bool> link = storedAsFile ? std::optional<bool>(false) : addedAsLink(path, JoinEntryName(prefix, name));
         if (!link)
             continue;
         if (!*link) {
@@ -333,8 +379,10 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
     // once its files are written).
     const auto planFolder = [&](const std::string& path, const std::string& entryName) {
         struct stat status;
-        const int64_t modified = ::stat(path.c_str(), &status) == 0 ? static_cast<int64_t>(status.st_mtim.tv_sec) : -1;
-        plan.entries.push_back(PlannedEntry{entryName, PlannedEntry::Folder, false, 0, modified});
+        const bool known = ::stat(path.c_str(), &status) == 0;
+        plan.entries.push_back(PlannedEntry{entryName, PlannedEntry::Folder, false, 0,
+                                            known ? static_cast<int64_t>(status.st_mtim.tv_sec) : MyZipUtility::kUnknownDate,
+                                            static_cast<uint16_t>(known ? status.st_mode & 0777 : 0755)});
         const BackupWalk walk = PlanBackupFolder(path, entryName, plan);
         if (walk == BackupWalk::WalkedBefore)
             plan.entries.pop_back();  // walked before: nothing was added after it
@@ -394,17 +442,22 @@ bool NoRoomFor(const std::string& folder, uint64_t bytes)
            (static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize < bytes + 65536 || (disk.f_files > 0 && disk.f_favail == 0));
 }
 
-// Copies the database at `path` into `copy`, without its bookkeeping rows. False when SQLite does not take the file for a database. A
+enum class CopyResult { Copied, NotADatabase, Gone };
+
+// Copies the database at `path` into `copy`, without its bookkeeping rows. NotADatabase when
+// SQLite does not take the file for a database, Gone when it went away before it was read. A
 // database left with a hot journal (its writer killed) is copied with that journal and the
 // copy opened for writing, so that SQLite rolls it back there: the database as it was before
 // the interrupted transaction, the original untouched.
-bool CopyBackupDatabase(const std::string& path, const BackupDatabaseCopy& copy, const std::string& folder)
+CopyResult CopyBackupDatabase(const std::string& path, const BackupDatabaseCopy& copy, const std::string& folder)
 {
     bool isDatabase = false;
     try {
         isDatabase = SQLiteDataBase::BackupSystemFile(path, copy.FullName());
-    } catch (const MyException&) {
+    } catch (const MyException& failure) {
         struct stat source;
+        if (::stat(path.c_str(), &source) != 0 && errno == ENOENT)
+            return CopyResult::Gone;
         const uint64_t size = ::stat(path.c_str(), &source) == 0 ? static_cast<uint64_t>(source.st_size) : 0;
         if (NoRoomFor(folder, size))
             throw Failure("Unable to copy the database " + ShownName(path) + " into " + ShownName(folder) +
@@ -422,14 +475,15 @@ bool CopyBackupDatabase(const std::string& path, const BackupDatabaseCopy& copy,
             }
         }
         if (!recovered)
-            throw Failure("Unable to copy the file " + ShownName(path) + " to " + copy.SystemPath());
+            throw Failure("Unable to copy the file " + ShownName(path) + " to write the backup : " +
+                          CodePage::ToUtf8(std::string_view(failure.GetDescription().GetCString(), failure.GetDescription().Size())));
         isDatabase = true;
     }
     if (!isDatabase)
-        return false;
+        return CopyResult::NotADatabase;
     // Only the program's own databases hold its synchronisation bookkeeping.
     if (!IsBackupDatabaseName(path))
-        return true;
+        return CopyResult::Copied;
     SQLiteDataBase database(MyFileSystemAccess::GetFileName(copy.FullName()));
     // Only the bookkeeping tables the copy has: a missing one is no fault.
     std::set<std::string> tables;
@@ -442,7 +496,7 @@ bool CopyBackupDatabase(const std::string& path, const BackupDatabaseCopy& copy,
         if (tables.count(table) != 0)
             database.Execute(MyString("%s", statement));
     }
-    return true;
+    return CopyResult::Copied;
 }
 
 void ShowBackupMessage(wxWindow* parent, const wxString& text, long style)
@@ -480,9 +534,19 @@ std::vector<std::string> BackupActionTraits::WriteArchive(const MyFileSystemAcce
     const std::string root = Platform::ToSystemPath(dataFolder);
     std::error_code ignored;
     plan.root = std::filesystem::canonical(root, ignored).string();
-    PlanBackupFolder(root, std::string(), plan);
-
     const std::string archiveName = Platform::ToSystemPath(MyFileSystemAccess::GetFullName(archive));
+    struct stat replaced;
+    if (::stat(archiveName.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
+        plan.replaced = std::make_pair(replaced.st_dev, replaced.st_ino);
+    PlanBackupFolder(root, std::string(), plan);
+    // What the restore would refuse is refused now, while the folder can still be mended.
+    const auto database = std::find_if(plan.entries.begin(), plan.entries.end(),
+                                       [](const PlannedEntry& entry) { return entry.name == kApplicationDatabase; });
+    if (database == plan.entries.end() || database->kind != PlannedEntry::File)
+        throw Failure("The data folder " + ShownName(root) + " holds no database " + kApplicationDatabase +
+                      (database == plan.entries.end() ? "" : " (a folder of that name)") +
+                      ": a backup of it could not be restored");
+
     const size_t slash = archiveName.rfind('/');
     const std::string archiveFolder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : archiveName.substr(0, slash);
     // The copies are read when the archive is closed: they outlive it.
@@ -507,7 +571,7 @@ std::vector<std::string> BackupActionTraits::WriteArchive(const MyFileSystemAcce
                 continue;
             }
             if (entry.kind == PlannedEntry::Folder) {
-                if (!zip.AddFolder(entry.name, entry.modified))
+                if (!zip.AddFolder(entry.name, entry.modified, entry.permissions))
                     throw Failure("Unable to add the folder " + ShownName(entry.name) + " to the archive " + archiveName);
                 continue;
             }
@@ -518,13 +582,22 @@ std::vector<std::string> BackupActionTraits::WriteArchive(const MyFileSystemAcce
             std::string comment;
             if (entry.database) {
                 copies.emplace_back(archiveFolder);
-                if (CopyBackupDatabase(path, copies.back(), archiveFolder)) {
+                const CopyResult result = CopyBackupDatabase(path, copies.back(), archiveFolder);
+                if (result == CopyResult::Copied) {
                     source = copies.back().SystemPath();
                     copied.insert(entry.name);
                     copyOf[source] = path;
                     comment = kCopyMark;
                 } else {
                     copies.pop_back();
+                }
+                if (result == CopyResult::Gone) {
+                    // Left out as a plain file that goes is, under the name the user knows;
+                    // its side files with it.
+                    copied.insert(entry.name);
+                    gone.push_back(path);
+                    LogGone(path);
+                    continue;
                 }
             }
             try {

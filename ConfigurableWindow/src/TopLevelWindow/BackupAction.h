@@ -45,14 +45,19 @@ struct BackupActionTraits {
     // holds it, every name kept (those starting with '.' too), plain files before
     // sub-folders, real sub-folders under their own names before links to folders: a link to
     // a file or folder inside `dataFolder` is stored as a link (relative), one to a file or
-    // folder outside as a copy under the link's name; each folder is walked once. Each
-    // sub-folder is a folder entry, dated as the folder, before what it holds. Each database (a ".db3" name, or
+    // folder outside as a copy under the link's name, and "Tulvo.db3" and "config.txt" at the
+    // root as copies wherever they lead (the restore reads them under their own names); each
+    // folder is walked once. Each sub-folder is a folder entry, with the folder's date and
+    // permission bits, before what it holds. Each database (a ".db3" name, or
     // SQLite's header whatever the name) is stored as its copy, made beside the archive, marked
     // kCopyMark, never with the files SQLite keeps beside it ("-journal", "-wal", "-shm"); the
     // copies of ".db3" ones without their synchronisation bookkeeping; one left with a hot
-    // journal is copied as SQLite recovers it. Other files are stored as they are. Left out: the skipped names, what is neither a file nor a folder (a
-    // pipe, a dangling link), and the files that go away during the backup, each logged and
-    // returned (system paths). Raises, before anything is written, Failure for a name the
+    // journal is copied as SQLite recovers it. Other files are stored as they are. Left out:
+    // the skipped names; logged: what is neither a file nor a folder (a pipe, a socket, a
+    // dangling link), the archive being replaced and earlier backups of the program (marked
+    // kArchiveMark) kept in the folder; logged and returned (system paths): the files and
+    // databases that go away during the backup. Raises, before anything is written, Failure
+    // for a folder without "Tulvo.db3" (a backup its restore would refuse), for a name the
     // archive cannot hold (MyZipUtility::StorableName) and for a file or folder that cannot
     // be read; then Failure for a database that cannot be copied (kept locked by another
     // connection, or no room beside the archive: "the disk is full") or a file that can no

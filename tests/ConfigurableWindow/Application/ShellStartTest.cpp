@@ -6,14 +6,19 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1021,7 +1026,8 @@ TEST_F(ShellStart, ABackupTakenWhileAnotherConnectionWritesHoldsTheCopyAlone)
 }
 
 // A backup larger than the room on the target's disk is refused before anything is written,
-// with the figures: a file system of 1 MiB mounted by the test, where it may mount one.
+// with the figures, and one that fits as that disk counts blocks restores: a file system of
+// 1 MiB mounted by the test, where it may mount one.
 TEST_F(ShellStart, AFullDiskSaysSoAndNamesTheTarget)
 {
     const fs::path small = Home() / "small";
@@ -1062,6 +1068,14 @@ TEST_F(ShellStart, AFullDiskSaysSoAndNamesTheTarget)
     EXPECT_FALSE(Application::RestoreApplication(archive.string(), target.string(), error));
     EXPECT_EQ(error.rfind("The backup " + archive.string() + " is refused: its 601 files and folders take ", 0), 0u) << error;
     EXPECT_EQ(Snapshot(Home()), withSmallFiles);
+    // Folders take no block on a file system in memory: 2,000 empty ones restore there.
+    std::vector<zipbytes::Entry> folders2000 = {{"Tulvo.db3", ReadText(source / "Tulvo.db3")}};
+    for (int i = 0; i < 2000; ++i)
+        folders2000.push_back({"Pieces/f" + std::to_string(i) + "/", ""});
+    WriteText(archive, zipbytes::Build(folders2000));
+    EXPECT_TRUE(Application::RestoreApplication(archive.string(), target.string(), error)) << error;
+    EXPECT_TRUE(fs::is_directory(target / "Pieces" / "f1999"));
+    fs::remove_all(target);
     const fs::path few = Home() / "few";
     fs::create_directories(few);
     if (::mount("tmpfs", few.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8m,nr_inodes=1000,mode=0700") != 0)
@@ -1170,8 +1184,10 @@ TEST_F(ShellStart, HardNamesAndFilesThatDeflateFarRestoreFromTheToolsArchives)
     EXPECT_TRUE(Leftovers().empty());
 }
 
-// SQLite's side files beside a database of the backup are never written beside the restored
-// copy, where SQLite would roll them in; a file of such a name beside no database is a file.
+// SQLite's side files beside a database copy of the program's own backup (told by its mark)
+// are never written beside the restored copy, where SQLite would roll them in; a file of such
+// a name beside no database is a file. The same entries without the mark (any libzip writer's
+// records) restore whole.
 TEST_F(ShellStart, SideFilesOfADatabaseAreNotRestored)
 {
     const fs::path source = Home() / "source";
@@ -1180,37 +1196,63 @@ TEST_F(ShellStart, SideFilesOfADatabaseAreNotRestored)
     const std::string database = ReadText(source / "Tulvo.db3");
     const std::string journal = "\xD9\xD5\x05\xF9\x20\xA1\x63\xD7" + std::string(504, 'j');  // a hot journal's header
     const fs::path archive = Home() / "backup.zip";
-    // As the program's earlier backups were written, through libzip.
     std::vector<zipbytes::Entry> entries = {{"Tulvo.db3-journal", journal}, {"Tulvo.db3", database}, {"Tulvo.db3-wal", "wal"},
                                             {"Tulvo.db3-shm", "shm"}, {"Pieces/History.db3", database},
                                             {"Pieces/History.db3-wal", "wal"}, {"Pieces/notes-journal", "a document"},
                                             {"Tulvo.db3-journal.txt", "a document"}};
     for (zipbytes::Entry& entry : entries)
         entry.version = 63;
-    WriteText(archive, zipbytes::Build(entries));
-    const fs::path target = ApplicationFolder();
-    fs::create_directories(target.parent_path());
-    const fs::path log = Home() / "restore.log";
-    MyException::ReconfigureLogFile(MyString("%s", log.c_str()), MyException::DEBUG);
-    const bool restored = Application::RestoreApplication(archive.string(), target.string(), error);
-    MyException::ReloadLogFile();
-    ASSERT_TRUE(restored) << error;
-    // One line for each file left out.
-    const std::string logged = ReadText(log);
-    size_t lines = 0;
-    for (size_t at = logged.find("a side file of the database"); at != std::string::npos;
-         at = logged.find("a side file of the database", at + 1))
-        ++lines;
-    EXPECT_EQ(lines, 4u) << logged;
-    EXPECT_NE(logged.find("holds Tulvo.db3-journal, a side file of the database Tulvo.db3: left out"), std::string::npos) << logged;
-    fs::remove(log);
-    std::map<std::string, std::string> expected = {{"Tulvo.db3", database},
-                                                   {"Pieces", "/"},
-                                                   {"Pieces/History.db3", database},
-                                                   {"Pieces/notes-journal", "a document"},
-                                                   {"Tulvo.db3-journal.txt", "a document"}};
-    EXPECT_EQ(Snapshot(target), expected);
-    EXPECT_EQ(Value(target / "Tulvo.db3", "PRAGMA integrity_check"), "ok");
+    const std::map<std::string, std::string> all = {{"Tulvo.db3-journal", journal}, {"Tulvo.db3", database},
+                                                    {"Tulvo.db3-wal", "wal"}, {"Tulvo.db3-shm", "shm"},
+                                                    {"Pieces", "/"}, {"Pieces/History.db3", database},
+                                                    {"Pieces/History.db3-wal", "wal"},
+                                                    {"Pieces/notes-journal", "a document"},
+                                                    {"Tulvo.db3-journal.txt", "a document"}};
+    std::map<std::string, std::string> copiesAlone = all;
+    for (const char* side : {"Tulvo.db3-journal", "Tulvo.db3-wal", "Tulvo.db3-shm", "Pieces/History.db3-wal"})
+        copiesAlone.erase(side);
+    const struct {
+        const char* what;
+        bool marked;
+        size_t leftOut;
+        std::map<std::string, std::string> restored;
+    } cases[] = {
+        {"the program's mark", true, 4, copiesAlone},
+        {"libzip's records without the mark", false, 0, all},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<zipbytes::Entry> written = entries;
+        zipbytes::End end;
+        if (c.marked) {
+            end.comment = CW::MenuAndToolBar::BackupActionTraits::kArchiveMark;
+            for (zipbytes::Entry& entry : written)
+                if (entry.name == "Tulvo.db3" || entry.name == "Pieces/History.db3")
+                    entry.comment = CW::MenuAndToolBar::BackupActionTraits::kCopyMark;
+        }
+        WriteText(archive, zipbytes::Build(written, end));
+        const fs::path target = ApplicationFolder();
+        fs::create_directories(target.parent_path());
+        const fs::path log = Home() / "restore.log";
+        MyException::ReconfigureLogFile(MyString("%s", log.c_str()), MyException::DEBUG);
+        const bool restored = Application::RestoreApplication(archive.string(), target.string(), error);
+        MyException::ReloadLogFile();
+        ASSERT_TRUE(restored) << error;
+        // One line for each file left out.
+        const std::string logged = ReadText(log);
+        size_t lines = 0;
+        for (size_t at = logged.find("a side file of the database"); at != std::string::npos;
+             at = logged.find("a side file of the database", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, c.leftOut) << logged;
+        if (c.marked) {
+            EXPECT_NE(logged.find("holds Tulvo.db3-journal, a side file of the database Tulvo.db3: left out"), std::string::npos)
+                << logged;
+        }
+        fs::remove(log);
+        EXPECT_EQ(Snapshot(target), c.restored);
+        fs::remove_all(target);
+    }
 }
 
 // Leaves `database` as a writer killed in the middle of its work leaves it: `rows` rows of
@@ -1339,8 +1381,19 @@ TEST_F(ShellStart, ToolArchivesOfAFolderLeftByAKilledWriterRestoreEveryRow)
                                      "        for name in names:\n"
                                      "            z.write(os.path.join(folder, name))\n");
     const std::string zipfile = "python3 '" + (Home() / "zipfile.py").string() + "'";
-    for (const auto& [wal, tool] : {std::pair<bool, std::string>{true, "zip -qr"}, {false, "zip -qr"}, {true, zipfile}, {false, zipfile}}) {
-        SCOPED_TRACE(std::string(wal ? "WAL, " : "rollback, ") + tool.substr(0, 7));
+    // Another program's libzip archiver with libzip's defaults, and an archiver whose deflated
+    // entries carry data descriptors (sizes the local header leaves at zero).
+    std::vector<std::string> tools = {"zip -qr", zipfile, "'" KYL_TEST_LIBZIP_ARCHIVER "'", "bsdtar --format zip -cf"};
+    if (std::system("command -v 7z >/dev/null 2>&1") == 0)
+        tools.push_back("7z a -bd -tzip -mtc=off -mtm=off -mta=off >/dev/null");
+    else
+        std::printf("skipped: the archives of 7z (not installed)\n");
+    std::vector<std::pair<bool, std::string>> cases;
+    for (const std::string& tool : tools)
+        for (const bool wal : {true, false})
+            cases.emplace_back(wal, tool);
+    for (const auto& [wal, tool] : cases) {
+        SCOPED_TRACE(std::string(wal ? "WAL, " : "rollback, ") + tool);
         const fs::path source = Home() / "source";
         std::string error;
         ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
@@ -1360,6 +1413,117 @@ TEST_F(ShellStart, ToolArchivesOfAFolderLeftByAKilledWriterRestoreEveryRow)
         fs::remove_all(source);
         fs::remove(archive);
     }
+}
+
+// The program's own backup of a folder whose configuration and database are links to files
+// inside it: both come back as files of their own, the database with its rows and the
+// configuration naming the restored folder, and the source's files are left as they were.
+TEST_F(ShellStart, ABackupOfLinkedConfigurationAndDatabaseRestoresAndOpens)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    fs::create_directories(source / "data");
+    fs::create_directories(source / "conf");
+    fs::rename(source / "Tulvo.db3", source / "data" / "real.db3");
+    fs::create_symlink("data/real.db3", source / "Tulvo.db3");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((source / "data" / "real.db3").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE Kept (n); INSERT INTO Kept VALUES (1), (2), (3);", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const std::string configuration = "[General]\nData_Dir=" + source.string() + "\n";
+    WriteText(source / "conf" / "settings.txt", configuration);
+    fs::create_symlink("conf/settings.txt", source / "config.txt");
+
+    const fs::path archive = Home() / "backup.zuk";
+    try {
+        CW::MenuAndToolBar::BackupActionTraits::WriteArchive(MyFileSystemAccess::GetFileName(MyString("%s", archive.c_str())),
+                                                             MyString("%s", source.c_str()));
+    } catch (const CW::MenuAndToolBar::BackupActionTraits::Failure& failure) {
+        FAIL() << failure.GetText();
+    }
+    const fs::path target = ApplicationFolder();
+    fs::create_directories(target.parent_path());
+    ASSERT_TRUE(Application::RestoreApplication(archive.string(), target.string(), error)) << error;
+    EXPECT_FALSE(fs::is_symlink(target / "Tulvo.db3"));
+    EXPECT_EQ(Value(target / "Tulvo.db3", "SELECT count(*) FROM Kept"), "3");
+    EXPECT_FALSE(fs::is_symlink(target / "config.txt"));
+    EXPECT_NE(ReadText(target / "config.txt").find("Data_Dir=.\n"), std::string::npos) << ReadText(target / "config.txt");
+    EXPECT_EQ(ReadText(source / "conf" / "settings.txt"), configuration);
+    EXPECT_EQ(ReadText(target / "conf" / "settings.txt"), configuration);
+}
+
+// What the backup passes over is named in the log, each on its line: a link that leads
+// nowhere, a pipe, a socket, the archive it replaces and an earlier backup kept in the folder
+// (neither stored in it). Folders keep their permission bits, files and folders dates before
+// 1970 and after 2038.
+TEST_F(ShellStart, TheBackupNamesWhatItPassesOverAndKeepsModesAndDates)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    fs::create_symlink("nowhere.txt", source / "dangling.txt");
+    ASSERT_EQ(::mkfifo((source / "pipe").c_str(), 0600), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (source / "socket").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    fs::create_directories(source / "private");
+    fs::create_directories(source / "dated");
+    fs::permissions(source / "private", fs::perms(0750));
+    const struct {
+        const char* name;
+        int64_t seconds;
+    } dates[] = {{"dated/1960.txt", -315619200}, {"dated/2040.txt", 2208988800}};
+    for (const auto& d : dates) {
+        WriteText(source / d.name, d.name);
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(d.seconds), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (source / d.name).c_str(), times, 0), 0);
+    }
+    const struct timespec folderTimes[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(2208988800), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (source / "dated").c_str(), folderTimes, 0), 0);
+
+    const auto backUp = [&](const fs::path& archive) {
+        try {
+            CW::MenuAndToolBar::BackupActionTraits::WriteArchive(MyFileSystemAccess::GetFileName(MyString("%s", archive.c_str())),
+                                                                 MyString("%s", source.c_str()));
+        } catch (const CW::MenuAndToolBar::BackupActionTraits::Failure& failure) {
+            ADD_FAILURE() << failure.GetText();
+        }
+    };
+    // An earlier backup saved inside the folder, then the backup that replaces it there.
+    backUp(source / "earlier.zuk");
+    backUp(source / "backup.zuk");
+    const fs::path log = Home() / "backup.log";
+    MyException::ReconfigureLogFile(MyString("%s", log.c_str()), MyException::DEBUG);
+    backUp(source / "backup.zuk");
+    MyException::ReloadLogFile();
+    ::close(listener);
+    const std::string logged = ReadText(log);
+    for (const std::string line : {"dangling.txt is a link that leads nowhere", "pipe is a pipe", "socket is a socket",
+                                    "backup.zuk is the archive this backup replaces", "earlier.zuk is an earlier backup"})
+        EXPECT_NE(logged.find((source / "").string() + line + ": left out of the backup"), std::string::npos) << line << "\n" << logged;
+    std::set<std::string> names;
+    MyZipUtility::ListEntries(MyFileSystemAccess::GetFileName(MyString("%s", (source / "backup.zuk").c_str())),
+                              [&](const MyZipUtility::EntryInfo_t& entry) { return names.insert(entry.name).second; });
+    EXPECT_EQ(names.count("backup.zuk") + names.count("earlier.zuk"), 0u);
+
+    fs::rename(source / "backup.zuk", Home() / "backup.zuk");
+    const fs::path target = ApplicationFolder();
+    fs::create_directories(target.parent_path());
+    ASSERT_TRUE(Application::RestoreApplication((Home() / "backup.zuk").string(), target.string(), error)) << error;
+    EXPECT_EQ(fs::status(target / "private").permissions() & fs::perms::all, fs::perms(0750));
+    for (const auto& d : dates) {
+        struct stat file;
+        ASSERT_EQ(::stat((target / d.name).c_str(), &file), 0);
+        EXPECT_EQ(file.st_mtim.tv_sec, d.seconds) << d.name;
+    }
+    struct stat folder;
+    ASSERT_EQ(::stat((target / "dated").c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mtim.tv_sec, 2208988800);
 }
 
 // Two processes share a folder: one writes its backup there while the other restores an

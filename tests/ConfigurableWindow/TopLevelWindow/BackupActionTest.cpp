@@ -41,6 +41,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/ActionHandlerManager.h"
 #include "ConfigurableWindow/src/TopLevelWindow/BackupAction.h"
 #include "Utilities/ConfigurationManager.h"
+#include "Utilities/MyException.h"
 #include "Utilities/MyFileSystemAccess.h"
 #include "Utilities/MyZipUtility.h"
 #include "Utilities/Translation.h"
@@ -319,16 +320,32 @@ TEST_F(BackupActionTest, ArchiveHoldsEveryPlainFileButTheSkippedOnes)
     EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
 }
 
-TEST_F(BackupActionTest, EmptyDataFolderGivesAnArchiveWithoutEntries)
+// A folder whose backup its restore would refuse (no database, or a folder in its place) is
+// refused before anything is written, with the reason.
+TEST_F(BackupActionTest, AFolderWithoutTheDatabaseIsRefusedWithTheReason)
 {
     Db();
     const fs::path empty = Outside("empty-data");
-    fs::create_directories(empty);
-    ConfigurationManager::WriteString("General", "Data_Dir", MyString("%s", empty.c_str()));
-    const fs::path archive = Outside("backup.zuk");
-    EXPECT_EQ(RunBackup(archive), kSuccess);
-    EXPECT_TRUE(fs::exists(archive));
-    EXPECT_EQ(ReadArchive(archive).size(), 0u);
+    const struct {
+        const char* what;
+        bool folder;
+        std::string shown;
+    } cases[] = {
+        {"an empty folder", false, "The data folder " + empty.string() + " holds no database Tulvo.db3: a backup of it could not be restored"},
+        {"a folder in its place", true,
+         "The data folder " + empty.string() + " holds no database Tulvo.db3 (a folder of that name): a backup of it could not be restored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(empty);
+        fs::create_directories(empty);
+        if (c.folder)
+            fs::create_directories(empty / "Tulvo.db3");
+        ConfigurationManager::WriteString("General", "Data_Dir", MyString("%s", empty.c_str()));
+        const fs::path archive = Outside("backup.zuk");
+        EXPECT_EQ(RunBackup(archive), kFailurePrefix + c.shown);
+        EXPECT_FALSE(fs::exists(archive));
+    }
 }
 
 TEST_F(BackupActionTest, CancelledChoiceDoesNothing)
@@ -399,11 +416,12 @@ TEST_F(BackupActionTest, LinkedFoldersAreWalkedOnce)
 }
 
 // While alive, each open of `file` by any process waits until this test lets it go on, the
-// first once `first` ran: the system's permission events on opens (fanotify), which need the
-// right to administer the system; without it Held() is false and nothing waits.
+// `nth` (the first unless given) once `first` ran: the system's permission events on opens
+// (fanotify), which need the right to administer the system; without it Held() is false and
+// nothing waits.
 class FirstOpenRuns {
 public:
-    FirstOpenRuns(const fs::path& file, std::function<void()> first) : m_first(std::move(first))
+    FirstOpenRuns(const fs::path& file, std::function<void()> first, int nth = 1) : m_first(std::move(first)), m_nth(nth)
     {
         m_events = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
         if (m_events < 0 || ::pipe2(m_stop, O_CLOEXEC) != 0)
@@ -427,7 +445,7 @@ public:
     FirstOpenRuns& operator=(const FirstOpenRuns&) = delete;
 
     bool Held() const { return m_thread.joinable(); }
-    bool Ran() const { return m_ran; }
+    bool Ran() const { return m_opens >= m_nth; }
 
 private:
     void Answer()
@@ -447,7 +465,7 @@ private:
                 continue;
             auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
             for (ssize_t left = read; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
-                if (!m_ran.exchange(true))
+                if (++m_opens == m_nth)
                     m_first();
                 const fanotify_response allow{event->fd, FAN_ALLOW};
                 EXPECT_EQ(::write(m_events, &allow, sizeof allow), static_cast<ssize_t>(sizeof allow));
@@ -460,7 +478,8 @@ private:
     std::function<void()> m_first;
     int m_events = -1;
     int m_stop[2] = {-1, -1};
-    std::atomic<bool> m_ran{false};
+    int m_nth;
+    std::atomic<int> m_opens{0};
     std::thread m_thread;
 };
 
@@ -494,6 +513,41 @@ TEST_F(BackupActionTest, LinksGoneSinceTheFolderWasListedAreLeftOut)
         EXPECT_TRUE(removal.Ran()) << "the backup never read a.txt";
     }
     EXPECT_EQ(message, kSuccess);
+    std::vector<std::string> names = Names(ReadArchive(archive));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Tulvo.db3", "a.txt"}));
+}
+
+// A database removed after the folder was planned and before its copy is made (at the
+// second read of a file stored before it: the first is the planning's) is left out as a plain
+// file is, named by its own path in the result and the log; the rest is written.
+TEST_F(BackupActionTest, ADatabaseGoneDuringTheBackupIsLeftOutAndNamed)
+{
+    Db();
+    const fs::path data = DataDir();
+    Exec(data / "notes.db3", "CREATE TABLE Notes (n); INSERT INTO Notes VALUES (1);");
+    WriteFileBytes(data / "a.txt", "a");
+    const fs::path archive = Outside("backup.zuk");
+    const fs::path log = Outside("backup.log");
+    std::string message;
+    {
+        FirstOpenRuns removal(data / "a.txt", [&] {
+            std::error_code failed;
+            EXPECT_TRUE(fs::remove(data / "notes.db3", failed)) << failed.message();
+        }, 2);
+        if (!removal.Held())
+            GTEST_SKIP() << "no permission events on opens here (fanotify needs CAP_SYS_ADMIN)";
+        MyException::ReconfigureLogFile(MyString("%s", log.c_str()), MyException::DEBUG);
+        message = RunBackup(archive);
+        MyException::ReloadLogFile();
+        EXPECT_TRUE(removal.Ran()) << "the backup read a.txt only once";
+    }
+    const std::string gone = (data / "notes.db3").string();
+    EXPECT_EQ(message.rfind(kSuccess, 0), 0u) << message;
+    EXPECT_NE(message.find("\n" + gone), std::string::npos) << message;
+    EXPECT_EQ(message.find(".backup-copy-"), std::string::npos) << message;
+    const std::string logged = ReadFileBytes(log);
+    EXPECT_NE(logged.find("The file " + gone + " went away during the backup: left out"), std::string::npos) << logged;
     std::vector<std::string> names = Names(ReadArchive(archive));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Tulvo.db3", "a.txt"}));
