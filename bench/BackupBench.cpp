@@ -195,6 +195,14 @@ public:
             written += static_cast<unsigned long long>(length);
         }
         std::fclose(file);
+        // Each is an application's folder: a backup without its database is refused.
+        for (const fs::path& root : {m_small, m_large, m_many}) {
+            sqlite3* db = nullptr;
+            if (sqlite3_open((root / "Tulvo.db3").c_str(), &db) != SQLITE_OK)
+                std::abort();
+            MustExec(db, "CREATE TABLE Notes (n INTEGER)");
+            sqlite3_close(db);
+        }
         m_archive = m_folders.Root() / "many.zuk";
         m_largeArchive = m_folders.Root() / "large.zuk";
         m_manyArchive = m_folders.Root() / "many250k.zuk";
