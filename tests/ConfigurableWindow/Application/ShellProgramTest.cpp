@@ -31,6 +31,7 @@
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
 #include "tests/ConfigurableWindow/Application/ShownWindows.h"
 #include "tests/ConfigurableWindow/Lua/BusyBoxAnswer.h"
+#include "tests/ConfigurableWindow/Lua/ScriptProcesses.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 
 extern char** environ;
@@ -817,6 +818,89 @@ TEST_F(ShellProgram, ASecondSignalDuringASlowExitEndsTheProgramAtOnce)
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(LogText(ApplicationFolder()).find("stops at once"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(interrupted));
+}
+
+// Every end of the program ends what its scripts started: a job left in the background, one in
+// a session of its own, and those a finalizer starts at the close. The exit path (SIGTERM, as the
+// desktop's logout takes it), a second SIGTERM while the first one's path is held up (a script
+// opening a pipe no one writes to), the display lost: no process of theirs is left 2 s later.
+TEST_F(ShellProgram, EveryEndEndsWhatTheScriptsStarted)
+{
+    enum class End { ExitPath, SecondSignal, DisplayLost };
+    struct Case {
+        const char* what;
+        End end;
+    };
+    const Case cases[] = {{"the exit path", End::ExitPath},
+                          {"a second SIGTERM", End::SecondSignal},
+                          {"the display lost", End::DisplayLost}};
+    const std::vector<std::string> arguments = {"187.25", "187.5", "187.75"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(ApplicationFolder(), ignored);
+        const std::filesystem::path ran = Home() / "ran";
+        const std::filesystem::path pipe = Home() / "pipe";
+        std::filesystem::remove(ran, ignored);
+        std::filesystem::remove(pipe, ignored);
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        Install();
+        LogAtInfo();
+        StoreCalendarScript("os.execute('sleep 187.25 >/dev/null 2>&1 &')\n"
+                            "os.execute('setsid sleep 187.5 >/dev/null 2>&1 </dev/null &')\n"
+                            "kept = setmetatable({}, {__gc = function() for i = 1, 10 do "
+                            "os.execute('sleep 187.75 >/dev/null 2>&1 &') end end})\n"
+                            "io.open('" + ran.string() + "', 'w'):close()\n" +
+                            (c.end == End::SecondSignal ? "io.open('" + pipe.string() + "', 'r')\n" : ""));
+        std::optional<xtest::WindowManagerDisplay> managed;
+        if (c.end == End::DisplayLost) {
+            managed.emplace();
+            ASSERT_FALSE(managed->Name().empty()) << "no X server with openbox";
+        }
+        const pid_t child =
+            StartProgram(std::string(), managed ? std::vector<std::string>{"DISPLAY=" + managed->Name()}
+                                                : std::vector<std::string>{});
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(AwaitFile(ran, std::chrono::seconds(60))) << "the script did not run\n"
+                                                              << LogText(ApplicationFolder());
+        int status = 0;
+        switch (c.end) {
+        case End::ExitPath:
+            ASSERT_TRUE(AwaitShown(child, &IsMainWindow, status)) << "no main window; wait status " << status;
+            kill(child, SIGTERM);
+            break;
+        case End::SecondSignal:
+            kill(child, SIGTERM);
+            ASSERT_TRUE(AwaitCondition(
+                [&] { return LogText(ApplicationFolder()).find("Application : signal 15") != std::string::npos; },
+                std::chrono::seconds(10)));
+            kill(child, SIGTERM);
+            break;
+        case End::DisplayLost: {
+            {
+                // A connection of its own, closed before the kill: this process never meets the loss.
+                xtest::Display_t watching(managed->Name());
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+                bool shown = false;
+                while (!shown && std::chrono::steady_clock::now() < deadline && !Ended(child, status)) {
+                    for (const xtest::Shown_t& window : watching.ShownWindows(child))
+                        shown = shown || IsMainWindow(window);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                }
+                ASSERT_TRUE(shown) << "no main window; wait status " << status;
+            }
+            kill(managed->ServerProcess(), SIGKILL);
+            break;
+        }
+        }
+        ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(30))) << "the program did not end";
+        EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        for (const std::string& left : scriptprocesses::LeftAfter(arguments, std::chrono::seconds(2)))
+            ADD_FAILURE() << "a process with " << left << " was left";
+        // The finalizer's commands ran at the close, before the end took them.
+        if (c.end == End::ExitPath)
+            EXPECT_NE(LogText(ApplicationFolder()).find("Application : End (status 0)"), std::string::npos);
+    }
 }
 
 // The lines of `console`.
