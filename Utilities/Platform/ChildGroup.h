@@ -43,7 +43,7 @@ struct GuardedShell {
 // three streams (not even those of other commands: a background job keeps no pipe of another
 // command open). `input` or `output` (not both), when not negative, becomes its standard input
 // or output (the descriptor given stays open here). Answers a guard of -1, errno set, when it
-// cannot be started, or once the group was ended.
+// cannot be started. Started once the group was ended, its guard ends it at once.
 GuardedShell StartGuardedShell(const std::string& guard, const char* command, int input, int output);
 
 // Waits for the shell's end: its wait status, as pclose answers it; -1 with errno set when it

@@ -216,6 +216,12 @@ int main(int argc, char** argv)
     sigaddset(&watched, SIGCHLD);
     sigaddset(&watched, SIGTERM);
     sigprocmask(SIG_BLOCK, &watched, nullptr);
+    // An ignored signal never reaches the descriptor, and an ignored SIGCHLD reaps by itself:
+    // whatever the program gave, both are the guard's own here.
+    struct sigaction plain = {};
+    plain.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &plain, nullptr);
+    sigaction(SIGTERM, &plain, nullptr);
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     for (const int signal : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE})

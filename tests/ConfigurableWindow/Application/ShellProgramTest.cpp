@@ -222,6 +222,22 @@ protected:
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 
+    // Whether `child` shows its main window on the X server `display` within 90 s (then `status`
+    // may hold its wait status). On a connection of its own, closed on return: this process never
+    // meets that display's loss.
+    bool AwaitMainWindowOn(const std::string& display, pid_t child, int& status)
+    {
+        xtest::Display_t watching(display);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (std::chrono::steady_clock::now() < deadline && !Ended(child, status)) {
+            for (const xtest::Shown_t& window : watching.ShownWindows(child))
+                if (IsMainWindow(window))
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    }
+
     // The main window's view given a calendar whose stored script (a designer's row, or one a
     // synchronisation wrote) runs while the window is made: `script`.
     void StoreCalendarScript(const std::string& script)
@@ -479,18 +495,7 @@ TEST_F(ShellProgram, TheBuiltProgramWhoseDisplayIsKilledSaysSoAndEndsWithStatus1
     const pid_t child = StartProgram(std::string(), {"DISPLAY=" + managed.Name()});
     ASSERT_GT(child, 0);
     int status = 0;
-    {
-        // A connection of its own, closed before the kill: this process never meets the loss.
-        xtest::Display_t watching(managed.Name());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        bool shown = false;
-        while (!shown && std::chrono::steady_clock::now() < deadline && !Ended(child, status)) {
-            for (const xtest::Shown_t& window : watching.ShownWindows(child))
-                shown = shown || IsMainWindow(window);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        ASSERT_TRUE(shown) << "no main window; wait status " << status;
-    }
+    ASSERT_TRUE(AwaitMainWindowOn(managed.Name(), child, status)) << "no main window; wait status " << status;
     kill(managed.ServerProcess(), SIGKILL);
     ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(30))) << "the program went on without its display";
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
@@ -841,7 +846,9 @@ TEST_F(ShellProgram, EveryEndEndsWhatTheScriptsStarted)
         std::filesystem::remove_all(ApplicationFolder(), ignored);
         const std::filesystem::path ran = Home() / "ran";
         const std::filesystem::path pipe = Home() / "pipe";
+        const std::filesystem::path closed = Home() / "closed";
         std::filesystem::remove(ran, ignored);
+        std::filesystem::remove(closed, ignored);
         std::filesystem::remove(pipe, ignored);
         ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
         Install();
@@ -849,7 +856,8 @@ TEST_F(ShellProgram, EveryEndEndsWhatTheScriptsStarted)
         StoreCalendarScript("os.execute('sleep 187.25 >/dev/null 2>&1 &')\n"
                             "os.execute('setsid sleep 187.5 >/dev/null 2>&1 </dev/null &')\n"
                             "kept = setmetatable({}, {__gc = function() for i = 1, 10 do "
-                            "os.execute('sleep 187.75 >/dev/null 2>&1 &') end end})\n"
+                            "os.execute('sleep 187.75 >/dev/null 2>&1 &') end io.open('" +
+                            closed.string() + "', 'w'):close() end})\n"
                             "io.open('" + ran.string() + "', 'w'):close()\n" +
                             (c.end == End::SecondSignal ? "io.open('" + pipe.string() + "', 'r')\n" : ""));
         std::optional<xtest::WindowManagerDisplay> managed;
@@ -876,30 +884,19 @@ TEST_F(ShellProgram, EveryEndEndsWhatTheScriptsStarted)
                 std::chrono::seconds(10)));
             kill(child, SIGTERM);
             break;
-        case End::DisplayLost: {
-            {
-                // A connection of its own, closed before the kill: this process never meets the loss.
-                xtest::Display_t watching(managed->Name());
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-                bool shown = false;
-                while (!shown && std::chrono::steady_clock::now() < deadline && !Ended(child, status)) {
-                    for (const xtest::Shown_t& window : watching.ShownWindows(child))
-                        shown = shown || IsMainWindow(window);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                }
-                ASSERT_TRUE(shown) << "no main window; wait status " << status;
-            }
+        case End::DisplayLost:
+            ASSERT_TRUE(AwaitMainWindowOn(managed->Name(), child, status)) << "no main window; wait status " << status;
             kill(managed->ServerProcess(), SIGKILL);
             break;
-        }
         }
         ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(30))) << "the program did not end";
         EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         for (const std::string& left : scriptprocesses::LeftAfter(arguments, std::chrono::seconds(2)))
             ADD_FAILURE() << "a process with " << left << " was left";
         // The finalizer's commands ran at the close, before the end took them.
-        if (c.end == End::ExitPath)
-            EXPECT_NE(LogText(ApplicationFolder()).find("Application : End (status 0)"), std::string::npos);
+        if (c.end == End::ExitPath) {
+            EXPECT_TRUE(std::filesystem::exists(closed)) << LogText(ApplicationFolder());
+        }
     }
 }
 

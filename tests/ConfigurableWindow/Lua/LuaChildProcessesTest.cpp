@@ -35,15 +35,6 @@ const char kRunnerScript[] = "KYL_LUA_RUNNER_SCRIPT";
 
 class ChildProcesses : public SQLiteTest {
 protected:
-    static std::string Global(Lua& lua, const char* name)
-    {
-        lua_getglobal(lua.GetState(), name);
-        const char* text = lua_tostring(lua.GetState(), -1);
-        std::string value = text != nullptr ? text : "nil";
-        lua_pop(lua.GetState(), 1);
-        return value;
-    }
-
     // `body` sets `out`; run by Lua::RunScript here and by stock lua5.3 (as a child of this
     // process, with its signal dispositions): {ours, theirs}.
     static std::pair<std::string, std::string> OursAndStocks(const std::string& body)
@@ -54,7 +45,7 @@ protected:
         try {
             Lua lua(false);
             lua.RunScript(MyString("dofile('%s')", file.c_str()));
-            ours = Global(lua, "out");
+            ours = luatest::Global(lua.GetState(), "out");
         } catch (const MyException& error) {
             ADD_FAILURE() << file << ": " << error.GetDescription().GetCString();
         }
