@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -30,6 +32,7 @@
 #include "ConfigurableWindow/src/Lua/LuaWatchdog.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
 #include "tests/ConfigurableWindow/Application/ShownWindows.h"
+#include "tests/ConfigurableWindow/Application/TalkingProcess.h"
 #include "tests/ConfigurableWindow/Lua/BusyBoxAnswer.h"
 #include "tests/ConfigurableWindow/Lua/ScriptProcesses.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
@@ -826,17 +829,18 @@ TEST_F(ShellProgram, ASecondSignalDuringASlowExitEndsTheProgramAtOnce)
 }
 
 // Every end of the program ends what its scripts started: a job left in the background, one in
-// a session of its own, and those a finalizer starts at the close. The exit path (SIGTERM, as the
-// desktop's logout takes it), a second SIGTERM while the first one's path is held up (a script
+// a session of its own, and those a finalizer starts at the close. The exit path (SIGTERM), the
+// desktop's logout (the session's manager's end), a second SIGTERM while the first one's path is held up (a script
 // opening a pipe no one writes to), the display lost: no process of theirs is left 2 s later.
 TEST_F(ShellProgram, EveryEndEndsWhatTheScriptsStarted)
 {
-    enum class End { ExitPath, SecondSignal, DisplayLost };
+    enum class End { ExitPath, Logout, SecondSignal, DisplayLost };
     struct Case {
         const char* what;
         End end;
     };
     const Case cases[] = {{"the exit path", End::ExitPath},
+                          {"the desktop's logout", End::Logout},
                           {"a second SIGTERM", End::SecondSignal},
                           {"the display lost", End::DisplayLost}};
     const std::vector<std::string> arguments = {"187.25", "187.5", "187.75"};
@@ -865,9 +869,26 @@ TEST_F(ShellProgram, EveryEndEndsWhatTheScriptsStarted)
             managed.emplace();
             ASSERT_FALSE(managed->Name().empty()) << "no X server with openbox";
         }
-        const pid_t child =
-            StartProgram(std::string(), managed ? std::vector<std::string>{"DISPLAY=" + managed->Name()}
-                                                : std::vector<std::string>{});
+        std::vector<std::string> changes;
+        if (managed)
+            changes.push_back("DISPLAY=" + managed->Name());
+        // The session's manager (the tests' stand-in) on a private session bus.
+        std::unique_ptr<testsupport::TalkingProcess> bus;
+        std::unique_ptr<testsupport::TalkingProcess> manager;
+        if (c.end == End::Logout) {
+            bus = std::make_unique<testsupport::TalkingProcess>(
+                std::vector<std::string>{KYL_DBUS_DAEMON, "--session", "--nofork", "--print-address"});
+            std::string address;
+            ASSERT_TRUE(AwaitCondition([&] { return !(address = bus->ToldAfter("unix:")).empty(); },
+                                       std::chrono::seconds(10)));
+            address = "unix:" + address;
+            setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+            manager = std::make_unique<testsupport::TalkingProcess>(std::vector<std::string>{KYL_TEST_SESSION_BUS_MANAGER});
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            ASSERT_TRUE(AwaitCondition([&] { return manager->Told("ready"); }, std::chrono::seconds(10)));
+            changes.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
+        }
+        const pid_t child = StartProgram(std::string(), changes);
         ASSERT_GT(child, 0);
         ASSERT_TRUE(AwaitFile(ran, std::chrono::seconds(60))) << "the script did not run\n"
                                                               << LogText(ApplicationFolder());
@@ -876,6 +897,13 @@ TEST_F(ShellProgram, EveryEndEndsWhatTheScriptsStarted)
         case End::ExitPath:
             ASSERT_TRUE(AwaitShown(child, &IsMainWindow, status)) << "no main window; wait status " << status;
             kill(child, SIGTERM);
+            break;
+        case End::Logout:
+            ASSERT_TRUE(AwaitShown(child, &IsMainWindow, status)) << "no main window; wait status " << status;
+            ASSERT_TRUE(AwaitCondition([&] { return !manager->ToldAfter("registered").empty(); },
+                                       std::chrono::seconds(10)))
+                << testing::PrintToString(manager->Lines());
+            manager->Send("end");
             break;
         case End::SecondSignal:
             kill(child, SIGTERM);
@@ -894,7 +922,7 @@ TEST_F(ShellProgram, EveryEndEndsWhatTheScriptsStarted)
         for (const std::string& left : scriptprocesses::LeftAfter(arguments, std::chrono::seconds(2)))
             ADD_FAILURE() << "a process with " << left << " was left";
         // The finalizer's commands ran at the close, before the end took them.
-        if (c.end == End::ExitPath) {
+        if (c.end == End::ExitPath || c.end == End::Logout) {
             EXPECT_TRUE(std::filesystem::exists(closed)) << LogText(ApplicationFolder());
         }
     }
