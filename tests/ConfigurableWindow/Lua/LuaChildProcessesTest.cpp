@@ -101,14 +101,14 @@ std::vector<pid_t> Descendants(pid_t root)
     return below;
 }
 
-// The private memory the process has written (kB), from the kernel's sum of its mappings;
-// -1 when it is gone.
-long PrivateDirtyKb(pid_t pid)
+// A field of the kernel's sum of the process's mappings (kB): "Private_Dirty" the memory it
+// wrote that no other process shares, "Rss" all it has in memory; -1 when it is gone.
+long MemoryKb(pid_t pid, const std::string& field)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("Private_Dirty:", 0) == 0)
-            return std::strtol(line.c_str() + sizeof "Private_Dirty:" - 1, nullptr, 10);
+        if (line.rfind(field + ":", 0) == 0)
+            return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
     return -1;
 }
 
@@ -216,7 +216,10 @@ TEST_F(ChildProcesses, NoProcessOfTheScriptHoldsTheProgramsMemory)
     for (const pid_t pid : started) {
         SCOPED_TRACE(CommandLine(pid));
         // A few MB; an instrumented build's guard holds its checker's tables (under 3 MB).
-        EXPECT_LT(PrivateDirtyKb(pid), 8 * 1024);
+        EXPECT_LT(MemoryKb(pid, "Private_Dirty"), 8 * 1024);
+        // Nor does any share what the script held: a copy of the program would, until the
+        // program gave those pages back (an instrumented build keeps what was freed a while).
+        EXPECT_LT(MemoryKb(pid, "Rss"), 64 * 1024);
     }
     for (const pid_t pid : started)
         if (CommandLine(pid).rfind("sleep ", 0) == 0)
