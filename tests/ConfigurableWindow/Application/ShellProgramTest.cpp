@@ -35,6 +35,7 @@
 #include "tests/ConfigurableWindow/Application/TalkingProcess.h"
 #include "tests/ConfigurableWindow/Lua/BusyBoxAnswer.h"
 #include "tests/ConfigurableWindow/Lua/ScriptProcesses.h"
+#include "tests/ConfigurableWindow/Lua/TerminalSession.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 
 extern char** environ;
@@ -926,6 +927,47 @@ TEST_F(ShellProgram, EveryEndEndsWhatTheScriptsStarted)
             EXPECT_TRUE(std::filesystem::exists(closed)) << LogText(ApplicationFolder());
         }
     }
+}
+
+// Started from a terminal, the program's scripts' commands read the terminal and take its
+// Ctrl+C as under stock Lua: `read` answers what was typed, the interrupted sleep answers
+// nil, "signal", 2 at once, and the program goes on to its main window.
+TEST_F(ShellProgram, AScriptsCommandsReadTheTerminalAndTakeItsCtrlC)
+{
+    Install();
+    const std::filesystem::path reading = Home() / "reading";
+    const std::filesystem::path sleeping = Home() / "sleeping";
+    const std::filesystem::path answers = Home() / "answers";
+    StoreCalendarScript("local function note(ok, how, code) local f = io.open('" + answers.string() +
+                        "', 'a') f:write(tostring(ok), ' ', how, ' ', code, '\\n') f:close() end\n"
+                        "io.open('" + reading.string() + "', 'w'):close()\n"
+                        "note(os.execute('read x < /dev/tty && test \"$x\" = typed'))\n"
+                        "io.open('" + sleeping.string() + "', 'w'):close()\n"
+                        "note(os.execute('sleep 8'))\n");
+    TerminalSession session({KYL_TULVO_PROGRAM}, {});
+    ASSERT_TRUE(session.Started());
+    ASSERT_TRUE(AwaitFile(reading, std::chrono::seconds(60))) << "the script did not run\n" << session.Output();
+    // The command has started by then.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(session.Type("typed\n"));
+    ASSERT_TRUE(AwaitFile(sleeping, std::chrono::seconds(10))) << "the terminal was not read";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto typed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(session.Type("\x03"));
+    const auto text = [&] {
+        std::ifstream in(answers);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_TRUE(AwaitCondition(
+        [&] {
+            const std::string now = text();
+            return std::count(now.begin(), now.end(), '\n') == 2;
+        },
+        std::chrono::seconds(10)));
+    EXPECT_LT(std::chrono::steady_clock::now() - typed, std::chrono::seconds(3));
+    EXPECT_EQ(text(), "true exit 0\nnil signal 2\n");
+    int status = 0;
+    EXPECT_TRUE(AwaitShown(session.Pid(), &IsMainWindow, status)) << "wait status " << status;
 }
 
 // The lines of `console`.

@@ -1,9 +1,5 @@
 #include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,8 +19,8 @@
 #include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
 #include "tests/ConfigurableWindow/Lua/LuaBoundSetting.h"
 #include "tests/ConfigurableWindow/Lua/LuaChunkAnswer.h"
+#include "tests/ConfigurableWindow/Lua/TerminalSession.h"
 
-extern char** environ;
 
 namespace {
 
@@ -242,71 +238,19 @@ TEST_F(ChildProcesses, ScriptRunner)
     std::_Exit(0);
 }
 
-// `argv` started as a terminal's session (its leader, the terminal its controlling one, its group
-// in the foreground), `typed` written to the terminal once `ready` shows, its output read until
-// `wanted` shows or 10 s passed: the output.
+// `argv` in a terminal's session, `typed` typed once `ready` shows (and its command had half a
+// second to start), its output read until "after" shows or 10 s passed: the output.
 std::string RunInTerminal(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                          const std::string& ready, const std::string& typed, const std::string& wanted)
+                          const std::string& ready, const std::string& typed)
 {
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-        ADD_FAILURE() << "no pseudo-terminal";
-        return {};
+    TerminalSession session(argv, environment);
+    EXPECT_TRUE(session.Started());
+    if (session.ReadUntil(ready, seconds(10))) {
+        std::this_thread::sleep_for(milliseconds(500));
+        EXPECT_TRUE(session.Type(typed));
+        session.ReadUntil("after", seconds(10));
     }
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    close(slave);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // Opened by the session's leader: the terminal becomes its controlling one.
-    posix_spawn_file_actions_addopen(&actions, 0, name, O_RDWR, 0);
-    posix_spawn_file_actions_adddup2(&actions, 0, 1);
-    posix_spawn_file_actions_adddup2(&actions, 0, 2);
-    std::vector<std::string> variables;
-    for (char** variable = environ; *variable != nullptr; ++variable)
-        variables.emplace_back(*variable);
-    variables.insert(variables.end(), environment.begin(), environment.end());
-    std::vector<char*> arguments, environ_;
-    for (const std::string& argument : argv)
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    arguments.push_back(nullptr);
-    for (std::string& variable : variables)
-        environ_.push_back(variable.data());
-    environ_.push_back(nullptr);
-    pid_t child = -1;
-    EXPECT_EQ(posix_spawn(&child, arguments[0], &actions, &attributes, arguments.data(), environ_.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    std::string output;
-    bool sent = false;
-    const auto deadline = steady_clock::now() + seconds(10);
-    while (steady_clock::now() < deadline && output.find(wanted) == std::string::npos) {
-        if (!sent && output.find(ready) != std::string::npos) {
-            // The command has started by then.
-            std::this_thread::sleep_for(milliseconds(500));
-            EXPECT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-            sent = true;
-        }
-        struct pollfd watch = {master, POLLIN, 0};
-        if (poll(&watch, 1, 100) > 0) {
-            char piece[4096];
-            const ssize_t count = read(master, piece, sizeof piece);
-            if (count <= 0)
-                break;
-            output.append(piece, static_cast<size_t>(count));
-        }
-    }
-    if (child > 0) {
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-    }
-    close(master);
-    return output;
+    return session.Output();
 }
 
 // Started from a terminal, a command reads the terminal and gets its Ctrl+C as under stock Lua:
@@ -330,11 +274,11 @@ TEST_F(ChildProcesses, CommandsReadTheTerminalAndTakeItsInterruptAsStockLuas)
     ASSERT_GT(readlink(self.c_str(), program, sizeof program - 1), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string stock = RunInTerminal({"/usr/bin/lua5.3", "-e", c.script}, {}, "ready\r\n", c.typed, "after");
+        const std::string stock = RunInTerminal({"/usr/bin/lua5.3", "-e", c.script}, {}, "ready\r\n", c.typed);
         const auto started = steady_clock::now();
         const std::string ours =
             RunInTerminal({program, "--gtest_filter=ChildProcesses.ScriptRunner"},
-                          {std::string(kRunnerScript) + "=" + c.script}, "ready\r\n", c.typed, "after");
+                          {std::string(kRunnerScript) + "=" + c.script}, "ready\r\n", c.typed);
         EXPECT_LT(steady_clock::now() - started, seconds(7)) << ours;
         EXPECT_NE(stock.find(c.wanted), std::string::npos) << stock;
         EXPECT_NE(ours.find(c.wanted), std::string::npos) << ours;
