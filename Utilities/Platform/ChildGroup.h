@@ -2,38 +2,63 @@
 
 #include <sys/types.h>
 
-// One process group for the children a thread starts while it asks so (the script runs of the
-// GUI thread: their commands, pipes and the programs their functions start), so that they can be
-// ended together with the program, their own children included, whatever their parent became.
-// The group is led by a process of ours that only waits (it ends itself within a second of this
-// process's end) and holds no descriptor of this process: the group lasts while none of the
-// children runs, and no reader waits for an end of file because of it.
+#include <string>
+
+// The processes a script starts, ended with the program however it ends (its normal end, the
+// user's Quitter, a second termination signal, the display lost).
+// - A script's command (os.execute, io.popen) runs under a guard, a small program of ours
+//   (KylCommandGuard, beside the program) that is its shell's parent and its descendants' reaper:
+//   whatever they become (background jobs, sessions of their own, double forks), the guard finds
+//   and ends them when the program ends them here or when the program is gone, and it ends by
+//   itself once none is left. Nothing of the program's memory stays in it. The command stays in
+//   the program's process group: started from a terminal, it reads the terminal and gets its
+//   Ctrl+C as under the C library's system and popen.
+// - The processes Platform's starts run and wait for (RunProcess, ChildProcess, a connected
+//   process) while the thread that starts them joins the group are sent SIGTERM, then SIGKILL
+//   after the grace. A detached start (StartProcess: a viewer, a document opened) is the
+//   user's and stays.
 namespace Platform {
 
-// Whether the processes this thread starts from now join the group (Platform's process starts
-// and SpawnShell); answers the setting it replaces.
+// What the guards and EndChildGroup give the processes between SIGTERM and SIGKILL.
+inline constexpr int kChildGraceMilliseconds = 300;
+
+// Whether the processes this thread starts from now join the group (the waited starts of
+// ProcessLauncher); answers the setting it replaces.
 bool JoinChildGroup(bool join) noexcept;
+bool InChildGroup() noexcept;
 
-// The group this thread's new children join: 0 when they join none (not asked, or the group
-// cannot be made; they then stay in this process's group).
-pid_t ChildGroupOfThisThread();
+// A waited start's child, from its start to its reaping (ProcessLauncher). Async-signal-safe.
+void AddToChildGroup(pid_t pid) noexcept;
+void RemoveFromChildGroup(pid_t pid) noexcept;
 
-// The group made so far; 0 when none was.
-pid_t ChildGroup() noexcept;
+// A command under its guard: the guard's id and the descriptor its report comes on.
+struct GuardedShell {
+    pid_t guard = -1;
+    int report = -1;
+};
 
-// Sends `signal` to every process of the group; nothing when no group was made.
-// Async-signal-safe.
-void SignalChildGroup(int signal) noexcept;
+// "/bin/sh -c command" under the guard program `guard` (a full path), as the C library's popen
+// starts it: this process's environment, folder, signal mask, and dispositions (ignored ones
+// stay ignored; handled ones are at their defaults), and no descriptor of this process but the
+// three streams (not even those of other commands: a background job keeps no pipe of another
+// command open). `input` or `output` (not both), when not negative, becomes its standard input
+// or output (the descriptor given stays open here). Answers a guard of -1, errno set, when it
+// cannot be started. Started once the group was ended, its guard ends it at once.
+GuardedShell StartGuardedShell(const std::string& guard, const char* command, int input, int output);
 
-// Every process of the group is sent SIGTERM, given `graceMilliseconds`, then sent SIGKILL (the
-// leader too: the group is gone after it). Async-signal-safe: no lock, no allocation. Nothing
-// when no group was made.
-void EndChildGroup(int graceMilliseconds) noexcept;
+// Waits for the shell's end: its wait status, as pclose answers it; -1 with errno set when it
+// is unknown. The guard is reaped here, or later once the processes the command left are gone.
+int WaitGuardedShell(GuardedShell& shell);
 
-// "/bin/sh -c command" started as the C library's system and popen start it (this process's
-// environment, signals at their defaults), in the group when this thread joins it. `input` or
-// `output` (not both), when not negative, becomes the child's standard input or output (the
-// descriptor given stays open here). Answers the child's id, or -1 with errno set.
-pid_t SpawnShell(const char* command, int input, int output);
+// The command as the C library's system runs it, under `guard`: SIGINT and SIGQUIT ignored by
+// this process while it waits and at their defaults in the shell unless this process ignored
+// them. Answers its wait status, or -1 with errno set.
+int RunGuardedShell(const std::string& guard, const char* command);
+
+// Ends every process of the group: the guards are told (they end their commands' processes,
+// SIGTERM, the grace, SIGKILL), the waited starts are sent SIGTERM then SIGKILL after
+// `graceMilliseconds`; returns once all are gone or about a second past the grace. A command
+// started later is ended at once by its guard. Async-signal-safe: no lock, no allocation.
+void EndChildGroup(int graceMilliseconds = kChildGraceMilliseconds) noexcept;
 
 }  // namespace Platform

@@ -38,13 +38,7 @@ public:
             sigfillset(&all);
             ::posix_spawnattr_setsigmask(&m_attributes, &empty);
             ::posix_spawnattr_setsigdefault(&m_attributes, &all);
-            short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-            // A script run's children end with the program when the user ends it.
-            if (const pid_t group = ChildGroupOfThisThread(); group > 0) {
-                ::posix_spawnattr_setpgroup(&m_attributes, group);
-                flags |= POSIX_SPAWN_SETPGROUP;
-            }
-            ::posix_spawnattr_setflags(&m_attributes, flags);
+            ::posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         }
     }
     ~SpawnSetup() {
@@ -85,6 +79,13 @@ private:
     bool m_actionsOk = false;
 };
 
+// A waited start of a script's run ends with the program (ChildGroup.h).
+pid_t Waited(pid_t pid) {
+    if (pid > 0 && InChildGroup())
+        AddToChildGroup(pid);
+    return pid;
+}
+
 int DecodeStatus(int status) {
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
@@ -100,6 +101,7 @@ int WaitBlocking(pid_t pid) {
         if (errno != EINTR)
             return -1;
     }
+    RemoveFromChildGroup(pid);
     return DecodeStatus(status);
 }
 
@@ -112,6 +114,7 @@ bool TryWait(pid_t pid, int& result) {
     } while (done < 0 && errno == EINTR);
     if (done == 0)
         return false;
+    RemoveFromChildGroup(pid);
     result = done < 0 ? -1 : DecodeStatus(status);
     return true;
 }
@@ -207,7 +210,7 @@ int RunProcess(const std::vector<std::string>& argv, std::string* output,
         if (ready)
             ready = output != nullptr ? setup.Dup(pipeEnds[1], STDOUT_FILENO) : setup.NullStream(STDOUT_FILENO, O_WRONLY);
         if (ready)
-            pid = setup.Spawn(argv);
+            pid = Waited(setup.Spawn(argv));
     }
     if (pid < 0) {
         closePipe();
@@ -304,7 +307,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
     SpawnSetup setup;
     if (setup.Ok() && setup.NullStream(STDIN_FILENO, O_RDONLY) && setup.NullStream(STDOUT_FILENO, O_WRONLY) &&
         setup.NullStream(STDERR_FILENO, O_WRONLY) && setup.CloseFrom(STDERR_FILENO + 1))
-        m_pid = setup.Spawn(argv);
+        m_pid = Waited(setup.Spawn(argv));
 }
 
 ChildProcess::~ChildProcess() {
@@ -335,7 +338,7 @@ ConnectedProcess_t StartConnectedProcess(const std::vector<std::string>& argv,
         SpawnSetup setup;
         if (setup.Ok() && setup.NullStream(STDIN_FILENO, O_RDONLY) && setup.NullStream(STDOUT_FILENO, O_WRONLY) &&
             setup.NullStream(STDERR_FILENO, O_WRONLY) && setup.Dup(ends[1], 3) && setup.CloseFrom(4))
-            process.pid = setup.Spawn(argv, variables.data());
+            process.pid = Waited(setup.Spawn(argv, variables.data()));
     }
     ::close(ends[1]);
     if (process.pid < 0) {

@@ -37,6 +37,7 @@
 #include "ConfigurableWindow/src/Element/Gui/Specials/ConfigurableStringElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/SearchResultEntry.h"
 #include "ConfigurableWindow/src/History/DbSanitize.h"
+#include "ConfigurableWindow/src/Lua/LuaChildProcesses.h"
 #include "ConfigurableWindow/src/Lua/LuaWatchdog.h"
 #include "ConfigurableWindow/src/Lua/WindowScripting.h"
 #include "ConfigurableWindow/src/Plugins/Package.h"
@@ -219,14 +220,15 @@ private:
     wxWeakRef<wxSplashScreen> m_window;
 };
 
-// The helper programs beside the program (the box of the script watch, the picture reader): a
-// missing one is reported once, in the log and in a box, on the event loop's first turn. Without the
-// box a script busy where no hook reaches ends the program at its bound; without the reader no
-// picture shows.
+// The helper programs beside the program (the box of the script watch, the picture reader, the
+// guard of scripts' commands): a missing one is reported once, in the log and in a box, on the
+// event loop's first turn. Without the box a script busy where no hook reaches ends the program
+// at its bound; without the reader no picture shows; without the guard no command of a script
+// runs.
 void TellMissingHelperPrograms(const wxString& caption)
 {
     wxString missing;
-    for (const char* name : {LuaWatchdog::kBoxProgram, picturereader::PROGRAM}) {
+    for (const char* name : {LuaWatchdog::kBoxProgram, picturereader::PROGRAM, LuaChildProcesses::kGuardProgram}) {
         wxString error;
         if (!LateLibrary::HelperProgram(name, error).empty())
             continue;

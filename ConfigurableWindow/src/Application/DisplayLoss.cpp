@@ -12,6 +12,7 @@
 
 #include "Utilities/MyException.h"
 #include "Utilities/MyString.h"
+#include "Utilities/Platform/ChildGroup.h"
 
 namespace Application {
 
@@ -23,7 +24,9 @@ std::atomic<bool> g_answering{false};
 
 [[noreturn]] void EndNow()
 {
-    // No exit handler: the toolkit's and the C++ statics' would talk to the lost display.
+    // No exit handler: the toolkit's and the C++ statics' would talk to the lost display. What
+    // the scripts started goes with the program.
+    Platform::EndChildGroup();
     _exit(1);
 }
 

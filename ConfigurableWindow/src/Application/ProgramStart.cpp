@@ -18,6 +18,7 @@
 #include "Utilities/EventGuard.h"
 #include "Utilities/MyException.h"
 #include "Utilities/MyStaticInitialisator.h"
+#include "Utilities/Platform/ChildGroup.h"
 #include "Utilities/Platform/UserDataFolder.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/GuardedApp.h"
@@ -294,13 +295,18 @@ Started_t StartApplication(const EmbeddedPackage& package, ApplicationObject::En
 
 int RunProgram(int argc, char** argv)
 {
-    // The singleton registry outlives the toolkit's application: the databases and the
-    // configuration close with it, after the event loop and the application object.
-    MyStaticInitialisator registry;
-    wxApp::SetInstance(new TulvoApp());
-    KeepToolkitFromProbingGl();
-    // The toolkit answers -1 for a refused OnInit, which is no status: the stored one counts.
-    wxEntry(argc, argv);
+    {
+        // The singleton registry outlives the toolkit's application: the databases, the
+        // configuration and the scripts' states close with it, after the event loop and the
+        // application object.
+        MyStaticInitialisator registry;
+        wxApp::SetInstance(new TulvoApp());
+        KeepToolkitFromProbingGl();
+        // The toolkit answers -1 for a refused OnInit, which is no status: the stored one counts.
+        wxEntry(argc, argv);
+    }
+    // What the scripts started, their finalizers at the close included, goes with the program.
+    Platform::EndChildGroup();
     return programStatus;
 }
 

@@ -14,6 +14,7 @@
 
 #include "Utilities/EventGuard.h"
 #include "Utilities/MyException.h"
+#include "Utilities/Platform/ChildGroup.h"
 #include "Utilities/Platform/TerminationRequest.h"
 
 namespace Application {
@@ -64,9 +65,12 @@ gboolean OnSignal(gpointer data)
     // The flag belongs to the request standing: a request ended (a new start in the same
     // process) leaves the next signal a first one.
     if (Platform::TerminationRequested() && g_signalled.exchange(true)) {
-        LogAside(MyException::ERROR,
-                 "Application : signal " + std::to_string(signal) + " while the program ends : it stops at once")
-            .wait_for(std::chrono::seconds(1));
+        const auto started = std::chrono::steady_clock::now();
+        std::future<void> logged = LogAside(
+            MyException::ERROR, "Application : signal " + std::to_string(signal) + " while the program ends : it stops at once");
+        // What the scripts started goes with the program, meanwhile.
+        Platform::EndChildGroup();
+        logged.wait_until(started + std::chrono::seconds(1));
         std::_Exit(1);
     }
     if (!Platform::TerminationRequested()) {

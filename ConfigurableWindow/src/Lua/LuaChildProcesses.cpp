@@ -1,28 +1,44 @@
 #include "ConfigurableWindow/src/Lua/LuaChildProcesses.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
+#include <wx/string.h>
+
+#include "Utilities/MyException.h"
+#include "Utilities/MyString.h"
 #include "Utilities/Platform/ChildGroup.h"
+#include "Utilities/wxWidgets/Widgets/LateLibrary.h"
 
 namespace LuaChildProcesses {
 
 namespace {
 
-// The status of `pid` once it ended, as the C library's system and pclose answer it: -1 when it
-// cannot be waited for.
-int WaitFor(pid_t pid)
+// The guard's path, looked up once: empty when it is missing (said once to the log; the start
+// says it too). A command then cannot start: ENOENT.
+const std::string& Guard()
 {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return status;
+    static const std::string path = [] {
+        wxString error;
+        std::string found = LateLibrary::HelperProgram(kGuardProgram, error);
+        if (found.empty())
+            MyException::Log("Lua", MyException::ERROR,
+                             MyString("Lua : no command of a script can run: %s", error.utf8_string().c_str()));
+        return found;
+    }();
+    if (path.empty())
+        errno = ENOENT;
+    return path;
+}
+
+int Run(const char* command)
+{
+    const std::string& guard = Guard();
+    return guard.empty() ? -1 : Platform::RunGuardedShell(guard, command);
 }
 
 // os.execute([command])
@@ -31,19 +47,16 @@ int Execute(lua_State* state)
     const char* command = luaL_optstring(state, 1, nullptr);
     if (command == nullptr) {
         // Whether a shell is there: system(NULL)'s test.
-        const pid_t pid = Platform::SpawnShell("exit 0", -1, -1);
-        lua_pushboolean(state, pid > 0 && WaitFor(pid) == 0);
+        lua_pushboolean(state, Run("exit 0") == 0);
         return 1;
     }
-    const pid_t pid = Platform::SpawnShell(command, -1, -1);
-    const int status = pid > 0 ? WaitFor(pid) : -1;
-    return luaL_execresult(state, status);
+    return luaL_execresult(state, Run(command));
 }
 
 // A popen handle: the io library's stream first, as the library's own handles have it.
 struct Piped {
     luaL_Stream stream;
-    pid_t pid;
+    Platform::GuardedShell shell;
 };
 
 int ClosePiped(lua_State* state)
@@ -51,9 +64,15 @@ int ClosePiped(lua_State* state)
     auto* piped = static_cast<Piped*>(luaL_checkudata(state, 1, LUA_FILEHANDLE));
     FILE* file = piped->stream.f;
     piped->stream.f = nullptr;
-    const int closed = std::fclose(file);
-    const int status = WaitFor(piped->pid);
-    return luaL_execresult(state, closed == 0 ? status : -1);
+    const int flushed = std::fclose(file);
+    const int flushError = errno;
+    int status = Platform::WaitGuardedShell(piped->shell);
+    // As pclose: the command's status unless it is 0, then the flush's failure.
+    if (status == 0 && flushed != 0) {
+        status = -1;
+        errno = flushError;
+    }
+    return luaL_execresult(state, status);
 }
 
 // io.popen(prog [, mode])
@@ -66,18 +85,22 @@ int Popen(lua_State* state)
     // A closed handle until the stream is there: its collection closes nothing.
     piped->stream.f = nullptr;
     piped->stream.closef = nullptr;
-    piped->pid = -1;
+    piped->shell = Platform::GuardedShell();
     luaL_setmetatable(state, LUA_FILEHANDLE);
+    const std::string& guard = Guard();
+    if (guard.empty())
+        return luaL_fileresult(state, 0, command);
     const bool reading = mode[0] == 'r';
     int ends[2] = {-1, -1};
     if (pipe2(ends, O_CLOEXEC) != 0)
         return luaL_fileresult(state, 0, command);
     const int theirs = reading ? ends[1] : ends[0];
     const int ours = reading ? ends[0] : ends[1];
-    const pid_t pid = Platform::SpawnShell(command, reading ? -1 : theirs, reading ? theirs : -1);
+    Platform::GuardedShell shell =
+        Platform::StartGuardedShell(guard, command, reading ? -1 : theirs, reading ? theirs : -1);
     const int spawnError = errno;
     close(theirs);
-    if (pid < 0) {
+    if (shell.guard < 0) {
         close(ours);
         errno = spawnError;
         return luaL_fileresult(state, 0, command);
@@ -86,13 +109,13 @@ int Popen(lua_State* state)
     if (file == nullptr) {
         const int openError = errno;
         close(ours);
-        WaitFor(pid);
+        Platform::WaitGuardedShell(shell);
         errno = openError;
         return luaL_fileresult(state, 0, command);
     }
     piped->stream.f = file;
     piped->stream.closef = &ClosePiped;
-    piped->pid = pid;
+    piped->shell = shell;
     return 1;
 }
 

@@ -146,7 +146,7 @@ void InstallHandler()
 // the decision on. The line is prepared in g_line beforehand; it goes in one write to a
 // descriptor of the standard error stream that never blocks (a full pipe loses it there), to
 // the log by a thread waiting for it since the watch started (given a second), and the script
-// runs' children are ended (SIGTERM, SIGKILL after a short grace) before the process.
+// runs' children are ended (Platform::EndChildGroup) before the process.
 char g_line[1024];
 size_t g_lineLength = 0;
 // The standard error stream's descriptor for the line, and whether it is a socket (sent to
@@ -156,7 +156,8 @@ bool g_errorSocket = false;
 // The teller's pipes: a byte in asks it to log g_line, a byte back says it did.
 int g_tellAsk = -1;
 int g_tellDone = -1;
-const int kChildrenGraceMilliseconds = 300;
+// Set once the end is decided: the process goes within about a second.
+std::atomic<bool> g_ending{false};
 const int kLogMilliseconds = 1000;
 const size_t kLinePrefix = sizeof "Lua : " - 1;
 
@@ -236,23 +237,22 @@ void SetLine(const std::string& text)
 
 [[noreturn]] void EndProcess() noexcept
 {
+    // From here the GUI thread asks nothing more (Ending).
+    g_ending.store(true);
     WriteError(g_line, g_lineLength);
-    Platform::SignalChildGroup(SIGTERM);
     const int64_t signalled = MonotonicMilliseconds();
-    if (g_tellAsk >= 0) {
+    const bool asked = g_tellAsk >= 0 && [] {
         const char byte = 1;
-        if (write(g_tellAsk, &byte, 1) == 1) {
-            struct pollfd done = {g_tellDone, POLLIN, 0};
-            int64_t left = kLogMilliseconds;
-            while (left > 0 && poll(&done, 1, static_cast<int>(left)) < 0 && errno == EINTR)
-                left = kLogMilliseconds - (MonotonicMilliseconds() - signalled);
+        return write(g_tellAsk, &byte, 1) == 1;
+    }();
+    Platform::EndChildGroup();
+    if (asked) {
+        struct pollfd done = {g_tellDone, POLLIN, 0};
+        int64_t left;
+        while ((left = kLogMilliseconds - (MonotonicMilliseconds() - signalled)) > 0 &&
+               poll(&done, 1, static_cast<int>(left)) < 0 && errno == EINTR) {
         }
     }
-    for (int64_t left; (left = kChildrenGraceMilliseconds - (MonotonicMilliseconds() - signalled)) > 0;) {
-        const struct timespec pause = {0, static_cast<long>(left) * 1000000L};
-        nanosleep(&pause, nullptr);
-    }
-    Platform::SignalChildGroup(SIGKILL);
     _exit(1);
 }
 
@@ -574,8 +574,12 @@ Mark Away() noexcept
     return was;
 }
 
+// Once the watch ends the process (the user's Quitter), nothing is asked any more: the GUI
+// thread waits here for the end, which comes within about a second.
 Mark Asking() noexcept
 {
+    while (g_ending.load())
+        pause();
     const Mark was = g_mark.load(std::memory_order_relaxed);
     g_mark.store(Mark::Asking, std::memory_order_relaxed);
     return was;

@@ -160,7 +160,7 @@ TEST_F(ShellInstall, TheInstalledProgramRunsWithTheBuildTreeOutOfReach)
     ASSERT_EQ(std::system(install.c_str()), 0) << Text(m_prefix / "install.log");
     for (const char* file : {"bin/Tulvo", "lib/Tulvo/libKylRichText.so", "lib/Tulvo/libKylFormattedText.so",
                              "lib/Tulvo/libKylScriptText.so", "lib/Tulvo/libKylWebView.so", "lib/Tulvo/DicomDirToXml",
-                             "lib/Tulvo/kyl-picture-reader",
+                             "lib/Tulvo/kyl-picture-reader", "lib/Tulvo/KylCommandGuard",
                              "share/Tulvo/TulvoRemote.sql",
                              "share/Tulvo/java/be/kylvarentics/CppInterface/CppInvoker.class",
                              "share/icons/hicolor/scalable/apps/tulvo.svg"})

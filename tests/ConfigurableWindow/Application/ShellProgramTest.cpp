@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -30,7 +32,10 @@
 #include "ConfigurableWindow/src/Lua/LuaWatchdog.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
 #include "tests/ConfigurableWindow/Application/ShownWindows.h"
+#include "tests/ConfigurableWindow/Application/TalkingProcess.h"
 #include "tests/ConfigurableWindow/Lua/BusyBoxAnswer.h"
+#include "tests/ConfigurableWindow/Lua/ScriptProcesses.h"
+#include "tests/ConfigurableWindow/Lua/TerminalSession.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 
 extern char** environ;
@@ -219,6 +224,22 @@ protected:
         ASSERT_TRUE(ended) << "the program did not end on SIGTERM";
         ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+
+    // Whether `child` shows its main window on the X server `display` within 90 s (then `status`
+    // may hold its wait status). On a connection of its own, closed on return: this process never
+    // meets that display's loss.
+    bool AwaitMainWindowOn(const std::string& display, pid_t child, int& status)
+    {
+        xtest::Display_t watching(display);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (std::chrono::steady_clock::now() < deadline && !Ended(child, status)) {
+            for (const xtest::Shown_t& window : watching.ShownWindows(child))
+                if (IsMainWindow(window))
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
     }
 
     // The main window's view given a calendar whose stored script (a designer's row, or one a
@@ -478,18 +499,7 @@ TEST_F(ShellProgram, TheBuiltProgramWhoseDisplayIsKilledSaysSoAndEndsWithStatus1
     const pid_t child = StartProgram(std::string(), {"DISPLAY=" + managed.Name()});
     ASSERT_GT(child, 0);
     int status = 0;
-    {
-        // A connection of its own, closed before the kill: this process never meets the loss.
-        xtest::Display_t watching(managed.Name());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        bool shown = false;
-        while (!shown && std::chrono::steady_clock::now() < deadline && !Ended(child, status)) {
-            for (const xtest::Shown_t& window : watching.ShownWindows(child))
-                shown = shown || IsMainWindow(window);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        ASSERT_TRUE(shown) << "no main window; wait status " << status;
-    }
+    ASSERT_TRUE(AwaitMainWindowOn(managed.Name(), child, status)) << "no main window; wait status " << status;
     kill(managed.ServerProcess(), SIGKILL);
     ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(30))) << "the program went on without its display";
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
@@ -817,6 +827,147 @@ TEST_F(ShellProgram, ASecondSignalDuringASlowExitEndsTheProgramAtOnce)
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(LogText(ApplicationFolder()).find("stops at once"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(interrupted));
+}
+
+// Every end of the program ends what its scripts started: a job left in the background, one in
+// a session of its own, and those a finalizer starts at the close. The exit path (SIGTERM), the
+// desktop's logout (the session's manager's end), a second SIGTERM while the first one's path is held up (a script
+// opening a pipe no one writes to), the display lost: no process of theirs is left 2 s later.
+TEST_F(ShellProgram, EveryEndEndsWhatTheScriptsStarted)
+{
+    enum class End { ExitPath, Logout, SecondSignal, DisplayLost };
+    struct Case {
+        const char* what;
+        End end;
+    };
+    const Case cases[] = {{"the exit path", End::ExitPath},
+                          {"the desktop's logout", End::Logout},
+                          {"a second SIGTERM", End::SecondSignal},
+                          {"the display lost", End::DisplayLost}};
+    const std::vector<std::string> arguments = {"187.25", "187.5", "187.75"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(ApplicationFolder(), ignored);
+        const std::filesystem::path ran = Home() / "ran";
+        const std::filesystem::path pipe = Home() / "pipe";
+        const std::filesystem::path closed = Home() / "closed";
+        std::filesystem::remove(ran, ignored);
+        std::filesystem::remove(closed, ignored);
+        std::filesystem::remove(pipe, ignored);
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        Install();
+        LogAtInfo();
+        StoreCalendarScript("os.execute('sleep 187.25 >/dev/null 2>&1 &')\n"
+                            "os.execute('setsid sleep 187.5 >/dev/null 2>&1 </dev/null &')\n"
+                            "kept = setmetatable({}, {__gc = function() for i = 1, 10 do "
+                            "os.execute('sleep 187.75 >/dev/null 2>&1 &') end io.open('" +
+                            closed.string() + "', 'w'):close() end})\n"
+                            "io.open('" + ran.string() + "', 'w'):close()\n" +
+                            (c.end == End::SecondSignal ? "io.open('" + pipe.string() + "', 'r')\n" : ""));
+        std::optional<xtest::WindowManagerDisplay> managed;
+        if (c.end == End::DisplayLost) {
+            managed.emplace();
+            ASSERT_FALSE(managed->Name().empty()) << "no X server with openbox";
+        }
+        std::vector<std::string> changes;
+        if (managed)
+            changes.push_back("DISPLAY=" + managed->Name());
+        // The session's manager (the tests' stand-in) on a private session bus.
+        std::unique_ptr<testsupport::TalkingProcess> bus;
+        std::unique_ptr<testsupport::TalkingProcess> manager;
+        if (c.end == End::Logout) {
+            bus = std::make_unique<testsupport::TalkingProcess>(
+                std::vector<std::string>{KYL_DBUS_DAEMON, "--session", "--nofork", "--print-address"});
+            std::string address;
+            ASSERT_TRUE(AwaitCondition([&] { return !(address = bus->ToldAfter("unix:")).empty(); },
+                                       std::chrono::seconds(10)));
+            address = "unix:" + address;
+            setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+            manager = std::make_unique<testsupport::TalkingProcess>(std::vector<std::string>{KYL_TEST_SESSION_BUS_MANAGER});
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            ASSERT_TRUE(AwaitCondition([&] { return manager->Told("ready"); }, std::chrono::seconds(10)));
+            changes.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
+        }
+        const pid_t child = StartProgram(std::string(), changes);
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(AwaitFile(ran, std::chrono::seconds(60))) << "the script did not run\n"
+                                                              << LogText(ApplicationFolder());
+        int status = 0;
+        switch (c.end) {
+        case End::ExitPath:
+            ASSERT_TRUE(AwaitShown(child, &IsMainWindow, status)) << "no main window; wait status " << status;
+            kill(child, SIGTERM);
+            break;
+        case End::Logout:
+            ASSERT_TRUE(AwaitShown(child, &IsMainWindow, status)) << "no main window; wait status " << status;
+            ASSERT_TRUE(AwaitCondition([&] { return !manager->ToldAfter("registered").empty(); },
+                                       std::chrono::seconds(10)))
+                << testing::PrintToString(manager->Lines());
+            manager->Send("end");
+            break;
+        case End::SecondSignal:
+            kill(child, SIGTERM);
+            ASSERT_TRUE(AwaitCondition(
+                [&] { return LogText(ApplicationFolder()).find("Application : signal 15") != std::string::npos; },
+                std::chrono::seconds(10)));
+            kill(child, SIGTERM);
+            break;
+        case End::DisplayLost:
+            ASSERT_TRUE(AwaitMainWindowOn(managed->Name(), child, status)) << "no main window; wait status " << status;
+            kill(managed->ServerProcess(), SIGKILL);
+            break;
+        }
+        ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(30))) << "the program did not end";
+        EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        for (const std::string& left : scriptprocesses::LeftAfter(arguments, std::chrono::seconds(2)))
+            ADD_FAILURE() << "a process with " << left << " was left";
+        // The finalizer's commands ran at the close, before the end took them.
+        if (c.end == End::ExitPath || c.end == End::Logout) {
+            EXPECT_TRUE(std::filesystem::exists(closed)) << LogText(ApplicationFolder());
+        }
+    }
+}
+
+// Started from a terminal, the program's scripts' commands read the terminal and take its
+// Ctrl+C as under stock Lua: `read` answers what was typed, the interrupted sleep answers
+// nil, "signal", 2 at once, and the program goes on to its main window.
+TEST_F(ShellProgram, AScriptsCommandsReadTheTerminalAndTakeItsCtrlC)
+{
+    Install();
+    const std::filesystem::path reading = Home() / "reading";
+    const std::filesystem::path sleeping = Home() / "sleeping";
+    const std::filesystem::path answers = Home() / "answers";
+    StoreCalendarScript("local function note(ok, how, code) local f = io.open('" + answers.string() +
+                        "', 'a') f:write(tostring(ok), ' ', how, ' ', code, '\\n') f:close() end\n"
+                        "io.open('" + reading.string() + "', 'w'):close()\n"
+                        "note(os.execute('read x < /dev/tty && test \"$x\" = typed'))\n"
+                        "io.open('" + sleeping.string() + "', 'w'):close()\n"
+                        "note(os.execute('sleep 8'))\n");
+    TerminalSession session({KYL_TULVO_PROGRAM}, {});
+    ASSERT_TRUE(session.Started());
+    ASSERT_TRUE(AwaitFile(reading, std::chrono::seconds(60))) << "the script did not run\n" << session.Output();
+    // The command has started by then.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(session.Type("typed\n"));
+    ASSERT_TRUE(AwaitFile(sleeping, std::chrono::seconds(10))) << "the terminal was not read";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto typed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(session.Type("\x03"));
+    const auto text = [&] {
+        std::ifstream in(answers);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_TRUE(AwaitCondition(
+        [&] {
+            const std::string now = text();
+            return std::count(now.begin(), now.end(), '\n') == 2;
+        },
+        std::chrono::seconds(10)));
+    EXPECT_LT(std::chrono::steady_clock::now() - typed, std::chrono::seconds(3));
+    EXPECT_EQ(text(), "true exit 0\nnil signal 2\n");
+    int status = 0;
+    EXPECT_TRUE(AwaitShown(session.Pid(), &IsMainWindow, status)) << "wait status " << status;
 }
 
 // The lines of `console`.

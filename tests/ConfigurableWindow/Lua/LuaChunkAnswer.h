@@ -30,4 +30,14 @@ inline std::string Answer(lua_State* state, const std::string& chunk, const std:
     return answer;
 }
 
+// The global `name` of `state` as a text; "nil" when it is none.
+inline std::string Global(lua_State* state, const char* name)
+{
+    lua_getglobal(state, name);
+    const char* text = lua_tostring(state, -1);
+    std::string value = text != nullptr ? text : "nil";
+    lua_pop(state, 1);
+    return value;
+}
+
 }  // namespace luatest

@@ -114,14 +114,7 @@ protected:
     {
         return luatest::Answer(state, chunk, args);
     }
-    static std::string Global(Lua& lua, const char* name)
-    {
-        lua_getglobal(lua.GetState(), name);
-        const char* text = lua_tostring(lua.GetState(), -1);
-        std::string value = text != nullptr ? text : "nil";
-        lua_pop(lua.GetState(), 1);
-        return value;
-    }
+    static std::string Global(Lua& lua, const char* name) { return luatest::Global(lua.GetState(), name); }
     // The global `out` that the script file `file` (luatest::kShowResults before `body`) leaves,
     // run through Lua::RunScript and through stock lua5.3: {ours, theirs}.
     static std::pair<std::string, std::string> OursAndStocks(const std::string& file, const std::string& body)

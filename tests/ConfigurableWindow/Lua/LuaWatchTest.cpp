@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -30,6 +31,7 @@
 #include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
 #include "tests/ConfigurableWindow/Lua/BusyBoxAnswer.h"
 #include "tests/ConfigurableWindow/Lua/LuaBoundSetting.h"
+#include "tests/ConfigurableWindow/Lua/ScriptProcesses.h"
 
 // Every lua_sethook of this program, the interpreter's included, comes here first: the watch's
 // thread must never call into the library, whose state only the thread that runs it may touch.
@@ -722,30 +724,6 @@ TEST_F(LuaWatch, WhereNoBoxCanAskTheProgramEndsOrAsksAgain)
     }
 }
 
-// The processes whose command line holds `text` as one of its arguments.
-std::vector<pid_t> ProcessesWithArgument(const std::string& text)
-{
-    std::vector<pid_t> found;
-    DIR* processes = opendir("/proc");
-    if (processes == nullptr)
-        return found;
-    while (const dirent* entry = readdir(processes)) {
-        char* end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0')
-            continue;
-        std::ifstream in("/proc/" + std::string(entry->d_name) + "/cmdline", std::ios::binary);
-        std::string argument;
-        while (std::getline(in, argument, '\0')) {
-            if (argument == text) {
-                found.push_back(static_cast<pid_t>(pid));
-                break;
-            }
-        }
-    }
-    closedir(processes);
-    return found;
-}
 
 // A program function that waits in the system past the bound is the user's wait like script
 // code no hook reaches: a read of a FIFO no one writes, a sleep, and a finalizer collected inside
@@ -811,9 +789,19 @@ TEST_F(LuaWatch, AProgramFunctionThatWaitsIsAskedAttendreThenQuitter)
     unsetenv("KYL_LUA_WATCH_FOLDER");
 }
 
+// The runaway question, which must not come once the user chose to quit: it leaves a file.
+std::string g_askedFile;
+bool NoteAskedAndStop(const MyString&)
+{
+    std::ofstream(g_askedFile) << "asked";
+    return true;
+}
+
 // Quitter ends what the script started, with the program: a command os.execute waits for, a
-// pipe's, and a shell's child in the background. No process of theirs runs a second after the
-// program's end. In a child, which Quitter ends.
+// pipe's, a shell's child in the background, a job in a session of its own, a double fork's
+// orphan, and the commands a finalizer starts in a loop while the program ends. No process of
+// theirs runs a second after the program's end, and nothing is asked after Quitter. In a child,
+// which Quitter ends.
 TEST_F(LuaWatch, QuitterEndsTheChildrenOfTheScript)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -824,10 +812,22 @@ TEST_F(LuaWatch, QuitterEndsTheChildrenOfTheScript)
         const char* script;
         const char* argument;
     };
-    for (const Case& c : {Case{"os.execute", "os.execute('sleep 61.25')", "61.25"},
-                          Case{"io.popen", "local f = io.popen('sleep 61.5') f:read('a')", "61.5"},
-                          Case{"a shell's child in the background", "os.execute('sleep 61.75 & wait')", "61.75"}}) {
+    for (const Case& c :
+         {Case{"os.execute", "os.execute('sleep 61.25')", "61.25"},
+          Case{"io.popen", "local f = io.popen('sleep 61.5') f:read('a')", "61.5"},
+          Case{"a shell's child in the background", "os.execute('sleep 61.75 & wait')", "61.75"},
+          Case{"a session of its own", "os.execute('setsid sleep 61.8 >/dev/null 2>&1 </dev/null &') os.execute('sleep 70')",
+               "61.8"},
+          Case{"a double fork", "os.execute('(sleep 61.85 >/dev/null 2>&1 &)') os.execute('sleep 70')", "61.85"},
+          Case{"a finalizer's loop while the program ends",
+               "setmetatable({}, {__gc = function() while true do os.execute('sleep 61.9 >/dev/null 2>&1 &') "
+               "os.execute('sleep 0.05') end end}) collectgarbage()",
+               "61.9"}}) {
         SCOPED_TRACE(c.what);
+        // The same for the child, which this process starts.
+        g_askedFile = "/tmp/kyl-quitter-asked-" + std::to_string(child ? getppid() : getpid());
+        if (!child)
+            std::remove(g_askedFile.c_str());
         busybox::Answered quit;
         std::thread person;
         if (!child)
@@ -835,6 +835,7 @@ TEST_F(LuaWatch, QuitterEndsTheChildrenOfTheScript)
         EXPECT_EXIT(
             {
                 const luatest::BoundSetting bound("MaxRunMilliseconds", 500, 5000);
+                Lua::SetRunawayPrompt(&NoteAskedAndStop);
                 Lua lua(false);
                 lua.RunScript(MyString("%s", c.script));
                 std::_Exit(0);
@@ -844,13 +845,8 @@ TEST_F(LuaWatch, QuitterEndsTheChildrenOfTheScript)
             continue;
         person.join();
         EXPECT_GT(quit.pid, 0) << "no box showed";
-        const auto deadline = steady_clock::now() + seconds(1);
-        while (!ProcessesWithArgument(c.argument).empty() && steady_clock::now() < deadline)
-            std::this_thread::sleep_for(milliseconds(50));
-        const std::vector<pid_t> left = ProcessesWithArgument(c.argument);
-        EXPECT_TRUE(left.empty()) << left.size() << " process(es) of the script left, the first " << left.front();
-        for (const pid_t pid : left)
-            kill(pid, SIGKILL);
+        EXPECT_FALSE(std::ifstream(g_askedFile).good()) << "asked after Quitter";
+        EXPECT_TRUE(scriptprocesses::LeftAfter({c.argument}, seconds(1)).empty()) << "a process of the script left";
     }
     unsetenv("KYL_LUA_WATCH_CHILD");
 }

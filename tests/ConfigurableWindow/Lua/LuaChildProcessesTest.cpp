@@ -1,0 +1,289 @@
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ConfigurableWindow/src/Lua/Lua.h"
+#include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
+#include "tests/ConfigurableWindow/Lua/LuaBoundSetting.h"
+#include "tests/ConfigurableWindow/Lua/LuaChunkAnswer.h"
+#include "tests/ConfigurableWindow/Lua/TerminalSession.h"
+
+
+namespace {
+
+using namespace std::chrono;
+
+// The script a re-run of this program runs in its pseudo-terminal (see ScriptRunner).
+const char kRunnerScript[] = "KYL_LUA_RUNNER_SCRIPT";
+
+class ChildProcesses : public SQLiteTest {
+protected:
+    // `body` sets `out`; run by Lua::RunScript here and by stock lua5.3 (as a child of this
+    // process, with its signal dispositions): {ours, theirs}.
+    static std::pair<std::string, std::string> OursAndStocks(const std::string& body)
+    {
+        const std::string file = TemporaryFile("commands.lua");
+        std::ofstream(file) << luatest::kShowResults << "\n" << body;
+        std::string ours;
+        try {
+            Lua lua(false);
+            lua.RunScript(MyString("dofile('%s')", file.c_str()));
+            ours = luatest::Global(lua.GetState(), "out");
+        } catch (const MyException& error) {
+            ADD_FAILURE() << file << ": " << error.GetDescription().GetCString();
+        }
+        const std::string command = "lua5.3 -e \"dofile('" + file + "') io.write(out)\"";
+        FILE* stock = popen(command.c_str(), "r");
+        std::string theirs;
+        if (stock != nullptr) {
+            char piece[4096];
+            for (size_t read; (read = std::fread(piece, 1, sizeof piece, stock)) > 0;)
+                theirs.append(piece, read);
+            pclose(stock);
+        }
+        return {ours, theirs};
+    }
+
+    static std::string TemporaryFile(const std::string& name)
+    {
+        const char* folder = std::getenv("TMPDIR");
+        return std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/kyl-children-" +
+               std::to_string(getpid()) + "-" + name;
+    }
+};
+
+// The processes below `root`, from the parents the kernel lists.
+std::vector<pid_t> Descendants(pid_t root)
+{
+    std::map<pid_t, pid_t> parents;
+    if (DIR* folder = opendir("/proc")) {
+        while (const dirent* entry = readdir(folder)) {
+            char* end = nullptr;
+            const long pid = std::strtol(entry->d_name, &end, 10);
+            if (pid <= 0 || *end != '\0')
+                continue;
+            std::ifstream in("/proc/" + std::string(entry->d_name) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const size_t close = text.rfind(')');
+            if (close == std::string::npos)
+                continue;
+            std::istringstream rest(text.substr(close + 1));
+            char state = 0;
+            pid_t parent = 0;
+            if (rest >> state >> parent && state != 'Z')
+                parents[static_cast<pid_t>(pid)] = parent;
+        }
+        closedir(folder);
+    }
+    std::vector<pid_t> below{root};
+    for (size_t i = 0; i < below.size(); ++i)
+        for (const auto& [pid, parent] : parents)
+            if (parent == below[i])
+                below.push_back(pid);
+    below.erase(below.begin());
+    return below;
+}
+
+// A field of the kernel's sum of the process's mappings (kB): "Private_Dirty" the memory it
+// wrote that no other process shares, "Rss" all it has in memory; -1 when it is gone.
+long MemoryKb(pid_t pid, const std::string& field)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+    return -1;
+}
+
+std::string CommandLine(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (char& c : text)
+        if (c == '\0')
+            c = ' ';
+    return text;
+}
+
+// The return values of os.execute, io.popen and a pipe's close, as stock Lua's on the C
+// library's system, popen and pclose, with SIGPIPE at its default and ignored (as the program
+// runs it); the commands' signal mask and ignored signals as those give them. A pipe into a
+// command that ended is written to only where SIGPIPE is ignored: at its default it ends stock
+// Lua and this test alike.
+TEST_F(ChildProcesses, CommandsAnswerAsStockLuas)
+{
+    struct Case {
+        const char* what;
+        const char* body;
+        bool writesIntoEnded;
+    };
+    const Case cases[] = {
+        {"a shell is there", "out = show(os.execute())", false},
+        {"exit 0", "out = show(os.execute('exit 0'))", false},
+        {"exit 3", "out = show(os.execute('exit 3'))", false},
+        {"exit 255", "out = show(os.execute('exit 255'))", false},
+        {"SIGTERM", "out = show(os.execute('kill -TERM $$'))", false},
+        {"SIGKILL", "out = show(os.execute('kill -KILL $$'))", false},
+        {"no such command", "out = show(os.execute('no-such-command-anywhere 2>/dev/null'))", false},
+        {"a pipeline of yes", "out = show(os.execute('yes | head -n 1 >/dev/null'))", false},
+        {"a job left in the background", "out = show(os.execute('sleep 0.3 >/dev/null 2>&1 &'))", false},
+        {"signals of a command",
+         "local f = io.popen('grep -E \"^Sig(Blk|Ign)\" /proc/self/status') out = show(f:read('a'), f:close())", false},
+        {"signals of a system command",
+         "local file = os.tmpname() os.execute('grep -E \"^Sig(Blk|Ign)\" /proc/self/status > ' .. file) "
+         "local f = io.open(file) out = show(f:read('a')) f:close() os.remove(file)",
+         false},
+        {"read", "local f = io.popen('echo hi; exit 5') out = show(f:read('a'), f:close())", false},
+        {"read, killed", "local f = io.popen('kill -TERM $$') out = show(f:read('a'), f:close())", false},
+        {"read, a job keeps the pipe",
+         "local f = io.popen('(sleep 0.3; echo late) & echo early') out = show(f:read('a'), f:close())", false},
+        {"read, closed early", "local f = io.popen('yes') out = show(f:read('l'), f:close())", false},
+        {"write", "local f = io.popen('cat >/dev/null', 'w') out = show(f:write('x'), f:close())", false},
+        {"write, exit 7", "local f = io.popen('cat >/dev/null; exit 7', 'w') f:write('x') out = show(f:close())", false},
+        {"write after exit 6",
+         "local f = io.popen('exit 6', 'w') os.execute('sleep 0.2') f:write('x') out = show(f:close())", true},
+        {"write after exit 0",
+         "local f = io.popen('exit 0', 'w') os.execute('sleep 0.2') f:write('x') out = show(f:close())", true},
+        {"a large write after exit 0",
+         "local f = io.popen('exit 0', 'w') os.execute('sleep 0.2') out = show(f:write(string.rep('x', 1 << 17)), "
+         "f:close())",
+         true},
+        {"a wrong mode", "out = show(pcall(io.popen, 'true', 'rw'))", false},
+        {"closed twice", "local f = io.popen('true') f:close() out = show(io.type(f), pcall(f.close, f))", false},
+        {"a handle", "local f = io.popen('true') out = show(io.type(f)) f:close()", false},
+    };
+    for (const bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE at its default");
+        struct sigaction pipe = {};
+        pipe.sa_handler = ignored ? SIG_IGN : SIG_DFL;
+        struct sigaction before = {};
+        sigaction(SIGPIPE, &pipe, &before);
+        for (const Case& c : cases) {
+            if (c.writesIntoEnded && !ignored)
+                continue;
+            SCOPED_TRACE(c.what);
+            const auto [ours, theirs] = OursAndStocks(c.body);
+            EXPECT_FALSE(theirs.empty());
+            EXPECT_EQ(ours, theirs);
+        }
+        sigaction(SIGPIPE, &before, nullptr);
+    }
+}
+
+// A script that held 256 MB and dropped them after its first command: no process it started
+// (a command waited for, a pipe's, a job left in the background, their guards) holds more than a
+// few MB of private memory, however much the script held or holds.
+TEST_F(ChildProcesses, NoProcessOfTheScriptHoldsTheProgramsMemory)
+{
+    const luatest::BoundSetting memory("MaxMemoryBytes", 1 << 30, 268435456);
+    const luatest::BoundSetting time("MaxRunMilliseconds", 120000, 5000);
+    Lua lua(false);
+    lua.RunScript(MyString("big = {} for i = 1, 64 do big[i] = string.rep(string.char(64 + i), 4 << 20) end\n"
+                           "os.execute('sleep 64.25 >/dev/null 2>&1 &')\n"
+                           "big = nil collectgarbage()\n"
+                           "again = {} for i = 1, 32 do again[i] = string.rep(string.char(32 + i), 4 << 20) end\n"
+                           "pipe = io.popen('sleep 64.5')"));
+    // The pipe's command starts a moment after its guard.
+    std::vector<pid_t> started;
+    size_t sleeps = 0;
+    for (const auto deadline = steady_clock::now() + seconds(10); sleeps < 2 && steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(milliseconds(50));
+        started = Descendants(getpid());
+        sleeps = 0;
+        for (const pid_t pid : started)
+            sleeps += CommandLine(pid).rfind("sleep ", 0) == 0 ? 1 : 0;
+    }
+    // Each sleep and its guard.
+    EXPECT_EQ(sleeps, 2u);
+    EXPECT_GE(started.size(), 4u);
+    for (const pid_t pid : started) {
+        SCOPED_TRACE(CommandLine(pid));
+        // A few MB; an instrumented build's guard holds its checker's tables (under 3 MB).
+        EXPECT_LT(MemoryKb(pid, "Private_Dirty"), 8 * 1024);
+        // Nor does any share what the script held: a copy of the program would, until the
+        // program gave those pages back (an instrumented build keeps what was freed a while).
+        EXPECT_LT(MemoryKb(pid, "Rss"), 64 * 1024);
+    }
+    for (const pid_t pid : started)
+        if (CommandLine(pid).rfind("sleep ", 0) == 0)
+            kill(pid, SIGKILL);
+    lua.RunScript(MyString("again = nil pipe:close()"));
+}
+
+// Runs the script of kRunnerScript on Lua::RunScript in a re-run of this program, for the
+// pseudo-terminal's cases: skipped otherwise.
+TEST_F(ChildProcesses, ScriptRunner)
+{
+    const char* script = std::getenv(kRunnerScript);
+    if (script == nullptr)
+        GTEST_SKIP() << "run only as the program of a pseudo-terminal";
+    {
+        Lua lua(false);
+        lua.RunScript(MyString("%s", script));
+    }
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// `argv` in a terminal's session, `typed` typed once `ready` shows (and its command had half a
+// second to start), its output read until "after" shows or 10 s passed: the output.
+std::string RunInTerminal(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                          const std::string& ready, const std::string& typed)
+{
+    TerminalSession session(argv, environment);
+    EXPECT_TRUE(session.Started());
+    if (session.ReadUntil(ready, seconds(10))) {
+        std::this_thread::sleep_for(milliseconds(500));
+        EXPECT_TRUE(session.Type(typed));
+        session.ReadUntil("after", seconds(10));
+    }
+    return session.Output();
+}
+
+// Started from a terminal, a command reads the terminal and gets its Ctrl+C as under stock Lua:
+// `read` answers what was typed; the interrupted sleep answers nil, "signal", 2 at once and the
+// script goes on.
+TEST_F(ChildProcesses, CommandsReadTheTerminalAndTakeItsInterruptAsStockLuas)
+{
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* typed;
+        const char* wanted;
+    };
+    const Case cases[] = {
+        {"the terminal read", "print('ready') print(os.execute('read x < /dev/tty && test \"$x\" = typed')) print('after')",
+         "typed\n", "true\texit\t0"},
+        {"Ctrl+C", "print('ready') print(os.execute('sleep 8')) print('after')", "\x03", "nil\tsignal\t2"},
+    };
+    const std::string self = "/proc/self/exe";
+    char program[4096] = {};
+    ASSERT_GT(readlink(self.c_str(), program, sizeof program - 1), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string stock = RunInTerminal({"/usr/bin/lua5.3", "-e", c.script}, {}, "ready\r\n", c.typed);
+        const auto started = steady_clock::now();
+        const std::string ours =
+            RunInTerminal({program, "--gtest_filter=ChildProcesses.ScriptRunner"},
+                          {std::string(kRunnerScript) + "=" + c.script}, "ready\r\n", c.typed);
+        EXPECT_LT(steady_clock::now() - started, seconds(7)) << ours;
+        EXPECT_NE(stock.find(c.wanted), std::string::npos) << stock;
+        EXPECT_NE(ours.find(c.wanted), std::string::npos) << ours;
+        EXPECT_NE(ours.find("after"), std::string::npos) << ours;
+    }
+}
+
+}  // namespace
