@@ -245,9 +245,11 @@ void RichTextControl::InsertPastedPicture(const PictureCopy_t& copy)
     Buffer pasted = std::move(m_pastedBytes);
     m_pastedBytes = Buffer(100u);
     if (!copy.ok) {
-        // The reason is in the exception log.
-        wxMessageBox(wxString(TranslatedString("Cette image ne peut pas etre collee !")),
-                     wxString(TranslatedString("Coller")), wxOK | wxICON_ERROR, this);
+        // The reason, as the reader or the library gave it, is in the exception log too.
+        wxString message = wxString(TranslatedString("Cette image ne peut pas etre collee !"));
+        if (!copy.reason.empty())
+            message += "\n\n" + wxString::FromUTF8(copy.reason.c_str());
+        wxMessageBox(message, wxString(TranslatedString("Coller")), wxOK | wxICON_ERROR, this);
         return;
     }
     if (!IsEditable())
