@@ -22,6 +22,9 @@
 #include "Utilities/wxWidgets/Widgets/Pictures/TiffReading.h"
 
 #include <malloc.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -32,6 +35,7 @@
 #include <wx/mstream.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +87,27 @@ void LimitTime(uint64_t storedBytes, uint64_t copiedPixels)
     setrlimit(RLIMIT_CPU, &limit);
 }
 
+// The processor limit's SIGXCPU comes from the kernel; one sent by another process ends the
+// reader on that signal, as it would have without this handler, so the program tells them apart.
+void OnProcessorLimit(int signal, siginfo_t* info, void*)
+{
+    if (info != nullptr && info->si_code == SI_KERNEL)
+        _exit(CPU_LIMIT_STATUS);
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+}
+
+bool TellProcessorLimitApart()
+{
+    struct sigaction action {};
+    action.sa_sigaction = &OnProcessorLimit;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGXCPU, &action, nullptr) == 0;
+}
+
 // Between two pictures: what freeing the last one costs, and the wait for the next, count
 // against no picture.
 void LiftTime()
@@ -109,8 +134,9 @@ uint64_t DataNow()
 }
 
 // libtiff's and libjpeg's paths bring the picture to its place as they read it: they need
-// OWN_PATH_BYTES for the libraries (a directory's tags, a row of tiles, libjpeg's
-// coefficients), the stored bytes twice and 4 bytes a kept pixel, not the whole data limit,
+// OWN_PATH_BYTES for the libraries (a directory's tags, a row of tiles, libjpeg's row
+// buffers), the stored bytes twice and 4 bytes a kept pixel (a progressive JPEG's coefficients
+// on top, as its header gives them, within the process's limit), not the whole data limit,
 // which the toolkit's readers need for the whole picture. A directory of many tags that
 // together take more is refused at this bound. The soft limit is lowered for the picture and
 // raised again to the process's limit after it.
@@ -135,6 +161,25 @@ struct ScopedDataBound {
         lowered.rlim_cur = static_cast<rlim_t>(bound);
         m_set = setrlimit(RLIMIT_DATA, &lowered) == 0;
     }
+    // Room for `bytes` more (a progressive JPEG's coefficients, known from its header) within
+    // the process's limit; false when they do not fit.
+    bool Widen(uint64_t bytes)
+    {
+        if (!m_set)
+            return m_limit.rlim_cur == RLIM_INFINITY || DataNow() + bytes < m_limit.rlim_cur;
+        struct rlimit widened {};
+        if (getrlimit(RLIMIT_DATA, &widened) != 0 || widened.rlim_cur == RLIM_INFINITY)
+            return false;
+        const uint64_t bound = static_cast<uint64_t>(widened.rlim_cur) + bytes;
+        if (m_limit.rlim_cur != RLIM_INFINITY && bound >= m_limit.rlim_cur)
+            return false;
+        widened.rlim_cur = static_cast<rlim_t>(bound);
+        return setrlimit(RLIMIT_DATA, &widened) == 0;
+    }
+    JpegReserve_t Reserve()
+    {
+        return [this](uint64_t bytes) { return Widen(bytes); };
+    }
     ~ScopedDataBound()
     {
         if (m_set)
@@ -147,6 +192,36 @@ private:
     struct rlimit m_limit {};
     bool m_set = false;
 };
+
+// Ends the reader once the program's end of the socket is closed, whatever the reader is doing:
+// a program that was killed leaves no reader decoding for nobody. The socket's hang-up is the
+// program's own end (the system closes its descriptors), so it holds whichever of the program's
+// threads started the reader, and a program gone before this thread started is seen at once.
+void* WatchProgram(void*)
+{
+    struct pollfd watched = {CHANNEL, POLLRDHUP, 0};
+    for (;;) {
+        const int ready = poll(&watched, 1, -1);
+        if (ready > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0)
+            _exit(0);
+        if (ready < 0 && errno != EINTR)
+            return nullptr;
+    }
+}
+
+bool StartWatchingProgram()
+{
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    // A small stack: the thread's mapping counts against the data limit.
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attributes, &WatchProgram, nullptr) == 0;
+    pthread_attr_destroy(&attributes);
+    return started;
+}
 
 // The answer, then the reason of a refusal (no `image`) or the image's pixels, then the
 // warnings. `copied`: a bounded copy's answer, neither refused nor followed by pixels (its
@@ -181,9 +256,9 @@ bool ServeOwn(const Request_t& request, const std::vector<unsigned char>& bytes,
                                request.exactly != 0 ? ImageFit_t::Exactly : ImageFit_t::Inside};
     PictureRead_t read;
     try {
-        const ScopedDataBound bound(place, bytes.size(), maxPixels);
+        ScopedDataBound bound(place, bytes.size(), maxPixels);
         read = request.type == wxBITMAP_TYPE_JPEG
-                   ? DecodeJpegWithin(bytes.data(), bytes.size(), place, maxPixels, JPEG_MAX_MEMORY)
+                   ? DecodeJpegWithin(bytes.data(), bytes.size(), place, maxPixels, JPEG_MAX_MEMORY, bound.Reserve())
                    : ReadTiffWithLibtiff(bytes.data(), bytes.size(), place, maxPixels);
     } catch (const std::bad_alloc&) {
         return Answer(Answer_t(), "more memory than the reader's limit", nullptr);
@@ -216,11 +291,12 @@ bool ServeCopy(const Request_t& request, const std::vector<unsigned char>& bytes
     wxMemoryOutputStream encoded;
     const wxBitmapType encodedType = request.type == wxBITMAP_TYPE_JPEG ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG;
     try {
-        const ScopedDataBound bound(place, bytes.size(), request.keptPixels, 16);
+        ScopedDataBound bound(place, bytes.size(), request.keptPixels, 16);
         switch (request.type) {
         case wxBITMAP_TYPE_PNG: read = DecodePng(bytes.data(), bytes.size(), place, COPY_STORED_PIXELS); break;
         case wxBITMAP_TYPE_JPEG:
-            read = DecodeJpegWithin(bytes.data(), bytes.size(), place, COPY_STORED_PIXELS, JPEG_MAX_MEMORY);
+            read = DecodeJpegWithin(bytes.data(), bytes.size(), place, COPY_STORED_PIXELS, JPEG_MAX_MEMORY,
+                                    bound.Reserve());
             break;
         case wxBITMAP_TYPE_GIF: read = DecodeGif(bytes.data(), bytes.size(), place, COPY_STORED_PIXELS); break;
         case wxBITMAP_TYPE_TIFF:
@@ -350,7 +426,8 @@ int main(int argc, char** argv)
         return 2;
     char* end = nullptr;
     const uint64_t maxPixels = std::strtoull(argv[1], &end, 10);
-    if (end == argv[1] || *end != '\0' || maxPixels == 0 || !NoCore() || !LimitData(maxPixels))
+    if (end == argv[1] || *end != '\0' || maxPixels == 0 || !NoCore() || !LimitData(maxPixels) ||
+        !TellProcessorLimitApart() || !StartWatchingProgram())
         return 2;
     // The toolkit's assertions in its readers refuse the picture at worst; nothing may ask a
     // question on a terminal.

@@ -1443,6 +1443,74 @@ TEST_F(ImageFromBufferTest, ProgressiveJpegsCostTheProgramTheirPlaceOnly)
     }
 }
 
+// Progressive JPEGs of a camera's size, within the pixel limit: libjpeg keeps all their
+// coefficients (144 MB for both), past its fixed bound, and the reader sizes its memory from
+// the picture's own header. Shown on every path that reads a stored JPEG: an icon, an image
+// entry, a page, the whole picture, and the bounded copy of a paste or an import.
+TEST_F(ImageFromBufferTest, CameraSizeProgressiveJpegsAreShownOnEveryPath)
+{
+    const struct {
+        const char* name;
+        int width, height;
+        bool fullColour;
+    } photos[] = {
+        {"6000 x 4000, colours 4:4:4", 6000, 4000, true},
+        {"8000 x 6000, colours 4:2:0", 8000, 6000, false},
+    };
+    const struct {
+        const char* name;
+        wxSize size;
+        ImageFit_t fit;
+    } places[] = {
+        {"an icon", wxSize(32, 32), ImageFit_t::Inside},
+        {"an image entry", wxSize(400, 300), ImageFit_t::Exactly},
+        {"a page", wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE), ImageFit_t::Inside},
+        {"the whole picture", wxSize(0, 0), ImageFit_t::Inside},
+    };
+    Limit("100000000");
+    for (const auto& photo : photos) {
+        SCOPED_TRACE(photo.name);
+        Buffer stored;
+        {
+            std::vector<uint8_t> rgb(static_cast<size_t>(photo.width) * photo.height * 3);
+            for (int y = 0; y < photo.height; ++y)
+                for (int x = 0; x < photo.width; ++x) {
+                    uint8_t* pixel = &rgb[(static_cast<size_t>(y) * photo.width + x) * 3];
+                    pixel[0] = x < photo.width / 2 ? 230 : 20;
+                    pixel[1] = static_cast<uint8_t>((x ^ y) & 0x3f);
+                    pixel[2] = 120;
+                }
+            stored = Bytes(craftedpictures::WriteJpeg(photo.width, photo.height, rgb, 3, true, photo.fullColour));
+        }
+        for (const auto& place : places) {
+            SCOPED_TRACE(place.name);
+            const size_t before = RefusalLines();
+            const wxImage image = place.size.x > 0 ? ImageFromBuffer(stored, place.size, place.fit) : ImageFromBuffer(stored);
+            ASSERT_TRUE(image.IsOk()) << ReadWholeFile(m_log);
+            EXPECT_EQ(RefusalLines(), before);
+            if (place.size.x == 0)
+                EXPECT_EQ(image.GetSize(), wxSize(photo.width, photo.height));
+            else
+                EXPECT_EQ(image.GetWidth(), place.size.x);
+            EXPECT_NEAR(image.GetRed(image.GetWidth() / 4, image.GetHeight() / 2), 230, 8);
+            EXPECT_NEAR(image.GetRed(3 * image.GetWidth() / 4, image.GetHeight() / 2), 20, 8);
+        }
+        // A paste within the limit keeps the bytes; past it, a reduced copy, made by a reader
+        // whose memory follows that limit.
+        for (const uint64_t limit : {uint64_t{100000000}, uint64_t{20000000}}) {
+            SCOPED_TRACE(limit);
+            const PictureCopy_t copy = BoundedPictureCopy(stored, limit);
+            ASSERT_TRUE(copy.ok) << copy.reason;
+            EXPECT_EQ(copy.asGiven, limit == 100000000);
+            if (copy.asGiven)
+                continue;
+            EXPECT_EQ(copy.type, wxBITMAP_TYPE_JPEG);
+            EXPECT_EQ(copy.stored, wxSize(photo.width, photo.height));
+            EXPECT_LE(static_cast<uint64_t>(copy.kept.x) * copy.kept.y, limit);
+        }
+    }
+}
+
 // Pictures crafted to cost their library as much as they can, in each place a stored picture
 // is drawn at and with the pixel limit raised: shown at the place's size or refused with one
 // log line, within the bounds of memory and time.
