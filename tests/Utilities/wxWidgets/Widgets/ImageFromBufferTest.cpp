@@ -8,6 +8,8 @@
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureReaderChannel.h"
 #include "Utilities/MyException.h"
+#include "Utilities/Platform/ConnectedProcess.h"
+#include "Utilities/wxWidgets/Widgets/LateLibrary.h"
 #include "tests/Utilities/FilesTestSupport.h"
 #include "tests/Utilities/wxWidgets/Widgets/CraftedPictures.h"
 
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -920,6 +923,55 @@ TEST_F(ImageFromBufferTest, AReaderEndedBetweenPicturesLeavesNoCoreAndTheNextPic
         EXPECT_NE(PictureReaderProcess(), reader);
     }
     ASSERT_EQ(setrlimit(RLIMIT_CORE, &core), 0);
+}
+
+// A reader started as the program starts it, in the middle of a slow picture (about two
+// seconds of its time): once the program's end of the socket closes, as it does when the
+// program is killed, the reader ends at once, not at the picture's end; a SIGXCPU another
+// process sends ends it on that signal, not as its processor limit would (status 124).
+TEST_F(ImageFromBufferTest, TheReaderEndsWithTheProgramAndTellsItsProcessorLimitApart)
+{
+    wxString error;
+    const std::string path = LateLibrary::HelperProgram(picturereader::PROGRAM, error);
+    ASSERT_FALSE(path.empty()) << error;
+    const std::string slow = craftedpictures::FaxPage(100000, 15000);
+    const struct {
+        const char* name;
+        bool closed;  // else SIGXCPU sent
+        int code, status;
+    } cases[] = {
+        {"the program's end closed", true, CLD_EXITED, 0},
+        {"SIGXCPU sent by another process", false, CLD_KILLED, SIGXCPU},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform::ConnectedProcess_t reader = Platform::StartConnectedProcess({path, "1000000000000"}, {});
+        ASSERT_GT(reader.pid, 0);
+        picturereader::Request_t request;
+        request.type = wxBITMAP_TYPE_TIFF;
+        request.width = 64;
+        request.height = 64;
+        request.size = slow.size();
+        bool late = false;
+        uint32_t taken = 0;
+        ASSERT_TRUE(picturereader::Send(reader.socket, &request, sizeof request, -1, late));
+        ASSERT_TRUE(picturereader::Send(reader.socket, slow.data(), slow.size(), -1, late));
+        ASSERT_TRUE(picturereader::Receive(reader.socket, &taken, sizeof taken, picturereader::Now() + 10000, late));
+        ASSERT_EQ(taken, picturereader::TAKEN);
+        const auto began = std::chrono::steady_clock::now();
+        if (c.closed) {
+            close(reader.socket);
+            reader.socket = -1;
+        } else {
+            ASSERT_EQ(kill(reader.pid, SIGXCPU), 0);
+        }
+        siginfo_t ended {};
+        ASSERT_EQ(waitid(P_PID, static_cast<id_t>(reader.pid), &ended, WEXITED | WNOWAIT), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(700));
+        EXPECT_EQ(ended.si_code, c.code);
+        EXPECT_EQ(ended.si_status, c.status);
+        Platform::EndConnectedProcess(reader, 0);
+    }
 }
 
 // The reader gets none of the program's variables, a secret among them, no core file limit,
