@@ -215,7 +215,8 @@ bool RichTextControl::PastePicture()
     // The picture's bytes as the other program gives them, compressed as they came: the
     // toolkit's own paste would decode them here, whole, and store a new encoding of every pixel.
     static const std::pair<const char*, wxBitmapType> formats[] = {
-        {"image/png", wxBITMAP_TYPE_PNG}, {"image/jpeg", wxBITMAP_TYPE_JPEG}, {"image/gif", wxBITMAP_TYPE_GIF}};
+        {"image/png", wxBITMAP_TYPE_PNG},   {"image/jpeg", wxBITMAP_TYPE_JPEG}, {"image/gif", wxBITMAP_TYPE_GIF},
+        {"image/tiff", wxBITMAP_TYPE_TIFF}, {"image/bmp", wxBITMAP_TYPE_BMP}};
     for (const auto& [mime, type] : formats) {
         const wxDataFormat format(mime);
         if (!wxTheClipboard->IsSupported(format))

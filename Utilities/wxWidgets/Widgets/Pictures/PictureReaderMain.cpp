@@ -248,6 +248,70 @@ bool Answer(Answer_t answer, const std::string& reason, const wxImage* image, co
     return Send(CHANNEL, warning.data(), answer.warningLength, -1, late);
 }
 
+// `image`, decoded whole by the toolkit's reader, brought to `target` as PictureRows brings a
+// picture, its mask as alpha; false with `reason` when there is no memory for it.
+bool Reduce(const wxImage& image, const wxSize& target, wxImage& kept, std::string& reason)
+{
+    const int width = image.GetWidth(), height = image.GetHeight();
+    const bool alpha = image.HasAlpha() || image.HasMask();
+    try {
+        PictureRows rows(static_cast<uint32_t>(width), static_cast<uint32_t>(height), target, alpha, true);
+        if (!rows.IsOk()) {
+            reason = "no memory for the picture";
+            return false;
+        }
+        std::vector<uint8_t> row(4 * static_cast<size_t>(width));
+        const unsigned char* rgb = image.GetData();
+        const unsigned char* opacity = image.HasAlpha() ? image.GetAlpha() : nullptr;
+        const bool masked = image.HasMask();
+        const unsigned char mask[3] = {image.GetMaskRed(), image.GetMaskGreen(), image.GetMaskBlue()};
+        for (int y = 0; y < height; ++y) {
+            const size_t start = static_cast<size_t>(y) * static_cast<size_t>(width);
+            const unsigned char* from = rgb + 3 * start;
+            uint8_t* pixel = row.data();
+            for (int x = 0; x < width; ++x, from += 3, pixel += 4) {
+                pixel[0] = from[0];
+                pixel[1] = from[1];
+                pixel[2] = from[2];
+                pixel[3] = opacity != nullptr ? opacity[start + static_cast<size_t>(x)] : 255;
+                if (masked && from[0] == mask[0] && from[1] == mask[1] && from[2] == mask[2])
+                    pixel[3] = 0;
+            }
+            rows.Put(static_cast<uint32_t>(y), row.data(), static_cast<uint32_t>(width));
+        }
+        kept = rows.Take();
+    } catch (const std::bad_alloc&) {
+        reason = "more memory than the reader's limit";
+        return false;
+    }
+    return true;
+}
+
+// A BMP read whole by the toolkit's reader, of at most `maxPixels`, then kept for
+// `place` as the libraries' paths keep theirs.
+PictureRead_t ReadBmpWhole(const std::vector<unsigned char>& bytes, const PicturePlace_t& place, uint64_t maxPixels)
+{
+    PictureRead_t read;
+    wxImage image;
+    wxMemoryInputStream stream(bytes.data(), bytes.size());
+    if (!image.LoadFile(stream, wxBITMAP_TYPE_BMP) || !image.IsOk()) {
+        read.reason = "its loader refuses it";
+        return read;
+    }
+    read.stored = image.GetSize();
+    const uint64_t pixels = static_cast<uint64_t>(image.GetWidth()) * static_cast<uint64_t>(image.GetHeight());
+    if (pixels > maxPixels) {
+        read.reason = std::to_string(pixels) + " pixels, more than " + std::to_string(maxPixels);
+        return read;
+    }
+    const wxSize target = place.Target(image.GetWidth(), image.GetHeight());
+    if (target.x >= image.GetWidth() && target.y >= image.GetHeight())
+        read.image = image;
+    else
+        Reduce(image, target, read.image, read.reason);
+    return read;
+}
+
 // libtiff's path, and libjpeg's for the pictures that need more of its memory than the
 // program gives it: the picture comes reduced to its place already.
 bool ServeOwn(const Request_t& request, const std::vector<unsigned char>& bytes, uint64_t maxPixels)
@@ -276,8 +340,9 @@ bool ServeOwn(const Request_t& request, const std::vector<unsigned char>& bytes,
     return Answer(answer, "", &read.image, read.warning);
 }
 
-// A bounded copy: the picture read by its format's library, reduced as it is read so that it
-// keeps at most `keptPixels`, then encoded again (JPEG for JPEG, else PNG); one within
+// A bounded copy: the picture read by its format's library (a BMP whole by the toolkit's
+// reader, within the reader's data limit), reduced as it is read so that it keeps at most
+// `keptPixels`, then encoded again (JPEG for JPEG, else PNG); one within
 // `keptPixels` is only read, and answered as given. The kept picture, its encoding and the
 // libraries' buffers are within the data bound; what the libraries refuse, or what passes the
 // bound, is refused with their reason.
@@ -302,6 +367,8 @@ bool ServeCopy(const Request_t& request, const std::vector<unsigned char>& bytes
         case wxBITMAP_TYPE_TIFF:
             read = ReadTiffWithLibtiff(bytes.data(), bytes.size(), place, COPY_STORED_PIXELS);
             break;
+        // Decoded whole by the toolkit: what its pixels take is within the reader's data limit.
+        case wxBITMAP_TYPE_BMP: read = ReadBmpWhole(bytes, place, COPY_STORED_PIXELS); break;
         default: return Answer(answer, "a format that is not reduced while read", nullptr);
         }
         if (read.stored.x > 0 && read.stored.y > 0) {
@@ -383,35 +450,10 @@ bool Serve(const Request_t& request, const std::vector<unsigned char>& bytes, ui
         }
         return Answer(answer, "", &image);
     }
-    const bool alpha = image.HasAlpha() || image.HasMask();
     wxImage kept;
-    try {
-        PictureRows rows(static_cast<uint32_t>(width), static_cast<uint32_t>(height), target, alpha, true);
-        if (!rows.IsOk())
-            return Answer(answer, "no memory for the picture", nullptr);
-        std::vector<uint8_t> row(4 * static_cast<size_t>(width));
-        const unsigned char* rgb = image.GetData();
-        const unsigned char* opacity = image.HasAlpha() ? image.GetAlpha() : nullptr;
-        const bool masked = image.HasMask();
-        const unsigned char mask[3] = {image.GetMaskRed(), image.GetMaskGreen(), image.GetMaskBlue()};
-        for (int y = 0; y < height; ++y) {
-            const size_t start = static_cast<size_t>(y) * static_cast<size_t>(width);
-            const unsigned char* from = rgb + 3 * start;
-            uint8_t* pixel = row.data();
-            for (int x = 0; x < width; ++x, from += 3, pixel += 4) {
-                pixel[0] = from[0];
-                pixel[1] = from[1];
-                pixel[2] = from[2];
-                pixel[3] = opacity != nullptr ? opacity[start + static_cast<size_t>(x)] : 255;
-                if (masked && from[0] == mask[0] && from[1] == mask[1] && from[2] == mask[2])
-                    pixel[3] = 0;
-            }
-            rows.Put(static_cast<uint32_t>(y), row.data(), static_cast<uint32_t>(width));
-        }
-        kept = rows.Take();
-    } catch (const std::bad_alloc&) {
-        return Answer(answer, "more memory than the reader's limit", nullptr);
-    }
+    std::string reason;
+    if (!Reduce(image, target, kept, reason))
+        return Answer(answer, reason, nullptr);
     answer.keptWidth = kept.GetWidth();
     answer.keptHeight = kept.GetHeight();
     answer.alpha = kept.HasAlpha() ? 1 : 0;

@@ -1156,7 +1156,9 @@ TEST_F(ImageFromBufferTest, ABoundedCopyIsAsGivenWithinTheLimitAndReducedPastIt)
         {"a JPEG past it", Encode(picture, wxBITMAP_TYPE_JPEG), 6000, false, wxBITMAP_TYPE_JPEG, ""},
         {"a GIF past it", Bytes(WriteGif(gif)), 6000, false, wxBITMAP_TYPE_PNG, ""},
         {"a TIFF past it", Encode(picture, wxBITMAP_TYPE_TIFF), 6000, false, wxBITMAP_TYPE_PNG, ""},
-        {"a BMP", Encode(picture, wxBITMAP_TYPE_BMP), 6000, false, 0, "not reduced while read"},
+        {"a BMP within the limit", Encode(picture, wxBITMAP_TYPE_BMP), 60000, true, 0, ""},
+        {"a BMP past it", Encode(picture, wxBITMAP_TYPE_BMP), 6000, false, wxBITMAP_TYPE_PNG, ""},
+        {"a TGA", Encode(picture, wxBITMAP_TYPE_TGA), 6000, false, 0, "not reduced while read"},
         {"a PNG cut short", Bytes(png.substr(0, png.size() / 2)), 6000, false, 0, "ends early"},
         {"a PNG header of 10^12 pixels", Bytes(huge), 6000, false, 0, "more pixels than the limit"},
     };

@@ -311,6 +311,18 @@ const std::string& LargePng()
     return large;
 }
 
+// `rgb` of `width` x `height`, encoded by the toolkit as `type`.
+std::string Encoded(const std::vector<uint8_t>& rgb, int width, int height, wxBitmapType type)
+{
+    wxImage image(width, height);
+    std::copy_n(rgb.begin(), static_cast<size_t>(width) * height * 3, image.GetData());
+    wxMemoryOutputStream stream;
+    EXPECT_TRUE(image.SaveFile(stream, type));
+    std::string bytes(stream.GetLength(), '\0');
+    stream.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
 // Answers a message box with OK, keeping its text.
 class ReasonOfTheBox : public wxExpectModal<wxMessageDialog> {
 public:
@@ -409,6 +421,11 @@ TEST_F(RichTextPicturesTest, APastedPicturePastThePixelLimitIsStoredReducedWithi
          wxSize(3000, 2000), wxBITMAP_TYPE_JPEG},
         {"a PNG of 9999 x 9999 cut short", "image/png", LargePng().substr(0, 2000), 20'000'000, wxSize(9999, 9999),
          wxBITMAP_TYPE_INVALID},
+        // Alone on the clipboard, read in the reader all the same, and stored as PNG.
+        {"a BMP of 1200 x 800", "image/bmp", Encoded(photo, 1200, 800, wxBITMAP_TYPE_BMP), 200'000,
+         wxSize(1200, 800), wxBITMAP_TYPE_PNG},
+        {"a TIFF of 1200 x 800", "image/tiff", Encoded(photo, 1200, 800, wxBITMAP_TYPE_TIFF), 200'000,
+         wxSize(1200, 800), wxBITMAP_TYPE_PNG},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
