@@ -223,6 +223,9 @@ bool StartWatchingProgram()
     return started;
 }
 
+// What the allocator may keep free between two pictures, past which it gives it back.
+constexpr size_t IDLE_FREE_BYTES = 16u << 20;
+
 // The answer, then the reason of a refusal (no `image`) or the image's pixels, then the
 // warnings. `copied`: a bounded copy's answer, neither refused nor followed by pixels (its
 // encoded bytes, if any, follow the warnings).
@@ -502,7 +505,9 @@ int main(int argc, char** argv)
         LiftTime();
         if (!served)
             return 0;
-        // An idle reader holds none of the last picture's memory.
-        malloc_trim(0);
+        // An idle reader holds none of a large picture's memory. Trimming after every small
+        // one (a thumbnail) cost about as much as reading it.
+        if (mallinfo2().fordblks > IDLE_FREE_BYTES)
+            malloc_trim(0);
     }
 }
