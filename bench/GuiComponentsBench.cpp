@@ -384,6 +384,54 @@ void BM_ProgressivePhotographAsIconInTheProgram(benchmark::State& state)
     }
 }
 
+// A camera's progressive photograph of 6000 x 4000, colours 4:4:4 (144 MB of coefficients,
+// past libjpeg's fixed bound): read whole in the picture reader, whose memory follows the
+// picture's header...
+const Buffer& CameraPhotograph()
+{
+    static Buffer picture;
+    if (picture.GetSize() == 0) {
+        const int width = 6000, height = 4000;
+        std::vector<uint8_t> samples(static_cast<size_t>(width) * height * 3);
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = samples.data() + static_cast<size_t>(y) * width * 3;
+            for (int x = 0; x < width; ++x) {
+                row[3 * x] = static_cast<uint8_t>(x / 24);
+                row[3 * x + 1] = static_cast<uint8_t>(y / 16);
+                row[3 * x + 2] = static_cast<uint8_t>(((x ^ y) & 31) + (x + y) / 40);
+            }
+        }
+        const std::string jpeg = craftedpictures::WriteJpeg(width, height, samples, 3, true, true);
+        picture.PushPod(static_cast<uint32_t>(jpeg.size()), jpeg.data());
+    }
+    return picture;
+}
+
+void BM_CameraPhotographWholeInReader(benchmark::State& state)
+{
+    const Buffer& picture = CameraPhotograph();
+    for (auto _ : state) {
+        const wxImage image = ImageFromBuffer(picture);
+        if (image.GetSize() != wxSize(6000, 4000))
+            state.SkipWithError("the photograph not shown");
+        benchmark::DoNotOptimize(image.GetWidth());
+    }
+}
+
+// ...and by the same library in the program, its memory unbounded, as libjpeg's own tool
+// decodes it.
+void BM_CameraPhotographWholeInTheProgram(benchmark::State& state)
+{
+    const Buffer& picture = CameraPhotograph();
+    for (auto _ : state) {
+        const PictureRead_t read = DecodeJpegWithin(picture.GetDataPtr(), picture.GetSize(), PicturePlace_t{},
+                                                    100000000, 1L << 40);
+        if (read.image.GetSize() != wxSize(6000, 4000))
+            state.SkipWithError("the photograph not decoded");
+        benchmark::DoNotOptimize(read.image.GetWidth());
+    }
+}
+
 void BM_ConstructMenu(benchmark::State& state)
 {
     const MenuEntry& menu = Setting::Get().menu;
@@ -436,6 +484,8 @@ BENCHMARK(BM_LargePictureAsIconToolkitDecoding)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgressivePhotographAsIcon)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgressivePhotographAsIconInTheProgram)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraPhotographWholeInReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraPhotographWholeInTheProgram)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConstructMenu)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConstructMenuDirectly)->Unit(benchmark::kMillisecond);
 

@@ -16,8 +16,8 @@ PACKAGES=(
   # the desktop session's manager (XSMP)
   libsm-dev
   gsoap libgsoap-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks (djpeg: the JPEG decoding the reader's benchmark is compared with)
+  libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
   # stock Lua, which the interpreter's tests answer against
   lua5.3
   postgresql xvfb xauth

@@ -176,7 +176,7 @@ PictureCopy_t BoundedPictureCopy(const Buffer& bytes, uint64_t maxPixels)
     if (chosen == nullptr)
         copy.reason = "no image format recognised";
     else if (type != wxBITMAP_TYPE_PNG && type != wxBITMAP_TYPE_JPEG && type != wxBITMAP_TYPE_GIF &&
-             type != wxBITMAP_TYPE_TIFF)
+             type != wxBITMAP_TYPE_TIFF && type != wxBITMAP_TYPE_BMP)
         copy.reason = "a format that is not reduced while read";
     else
         copy = CopyInReader(static_cast<const unsigned char*>(bytes.GetDataPtr()), bytes.GetSize(), type, maxPixels);

@@ -39,7 +39,7 @@ wxImage ImageFromBufferWithin(const Buffer& bytes, const PicturePlace_t& place, 
 
 // `bytes` as a picture of at most `maxPixels` (read by the caller, as above), for a picture
 // that comes from outside to be stored (a paste): CopyInReader's copy (PictureDecoders.h) of
-// a PNG, JPEG, GIF or TIFF picture, as given when within the bound, else reduced within it
+// a PNG, JPEG, GIF, TIFF or BMP picture, as given when within the bound, else reduced within it
 // and encoded again. Bytes of no known format, other formats and what the reader refuses are
 // refused (`ok` false) with one line in the exception log, its reason in `reason`. For any
 // thread; the picture reader serves one picture at a time.

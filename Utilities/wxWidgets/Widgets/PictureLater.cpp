@@ -1,6 +1,5 @@
 #include "Utilities/wxWidgets/Widgets/PictureLater.h"
 
-#include "Utilities/MyException.h"
 
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
@@ -12,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cinttypes>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -29,8 +27,9 @@
 namespace {
 
 constexpr int PROGRAM_WORKERS = 2;
-// The bytes of the pictures asked and not yet answered, past which the oldest questions are
-// refused: the places hold their own copies, and these are the pool's.
+// The bytes of the distinct pictures handed to the workers and not yet answered, past which
+// later questions wait for room: a picture's bytes are held while it is decoded, and a copy
+// the pool made is held until then.
 constexpr uint64_t QUEUED_BYTES = 256ull << 20;
 
 // What a worker reads: the bytes, one copy for every question of the same picture, and the
@@ -83,22 +82,11 @@ public:
             m_batches.erase(newest);
         return job;
     }
-    // The oldest question, taken out; false when there is none.
-    bool TakeOldest(Job_t& job)
-    {
-        if (m_batches.empty())
-            return false;
-        auto oldest = m_batches.begin();
-        job = std::move(oldest->second.front());
-        oldest->second.pop_front();
-        if (oldest->second.empty())
-            m_batches.erase(oldest);
-        return true;
-    }
-    uint64_t OldestBatch() const { return m_batches.empty() ? UINT64_MAX : m_batches.begin()->first; }
+    // The question Take would take; the lane must not be empty.
+    const Job_t& Next() const { return m_batches.rbegin()->second.front(); }
     uint64_t NewestBatch() const { return m_batches.empty() ? 0 : m_batches.rbegin()->first; }
-    // Takes `question` out, if it waits here.
-    bool Remove(uint64_t question, uint64_t batch)
+    // Takes `question` out, if it waits here, into `out` when given.
+    bool Remove(uint64_t question, uint64_t batch, Job_t* out = nullptr)
     {
         auto found = m_batches.find(batch);
         if (found == m_batches.end())
@@ -106,6 +94,8 @@ public:
         std::deque<Job_t>& jobs = found->second;
         for (auto job = jobs.begin(); job != jobs.end(); ++job)
             if (job->question == question) {
+                if (out != nullptr)
+                    *out = std::move(*job);
                 jobs.erase(job);
                 if (jobs.empty())
                     m_batches.erase(found);
@@ -140,6 +130,7 @@ public:
             m_stopping = true;
             m_program.Clear();
             m_reader.Clear();
+            m_waiting.Clear();
         }
         m_wake.notify_all();
         // A picture in the pool's reader is not waited for: a stopped reader would hold the end.
@@ -161,39 +152,40 @@ public:
         return m_batch;
     }
 
-    // Queues `job`; past QUEUED_BYTES the oldest questions are taken out and returned, for
-    // their places to be refused.
-    std::vector<uint64_t> Add(Job_t job)
+    // Queues `job`, for the workers when its picture has room within QUEUED_BYTES, else to
+    // wait until the pictures before it are answered. A picture larger than the bound alone is
+    // handed on once the workers hold no other.
+    void Add(Job_t job)
     {
-        std::vector<uint64_t> refused;
         {
             const std::lock_guard<std::mutex> guard(m_lock);
-            m_program.Push(std::move(job));
-            while (QueuedBytes() > QUEUED_BYTES) {
-                Lane& oldest = m_reader.OldestBatch() < m_program.OldestBatch() ? m_reader : m_program;
-                Job_t out;
-                if (!oldest.TakeOldest(out) || out.question == m_lastAsked)
-                    break;
-                refused.push_back(out.question);
-            }
+            m_waiting.Push(std::move(job));
+            AdmitLocked();
         }
         m_wake.notify_all();
-        return refused;
     }
 
     // Takes a dropped question out of the queue with its bytes. GUI thread.
     void Remove(uint64_t question, uint64_t batch)
     {
-        const std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_program.Remove(question, batch))
-            m_reader.Remove(question, batch);
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            if (m_waiting.Remove(question, batch))
+                return;
+            // The one in a lane holds its room; one being decoded gives it back when done.
+            Job_t out;
+            if (!m_program.Remove(question, batch, &out) && !m_reader.Remove(question, batch, &out))
+                return;
+            DoneLocked(out);
+            AdmitLocked();
+        }
+        m_wake.notify_all();
     }
 
-    void Asked(uint64_t question) { m_lastAsked = question; }
-
     // One copy of `bytes` for every question of the same picture while any waits or is being
-    // decoded. GUI thread.
-    std::shared_ptr<const Buffer> Shared(const Buffer& bytes)
+    // decoded: `given` where there is none yet and it is set, else one the pool makes. GUI
+    // thread.
+    std::shared_ptr<const Buffer> Shared(const Buffer& bytes, const std::shared_ptr<const Buffer>& given = nullptr)
     {
         const uint64_t key = Sample(bytes);
         auto found = m_copies.equal_range(key);
@@ -208,13 +200,7 @@ public:
                 return held;
             ++copy;
         }
-        const uint64_t size = bytes.GetSize();
-        std::atomic<uint64_t>* counted = &m_copiedBytes;
-        counted->fetch_add(size);
-        std::shared_ptr<const Buffer> made(new Buffer(bytes), [counted, size](const Buffer* gone) {
-            counted->fetch_sub(size);
-            delete gone;
-        });
+        const std::shared_ptr<const Buffer> made = given ? given : std::make_shared<const Buffer>(bytes);
         m_copies.emplace(key, made);
         // Those no longer held go, now and then, so that the map follows what is held.
         if (m_copies.size() > 2 * m_lastSweep + 64) {
@@ -228,8 +214,50 @@ public:
     wxEvtHandler& Sink() { return *m_sink; }
 
 private:
-    // The bytes of every copy the pool holds, those being decoded included.
-    uint64_t QueuedBytes() const { return m_copiedBytes.load(); }
+    // Hands the waiting questions on, the newest turn first, while their pictures have room.
+    // Under m_lock.
+    void AdmitLocked()
+    {
+        while (!m_waiting.Empty()) {
+            const Job_t& next = m_waiting.Next();
+            const auto held = m_admitted.find(next.bytes.get());
+            const uint64_t size = next.bytes->GetSize();
+            if (held == m_admitted.end() && m_admittedBytes > 0 && m_admittedBytes + size > QUEUED_BYTES)
+                return;
+            Job_t job = m_waiting.Take();
+            if (held == m_admitted.end()) {
+                m_admitted.emplace(job.bytes.get(), Admitted_t{1, size});
+                m_admittedBytes += size;
+            } else {
+                ++held->second.questions;
+            }
+            m_program.Push(std::move(job));
+        }
+    }
+
+    // `job` is answered, or dropped: its picture's room is given back with its last question.
+    // Under m_lock.
+    void DoneLocked(const Job_t& job)
+    {
+        const auto held = m_admitted.find(job.bytes.get());
+        if (held == m_admitted.end())
+            return;
+        if (--held->second.questions == 0) {
+            m_admittedBytes -= held->second.bytes;
+            m_admitted.erase(held);
+        }
+    }
+
+    // Gives back the room of a question a worker is done with, and hands on what waits for it.
+    void Done(const Job_t& job)
+    {
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            DoneLocked(job);
+            AdmitLocked();
+        }
+        m_wake.notify_all();
+    }
 
     // A key of `bytes` from their size and a few hundred of them, spread over the whole: equal
     // pictures have equal keys, and the bytes are compared in full on a match.
@@ -289,8 +317,10 @@ private:
 
     void Serve(Job_t job, bool readerLane)
     {
-        if (job.dropped->load())
+        if (job.dropped->load()) {
+            Done(job);
             return;
+        }
         // A copy is made in the picture reader whatever its format.
         if (!readerLane && (job.copy || ReadInPictureReader(*job.bytes))) {
             {
@@ -306,6 +336,7 @@ private:
             answer->copy = std::make_shared<PictureCopy_t>(BoundedPictureCopy(*job.bytes, job.maxPixels));
         else
             answer->image = ImageFromBufferWithin(*job.bytes, job.place, job.maxPixels);
+        Done(job);
         job.bytes.reset();
         const std::lock_guard<std::mutex> guard(m_lock);
         if (!m_stopping && !job.dropped->load())
@@ -317,6 +348,15 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wake;
     Lane m_program, m_reader;
+    // Under m_lock: the questions waiting for room, and the pictures handed to the lanes and
+    // not yet done, by their bytes, with their count of questions.
+    Lane m_waiting;
+    struct Admitted_t {
+        uint32_t questions = 0;
+        uint64_t bytes = 0;
+    };
+    std::unordered_map<const Buffer*, Admitted_t> m_admitted;
+    uint64_t m_admittedBytes = 0;
     // Under m_lock: the batch the reader lane's first worker is serving.
     bool m_firstBusy = false;
     uint64_t m_firstBatch = 0;
@@ -325,10 +365,8 @@ private:
     // GUI thread only.
     uint64_t m_batch = 0;
     bool m_batchOpen = false;
-    uint64_t m_lastAsked = 0;
     std::unordered_multimap<uint64_t, std::weak_ptr<const Buffer>> m_copies;
     size_t m_lastSweep = 0;
-    std::atomic<uint64_t> m_copiedBytes{0};
 };
 
 // GUI thread only, as everything below.
@@ -392,7 +430,7 @@ struct PictureLaterDelivery {
             if (answer->copy)
                 copy = *answer->copy;
             else
-                copy.reason = "more than " + std::to_string(QUEUED_BYTES >> 20) + " MB of pictures waiting to be read";
+                copy.reason = "no answer from the picture reader";
             answer->copy.reset();
             made(copy);
         } else if (show) {
@@ -412,15 +450,25 @@ void Deliver(const std::shared_ptr<Decoded_t>& answer)
 
 bool PictureLater::Ask(const Buffer& bytes, const wxSize& size, ImageFit_t fit, Show_t show)
 {
-    return Put(bytes, PicturePlace_t{size, fit}, false, std::move(show), nullptr);
+    return Put(bytes, nullptr, PicturePlace_t{size, fit}, false, std::move(show), nullptr);
+}
+
+bool PictureLater::Ask(const std::shared_ptr<const Buffer>& bytes, const wxSize& size, ImageFit_t fit, Show_t show)
+{
+    if (!bytes) {
+        Drop();
+        return false;
+    }
+    return Put(*bytes, bytes, PicturePlace_t{size, fit}, false, std::move(show), nullptr);
 }
 
 bool PictureLater::AskCopy(const Buffer& bytes, Made_t made)
 {
-    return Put(bytes, PicturePlace_t{}, true, nullptr, std::move(made));
+    return Put(bytes, nullptr, PicturePlace_t{}, true, nullptr, std::move(made));
 }
 
-bool PictureLater::Put(const Buffer& bytes, const PicturePlace_t& place, bool copy, Show_t show, Made_t made)
+bool PictureLater::Put(const Buffer& bytes, const std::shared_ptr<const Buffer>& shared, const PicturePlace_t& place,
+                       bool copy, Show_t show, Made_t made)
 {
     Drop();
     if (bytes.GetSize() == 0 || g_ended)
@@ -430,7 +478,7 @@ bool PictureLater::Put(const Buffer& bytes, const PicturePlace_t& place, bool co
     Job_t job;
     job.question = ++g_lastQuestion;
     job.batch = g_workers->Batch();
-    job.bytes = g_workers->Shared(bytes);
+    job.bytes = g_workers->Shared(bytes, shared);
     job.place = place;
     job.maxPixels = MaxImagePixels();
     job.dropped = std::make_shared<std::atomic<bool>>(false);
@@ -439,15 +487,7 @@ bool PictureLater::Put(const Buffer& bytes, const PicturePlace_t& place, bool co
     m_question = job.question;
     m_show = std::move(show);
     m_made = std::move(made);
-    g_workers->Asked(job.question);
-    for (const uint64_t refused : g_workers->Add(std::move(job))) {
-        MyException::Log("Image", MyException::ERROR,
-                         MyString("Picture not shown: more than %" PRIu64 " MB of pictures waiting to be decoded",
-                                  QUEUED_BYTES >> 20));
-        auto answer = std::make_shared<Decoded_t>();
-        answer->question = refused;
-        g_workers->Sink().CallAfter([answer] { Deliver(answer); });
-    }
+    g_workers->Add(std::move(job));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <wx/event.h>
 #include <wx/image.h>
@@ -24,8 +25,10 @@
 // The questions asked in one turn of the event loop (a window that opens, a list that fills)
 // are served in the order asked, and those of a later turn before them: a window opened last
 // does not wait for the pictures of the others. A dropped question leaves the queue at once.
-// The pool keeps one copy of a picture's bytes for all the questions of it; past 256 MB of
-// copies the oldest questions waiting are answered with an invalid image, logged.
+// The pool keeps one copy of a picture's bytes for all the questions of it. It hands at most
+// 256 MB of distinct pictures to its workers at a time (one larger picture alone): the
+// questions past that wait, the newest turn first, until the pictures before them are
+// answered. Every question is answered, none refused for the pool's load.
 // The pool's workers have picture readers of their own (PictureDecoders.h): a picture decoded
 // on the GUI thread (a page, an import) never waits for the pool's.
 //
@@ -47,6 +50,10 @@ public:
     // with the picture. Drops the question asked before. Empty bytes are not asked: false, and
     // `show` is never called (the place shows its placeholder).
     bool Ask(const Buffer& bytes, const wxSize& size, ImageFit_t fit, Show_t show);
+    // As Ask, with bytes the place shares rather than a copy: the pool holds them, never a
+    // copy of its own, while the question waits or is decoded. A place that asks for many
+    // large pictures at once (the thumbnails of a list) asks so.
+    bool Ask(const std::shared_ptr<const Buffer>& bytes, const wxSize& size, ImageFit_t fit, Show_t show);
     // What the place does with a bounded copy: BoundedPictureCopy's answer (ImageFromBuffer.h),
     // or a refusal of the pool's, its reason set.
     using Made_t = std::function<void(const PictureCopy_t&)>;
@@ -71,7 +78,8 @@ public:
 
 private:
     friend struct PictureLaterDelivery;
-    bool Put(const Buffer& bytes, const PicturePlace_t& place, bool copy, Show_t show, Made_t made);
+    bool Put(const Buffer& bytes, const std::shared_ptr<const Buffer>& shared, const PicturePlace_t& place, bool copy,
+             Show_t show, Made_t made);
 
     uint64_t m_question = 0;
     // One of the two is set while an answer is awaited.

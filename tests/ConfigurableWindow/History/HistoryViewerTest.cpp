@@ -312,14 +312,15 @@ TEST_F(HistoryViewerTest, EachTypeItsControlAndForm)
 }
 
 // Former formatted values holding a picture that the toolkit's readers crash on or take
-// minutes over: each shown with its text, its picture refused or brought to its place by the
-// picture path, the viewer alive.
+// minutes over, or whose data another writer spelt its own way: each shown with its text, its
+// picture refused or brought to its place by the picture path, the viewer alive.
 TEST_F(HistoryViewerTest, FormattedValuesWithCrashPicturesShowTheirTextAndThePathsAnswer)
 {
-    const std::vector<storedrichtext::Picture_t> pictures = storedrichtext::CrashPictures();
+    std::vector<storedrichtext::Picture_t> pictures = storedrichtext::CrashPictures();
+    for (const storedrichtext::Picture_t& spelt : storedrichtext::OtherSpellings())
+        pictures.push_back(spelt);
     for (size_t i = 0; i < pictures.size(); ++i)
-        Text(0, 7, At(2024, 1, static_cast<uint8_t>(i + 1), 10, 0), kMartin,
-             storedrichtext::WithPicture(pictures[i].bytes, pictures[i].imageType));
+        Text(0, 7, At(2024, 1, static_cast<uint8_t>(i + 1), 10, 0), kMartin, storedrichtext::Form(pictures[i]));
     Viewer viewer(nullptr, kTable, kRecord);
     viewer.SelectField(3);
     ASSERT_EQ(viewer.Dates().size(), pictures.size());

@@ -194,14 +194,15 @@ void ImageEntry::ChangeEntry()
     const wxSize place = parameters.width > 0 && parameters.height > 0 ? wxSize(parameters.width, parameters.height)
                                                                         : wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE);
     // A change of another field shows the same picture: it is not decoded again.
-    if (shownPlace == place && shownBytes == stored)
+    if (shownPlace == place && shownBytes && *shownBytes == stored)
         return;
     shownPlace = place;
-    shownBytes = stored;
+    // Shared with the pool: a list of many thumbnails holds one copy of each picture.
+    shownBytes = std::make_shared<const Buffer>(std::move(stored));
     SetBitmap(Placeholder());
     Refresh(true);
     // Decoded away from the GUI thread: the placeholder stays until the picture comes.
-    picture.Ask(stored, place, parameters.width > 0 && parameters.height > 0 ? ImageFit_t::Exactly : ImageFit_t::Inside,
+    picture.Ask(shownBytes, place, parameters.width > 0 && parameters.height > 0 ? ImageFit_t::Exactly : ImageFit_t::Inside,
                 [this](const wxImage& image) {
                     SetBitmap(image.IsOk() ? wxBitmap(image, -1, 1.0) : Placeholder());
                     Refresh(true);

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <memory>
-
 #include <wx/utils.h>
 
 #include <cstdint>
+#include <memory>
 
 #include <wx/dnd.h>
 #include <wx/image.h>
@@ -125,7 +124,7 @@ private:
     Parameters_t parameters;
     // The picture being decoded, or shown, and the place it was decoded for.
     PictureLater picture;
-    Buffer shownBytes{100u};
+    std::shared_ptr<const Buffer> shownBytes;
     wxSize shownPlace;
     // The import being decoded, with its busy cursor.
     PictureLater importing;

@@ -215,7 +215,8 @@ bool RichTextControl::PastePicture()
     // The picture's bytes as the other program gives them, compressed as they came: the
     // toolkit's own paste would decode them here, whole, and store a new encoding of every pixel.
     static const std::pair<const char*, wxBitmapType> formats[] = {
-        {"image/png", wxBITMAP_TYPE_PNG}, {"image/jpeg", wxBITMAP_TYPE_JPEG}, {"image/gif", wxBITMAP_TYPE_GIF}};
+        {"image/png", wxBITMAP_TYPE_PNG},   {"image/jpeg", wxBITMAP_TYPE_JPEG}, {"image/gif", wxBITMAP_TYPE_GIF},
+        {"image/tiff", wxBITMAP_TYPE_TIFF}, {"image/bmp", wxBITMAP_TYPE_BMP}};
     for (const auto& [mime, type] : formats) {
         const wxDataFormat format(mime);
         if (!wxTheClipboard->IsSupported(format))
@@ -245,9 +246,11 @@ void RichTextControl::InsertPastedPicture(const PictureCopy_t& copy)
     Buffer pasted = std::move(m_pastedBytes);
     m_pastedBytes = Buffer(100u);
     if (!copy.ok) {
-        // The reason is in the exception log.
-        wxMessageBox(wxString(TranslatedString("Cette image ne peut pas etre collee !")),
-                     wxString(TranslatedString("Coller")), wxOK | wxICON_ERROR, this);
+        // The reason, as the reader or the library gave it, is in the exception log too.
+        wxString message = wxString(TranslatedString("Cette image ne peut pas etre collee !"));
+        if (!copy.reason.empty())
+            message += "\n\n" + wxString::FromUTF8(copy.reason.c_str());
+        wxMessageBox(message, wxString(TranslatedString("Coller")), wxOK | wxICON_ERROR, this);
         return;
     }
     if (!IsEditable())

@@ -5,15 +5,19 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <wx/dcmemory.h>
+#include <wx/xml/xml.h>
 #include <wx/mstream.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/weakref.h>
 
+#include "Utilities/MyException.h"
+#include "Utilities/MyString.h"
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
 #include "Utilities/wxWidgets/Widgets/PictureLater.h"
 
@@ -104,27 +108,74 @@ wxBitmap Placeholder(const wxSize& size, bool refused)
     return bitmap;
 }
 
-// The bytes taken out of the document being read, by their mark's number; set while a
+// A picture's data taken out of the document being read: its bytes, or none where the data
+// is no hexadecimal picture data.
+struct Taken_t {
+    wxRichTextImageBlock block;
+    bool unreadable = false;
+};
+
+// The data taken out of the document being read, by their mark's number; set while a
 // RichTextXmlHandler reads (GUI thread only).
-std::deque<wxRichTextImageBlock>* g_takenOut = nullptr;
+std::deque<Taken_t>* g_takenOut = nullptr;
 
 // What stands for the bytes of picture N in the document: these bytes, then N in decimal.
 constexpr char MARK[] = "\x01kyl-picture\x02";
 constexpr size_t MARK_SIZE = sizeof MARK - 1;
 
-// The value of each digit the toolkit writes and reads (upper case only); -1 for other bytes.
+constexpr int8_t SPACE = -2;
+constexpr int8_t OTHER = -1;
+
+// The value of each hexadecimal digit, of either case; SPACE for white space, OTHER for the
+// rest.
 const std::array<int8_t, 256>& HexDigits()
 {
     static const std::array<int8_t, 256> digits = [] {
         std::array<int8_t, 256> made;
-        made.fill(-1);
+        made.fill(OTHER);
         for (int i = 0; i < 10; ++i)
             made['0' + i] = static_cast<int8_t>(i);
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 6; ++i) {
             made['A' + i] = static_cast<int8_t>(10 + i);
+            made['a' + i] = static_cast<int8_t>(10 + i);
+        }
+        for (const char space : {' ', '\t', '\n', '\r'})
+            made[static_cast<unsigned char>(space)] = SPACE;
         return made;
     }();
     return digits;
+}
+
+// Reads picture data as any writer may have stored it: two digits a byte, of either case, with
+// white space between them (a tool that wraps or indents the text). A last lone digit is left
+// out, as the toolkit's reader leaves it. False, with nothing in `block`, for any other byte;
+// true with an empty block for data of white space only.
+bool ReadHexData(const char* text, size_t length, wxRichTextImageBlock& block)
+{
+    const std::array<int8_t, 256>& digits = HexDigits();
+    const auto* hex = reinterpret_cast<const unsigned char*>(text);
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[length / 2 + 1]);
+    size_t size = 0;
+    int high = -1;
+    for (size_t i = 0; i < length; ++i) {
+        const int digit = digits[hex[i]];
+        if (digit == SPACE)
+            continue;
+        if (digit == OTHER)
+            return false;
+        if (high < 0) {
+            high = digit;
+        } else {
+            bytes[size++] = static_cast<unsigned char>((high << 4) | digit);
+            high = -1;
+        }
+    }
+    block.Clear();
+    if (size > 0) {
+        block.SetData(bytes.release());
+        block.SetDataSize(size);
+    }
+    return true;
 }
 
 std::string ToHex(const std::string& bytes)
@@ -138,9 +189,10 @@ std::string ToHex(const std::string& bytes)
     return hex;
 }
 
-// `document` with the bytes of each `<image>` element's `<data>` replaced by a mark, the bytes
-// appended to `taken` in the order of their marks.
-std::string TakePicturesOut(const std::string& document, std::deque<wxRichTextImageBlock>& taken)
+// `document` with the data of each `<image>` element's `<data>` replaced by a mark, what it
+// held appended to `taken` in the order of their marks. Data holding markup or references is
+// left in place, for the parsed document to give it.
+std::string TakePicturesOut(const std::string& document, std::deque<Taken_t>& taken)
 {
     static const std::string open = "<data>";
     static const std::string close = "</data>";
@@ -159,26 +211,15 @@ std::string TakePicturesOut(const std::string& document, std::deque<wxRichTextIm
             continue;
         const size_t first = start + open.size();
         const size_t length = end - first;
-        if (length == 0 || length % 2 != 0)
+        if (length == 0 || document.find_first_of("<&", first) < end)
             continue;
-        auto* bytes = new unsigned char[length / 2];
-        const std::array<int8_t, 256>& digits = HexDigits();
-        const auto* hex = reinterpret_cast<const unsigned char*>(document.data() + first);
-        int invalid = 0;
-        for (size_t i = 0; i < length / 2; ++i) {
-            const int high = digits[hex[2 * i]];
-            const int low = digits[hex[2 * i + 1]];
-            invalid |= high | low;
-            bytes[i] = static_cast<unsigned char>((high << 4) | low);
-        }
-        const bool plain = invalid >= 0;
-        if (!plain) {
-            delete[] bytes;
-            continue;
-        }
         taken.emplace_back();
-        taken.back().SetData(bytes);
-        taken.back().SetDataSize(length / 2);
+        Taken_t& read = taken.back();
+        read.unreadable = !ReadHexData(document.data() + first, length, read.block);
+        if (!read.unreadable && read.block.GetData() == nullptr) {
+            taken.pop_back();
+            continue;
+        }
         result.append(document, copied, first - copied);
         result += ToHex(std::string(MARK, MARK_SIZE) + std::to_string(taken.size() - 1));
         copied = end;
@@ -188,8 +229,8 @@ std::string TakePicturesOut(const std::string& document, std::deque<wxRichTextIm
     return result;
 }
 
-// The bytes taken out for the mark `read` holds, moved into `read`; false for other bytes.
-bool PutPictureBack(wxRichTextImageBlock& read)
+// The data taken out for the mark `read` holds, moved into `read`; false for other bytes.
+bool PutPictureBack(wxRichTextImageBlock& read, bool& unreadable)
 {
     if (g_takenOut == nullptr || read.GetData() == nullptr || read.GetDataSize() <= MARK_SIZE ||
         std::memcmp(read.GetData(), MARK, MARK_SIZE) != 0)
@@ -198,17 +239,18 @@ bool PutPictureBack(wxRichTextImageBlock& read)
     if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos)
         return false;
     const size_t index = std::stoul(number);
-    if (index >= g_takenOut->size() || (*g_takenOut)[index].GetData() == nullptr)
+    if (index >= g_takenOut->size())
         return false;
-    wxRichTextImageBlock& taken = (*g_takenOut)[index];
-    // Clearing the block forgets its type too.
-    const wxBitmapType type = read.GetImageType();
+    Taken_t& taken = (*g_takenOut)[index];
+    if (taken.block.GetData() == nullptr && !taken.unreadable)
+        return false;
     read.Clear();
-    read.SetImageType(type);
-    read.SetData(taken.GetData());
-    read.SetDataSize(taken.GetDataSize());
-    taken.SetData(nullptr);
-    taken.SetDataSize(0);
+    read.SetData(taken.block.GetData());
+    read.SetDataSize(taken.block.GetDataSize());
+    unreadable = taken.unreadable;
+    taken.block.SetData(nullptr);
+    taken.block.SetDataSize(0);
+    taken.unreadable = false;
     return true;
 }
 
@@ -253,14 +295,44 @@ bool RichTextPicture::IsRefused() const
 bool RichTextPicture::ImportFromXML(wxRichTextBuffer* buffer, wxXmlNode* node, wxRichTextXMLHandler* handler,
                                     bool* recurse)
 {
-    // The toolkit reads the attributes and the hexadecimal bytes into the block; nothing is
-    // decoded there. The bytes then move aside and the block gets its placeholder back.
-    GetImageBlock().Clear();
-    const bool read = wxRichTextImage::ImportFromXML(buffer, node, handler, recurse);
-    PutPictureBack(GetImageBlock());
-    SwapBlocks(GetImageBlock(), m_shared->stored);
-    GetImageBlock() = OnePixel();
-    return read;
+    // The attributes and properties as the toolkit reads them. The type and the data are read
+    // here: the toolkit's hexadecimal reader asserts on every pair it cannot read, and its
+    // warning on a bad type would go to a box. The object's own block keeps its placeholder.
+    wxRichTextObject::ImportFromXML(buffer, node, handler, recurse);
+    Shared& shared = *m_shared;
+    wxBitmapType type = wxBITMAP_TYPE_PNG;
+    const wxString typeText = node->GetAttribute("imagetype", wxEmptyString);
+    if (!typeText.empty()) {
+        const int read = wxAtoi(typeText);
+        if (read > 0 && read < wxBITMAP_TYPE_MAX)
+            type = static_cast<wxBitmapType>(read);
+        else
+            MyException::Log("Image", MyException::INFO,
+                             MyString("%s", "A formatted text's picture of an unknown type is read as PNG"));
+    }
+    wxString data;
+    for (wxXmlNode* child = node->GetChildren(); child != nullptr; child = child->GetNext()) {
+        if (child->GetName() == "data") {
+            for (wxXmlNode* text = child->GetChildren(); text != nullptr; text = text->GetNext())
+                data = text->GetContent();
+        }
+    }
+    shared.stored.Clear();
+    shared.state = Shared::State_t::NotAsked;
+    if (data.empty())
+        return false;
+    const wxScopedCharBuffer digits = data.utf8_str();
+    bool unreadable = !ReadHexData(digits.data(), digits.length(), shared.stored);
+    if (!unreadable)
+        PutPictureBack(shared.stored, unreadable);
+    if (unreadable) {
+        shared.stored.Clear();
+        shared.state = Shared::State_t::Refused;
+        MyException::Log("Image", MyException::ERROR,
+                         MyString("%s", "Picture not shown: a formatted text's picture data is not hexadecimal"));
+    }
+    shared.stored.SetImageType(type);
+    return true;
 }
 
 bool RichTextPicture::ExportXML(wxOutputStream& stream, int indent, wxRichTextXMLHandler* handler)
@@ -303,9 +375,11 @@ void RichTextPicture::Ask(wxRichTextDrawingContext& context)
     const bool wider = shared.state == Shared::State_t::Shown && shared.reduced && width > shared.askedWidth;
     if (shared.state != Shared::State_t::NotAsked && !wider)
         return;
-    Buffer bytes(static_cast<uint32_t>(shared.stored.GetDataSize()));
+    // The pool shares this copy rather than making its own.
+    auto copy = std::make_shared<Buffer>(static_cast<uint32_t>(shared.stored.GetDataSize()));
     if (shared.stored.GetData() != nullptr)
-        bytes.PushPod(static_cast<uint32_t>(shared.stored.GetDataSize()), shared.stored.GetData());
+        copy->PushPod(static_cast<uint32_t>(shared.stored.GetDataSize()), shared.stored.GetData());
+    const std::shared_ptr<const Buffer> bytes = std::move(copy);
     Shared* const state = &shared;
     // The question belongs to the shared state: its end drops it, so `state` is alive here.
     const bool asked = shared.later.Ask(
@@ -390,12 +464,12 @@ bool RichTextXmlHandler::DoLoadFile(wxRichTextBuffer* buffer, wxInputStream& str
             break;
         document.append(chunk, stream.LastRead());
     }
-    std::deque<wxRichTextImageBlock> taken;
+    std::deque<Taken_t> taken;
     const std::string shortened = TakePicturesOut(document, taken);
     document.clear();
     document.shrink_to_fit();
     wxMemoryInputStream input(shortened.data(), shortened.size());
-    std::deque<wxRichTextImageBlock>* const outer = g_takenOut;
+    std::deque<Taken_t>* const outer = g_takenOut;
     g_takenOut = &taken;
     bool loaded = false;
     try {

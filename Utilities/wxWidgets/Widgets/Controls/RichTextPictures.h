@@ -75,8 +75,11 @@ const wxRichTextImageBlock& StoredImageBlock(wxRichTextImage& image);
 // A picture's hexadecimal bytes are taken out of the document before the toolkit parses it
 // (its XML reader appends character data piece by piece, which costs the square of a large
 // picture's size) and decoded here in one pass; the toolkit reads a short mark in their place,
-// which the picture exchanges for them. Bytes that are not an even count of the upper-case
-// hexadecimal digits the toolkit writes are left to the toolkit, as they were.
+// which the picture exchanges for them. The data is read as any writer may store it:
+// hexadecimal digits of either case, white space or line breaks between them. Data that is
+// not hexadecimal is no picture: the object shows the refused mark, one line goes to the
+// exception log, and it is written back without data. No stored data reaches the toolkit's
+// own hexadecimal reader, which asserts on what it cannot read.
 class RichTextXmlHandler : public wxRichTextXMLHandler {
 public:
     RichTextXmlHandler() : wxRichTextXMLHandler("XML", "xml", wxRICHTEXT_TYPE_XML) {}

@@ -1,6 +1,7 @@
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
 
 #include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -94,6 +95,23 @@ bool ReadJpegHeader(JpegRead_t& read, const unsigned char* data, size_t size, co
     return true;
 }
 
+// The coefficients libjpeg keeps whole for a picture of several scans, as its header gives
+// them: every component's blocks, padded to whole groups of its sampling factors.
+uint64_t MultiScanCoefficientBytes(const jpeg_decompress_struct& info)
+{
+    if (!jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&info)))
+        return 0;
+    uint64_t bytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        const uint64_t h = std::max(1, component.h_samp_factor), v = std::max(1, component.v_samp_factor);
+        const uint64_t across = (component.width_in_blocks + h - 1) / h * h;
+        const uint64_t down = (component.height_in_blocks + v - 1) / v * v;
+        bytes += across * down * sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
 bool ReadJpegPixels(JpegRead_t& read, PictureRows& rows, JSAMPLE* line, uint8_t* rgba)
 {
     if (setjmp(read.jump))
@@ -147,7 +165,7 @@ PictureRead_t DecodeJpeg(const unsigned char* data, size_t size, const PicturePl
 }
 
 PictureRead_t DecodeJpegWithin(const unsigned char* data, size_t size, const PicturePlace_t& place, uint64_t maxPixels,
-                               long maxMemory)
+                               long maxMemory, const JpegReserve_t& reserve)
 {
     PictureRead_t result;
     JpegRead_t read;
@@ -156,9 +174,21 @@ PictureRead_t DecodeJpegWithin(const unsigned char* data, size_t size, const Pic
     read.info.client_data = &read;
     read.error.error_exit = JpegErrorExit;
     read.error.emit_message = JpegWarning;
-    if (!ReadJpegHeader(read, data, size, place, maxPixels, maxMemory)) {
+    uint64_t coefficients = 0;
+    bool ready = ReadJpegHeader(read, data, size, place, maxPixels, maxMemory);
+    if (!ready) {
         result.reason = read.message;
-    } else {
+    } else if (reserve && (coefficients = MultiScanCoefficientBytes(read.info)) > 0) {
+        // The picture's own coefficients come on top of the library's other buffers, when the
+        // caller has the room for them.
+        if (coefficients > static_cast<uint64_t>(LONG_MAX - maxMemory) || !reserve(coefficients)) {
+            result.reason = "more memory than the reader's limit";
+            ready = false;
+        } else {
+            read.info.mem->max_memory_to_use = maxMemory + static_cast<long>(coefficients);
+        }
+    }
+    if (ready) {
         const uint32_t width = read.info.output_width, height = read.info.output_height;
         result.stored = wxSize(static_cast<int>(read.info.image_width), static_cast<int>(read.info.image_height));
         // The scaled size is the picture's now; the rows bring it the rest of the way to the

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <wx/image.h>
@@ -42,14 +43,19 @@ PictureRead_t DecodePng(const unsigned char* data, size_t size, const PicturePla
 // JPEG_MAX_SCANS scans is refused: each scan costs a pass over the whole picture, and
 // encoders write about ten. So is one that needs more than `maxMemory` bytes of the
 // library's own buffers (a progressive picture keeps all its coefficients, whatever it is
-// drawn at); past the program's bound (DecodeJpeg) it is marked `inReader`.
+// drawn at); past the program's bound (DecodeJpeg) it is marked `inReader`. With `reserve`,
+// a picture of several scans may take its coefficients on top of `maxMemory`: `reserve` is
+// called with their bytes, as the header gives them, before any is allocated, and answers
+// whether the caller has that room (else the picture is refused, "more memory than the
+// reader's limit").
+using JpegReserve_t = std::function<bool(uint64_t bytes)>;
 PictureRead_t DecodeJpegWithin(const unsigned char* data, size_t size, const PicturePlace_t& place, uint64_t maxPixels,
-                               long maxMemory);
+                               long maxMemory, const JpegReserve_t& reserve = {});
 // In the program: the library's buffers within JPEG_PROGRAM_MEMORY and
 // JPEG_MEMORY_PER_DRAWN_PIXEL a pixel of the place (a whole place counts LARGEST_DRAWN_PIXELS),
 // which a picture of one scan never needs (its rows follow the drawn width); a progressive one
-// of more coefficients goes to the reader. In the picture reader: JPEG_MAX_MEMORY, about 44
-// million pixels of a colour photo.
+// of more coefficients goes to the reader. In the picture reader: JPEG_MAX_MEMORY, and a
+// progressive picture's own coefficients on top, within the reader's data limit.
 constexpr int JPEG_MAX_SCANS = 32;
 constexpr long JPEG_MAX_MEMORY = 128L << 20;
 constexpr long JPEG_PROGRAM_MEMORY = 24L << 20;
@@ -104,9 +110,10 @@ struct PictureCopy_t {
 };
 
 // A bounded copy of the picture in `data`, of `type` (PNG, JPEG, GIF or TIFF: the formats
-// read by their own libraries), made in the picture reader (within maxPixels' reader, as
-// DecodeInReader): a picture of up to `maxPixels` is read whole and answered as given; a
-// larger one, of up to COPY_STORED_PIXELS (PictureReaderChannel.h), is reduced as it is read
+// read by their own libraries; BMP, read whole by the toolkit's reader within the reader's
+// data limit), made in the picture reader (within maxPixels' reader, as DecodeInReader): a
+// picture of up to `maxPixels` is read whole and answered as given; a larger one, of up to
+// COPY_STORED_PIXELS (PictureReaderChannel.h), is reduced as it is read
 // to the largest size of its proportions within `maxPixels`, then encoded again there, as
 // JPEG for a JPEG and as PNG for the others. Refused as DecodeInReader refuses, and for
 // other formats. Thread as DecodeInReader.

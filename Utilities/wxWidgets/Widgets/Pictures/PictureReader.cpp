@@ -102,7 +102,7 @@ public:
             return "its reader answered out of the request's bounds";
         // A reader that ended before it took the picture ended for no cost of this one.
         const std::string before = failure == Failure_t::Untaken ? " before it took it" : "";
-        if (status == 128 + SIGXCPU && before.empty())
+        if (status == CPU_LIMIT_STATUS && before.empty())
             return "its reader took more than " + std::to_string(CPU_SECONDS + ExtraSeconds(m_size) + m_copySeconds) +
                    " seconds of processor time";
         if (status > 128)

@@ -21,6 +21,9 @@ constexpr int CHANNEL = 3;
 // program kills it. A sound picture at the default pixel limit takes about a second.
 constexpr int CPU_SECONDS = 5;
 constexpr int CLOCK_SECONDS = 10;
+// The reader's exit status when the system stopped it at its processor limit (the kernel's
+// SIGXCPU); a SIGXCPU that another process sends ends it on that signal, as any other.
+constexpr int CPU_LIMIT_STATUS = 124;
 // Both grow by a second for every BYTES_A_SECOND of the stored picture: reading its bytes is
 // work no crafted header can add to (a sound ASCII PNM of 4000 x 3000 holds about 140 MB of
 // digits, which the toolkit's reader reads one character at a time).

@@ -22,6 +22,9 @@
 #include "Utilities/wxWidgets/Widgets/Pictures/TiffReading.h"
 
 #include <malloc.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -32,6 +35,7 @@
 #include <wx/mstream.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +87,27 @@ void LimitTime(uint64_t storedBytes, uint64_t copiedPixels)
     setrlimit(RLIMIT_CPU, &limit);
 }
 
+// The processor limit's SIGXCPU comes from the kernel; one sent by another process ends the
+// reader on that signal, as it would have without this handler, so the program tells them apart.
+void OnProcessorLimit(int signal, siginfo_t* info, void*)
+{
+    if (info != nullptr && info->si_code == SI_KERNEL)
+        _exit(CPU_LIMIT_STATUS);
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+}
+
+bool TellProcessorLimitApart()
+{
+    struct sigaction action {};
+    action.sa_sigaction = &OnProcessorLimit;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGXCPU, &action, nullptr) == 0;
+}
+
 // Between two pictures: what freeing the last one costs, and the wait for the next, count
 // against no picture.
 void LiftTime()
@@ -109,8 +134,9 @@ uint64_t DataNow()
 }
 
 // libtiff's and libjpeg's paths bring the picture to its place as they read it: they need
-// OWN_PATH_BYTES for the libraries (a directory's tags, a row of tiles, libjpeg's
-// coefficients), the stored bytes twice and 4 bytes a kept pixel, not the whole data limit,
+// OWN_PATH_BYTES for the libraries (a directory's tags, a row of tiles, libjpeg's row
+// buffers), the stored bytes twice and 4 bytes a kept pixel (a progressive JPEG's coefficients
+// on top, as its header gives them, within the process's limit), not the whole data limit,
 // which the toolkit's readers need for the whole picture. A directory of many tags that
 // together take more is refused at this bound. The soft limit is lowered for the picture and
 // raised again to the process's limit after it.
@@ -135,6 +161,25 @@ struct ScopedDataBound {
         lowered.rlim_cur = static_cast<rlim_t>(bound);
         m_set = setrlimit(RLIMIT_DATA, &lowered) == 0;
     }
+    // Room for `bytes` more (a progressive JPEG's coefficients, known from its header) within
+    // the process's limit; false when they do not fit.
+    bool Widen(uint64_t bytes)
+    {
+        if (!m_set)
+            return m_limit.rlim_cur == RLIM_INFINITY || DataNow() + bytes < m_limit.rlim_cur;
+        struct rlimit widened {};
+        if (getrlimit(RLIMIT_DATA, &widened) != 0 || widened.rlim_cur == RLIM_INFINITY)
+            return false;
+        const uint64_t bound = static_cast<uint64_t>(widened.rlim_cur) + bytes;
+        if (m_limit.rlim_cur != RLIM_INFINITY && bound >= m_limit.rlim_cur)
+            return false;
+        widened.rlim_cur = static_cast<rlim_t>(bound);
+        return setrlimit(RLIMIT_DATA, &widened) == 0;
+    }
+    JpegReserve_t Reserve()
+    {
+        return [this](uint64_t bytes) { return Widen(bytes); };
+    }
     ~ScopedDataBound()
     {
         if (m_set)
@@ -147,6 +192,39 @@ private:
     struct rlimit m_limit {};
     bool m_set = false;
 };
+
+// Ends the reader once the program's end of the socket is closed, whatever the reader is doing:
+// a program that was killed leaves no reader decoding for nobody. The socket's hang-up is the
+// program's own end (the system closes its descriptors), so it holds whichever of the program's
+// threads started the reader, and a program gone before this thread started is seen at once.
+void* WatchProgram(void*)
+{
+    struct pollfd watched = {CHANNEL, POLLRDHUP, 0};
+    for (;;) {
+        const int ready = poll(&watched, 1, -1);
+        if (ready > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0)
+            _exit(0);
+        if (ready < 0 && errno != EINTR)
+            return nullptr;
+    }
+}
+
+bool StartWatchingProgram()
+{
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    // A small stack: the thread's mapping counts against the data limit.
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attributes, &WatchProgram, nullptr) == 0;
+    pthread_attr_destroy(&attributes);
+    return started;
+}
+
+// What the allocator may keep free between two pictures, past which it gives it back.
+constexpr size_t IDLE_FREE_BYTES = 16u << 20;
 
 // The answer, then the reason of a refusal (no `image`) or the image's pixels, then the
 // warnings. `copied`: a bounded copy's answer, neither refused nor followed by pixels (its
@@ -173,6 +251,70 @@ bool Answer(Answer_t answer, const std::string& reason, const wxImage* image, co
     return Send(CHANNEL, warning.data(), answer.warningLength, -1, late);
 }
 
+// `image`, decoded whole by the toolkit's reader, brought to `target` as PictureRows brings a
+// picture, its mask as alpha; false with `reason` when there is no memory for it.
+bool Reduce(const wxImage& image, const wxSize& target, wxImage& kept, std::string& reason)
+{
+    const int width = image.GetWidth(), height = image.GetHeight();
+    const bool alpha = image.HasAlpha() || image.HasMask();
+    try {
+        PictureRows rows(static_cast<uint32_t>(width), static_cast<uint32_t>(height), target, alpha, true);
+        if (!rows.IsOk()) {
+            reason = "no memory for the picture";
+            return false;
+        }
+        std::vector<uint8_t> row(4 * static_cast<size_t>(width));
+        const unsigned char* rgb = image.GetData();
+        const unsigned char* opacity = image.HasAlpha() ? image.GetAlpha() : nullptr;
+        const bool masked = image.HasMask();
+        const unsigned char mask[3] = {image.GetMaskRed(), image.GetMaskGreen(), image.GetMaskBlue()};
+        for (int y = 0; y < height; ++y) {
+            const size_t start = static_cast<size_t>(y) * static_cast<size_t>(width);
+            const unsigned char* from = rgb + 3 * start;
+            uint8_t* pixel = row.data();
+            for (int x = 0; x < width; ++x, from += 3, pixel += 4) {
+                pixel[0] = from[0];
+                pixel[1] = from[1];
+                pixel[2] = from[2];
+                pixel[3] = opacity != nullptr ? opacity[start + static_cast<size_t>(x)] : 255;
+                if (masked && from[0] == mask[0] && from[1] == mask[1] && from[2] == mask[2])
+                    pixel[3] = 0;
+            }
+            rows.Put(static_cast<uint32_t>(y), row.data(), static_cast<uint32_t>(width));
+        }
+        kept = rows.Take();
+    } catch (const std::bad_alloc&) {
+        reason = "more memory than the reader's limit";
+        return false;
+    }
+    return true;
+}
+
+// A BMP read whole by the toolkit's reader, of at most `maxPixels`, then kept for
+// `place` as the libraries' paths keep theirs.
+PictureRead_t ReadBmpWhole(const std::vector<unsigned char>& bytes, const PicturePlace_t& place, uint64_t maxPixels)
+{
+    PictureRead_t read;
+    wxImage image;
+    wxMemoryInputStream stream(bytes.data(), bytes.size());
+    if (!image.LoadFile(stream, wxBITMAP_TYPE_BMP) || !image.IsOk()) {
+        read.reason = "its loader refuses it";
+        return read;
+    }
+    read.stored = image.GetSize();
+    const uint64_t pixels = static_cast<uint64_t>(image.GetWidth()) * static_cast<uint64_t>(image.GetHeight());
+    if (pixels > maxPixels) {
+        read.reason = std::to_string(pixels) + " pixels, more than " + std::to_string(maxPixels);
+        return read;
+    }
+    const wxSize target = place.Target(image.GetWidth(), image.GetHeight());
+    if (target.x >= image.GetWidth() && target.y >= image.GetHeight())
+        read.image = image;
+    else
+        Reduce(image, target, read.image, read.reason);
+    return read;
+}
+
 // libtiff's path, and libjpeg's for the pictures that need more of its memory than the
 // program gives it: the picture comes reduced to its place already.
 bool ServeOwn(const Request_t& request, const std::vector<unsigned char>& bytes, uint64_t maxPixels)
@@ -181,9 +323,9 @@ bool ServeOwn(const Request_t& request, const std::vector<unsigned char>& bytes,
                                request.exactly != 0 ? ImageFit_t::Exactly : ImageFit_t::Inside};
     PictureRead_t read;
     try {
-        const ScopedDataBound bound(place, bytes.size(), maxPixels);
+        ScopedDataBound bound(place, bytes.size(), maxPixels);
         read = request.type == wxBITMAP_TYPE_JPEG
-                   ? DecodeJpegWithin(bytes.data(), bytes.size(), place, maxPixels, JPEG_MAX_MEMORY)
+                   ? DecodeJpegWithin(bytes.data(), bytes.size(), place, maxPixels, JPEG_MAX_MEMORY, bound.Reserve())
                    : ReadTiffWithLibtiff(bytes.data(), bytes.size(), place, maxPixels);
     } catch (const std::bad_alloc&) {
         return Answer(Answer_t(), "more memory than the reader's limit", nullptr);
@@ -201,8 +343,9 @@ bool ServeOwn(const Request_t& request, const std::vector<unsigned char>& bytes,
     return Answer(answer, "", &read.image, read.warning);
 }
 
-// A bounded copy: the picture read by its format's library, reduced as it is read so that it
-// keeps at most `keptPixels`, then encoded again (JPEG for JPEG, else PNG); one within
+// A bounded copy: the picture read by its format's library (a BMP whole by the toolkit's
+// reader, within the reader's data limit), reduced as it is read so that it keeps at most
+// `keptPixels`, then encoded again (JPEG for JPEG, else PNG); one within
 // `keptPixels` is only read, and answered as given. The kept picture, its encoding and the
 // libraries' buffers are within the data bound; what the libraries refuse, or what passes the
 // bound, is refused with their reason.
@@ -216,16 +359,19 @@ bool ServeCopy(const Request_t& request, const std::vector<unsigned char>& bytes
     wxMemoryOutputStream encoded;
     const wxBitmapType encodedType = request.type == wxBITMAP_TYPE_JPEG ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG;
     try {
-        const ScopedDataBound bound(place, bytes.size(), request.keptPixels, 16);
+        ScopedDataBound bound(place, bytes.size(), request.keptPixels, 16);
         switch (request.type) {
         case wxBITMAP_TYPE_PNG: read = DecodePng(bytes.data(), bytes.size(), place, COPY_STORED_PIXELS); break;
         case wxBITMAP_TYPE_JPEG:
-            read = DecodeJpegWithin(bytes.data(), bytes.size(), place, COPY_STORED_PIXELS, JPEG_MAX_MEMORY);
+            read = DecodeJpegWithin(bytes.data(), bytes.size(), place, COPY_STORED_PIXELS, JPEG_MAX_MEMORY,
+                                    bound.Reserve());
             break;
         case wxBITMAP_TYPE_GIF: read = DecodeGif(bytes.data(), bytes.size(), place, COPY_STORED_PIXELS); break;
         case wxBITMAP_TYPE_TIFF:
             read = ReadTiffWithLibtiff(bytes.data(), bytes.size(), place, COPY_STORED_PIXELS);
             break;
+        // Decoded whole by the toolkit: what its pixels take is within the reader's data limit.
+        case wxBITMAP_TYPE_BMP: read = ReadBmpWhole(bytes, place, COPY_STORED_PIXELS); break;
         default: return Answer(answer, "a format that is not reduced while read", nullptr);
         }
         if (read.stored.x > 0 && read.stored.y > 0) {
@@ -307,35 +453,10 @@ bool Serve(const Request_t& request, const std::vector<unsigned char>& bytes, ui
         }
         return Answer(answer, "", &image);
     }
-    const bool alpha = image.HasAlpha() || image.HasMask();
     wxImage kept;
-    try {
-        PictureRows rows(static_cast<uint32_t>(width), static_cast<uint32_t>(height), target, alpha, true);
-        if (!rows.IsOk())
-            return Answer(answer, "no memory for the picture", nullptr);
-        std::vector<uint8_t> row(4 * static_cast<size_t>(width));
-        const unsigned char* rgb = image.GetData();
-        const unsigned char* opacity = image.HasAlpha() ? image.GetAlpha() : nullptr;
-        const bool masked = image.HasMask();
-        const unsigned char mask[3] = {image.GetMaskRed(), image.GetMaskGreen(), image.GetMaskBlue()};
-        for (int y = 0; y < height; ++y) {
-            const size_t start = static_cast<size_t>(y) * static_cast<size_t>(width);
-            const unsigned char* from = rgb + 3 * start;
-            uint8_t* pixel = row.data();
-            for (int x = 0; x < width; ++x, from += 3, pixel += 4) {
-                pixel[0] = from[0];
-                pixel[1] = from[1];
-                pixel[2] = from[2];
-                pixel[3] = opacity != nullptr ? opacity[start + static_cast<size_t>(x)] : 255;
-                if (masked && from[0] == mask[0] && from[1] == mask[1] && from[2] == mask[2])
-                    pixel[3] = 0;
-            }
-            rows.Put(static_cast<uint32_t>(y), row.data(), static_cast<uint32_t>(width));
-        }
-        kept = rows.Take();
-    } catch (const std::bad_alloc&) {
-        return Answer(answer, "more memory than the reader's limit", nullptr);
-    }
+    std::string reason;
+    if (!Reduce(image, target, kept, reason))
+        return Answer(answer, reason, nullptr);
     answer.keptWidth = kept.GetWidth();
     answer.keptHeight = kept.GetHeight();
     answer.alpha = kept.HasAlpha() ? 1 : 0;
@@ -350,7 +471,8 @@ int main(int argc, char** argv)
         return 2;
     char* end = nullptr;
     const uint64_t maxPixels = std::strtoull(argv[1], &end, 10);
-    if (end == argv[1] || *end != '\0' || maxPixels == 0 || !NoCore() || !LimitData(maxPixels))
+    if (end == argv[1] || *end != '\0' || maxPixels == 0 || !NoCore() || !LimitData(maxPixels) ||
+        !TellProcessorLimitApart() || !StartWatchingProgram())
         return 2;
     // The toolkit's assertions in its readers refuse the picture at worst; nothing may ask a
     // question on a terminal.
@@ -383,7 +505,9 @@ int main(int argc, char** argv)
         LiftTime();
         if (!served)
             return 0;
-        // An idle reader holds none of the last picture's memory.
-        malloc_trim(0);
+        // An idle reader holds none of a large picture's memory. Trimming after every small
+        // one (a thumbnail) cost about as much as reading it.
+        if (mallinfo2().fordblks > IDLE_FREE_BYTES)
+            malloc_trim(0);
     }
 }

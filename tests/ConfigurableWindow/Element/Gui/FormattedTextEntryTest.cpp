@@ -121,11 +121,13 @@ TEST_F(FormattedTextEntryTest, StoredPicturesLeaveTheWindowAnsweringKeys)
     AddEntry(kOrdinary, NormalGuiElement::FormattedTextType, kFormatted, Blob("Formate", Section(0)));
     std::vector<storedrichtext::Picture_t> pictures = storedrichtext::CrashPictures();
     pictures.push_back({"a sound PNG of 4000 x 3000", storedrichtext::SoundPng(4000, 3000), wxBITMAP_TYPE_PNG, true});
+    for (const storedrichtext::Picture_t& spelt : storedrichtext::OtherSpellings())
+        pictures.push_back(spelt);
     // The first window pays for what every window shares (the reader started).
     ASSERT_NE(Open(kOrdinary, CardWithText(Formatted("Bonjour"))), nullptr);
     for (const storedrichtext::Picture_t& picture : pictures) {
         SCOPED_TRACE(picture.name);
-        const std::string form = storedrichtext::WithPicture(picture.bytes, picture.imageType);
+        const std::string form = storedrichtext::Form(picture);
         const DbId stored = CardWithText(MyString::OfBytes(form.data(), static_cast<uint32_t>(form.size())));
         RichTextPicture* shown = nullptr;
         const craftedpictures::Cost_t cost = craftedpictures::Measure([&] {

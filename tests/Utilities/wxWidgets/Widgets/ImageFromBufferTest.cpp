@@ -8,6 +8,8 @@
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureReaderChannel.h"
 #include "Utilities/MyException.h"
+#include "Utilities/Platform/ConnectedProcess.h"
+#include "Utilities/wxWidgets/Widgets/LateLibrary.h"
 #include "tests/Utilities/FilesTestSupport.h"
 #include "tests/Utilities/wxWidgets/Widgets/CraftedPictures.h"
 
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -922,6 +925,55 @@ TEST_F(ImageFromBufferTest, AReaderEndedBetweenPicturesLeavesNoCoreAndTheNextPic
     ASSERT_EQ(setrlimit(RLIMIT_CORE, &core), 0);
 }
 
+// A reader started as the program starts it, in the middle of a slow picture (about two
+// seconds of its time): once the program's end of the socket closes, as it does when the
+// program is killed, the reader ends at once, not at the picture's end; a SIGXCPU another
+// process sends ends it on that signal, not as its processor limit would (status 124).
+TEST_F(ImageFromBufferTest, TheReaderEndsWithTheProgramAndTellsItsProcessorLimitApart)
+{
+    wxString error;
+    const std::string path = LateLibrary::HelperProgram(picturereader::PROGRAM, error);
+    ASSERT_FALSE(path.empty()) << error;
+    const std::string slow = craftedpictures::FaxPage(100000, 15000);
+    const struct {
+        const char* name;
+        bool closed;  // else SIGXCPU sent
+        int code, status;
+    } cases[] = {
+        {"the program's end closed", true, CLD_EXITED, 0},
+        {"SIGXCPU sent by another process", false, CLD_KILLED, SIGXCPU},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform::ConnectedProcess_t reader = Platform::StartConnectedProcess({path, "1000000000000"}, {});
+        ASSERT_GT(reader.pid, 0);
+        picturereader::Request_t request;
+        request.type = wxBITMAP_TYPE_TIFF;
+        request.width = 64;
+        request.height = 64;
+        request.size = slow.size();
+        bool late = false;
+        uint32_t taken = 0;
+        ASSERT_TRUE(picturereader::Send(reader.socket, &request, sizeof request, -1, late));
+        ASSERT_TRUE(picturereader::Send(reader.socket, slow.data(), slow.size(), -1, late));
+        ASSERT_TRUE(picturereader::Receive(reader.socket, &taken, sizeof taken, picturereader::Now() + 10000, late));
+        ASSERT_EQ(taken, picturereader::TAKEN);
+        const auto began = std::chrono::steady_clock::now();
+        if (c.closed) {
+            close(reader.socket);
+            reader.socket = -1;
+        } else {
+            ASSERT_EQ(kill(reader.pid, SIGXCPU), 0);
+        }
+        siginfo_t ended {};
+        ASSERT_EQ(waitid(P_PID, static_cast<id_t>(reader.pid), &ended, WEXITED | WNOWAIT), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(700));
+        EXPECT_EQ(ended.si_code, c.code);
+        EXPECT_EQ(ended.si_status, c.status);
+        Platform::EndConnectedProcess(reader, 0);
+    }
+}
+
 // The reader gets none of the program's variables, a secret among them, no core file limit,
 // its data limit sized from the pixel limit, and no descriptor but its streams and socket.
 TEST_F(ImageFromBufferTest, TheReaderCarriesOnlyWhatItNeeds)
@@ -1104,7 +1156,9 @@ TEST_F(ImageFromBufferTest, ABoundedCopyIsAsGivenWithinTheLimitAndReducedPastIt)
         {"a JPEG past it", Encode(picture, wxBITMAP_TYPE_JPEG), 6000, false, wxBITMAP_TYPE_JPEG, ""},
         {"a GIF past it", Bytes(WriteGif(gif)), 6000, false, wxBITMAP_TYPE_PNG, ""},
         {"a TIFF past it", Encode(picture, wxBITMAP_TYPE_TIFF), 6000, false, wxBITMAP_TYPE_PNG, ""},
-        {"a BMP", Encode(picture, wxBITMAP_TYPE_BMP), 6000, false, 0, "not reduced while read"},
+        {"a BMP within the limit", Encode(picture, wxBITMAP_TYPE_BMP), 60000, true, 0, ""},
+        {"a BMP past it", Encode(picture, wxBITMAP_TYPE_BMP), 6000, false, wxBITMAP_TYPE_PNG, ""},
+        {"a TGA", Encode(picture, wxBITMAP_TYPE_TGA), 6000, false, 0, "not reduced while read"},
         {"a PNG cut short", Bytes(png.substr(0, png.size() / 2)), 6000, false, 0, "ends early"},
         {"a PNG header of 10^12 pixels", Bytes(huge), 6000, false, 0, "more pixels than the limit"},
     };
@@ -1440,6 +1494,74 @@ TEST_F(ImageFromBufferTest, ProgressiveJpegsCostTheProgramTheirPlaceOnly)
         EXPECT_NEAR(image.GetRed(side / 4, side / 4), 230, 8);
         EXPECT_NEAR(image.GetRed(3 * side / 4, side / 4), 20, 8);
         EXPECT_LE(cost.growth, craftedpictures::READER_GROWTH);
+    }
+}
+
+// Progressive JPEGs of a camera's size, within the pixel limit: libjpeg keeps all their
+// coefficients (144 MB for both), past its fixed bound, and the reader sizes its memory from
+// the picture's own header. Shown on every path that reads a stored JPEG: an icon, an image
+// entry, a page, the whole picture, and the bounded copy of a paste or an import.
+TEST_F(ImageFromBufferTest, CameraSizeProgressiveJpegsAreShownOnEveryPath)
+{
+    const struct {
+        const char* name;
+        int width, height;
+        bool fullColour;
+    } photos[] = {
+        {"6000 x 4000, colours 4:4:4", 6000, 4000, true},
+        {"8000 x 6000, colours 4:2:0", 8000, 6000, false},
+    };
+    const struct {
+        const char* name;
+        wxSize size;
+        ImageFit_t fit;
+    } places[] = {
+        {"an icon", wxSize(32, 32), ImageFit_t::Inside},
+        {"an image entry", wxSize(400, 300), ImageFit_t::Exactly},
+        {"a page", wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE), ImageFit_t::Inside},
+        {"the whole picture", wxSize(0, 0), ImageFit_t::Inside},
+    };
+    Limit("100000000");
+    for (const auto& photo : photos) {
+        SCOPED_TRACE(photo.name);
+        Buffer stored;
+        {
+            std::vector<uint8_t> rgb(static_cast<size_t>(photo.width) * photo.height * 3);
+            for (int y = 0; y < photo.height; ++y)
+                for (int x = 0; x < photo.width; ++x) {
+                    uint8_t* pixel = &rgb[(static_cast<size_t>(y) * photo.width + x) * 3];
+                    pixel[0] = x < photo.width / 2 ? 230 : 20;
+                    pixel[1] = static_cast<uint8_t>((x ^ y) & 0x3f);
+                    pixel[2] = 120;
+                }
+            stored = Bytes(craftedpictures::WriteJpeg(photo.width, photo.height, rgb, 3, true, photo.fullColour));
+        }
+        for (const auto& place : places) {
+            SCOPED_TRACE(place.name);
+            const size_t before = RefusalLines();
+            const wxImage image = place.size.x > 0 ? ImageFromBuffer(stored, place.size, place.fit) : ImageFromBuffer(stored);
+            ASSERT_TRUE(image.IsOk()) << ReadWholeFile(m_log);
+            EXPECT_EQ(RefusalLines(), before);
+            if (place.size.x == 0)
+                EXPECT_EQ(image.GetSize(), wxSize(photo.width, photo.height));
+            else
+                EXPECT_EQ(image.GetWidth(), place.size.x);
+            EXPECT_NEAR(image.GetRed(image.GetWidth() / 4, image.GetHeight() / 2), 230, 8);
+            EXPECT_NEAR(image.GetRed(3 * image.GetWidth() / 4, image.GetHeight() / 2), 20, 8);
+        }
+        // A paste within the limit keeps the bytes; past it, a reduced copy, made by a reader
+        // whose memory follows that limit.
+        for (const uint64_t limit : {uint64_t{100000000}, uint64_t{20000000}}) {
+            SCOPED_TRACE(limit);
+            const PictureCopy_t copy = BoundedPictureCopy(stored, limit);
+            ASSERT_TRUE(copy.ok) << copy.reason;
+            EXPECT_EQ(copy.asGiven, limit == 100000000);
+            if (copy.asGiven)
+                continue;
+            EXPECT_EQ(copy.type, wxBITMAP_TYPE_JPEG);
+            EXPECT_EQ(copy.stored, wxSize(photo.width, photo.height));
+            EXPECT_LE(static_cast<uint64_t>(copy.kept.x) * copy.kept.y, limit);
+        }
     }
 }
 

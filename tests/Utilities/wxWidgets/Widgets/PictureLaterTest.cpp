@@ -3,6 +3,8 @@
 
 #include "Utilities/wxWidgets/Widgets/PictureLater.h"
 
+#include "Utilities/MyException.h"
+#include "Utilities/MyString.h"
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
 #include "tests/Utilities/FilesTestSupport.h"
@@ -15,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +29,11 @@ Buffer Bytes(const std::string& bytes)
     Buffer buffer(100u);
     buffer.PushPod(static_cast<uint32_t>(bytes.size()), bytes.data());
     return buffer;
+}
+
+std::string ToString(const Buffer& bytes)
+{
+    return std::string(reinterpret_cast<const char*>(bytes.GetDataPtr()), bytes.GetSize());
 }
 
 Buffer Encoded(const wxImage& image, wxBitmapType type)
@@ -44,8 +52,8 @@ Buffer OneColour(int width, int height, wxBitmapType type)
     return Encoded(image, type);
 }
 
-// A 24-bit BMP of `side` x `side` of one colour, written byte by byte.
-Buffer LargeBmp(uint32_t side)
+// A 24-bit BMP of `side` x `side` of one colour (`fill` each byte), written byte by byte.
+Buffer LargeBmp(uint32_t side, char fill = '\x60')
 {
     const uint32_t row = (3 * side + 3) / 4 * 4;
     const uint32_t pixels = row * side;
@@ -68,7 +76,7 @@ Buffer LargeBmp(uint32_t side)
     le(2835, 4);
     le(0, 4);
     le(0, 4);
-    bmp.append(pixels, '\x60');
+    bmp.append(pixels, fill);
     return Bytes(bmp);
 }
 
@@ -178,6 +186,63 @@ TEST_F(PictureLaterTest, OneCopyOfAPictureForEveryQuestionAndTheGuiThreadWaitsFo
 
     places.clear();
     slow.clear();
+}
+
+// Past the pool's 256 MB of pictures handed to its workers, questions wait for room, never
+// refused: distinct large BMPs asked at once (the reader's lane), through a place's copy and
+// through shared bytes, and a list of a hundred distinct photo-sized pictures (the program's
+// lane), all answered and shown, with no refusal logged; asking copies nothing of shared bytes.
+TEST_F(PictureLaterTest, EveryQuestionPastThePoolsBoundWaitsAndIsAnswered)
+{
+    const std::string log = m_environment.Work() + "/exceptions.log";
+    MyException::ReconfigureLogFile(MyString("%s", log.c_str()), MyException::DEBUG);
+    const std::string photo = pooltest::ToString(OneColour(64, 48, wxBITMAP_TYPE_PNG));
+    const struct {
+        const char* name;
+        int count;
+        bool shared;
+        // The picture `i`, distinct from the others.
+        std::function<Buffer(int)> picture;
+    } cases[] = {
+        {"16 BMPs of 36 MB, shared", 16, true, [](int i) { return LargeBmp(3500, static_cast<char>(0x20 + i)); }},
+        {"8 BMPs of 36 MB, copied by the pool", 8, false, [](int i) { return LargeBmp(3500, static_cast<char>(0x40 + i)); }},
+        // What follows a PNG's last chunk is never read: each is 4.5 MB of its own.
+        {"100 photos of 4.5 MB, shared", 100, true,
+         [&photo](int i) { return pooltest::Bytes(photo + std::string(4500000, static_cast<char>(i))); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<const Buffer>> pictures;
+        uint64_t total = 0;
+        for (int i = 0; i < c.count; ++i) {
+            pictures.push_back(std::make_shared<const Buffer>(c.picture(i)));
+            total += pictures.back()->GetSize();
+        }
+        ASSERT_GT(total, 256ull << 20);
+        std::vector<std::unique_ptr<Place_t>> places;
+        m_answers = 0;
+        const craftedpictures::Cost_t cost = craftedpictures::Measure([&] {
+            for (const std::shared_ptr<const Buffer>& bytes : pictures) {
+                auto place = std::make_unique<Place_t>();
+                Place_t* at = place.get();
+                const auto show = [this, at](const wxImage& image) {
+                    at->came = ++m_answers;
+                    at->ok = image.IsOk();
+                };
+                EXPECT_TRUE(c.shared ? place->picture.Ask(bytes, wxSize(64, 64), ImageFit_t::Inside, show)
+                                     : place->picture.Ask(*bytes, wxSize(64, 64), ImageFit_t::Inside, show));
+                places.push_back(std::move(place));
+            }
+        });
+        if (c.shared) {
+            EXPECT_LT(cost.growth, 64ll << 20);
+        }
+        ASSERT_TRUE(guitest::WaitUntil([&] { return m_answers == c.count; }, std::chrono::milliseconds(240000)))
+            << m_answers << " of " << c.count;
+        for (size_t i = 0; i < places.size(); ++i)
+            EXPECT_TRUE(places[i]->ok) << i;
+        EXPECT_EQ((PathExists(log) ? ReadWholeFile(log) : "").find("Picture not shown"), std::string::npos);
+    }
 }
 
 // The program's end, with the pool's reader stopped (SIGSTOP) in the middle of a picture,

@@ -7,7 +7,8 @@
 
 namespace craftedpictures {
 
-std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& samples, int components, bool progressive)
+std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& samples, int components, bool progressive,
+                      bool fullColour)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr error{};
@@ -22,6 +23,10 @@ std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& samples
     info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 95, TRUE);
+    if (fullColour) {
+        info.comp_info[0].h_samp_factor = 1;
+        info.comp_info[0].v_samp_factor = 1;
+    }
     if (progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);

@@ -10,7 +10,9 @@
 namespace craftedpictures {
 
 // A JPEG written by libjpeg of `width` x `height` pixels of `components` samples each (grey,
-// RGB or CMYK, which libjpeg marks as Adobe's), progressive when asked.
-std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& samples, int components, bool progressive);
+// RGB or CMYK, which libjpeg marks as Adobe's), progressive when asked; colours sampled 4:2:0
+// as libjpeg does by default, or 4:4:4 (`fullColour`).
+std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& samples, int components, bool progressive,
+                      bool fullColour = false);
 
 }  // namespace craftedpictures

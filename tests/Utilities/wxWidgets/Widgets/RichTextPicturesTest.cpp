@@ -12,12 +12,15 @@
 #include <gtest/gtest.h>
 #include <wx/base64.h>
 #include <wx/msgdlg.h>
+#include <wx/testing.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/mstream.h>
 #include <wx/richtext/richtextxml.h>
 
 #include "Utilities/ConfigurationManager.h"
+#include "Utilities/MyException.h"
+#include "Utilities/MyString.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextLibrary.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextPictures.h"
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
@@ -187,6 +190,56 @@ TEST_F(RichTextPicturesTest, EveryPictureOfAFormGetsItsOwnBytes)
     }
 }
 
+// Every spelling of a picture's data that writers store is read by the program: its bytes
+// shown through the path, written back as the toolkit writes them, carried by the display
+// string's HTML. Data that is no hexadecimal is no picture: refused at once, with one log line.
+// The toolkit asserts nowhere (the test's handler fails the test on any assertion).
+TEST_F(RichTextPicturesTest, EverySpellingOfAPicturesDataIsReadByTheProgram)
+{
+    const std::string log = m_scratch->Work() + "/exceptions.log";
+    MyException::ReconfigureLogFile(MyString("%s", log.c_str()), MyException::DEBUG);
+    const auto unreadableLines = [&] {
+        const std::string text = PathExists(log) ? ReadWholeFile(log) : "";
+        size_t count = 0;
+        for (size_t at = text.find("not hexadecimal"); at != std::string::npos; at = text.find("not hexadecimal", at + 1))
+            ++count;
+        return count;
+    };
+    for (const storedrichtext::Picture_t& spelt : storedrichtext::OtherSpellings()) {
+        SCOPED_TRACE(spelt.name);
+        const bool hex = spelt.spelling != storedrichtext::Spelling_t::AsStored;
+        const std::string form = storedrichtext::Form(spelt);
+        const size_t before = unreadableLines();
+        m_control->LoadFromBuffer(ToBuffer(form));
+        const std::vector<RichTextPicture*> pictures = Pictures(*m_control);
+        ASSERT_EQ(pictures.size(), 1u);
+        RichTextPicture& picture = *pictures[0];
+        const wxRichTextImageBlock& stored = picture.GetStoredBlock();
+        if (hex) {
+            ASSERT_EQ(std::string(reinterpret_cast<const char*>(stored.GetData()), stored.GetDataSize()), spelt.bytes);
+            ASSERT_TRUE(Answered(picture));
+            EXPECT_EQ(picture.HasPicture(), spelt.shown);
+            EXPECT_EQ(ImageElement(Bytes(m_control->Get())), ToolkitRoundTrip(WithPicture(spelt.bytes, spelt.imageType)));
+            const wxString html = RichTextLibrary::ToText(ToBuffer(form), true);
+            EXPECT_NE(html.find(wxBase64Encode(spelt.bytes.data(), spelt.bytes.size())), wxString::npos);
+        } else {
+            EXPECT_TRUE(picture.IsRefused());
+            EXPECT_EQ(stored.GetDataSize(), 0u);
+            guitest::ProcessPendingEvents();
+            EXPECT_EQ(picture.GetImageCache().GetSize(), wxSize(32, 32));
+            // Written back as a picture without data, which reads again as none.
+            const std::string written = Bytes(m_control->Get());
+            EXPECT_EQ(written.find(spelt.bytes), std::string::npos);
+            m_control->LoadFromBuffer(ToBuffer(written));
+            ASSERT_EQ(Pictures(*m_control).size(), 1u);
+            EXPECT_FALSE(Pictures(*m_control)[0]->HasPicture());
+        }
+        EXPECT_EQ(unreadableLines(), before + (hex ? 0 : 1));
+        EXPECT_EQ(RichTextLibrary::ToText(ToBuffer(form), false).Left(5), "avant");
+        EXPECT_EQ(unreadableLines(), before + (hex ? 0 : 2)) << "one line for each reading";
+    }
+}
+
 // The pictures the toolkit's readers crash on or take minutes over: refused by the path and
 // marked, or brought to their place; the control alive and the picture kept as stored.
 TEST_F(RichTextPicturesTest, CrashPicturesAreRefusedOrBoundedAndKeptAsStored)
@@ -257,6 +310,32 @@ const std::string& LargePng()
     }();
     return large;
 }
+
+// `rgb` of `width` x `height`, encoded by the toolkit as `type`.
+std::string Encoded(const std::vector<uint8_t>& rgb, int width, int height, wxBitmapType type)
+{
+    wxImage image(width, height);
+    std::copy_n(rgb.begin(), static_cast<size_t>(width) * height * 3, image.GetData());
+    wxMemoryOutputStream stream;
+    EXPECT_TRUE(image.SaveFile(stream, type));
+    std::string bytes(stream.GetLength(), '\0');
+    stream.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// Answers a message box with OK, keeping its text.
+class ReasonOfTheBox : public wxExpectModal<wxMessageDialog> {
+public:
+    ReasonOfTheBox() : wxExpectModal<wxMessageDialog>(wxID_OK) {}
+    mutable wxString message;
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        message = dialog->GetMessage();
+        return wxID_OK;
+    }
+};
 
 // Puts `bytes` alone on the system clipboard as `mime`.
 void ToClipboard(const std::string& mime, const std::string& bytes)
@@ -342,6 +421,11 @@ TEST_F(RichTextPicturesTest, APastedPicturePastThePixelLimitIsStoredReducedWithi
          wxSize(3000, 2000), wxBITMAP_TYPE_JPEG},
         {"a PNG of 9999 x 9999 cut short", "image/png", LargePng().substr(0, 2000), 20'000'000, wxSize(9999, 9999),
          wxBITMAP_TYPE_INVALID},
+        // Alone on the clipboard, read in the reader all the same, and stored as PNG.
+        {"a BMP of 1200 x 800", "image/bmp", Encoded(photo, 1200, 800, wxBITMAP_TYPE_BMP), 200'000,
+         wxSize(1200, 800), wxBITMAP_TYPE_PNG},
+        {"a TIFF of 1200 x 800", "image/tiff", Encoded(photo, 1200, 800, wxBITMAP_TYPE_TIFF), 200'000,
+         wxSize(1200, 800), wxBITMAP_TYPE_PNG},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -354,9 +438,13 @@ TEST_F(RichTextPicturesTest, APastedPicturePastThePixelLimitIsStoredReducedWithi
             m_control->Paste();
             EXPECT_TRUE(m_control->PastePending()) << "read on the GUI thread";
             if (c.type == wxBITMAP_TYPE_INVALID) {
+                ReasonOfTheBox box;
                 wxTEST_DIALOG(ASSERT_TRUE(guitest::WaitUntil([&] { return !m_control->PastePending(); }, kDecoding)),
-                              wxExpectModal<wxMessageDialog>(wxID_OK));
+                              box);
                 EXPECT_TRUE(Pictures(*m_control).empty());
+                // The box says why, as the reader gave it.
+                EXPECT_NE(box.message.find("\n\n"), wxString::npos) << box.message;
+                EXPECT_GT(box.message.length(), box.message.find("\n\n") + 2) << box.message;
                 return;
             }
             ASSERT_TRUE(guitest::WaitUntil([&] { return !m_control->PastePending(); }, kDecoding));

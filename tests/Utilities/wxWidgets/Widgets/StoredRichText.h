@@ -13,23 +13,45 @@
 
 namespace storedrichtext {
 
-// The stored form of a paragraph "avant", then `bytes` as a picture of `imageType`.
-inline std::string WithPicture(const std::string& bytes, int imageType)
+// The spellings of a picture's data that writers store: the toolkit's own (upper case, on one
+// line), lower case, wrapped at 76 columns, and indented with pairs apart (spaces, tabs, CR LF).
+// AsStored: the bytes are the data itself, as stored (data that is no hexadecimal).
+enum class Spelling_t { Toolkit, LowerCase, Wrapped, Spaced, AsStored };
+
+inline std::string Hex(const std::string& bytes, Spelling_t spelling = Spelling_t::Toolkit)
 {
-    static const char digits[] = "0123456789ABCDEF";
+    if (spelling == Spelling_t::AsStored)
+        return bytes;
+    const char* const digits = spelling == Spelling_t::LowerCase ? "0123456789abcdef" : "0123456789ABCDEF";
     std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
+    hex.reserve(bytes.size() * 3);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (spelling == Spelling_t::Wrapped && i > 0 && i % 38 == 0)
+            hex += '\n';
+        if (spelling == Spelling_t::Spaced)
+            hex += i % 16 == 0 ? "\r\n\t\t" : " ";
         hex += digits[byte >> 4];
         hex += digits[byte & 15];
     }
+    return hex;
+}
+
+// The stored form of a paragraph "avant", then a picture of `imageType` whose data is `data`.
+inline std::string WithData(const std::string& data, int imageType)
+{
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<richtext version=\"1.0.0.0\" xmlns=\"http://www.wxwidgets.org\">\n"
            "  <paragraphlayout>\n    <paragraph>\n      <text>avant</text>\n"
            "      <image imagetype=\"" +
-           std::to_string(imageType) + "\">\n        <data>" + hex +
+           std::to_string(imageType) + "\">\n        <data>" + data +
            "</data>\n      </image>\n    </paragraph>\n  </paragraphlayout>\n</richtext>\n";
+}
+
+// The stored form of a paragraph "avant", then `bytes` as a picture of `imageType`.
+inline std::string WithPicture(const std::string& bytes, int imageType, Spelling_t spelling = Spelling_t::Toolkit)
+{
+    return WithData(Hex(bytes, spelling), imageType);
 }
 
 struct Picture_t {
@@ -38,7 +60,14 @@ struct Picture_t {
     int imageType;
     // Shown by the picture path (brought to its place); else refused.
     bool shown;
+    Spelling_t spelling = Spelling_t::Toolkit;
 };
+
+// The stored form of `picture`, in its spelling.
+inline std::string Form(const Picture_t& picture)
+{
+    return WithPicture(picture.bytes, picture.imageType, picture.spelling);
+}
 
 // The pictures that the toolkit's own readers crash on or take minutes over, each with the
 // type a stored form would give it.
@@ -58,6 +87,34 @@ inline std::vector<Picture_t> CrashPictures()
 }
 
 // A sound PNG of `width` x `height`: a gradient, which compresses as a scanned page does.
+inline std::string SoundPng(int width, int height);
+
+// Pictures whose data is spelt as other writers store it (lower case, wrapped, pairs apart),
+// sound and crashing alike, and data that is no hexadecimal at all: read by the program
+// itself, never by the toolkit's hexadecimal reader, which asserts on each pair it cannot read.
+inline std::vector<Picture_t> OtherSpellings()
+{
+    std::vector<Picture_t> pictures;
+    for (Picture_t crash : CrashPictures()) {
+        if (crash.imageType == wxBITMAP_TYPE_TIFF)
+            continue;
+        crash.name += ", in lower case";
+        crash.spelling = Spelling_t::LowerCase;
+        pictures.push_back(crash);
+        crash.name += " and wrapped";
+        crash.spelling = Spelling_t::Wrapped;
+        pictures.push_back(crash);
+    }
+    const std::string png = SoundPng(800, 600);
+    pictures.push_back({"a sound PNG of 800 x 600 in lower case", png, wxBITMAP_TYPE_PNG, true, Spelling_t::LowerCase});
+    pictures.push_back({"a sound PNG of 800 x 600 wrapped", png, wxBITMAP_TYPE_PNG, true, Spelling_t::Wrapped});
+    pictures.push_back({"a sound PNG of 800 x 600, pairs apart", png, wxBITMAP_TYPE_PNG, true, Spelling_t::Spaced});
+    pictures.push_back({"text in place of the data", "pas une image", wxBITMAP_TYPE_PNG, false, Spelling_t::AsStored});
+    pictures.push_back({"hexadecimal then other letters", Hex(png) + "zz", wxBITMAP_TYPE_PNG, false,
+                        Spelling_t::AsStored});
+    return pictures;
+}
+
 inline std::string SoundPng(int width, int height)
 {
     std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
