@@ -1,9 +1,14 @@
 #include "Utilities/wxWidgets/Widgets/StaleTooltips.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 
+#include <wx/app.h>
 #include <wx/modalhook.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
 #include <wx/toolbar.h>
 #include <type_traits>  // <wx/weakref.h> uses it without including it
 #include <wx/weakref.h>
@@ -60,6 +65,51 @@ void HideShown()
 
 namespace {
 
+// Gives a tooltip back through `restore` once the pointer is no longer where it rested when the
+// click's handlers ended: GTK shows a tooltip set again to a pointer resting on its widget at
+// once, over what the click opened or made. Past the control, it is given back at once.
+class RestoreOnMotion {
+public:
+    static void Start(wxWindow& control, std::function<void()> restore)
+    {
+        const wxPoint at = wxGetMousePosition();
+        if (!control.GetScreenRect().Contains(at)) {
+            restore();
+            return;
+        }
+        // Deleted by itself once done (or once the control is gone).
+        new RestoreOnMotion(control, std::move(restore), at);
+    }
+
+private:
+    RestoreOnMotion(wxWindow& control, std::function<void()> restore, const wxPoint& at)
+        : alive(&control), restore(std::move(restore)), at(at)
+    {
+        timer.Bind(wxEVT_TIMER, &RestoreOnMotion::OnTimer, this);
+        timer.Start(kPollMilliseconds);
+    }
+
+    void OnTimer(wxTimerEvent&)
+    {
+        const bool gone = !alive || alive->IsBeingDeleted();
+        if (!gone && wxGetMousePosition() == at)
+            return;
+        timer.Stop();
+        if (!gone)
+            restore();
+        // Not from inside the timer's own handler.
+        RestoreOnMotion* self = this;
+        wxTheApp->CallAfter([self] { delete self; });
+    }
+
+    // Often enough that a hand's move finds its tooltip as GTK would show it.
+    static constexpr int kPollMilliseconds = 50;
+    wxWeakRef<wxWindow> alive;
+    std::function<void()> restore;
+    wxPoint at;
+    wxTimer timer;
+};
+
 // Runs the whole processing of `event` (the handlers of `control` bound before the caller's,
 // then those above it) without the tooltip `clear` took, and gives it back through `restore`
 // once done, `control` being alive then. `busy` marks the second pass, which the caller's own
@@ -76,7 +126,7 @@ void ProcessWithoutTooltip(wxWindow& control, wxCommandEvent& event, std::shared
     control.GetEventHandler()->ProcessEvent(again);
     *busy = false;
     if (alive && !alive->IsBeingDeleted())
-        restore(help);
+        RestoreOnMotion::Start(*alive, [restore, help] { restore(help); });
 }
 
 }  // namespace
