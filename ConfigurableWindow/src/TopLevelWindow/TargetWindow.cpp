@@ -12,6 +12,7 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/TransientFor.h"
 
 namespace ConfigurableWindow {
 
@@ -515,10 +516,11 @@ void TargetWindow::Dialog::OnCharHook(wxKeyEvent& event)
 
 TargetWindow::Frame::Frame(const HostArguments_t& arguments, wxWindow* parent)
     : Host(arguments.parentIsReadOnly, MyString(), RegistrationName("Frame", arguments.view), parent,
-           // Transient for the window that opened it: a click there cannot raise that window
-           // over this one and a box it shows, which would leave the box out of sight.
-           FrameStyle(arguments.closeButtonDisabled) | (parent != nullptr ? wxFRAME_FLOAT_ON_PARENT : 0))
+           FrameStyle(arguments.closeButtonDisabled))
 {
+    // A click on the window that opened it must not raise that window over this one and a box
+    // this one shows, which would leave the box out of sight.
+    TransientFor::KeepAbove(*this, parent);
     hosted = std::make_unique<HostedView>(*this, *this, arguments);
     Bind(wxEVT_CLOSE_WINDOW, &Frame::OnClose, this);
     // As every registering frame: a first open grows to its content, a stored geometry holds.
