@@ -1270,18 +1270,8 @@ void ExpectOnTop(const std::string& caption)
 // The X server's stacking: the window titled `front` above the one titled `behind`.
 void ExpectInFrontOf(const std::string& front, const std::string& behind)
 {
-    xtest::Display_t display;
-    const std::vector<unsigned long> stacking = display.Stacking();
-    const auto place = [&](const std::string& title) {
-        for (const xtest::Shown_t& window : display.ShownWindows(getpid()))
-            if (window.title == title)
-                for (size_t i = 0; i < stacking.size(); ++i)
-                    if (stacking[i] == window.id)
-                        return static_cast<long>(i);
-        return -1L;
-    };
-    const long frontAt = place(front);
-    const long behindAt = place(behind);
+    const long frontAt = StackPlace(front);
+    const long behindAt = StackPlace(behind);
     EXPECT_GE(frontAt, 0) << front << " is not on the screen";
     EXPECT_GT(frontAt, behindAt) << front << " dropped behind " << behind;
 }
