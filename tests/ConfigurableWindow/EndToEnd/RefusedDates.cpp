@@ -743,6 +743,11 @@ void RunRemoteRefusals()
             use::Save(station);
             EXPECT_TRUE(Await("the failure said", [&] { return told.clicked; }));
             guitest::ProcessPendingEvents();
+            // The server's own words, without its level and its CONTEXT line (the log's).
+            const std::string said = told.message;
+            EXPECT_EQ(said.substr(said.rfind("\n\n") + 2), "nom refuse") << said;
+            for (const char* detail : {"ERROR", "CONTEXT", "PL/pgSQL"})
+                EXPECT_EQ(said.find(detail), std::string::npos) << said;
         }
         EXPECT_EQ(RemotePatients(), "Remote Non 1980-02-02");
         EXPECT_EQ(Shown(name), "Remote Refusee") << "what was typed was lost";
