@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
-#include <wx/app.h>
 #include <wx/modalhook.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
@@ -65,9 +65,10 @@ void HideShown()
 
 namespace {
 
-// Gives a tooltip back through `restore` once the pointer is no longer where it rested when the
-// click's handlers ended: GTK shows a tooltip set again to a pointer resting on its widget at
-// once, over what the click opened or made. Past the control, it is given back at once.
+// Gives tooltips back once the pointer is no longer where it rested when their click's
+// handlers ended: GTK shows a tooltip set again to a pointer resting on its widget at once, over
+// what the click opened or made. Past the control, one is given back at once. One for the
+// process, as the dialog hook is: reachable until the process ends.
 class RestoreOnMotion {
 public:
     static void Start(wxWindow& control, std::function<void()> restore)
@@ -77,36 +78,51 @@ public:
             restore();
             return;
         }
-        // Deleted by itself once done (or once the control is gone).
-        new RestoreOnMotion(control, std::move(restore), at);
+        static RestoreOnMotion* const pending = new RestoreOnMotion();
+        pending->Add(control, std::move(restore), at);
     }
 
 private:
-    RestoreOnMotion(wxWindow& control, std::function<void()> restore, const wxPoint& at)
-        : alive(&control), restore(std::move(restore)), at(at)
+    struct Pending {
+        wxWeakRef<wxWindow> control;
+        std::function<void()> restore;
+        wxPoint at;
+    };
+
+    RestoreOnMotion() { timer.Bind(wxEVT_TIMER, &RestoreOnMotion::OnTimer, this); }
+
+    void Add(wxWindow& control, std::function<void()> restore, const wxPoint& at)
     {
-        timer.Bind(wxEVT_TIMER, &RestoreOnMotion::OnTimer, this);
-        timer.Start(kPollMilliseconds);
+        waiting.push_back(Pending{wxWeakRef<wxWindow>(&control), std::move(restore), at});
+        if (!timer.IsRunning())
+            timer.Start(kPollMilliseconds);
     }
 
     void OnTimer(wxTimerEvent&)
     {
-        const bool gone = !alive || alive->IsBeingDeleted();
-        if (!gone && wxGetMousePosition() == at)
-            return;
-        timer.Stop();
-        if (!gone)
-            restore();
-        // Not from inside the timer's own handler.
-        RestoreOnMotion* self = this;
-        wxTheApp->CallAfter([self] { delete self; });
+        const wxPoint now = wxGetMousePosition();
+        // Taken out first: a restore may run the event loop, which comes back here.
+        std::vector<Pending> due;
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            const bool gone = !it->control || it->control->IsBeingDeleted();
+            if (gone || now != it->at) {
+                if (!gone)
+                    due.push_back(std::move(*it));
+                it = waiting.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (waiting.empty())
+            timer.Stop();
+        for (Pending& one : due)
+            if (one.control && !one.control->IsBeingDeleted())
+                one.restore();
     }
 
     // Often enough that a hand's move finds its tooltip as GTK would show it.
     static constexpr int kPollMilliseconds = 50;
-    wxWeakRef<wxWindow> alive;
-    std::function<void()> restore;
-    wxPoint at;
+    std::vector<Pending> waiting;
     wxTimer timer;
 };
 
