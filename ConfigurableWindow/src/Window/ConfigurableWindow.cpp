@@ -731,6 +731,9 @@ void ConfigurableWindow::ResetModificationFlagsOfNewEntriesOnly()
 
 bool ConfigurableWindow::NewEntriesAreModified() const
 {
+    // A search's texts are criteria and a preview's are the designer's: neither is a record.
+    if (isForSearch || viewConfigurator != nullptr)
+        return false;
     return dataHandlerHelper != nullptr && dataHandlerHelper->GetDataHandler().NewEntriesAreModified();
 }
 
