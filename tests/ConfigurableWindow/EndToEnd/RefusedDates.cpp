@@ -1800,7 +1800,7 @@ std::vector<Failure_t> LocalFailures()
              return true;
          },
          [other] { other->Run("DROP TRIGGER e2e_refuse"); }},
-        {"disk", Translated("Le disque est plein"), kGtkOk,
+        {"disk", Translated("Le disque est plein"), kGtkNo,
          [](const std::string&) {
              if (!disk.Mounted()) {
                  std::fprintf(stderr, "[e2e] the full disk left out: no small file system could be mounted here\n");
