@@ -274,6 +274,15 @@ std::string OneLineReason(const char* message, const std::string& password)
     return reason;
 }
 
+// What the server said of a statement it refused, for the user: its primary message alone, without
+// the level ("ERROR:") and the CONTEXT and other lines, which the exception's own text (the
+// log's) keeps. The whole message on one line when the server gave no fields.
+std::string ServerReason(const PGresult* result)
+{
+    const char* primary = Pq::PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    return OneLineReason(primary != nullptr && *primary != '\0' ? primary : Pq::PQresultErrorMessage(result), "");
+}
+
 using Kind = DataBase::Failure::Kind;
 
 // How long a statement waits on a lock another session holds (a row being saved by another
@@ -586,7 +595,7 @@ pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask)
         throw ServerError(kExecute,
                           MyString("Operation %s, Server returned %s", NamedStatement(statement).GetCString(),
                                    Pq::PQresultErrorMessage(result.get())),
-                          ServerValue(OneLineReason(Pq::PQresultErrorMessage(result.get()), "").c_str()),
+                          ServerValue(ServerReason(result.get()).c_str()),
                           KindOfServerError(Pq::PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)));
     }
 }

@@ -8,6 +8,15 @@ namespace {
 
 const char kStatementClass[] = "SQLiteDataBase::PreparedStatement";
 
+// A step's failure: its text is fixed, SQLite's own words follow it as the exception's trace,
+// so that the log holds them too.
+DataBase::Failure StepFailure(DataBase::Failure::Kind kind, const MyString& reason)
+{
+    DataBase::Failure failure(kStatementClass, "Execute", "Exception during execution", kind, reason);
+    failure.AddDebugInformation(MyString("SQLite message %s", reason.GetCString()));
+    return failure;
+}
+
 }  // namespace
 
 // --- SQLiteDataBase -------------------------------------------------------------------
@@ -172,8 +181,7 @@ void SQLiteDataBase::PreparedStatement::Execute(sqlite3* connection, const Callb
         const int code = sqlite3_extended_errcode(connection);
         const MyString reason("%s", sqlite3_errmsg(connection));
         sqlite3_reset(m_statement);
-        throw DataBase::Failure(kStatementClass, "Execute", "Exception during execution", SQLiteDataBase::FailureKind(code),
-                                reason);
+        throw StepFailure(SQLiteDataBase::FailureKind(code), reason);
     }
 }
 

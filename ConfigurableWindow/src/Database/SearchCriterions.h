@@ -108,6 +108,16 @@ public:
     // Installs the hook for the process (null: none, and a refused statement's exception
     // passes on); returns the previous one.
     static ErrorQuestionHook_t SetErrorQuestionHook(ErrorQuestionHook_t hook);
+    // While one lives, the searches of its thread ask nothing: a refused statement's exception
+    // passes on as without a hook. For a search queued after the user's action, whose failure
+    // the event loop reports and which cannot stop the program. Nests.
+    class ErrorsUnasked {
+    public:
+        ErrorsUnasked();
+        ~ErrorsUnasked();
+        ErrorsUnasked(const ErrorsUnasked&) = delete;
+        ErrorsUnasked& operator=(const ErrorsUnasked&) = delete;
+    };
 
     explicit SearchCriterions(const TableId& mainTableId);
     SearchCriterions(const SearchCriterions&) = default;

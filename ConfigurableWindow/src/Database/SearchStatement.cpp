@@ -42,6 +42,7 @@ namespace {
 const char* const kSearchStatementClass = "ConfigurableWindow::SearchCriterions";
 
 std::atomic<SearchCriterions::ErrorQuestionHook_t> errorQuestionHook{nullptr};
+thread_local int errorsUnasked = 0;
 
 using S = SearchCriterions;
 using Node = S::TableRelationCriterions_t;
@@ -456,6 +457,16 @@ void TextCondition(const S::Criterion& c, const MyString& entry, bool remote, st
 
 }  // namespace
 
+SearchCriterions::ErrorsUnasked::ErrorsUnasked()
+{
+    ++errorsUnasked;
+}
+
+SearchCriterions::ErrorsUnasked::~ErrorsUnasked()
+{
+    --errorsUnasked;
+}
+
 SearchCriterions::ErrorQuestionHook_t SearchCriterions::SetErrorQuestionHook(ErrorQuestionHook_t hook)
 {
     return errorQuestionHook.exchange(hook);
@@ -860,7 +871,7 @@ bool SearchCriterions::RunStatement(bool bare, DataBase::RowReader& reader) cons
         if (dynamic_cast<const DataBase::InvalidOperation*>(&error) &&
             std::strstr(error.GetDescription().GetCString(), "dmetaphone") != nullptr)
             reported = &missing;
-        const ErrorQuestionHook_t ask = errorQuestionHook.load();
+        const ErrorQuestionHook_t ask = errorsUnasked == 0 ? errorQuestionHook.load() : nullptr;
         if (ask == nullptr) {
             if (reported != &error)
                 throw missing;

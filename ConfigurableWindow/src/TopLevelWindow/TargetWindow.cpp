@@ -12,6 +12,7 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/TransientFor.h"
 
 namespace ConfigurableWindow {
 
@@ -288,6 +289,20 @@ bool LeaveCancelled(Host& host, ConfigurableWindow* window)
     return true;
 }
 
+// The close box and Escape leave as the cancel does, but a new record's typing is not given up
+// unasked there: the user did not choose to drop it, as with the cancel button.
+template <class Host>
+bool LeaveClosed(Host& host)
+{
+    const MyArray<ConfigurableWindow*> windows = host.GetAllConfigurableWindows();
+    bool typed = false;
+    for (uint32_t i = 0; i < windows.GetSize() && !typed; ++i)
+        typed = windows.GetElement(i)->NewEntriesAreModified();
+    if (typed && !ConfigurableWindow::AskToLoseUnsavedChanges(&host, MyArray<MyString>()))
+        return false;
+    return LeaveCancelled(host, host.GetConfigurableWindow());
+}
+
 }  // namespace
 
 TargetWindow::ShowStatus_t TargetWindow::RunDialog(DbId& resultEntryId, wxWindow* parent,
@@ -302,8 +317,8 @@ TargetWindow::ShowStatus_t TargetWindow::RunDialog(DbId& resultEntryId, wxWindow
             return STATUS_NONE;
         }
         resultEntryId = dialog.CurrentRecord();
-        if (rc == wxID_CANCEL) {
-            if (!LeaveCancelled(dialog, dialog.GetConfigurableWindow())) {
+        if (rc == wxID_CANCEL || rc == wxID_CLOSE) {
+            if (!(rc == wxID_CLOSE ? LeaveClosed(dialog) : LeaveCancelled(dialog, dialog.GetConfigurableWindow()))) {
                 rc = dialog.ShowModal();
                 continue;
             }
@@ -487,13 +502,13 @@ void TargetWindow::Dialog::HandleId(int id)
 void TargetWindow::Dialog::OnClose(wxCloseEvent&)
 {
     if (IsModal())
-        EndModal(wxID_CANCEL);
+        EndModal(wxID_CLOSE);
 }
 
 void TargetWindow::Dialog::OnCharHook(wxKeyEvent& event)
 {
     if (event.GetKeyCode() == WXK_ESCAPE && IsModal()) {
-        EndModal(wxID_CANCEL);
+        EndModal(wxID_CLOSE);
         return;
     }
     event.Skip();
@@ -503,6 +518,9 @@ TargetWindow::Frame::Frame(const HostArguments_t& arguments, wxWindow* parent)
     : Host(arguments.parentIsReadOnly, MyString(), RegistrationName("Frame", arguments.view), parent,
            FrameStyle(arguments.closeButtonDisabled))
 {
+    // A click on the window that opened it must not raise that window over this one and a box
+    // this one shows, which would leave the box out of sight.
+    TransientFor::KeepAbove(*this, parent);
     hosted = std::make_unique<HostedView>(*this, *this, arguments);
     Bind(wxEVT_CLOSE_WINDOW, &Frame::OnClose, this);
     // As every registering frame: a first open grows to its content, a stored geometry holds.

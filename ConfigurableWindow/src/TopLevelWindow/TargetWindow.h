@@ -228,7 +228,8 @@ protected:
 };
 
 // The modal host: ends its modal run with the id HandleId is given; its close box and Escape
-// end it as Cancel. Geometry remembered per view.
+// end it as Cancel does, once the user agreed to lose what was typed in a new record (asked
+// only then). Geometry remembered per view.
 class TargetWindow::Dialog : public Host<RegisteringDialog> {
 public:
     Dialog(const HostArguments_t& arguments, wxWindow* parent);

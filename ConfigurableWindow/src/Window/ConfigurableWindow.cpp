@@ -14,6 +14,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
+#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/Lua/LuaWindowHandles.h"
 #include "ConfigurableWindow/src/Selector/Selector.h"
 #include "ConfigurableWindow/src/TopLevelWindow/TopLevelWindow.h"
@@ -510,8 +511,9 @@ bool MayPassLater(const MyException& failure)
     if (known == nullptr)
         return false;
     const DataBase::Failure::Kind kind = known->GetKind();
+    // A full disk too: its box asks the user to free room and try again.
     return kind == DataBase::Failure::Kind::Busy || kind == DataBase::Failure::Kind::Unreachable ||
-           kind == DataBase::Failure::Kind::OutcomeUnknown;
+           kind == DataBase::Failure::Kind::OutcomeUnknown || kind == DataBase::Failure::Kind::DiskFull;
 }
 
 }  // namespace
@@ -607,7 +609,23 @@ bool ConfigurableWindow::TellFailedWrite(wxWindow* parent, const MyException& fa
         return false;
     }
     return MyMessageDialog::Box(text, caption, wxYES_NO | wxYES_DEFAULT | wxICON_ERROR, parent,
-                                wxString(Translated("Reessayer")), wxString(Translated("Fermer"))) == wxYES;
+                                wxString(Translated("Reessayer")), wxString(Translated("Annuler"))) == wxYES;
+}
+
+bool ConfigurableWindow::RunTellingFailures(wxWindow* parent, const std::function<void()>& write)
+{
+    for (;;) {
+        try {
+            write();
+            return true;
+        } catch (const PostgresqlDataBase::Refused& refused) {
+            TellRefusedWrite(parent, refused);
+            return false;
+        } catch (const MyException& failure) {
+            if (!TellFailedWrite(parent, failure, true, false))
+                return false;
+        }
+    }
 }
 
 void ConfigurableWindow::OnMainRecordDeleted()
@@ -709,6 +727,14 @@ void ConfigurableWindow::ResetModificationFlagsOfNewEntriesOnly()
 {
     if (dataHandlerHelper != nullptr)
         dataHandlerHelper->ResetModificationFlagsOfNewEntriesOnly();
+}
+
+bool ConfigurableWindow::NewEntriesAreModified() const
+{
+    // A search's texts are criteria and a preview's are the designer's: neither is a record.
+    if (isForSearch || viewConfigurator != nullptr)
+        return false;
+    return dataHandlerHelper != nullptr && dataHandlerHelper->GetDataHandler().NewEntriesAreModified();
 }
 
 void ConfigurableWindow::UpdateGui()

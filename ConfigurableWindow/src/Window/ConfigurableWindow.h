@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -220,6 +221,11 @@ public:
     // list's search) rather than of the changes.
     static bool TellFailedWrite(wxWindow* parent, const MyException& failure, bool canRetry = false,
                                 bool ofSave = true);
+    // Runs `write`, a write outside a window's save (a removal from a list, a link taken away),
+    // its failure told over `parent` as a save's is (TellRefusedWrite, else TellFailedWrite
+    // with "Reessayer" running it again); nothing of it raises. True when it ran to its end.
+    // GUI thread.
+    static bool RunTellingFailures(wxWindow* parent, const std::function<void()>& write);
     // The box's text for `failure`.
     static MyString FailedWriteText(const MyException& failure, bool ofSave = true);
     // SayLostSaveOutcome's text.
@@ -243,6 +249,8 @@ public:
     // one instead), then tells the suppress callbacks its id. Nothing in design or search mode.
     void Remove();
     void ResetModificationFlagsOfNewEntriesOnly();
+    // See ConfigurableWindowDataHandler::NewEntriesAreModified; false without a data handler.
+    bool NewEntriesAreModified() const;
 
     // Clones are kept until the window is destroyed; there is no way to unregister.
     void RegisterNewCallback(const Callback<bool>& callback);

@@ -1016,6 +1016,15 @@ void ConfigurableWindowDataHandler::Remove()
     suppressCallback(AddCallbackData_t{record, this});
 }
 
+bool ConfigurableWindowDataHandler::NewEntriesAreModified()
+{
+    bool modified = false;
+    EachAccessor(handledAccessors, [&](ConfigurableWindowDataAccess* accessor) {
+        modified = modified || (accessor->GetConfigurableWindowData() == DbId::NEW_ID && accessor->IsModified());
+    });
+    return modified;
+}
+
 void ConfigurableWindowDataHandler::ResetModificationFlagsOfNewEntriesOnly()
 {
     KeptRecords stored;

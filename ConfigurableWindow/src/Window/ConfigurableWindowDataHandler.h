@@ -209,6 +209,9 @@ public:
     // written and every change stays pending, the new records' included, for a save after the
     // user chose to stay. DbId::InvalidData for an id of neither form.
     void ResetModificationFlagsOfNewEntriesOnly();
+    // A record not stored yet holds typed changes (what ResetModificationFlagsOfNewEntriesOnly
+    // forgets).
+    bool NewEntriesAreModified();
     // Shows `target` for the handled pair until the next change of entry, and tells the
     // elements bound to it.
     void SetTempOneToManyTarget(const RelationPath& path, const TableId& table, const DbId& target);

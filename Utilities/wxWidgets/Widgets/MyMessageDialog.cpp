@@ -207,15 +207,20 @@ int MyMessageDialog::BoxButton(const wxString& message, const wxString& caption,
                                no.empty() ? wxGetStockLabel(wxID_NO, wxSTOCK_NOFLAGS) : no);
         return box.ShowModal();
     }
+    // In the order the toolkit's box lays them out (the desktop's: the affirmative last), so a
+    // question reads alike whatever the length of its text.
     std::vector<std::pair<int, wxString>> buttons;
+    const wxString cancelLabel = wxGetStockLabel(wxID_CANCEL, wxSTOCK_NOFLAGS);
     if (yesNo) {
-        buttons.emplace_back(wxID_YES, yes.empty() ? wxGetStockLabel(wxID_YES, wxSTOCK_NOFLAGS) : yes);
         buttons.emplace_back(wxID_NO, no.empty() ? wxGetStockLabel(wxID_NO, wxSTOCK_NOFLAGS) : no);
+        if (cancel)
+            buttons.emplace_back(wxID_CANCEL, cancelLabel);
+        buttons.emplace_back(wxID_YES, yes.empty() ? wxGetStockLabel(wxID_YES, wxSTOCK_NOFLAGS) : yes);
     } else {
         buttons.emplace_back(wxID_OK, wxGetStockLabel(wxID_OK, wxSTOCK_NOFLAGS));
+        if (cancel)
+            buttons.emplace_back(wxID_CANCEL, cancelLabel);
     }
-    if (cancel)
-        buttons.emplace_back(wxID_CANCEL, wxGetStockLabel(wxID_CANCEL, wxSTOCK_NOFLAGS));
     MyMessageDialog dialog(parent, caption, message, buttons);
     const int escape = cancel ? wxID_CANCEL : yesNo ? wxID_NO : wxID_OK;
     dialog.SetEscapeId(escape);

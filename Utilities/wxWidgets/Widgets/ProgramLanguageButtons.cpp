@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/stockitem.h>
 
@@ -22,6 +23,16 @@ void RelabelButtons(wxWindow* window)
         }
         RelabelButtons(child);
     }
+}
+
+// The program's label of stock button `id` where a message box shows the toolkit's own
+// (English, translated or one of its stock names); a label the caller gave stays.
+wxString KeptOrProgramLabel(const wxString& shown, int id, const char* english)
+{
+    if (shown.empty() || shown.StartsWith("gtk-") || shown == wxGetStockLabel(id) ||
+        shown == wxGetStockLabel(id, wxSTOCK_NOFLAGS) || shown == english || shown == wxGetTranslation(english))
+        return ProgramLanguageButtons::LabelOf(id);
+    return shown;
 }
 
 }  // namespace
@@ -46,18 +57,22 @@ void ProgramLanguageButtons::Relabel(wxDialog* dialog)
 {
     if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
         const long style = box->GetMessageDialogStyle();
+        const wxString ok = KeptOrProgramLabel(box->GetOKLabel(), wxID_OK, "OK");
+        const wxString cancel = KeptOrProgramLabel(box->GetCancelLabel(), wxID_CANCEL, "Cancel");
         if (style & wxYES_NO) {
+            const wxString yes = KeptOrProgramLabel(box->GetYesLabel(), wxID_YES, "Yes");
+            const wxString no = KeptOrProgramLabel(box->GetNoLabel(), wxID_NO, "No");
             if (style & wxCANCEL)
-                box->SetYesNoCancelLabels(LabelOf(wxID_YES), LabelOf(wxID_NO), LabelOf(wxID_CANCEL));
+                box->SetYesNoCancelLabels(yes, no, cancel);
             else
-                box->SetYesNoLabels(LabelOf(wxID_YES), LabelOf(wxID_NO));
+                box->SetYesNoLabels(yes, no);
         } else if (style & wxCANCEL) {
-            box->SetOKCancelLabels(LabelOf(wxID_OK), LabelOf(wxID_CANCEL));
+            box->SetOKCancelLabels(ok, cancel);
         } else {
-            box->SetOKLabel(LabelOf(wxID_OK));
+            box->SetOKLabel(ok);
         }
         if (style & wxHELP)
-            box->SetHelpLabel(LabelOf(wxID_HELP));
+            box->SetHelpLabel(KeptOrProgramLabel(box->GetHelpLabel(), wxID_HELP, "Help"));
         return;
     }
     RelabelButtons(dialog);

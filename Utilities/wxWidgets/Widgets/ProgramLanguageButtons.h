@@ -7,9 +7,9 @@
 // The toolkit labels its stock buttons (OK, Cancel, Yes, No, Close, Apply, Help), those of its
 // own dialogs and the native message boxes' alike, through the system's locale; while an
 // object of this class lives, each modal dialog gets the program's labels as it is shown: a
-// message box through its custom labels, any other dialog on each stock button that still
-// carries the toolkit's label (a label the program gave is left alone). The start-up keeps one
-// for the process. GUI thread.
+// message box through its custom labels, any other dialog on each stock button; a button
+// that still carries the toolkit's label is relabelled, one the program gave is left alone.
+// The start-up keeps one for the process. GUI thread.
 class ProgramLanguageButtons : public wxModalDialogHook {
 public:
     ProgramLanguageButtons() { Register(); }

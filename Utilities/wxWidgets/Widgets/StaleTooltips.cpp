@@ -1,9 +1,14 @@
 #include "Utilities/wxWidgets/Widgets/StaleTooltips.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <wx/modalhook.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
 #include <wx/toolbar.h>
 #include <type_traits>  // <wx/weakref.h> uses it without including it
 #include <wx/weakref.h>
@@ -60,6 +65,67 @@ void HideShown()
 
 namespace {
 
+// Gives tooltips back once the pointer is no longer where it rested when their click's
+// handlers ended: GTK shows a tooltip set again to a pointer resting on its widget at once, over
+// what the click opened or made. Past the control, one is given back at once. One for the
+// process, as the dialog hook is: reachable until the process ends.
+class RestoreOnMotion {
+public:
+    static void Start(wxWindow& control, std::function<void()> restore)
+    {
+        const wxPoint at = wxGetMousePosition();
+        if (!control.GetScreenRect().Contains(at)) {
+            restore();
+            return;
+        }
+        static RestoreOnMotion* const pending = new RestoreOnMotion();
+        pending->Add(control, std::move(restore), at);
+    }
+
+private:
+    struct Pending {
+        wxWeakRef<wxWindow> control;
+        std::function<void()> restore;
+        wxPoint at;
+    };
+
+    RestoreOnMotion() { timer.Bind(wxEVT_TIMER, &RestoreOnMotion::OnTimer, this); }
+
+    void Add(wxWindow& control, std::function<void()> restore, const wxPoint& at)
+    {
+        waiting.push_back(Pending{wxWeakRef<wxWindow>(&control), std::move(restore), at});
+        if (!timer.IsRunning())
+            timer.Start(kPollMilliseconds);
+    }
+
+    void OnTimer(wxTimerEvent&)
+    {
+        const wxPoint now = wxGetMousePosition();
+        // Taken out first: a restore may run the event loop, which comes back here.
+        std::vector<Pending> due;
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            const bool gone = !it->control || it->control->IsBeingDeleted();
+            if (gone || now != it->at) {
+                if (!gone)
+                    due.push_back(std::move(*it));
+                it = waiting.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (waiting.empty())
+            timer.Stop();
+        for (Pending& one : due)
+            if (one.control && !one.control->IsBeingDeleted())
+                one.restore();
+    }
+
+    // Often enough that a hand's move finds its tooltip as GTK would show it.
+    static constexpr int kPollMilliseconds = 50;
+    std::vector<Pending> waiting;
+    wxTimer timer;
+};
+
 // Runs the whole processing of `event` (the handlers of `control` bound before the caller's,
 // then those above it) without the tooltip `clear` took, and gives it back through `restore`
 // once done, `control` being alive then. `busy` marks the second pass, which the caller's own
@@ -76,7 +142,7 @@ void ProcessWithoutTooltip(wxWindow& control, wxCommandEvent& event, std::shared
     control.GetEventHandler()->ProcessEvent(again);
     *busy = false;
     if (alive && !alive->IsBeingDeleted())
-        restore(help);
+        RestoreOnMotion::Start(*alive, [restore, help] { restore(help); });
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ void HideShown();
 // click opened. These keep it off: the tools of `bar` (those it has now and those added later),
 // or the button `button`, have no tooltip while the handlers of their click run (the
 // control's own and those above it, in the order the event's propagation runs them), and have
-// it again once those returned, unless a handler gave it another. Every tool bar and picture
+// it again once those returned and the pointer moved (at once when it has left the control:
+// GTK would show it again to the resting pointer), unless a handler gave it another. Every tool bar and picture
 // button whose click may open a dialog goes through one of them. Call once per control, after
 // the handlers bound on the control itself; the control may go while its handlers run.
 void KeepOffDialogs(wxToolBar& bar);

@@ -1,8 +1,9 @@
 // Every tool bar and picture button whose click opens a dialog, as a user meets it: the real
 // pointer rests on the tool until the X server shows its tooltip, clicks it, and moves on a
 // little over the tool while the dialog the click opened is up (placed beside it, as a window
-// manager places it): no tooltip shows on the screen then; the tooltip comes again once the
-// dialog has gone. The Lua editor's tools show their labels and have no tooltip.
+// manager places it): no tooltip shows on the screen then, nor once the dialog has gone (or the
+// click's own work is done) while the pointer rests; the tooltip comes again at the next move.
+// The Lua editor's tools show their labels and have no tooltip.
 
 #include <dlfcn.h>
 
@@ -229,6 +230,7 @@ TEST_F(ToolTooltipsTest, NoToolsTooltipStaysOverTheDialogItsClickOpened)
         std::function<wxWindow*(wxWindow* parent)> open;
         std::function<bool(wxDialog&)> isHost;
         const char* tooltip;
+        // The dialog the click opens; none for a tool whose click does its work at once.
         std::function<bool(wxDialog&)> isOpened;
     } cases[] = {
         {"the string dialog's tool bar",
@@ -251,6 +253,12 @@ TEST_F(ToolTooltipsTest, NoToolsTooltipStaysOverTheDialogItsClickOpened)
          },
          [](wxDialog& dialog) { return dialog.GetTitle() == T("Configuration des tables"); },
          "Ajouter une relation", Is<wxMessageDialog>},
+        {"the tables diagram's new table", [](wxWindow* parent) -> wxWindow* {
+             CW::TablesConfigurator::Edit(parent);
+             return nullptr;
+         },
+         [](wxDialog& dialog) { return dialog.GetTitle() == T("Configuration des tables"); },
+         "Ajouter une table", {}},
         {"the selection's picture buttons",
          [](wxWindow* parent) -> wxWindow* {
              wxDialog host(parent, wxID_ANY, "Selection", wxDefaultPosition, wxSize(400, 100));
@@ -280,7 +288,7 @@ TEST_F(ToolTooltipsTest, NoToolsTooltipStaysOverTheDialogItsClickOpened)
         // Away from every window: the tooltip comes from the rest on the tool alone.
         ASSERT_TRUE(realpointer::MoveTo(wxPoint(1000, 900)));
         ASSERT_TRUE(guitest::WaitUntil([] { return !TooltipShown(); }));
-        bool rested = false, openedUp = false, shownOver = false, again = false;
+        bool rested = false, openedUp = false, shownOver = false, shownAtRest = false, again = false;
         wxRect toolAt;
         const auto drive = [&](wxWindow& host) {
             // The rich text's tools act on the text that has the focus.
@@ -294,7 +302,16 @@ TEST_F(ToolTooltipsTest, NoToolsTooltipStaysOverTheDialogItsClickOpened)
                      guitest::WaitUntil(&TooltipShown, Ms(5000));
             if (rested) {
                 wxUIActionSimulator().MouseClick();
-                guitest::WaitUntil([&] { return openedUp; }, Ms(10000));
+                if (c.isOpened) {
+                    guitest::WaitUntil([&] { return openedUp; }, Ms(10000));
+                } else {
+                    // GTK hides the tooltip at the press; the click's work follows it.
+                    openedUp = guitest::WaitUntil([] { return !TooltipShown(); }, Ms(5000));
+                    guitest::ProcessPendingEvents();
+                }
+                // The click done, the pointer resting on the tool: nothing shows over what the
+                // click opened or made.
+                shownAtRest = guitest::WaitUntil(&TooltipShown, Ms(1500));
                 // Once the dialog has gone, the tooltip comes again on the next move.
                 again = realpointer::MoveTo(realpointer::Centre(tool) + wxPoint(2, 0)) &&
                         guitest::WaitUntil(&TooltipShown, Ms(5000));
@@ -309,7 +326,8 @@ TEST_F(ToolTooltipsTest, NoToolsTooltipStaysOverTheDialogItsClickOpened)
                                    drive(host);
                                    host.EndModal(wxID_CANCEL);
                                }});
-        answers.push_back({c.isOpened, [&](wxDialog& opened) {
+        if (c.isOpened)
+            answers.push_back({c.isOpened, [&](wxDialog& opened) {
                                // Beside the tool, as a window manager places a dialog; then the
                                // hand moves on a little after its click, the pointer still over
                                // the tool: GTK's tooltips follow the pointer over a window a
@@ -341,6 +359,7 @@ TEST_F(ToolTooltipsTest, NoToolsTooltipStaysOverTheDialogItsClickOpened)
         EXPECT_TRUE(rested) << "no tooltip " << c.tooltip << " shown while the pointer rests on its control";
         EXPECT_TRUE(openedUp) << "the click never opened its dialog";
         EXPECT_FALSE(shownOver) << "a tooltip shows over the dialog " << c.tooltip << " opened";
+        EXPECT_FALSE(shownAtRest) << "the tooltip " << c.tooltip << " came again over the click's result, the pointer at rest";
         EXPECT_TRUE(again) << "the tooltip " << c.tooltip << " did not come again once its dialog had gone";
     }
 }

@@ -18,6 +18,25 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = DataBase::Failure::Kind;
 
+// The exception lines as the log would get them, at every level, while alive.
+class LoggedLines {
+public:
+    LoggedLines() : m_previous(MyException::SetLineWriter(&Write)) { Lines().clear(); }
+    ~LoggedLines() { MyException::SetLineWriter(m_previous); }
+    LoggedLines(const LoggedLines&) = delete;
+    LoggedLines& operator=(const LoggedLines&) = delete;
+
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+
+private:
+    static void Write(const MyString& text) { Lines().emplace_back(text.GetCString()); }
+    MyException::LineWriter m_previous;
+};
+
 // The engine on the test cluster, reached through a proxy that can fail the connection.
 class PostgresqlFailures : public PostgresqlServerTest {
 protected:
@@ -57,8 +76,9 @@ protected:
 };
 
 // A write the server refuses, or one that waits on another session's lock past the lock
-// timeout, is told by its kind; after the rollback nothing of it is stored and the next
-// transaction runs as any other.
+// timeout, is told by its kind, with the server's own message alone for the user (no level, no
+// CONTEXT line), the whole message in the log beside the statement; after the rollback nothing
+// of it is stored and the next transaction runs as any other.
 TEST_F(PostgresqlFailures, RefusedAndLockedWritesAreToldByKind)
 {
     Admin().Run("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
@@ -89,8 +109,21 @@ TEST_F(PostgresqlFailures, RefusedAndLockedWritesAreToldByKind)
         Db().BeginTransaction();
         const auto started = std::chrono::steady_clock::now();
         std::string reason;
-        EXPECT_EQ(FailureOf([&] { Db().Execute(MyString("%s", c.update)); }, &reason), c.kind);
+        {
+            LoggedLines logged;
+            EXPECT_EQ(FailureOf([&] { Db().Execute(MyString("%s", c.update)); }, &reason), c.kind);
+            bool inTheLog = false;
+            for (const std::string& line : LoggedLines::Lines())
+                inTheLog = inTheLog || (line.find(c.update) != std::string::npos &&
+                                        line.find(c.reason) != std::string::npos);
+            EXPECT_TRUE(inTheLog) << "the log lacks the statement and the server's words";
+        }
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        if (c.kind == Kind::Rejected && std::string(c.name) == "trigger") {
+            EXPECT_EQ(reason, c.reason);
+        }
+        for (const char* detail : {"ERROR", "CONTEXT", "\n"})
+            EXPECT_EQ(reason.find(detail), std::string::npos) << reason;
         EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
         EXPECT_TRUE(Db().IsInTransaction());
         EXPECT_NO_THROW(Db().RollbackTransaction());
@@ -253,25 +286,6 @@ TEST_F(PostgresqlFailures, TheServerWatchTellsOnceTheServerAnswersWithoutAStatem
     EXPECT_FALSE(PostgresqlDataBase::IsWatchingForServer());
     PostgresqlDataBase::WatchForServer([] { ++told; });
 }
-
-// The exception lines as the log would get them, at every level, while alive.
-class LoggedLines {
-public:
-    LoggedLines() : m_previous(MyException::SetLineWriter(&Write)) { Lines().clear(); }
-    ~LoggedLines() { MyException::SetLineWriter(m_previous); }
-    LoggedLines(const LoggedLines&) = delete;
-    LoggedLines& operator=(const LoggedLines&) = delete;
-
-    static std::vector<std::string>& Lines()
-    {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-
-private:
-    static void Write(const MyString& text) { Lines().emplace_back(text.GetCString()); }
-    MyException::LineWriter m_previous;
-};
 
 class PostgresqlRefusals : public PostgresqlFailures {
 protected:

@@ -1,6 +1,11 @@
 // What the table-type, buffer-field and phonetic-text-field remote classes have of their own:
 // their exact statements, their queries, and values that must travel unchanged.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -12,6 +17,7 @@
 #include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowTableDataBufferAccess.h"
 #include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowTableDataPhoneticTextAccess.h"
 #include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowTableTypeAccess.h"
+#include "ConfigurableWindow/src/Database/DataBase.h"
 #include "tests/ConfigurableWindow/Database/RemoteTableTestSupport.h"
 
 namespace {
@@ -384,6 +390,54 @@ TEST_F(RemoteTablesTest, FailedFlushIsTraced)
     TableType::FlushAll(kDefault);
     EXPECT_TRUE(row.IsUpToDate());
     EXPECT_EQ(Admin().Value("SELECT \"Name\" FROM \"ConfigurableWindowTableType\" WHERE entry_id = 12"), "x");
+}
+
+// A port of the loopback address where nothing listens (taken, then let go).
+uint32_t UnusedPort()
+{
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    uint32_t port = 0;
+    if (probe >= 0 && bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (probe >= 0)
+        close(probe);
+    return port;
+}
+
+// A failure's trace line names its kind, never an unknown error: a write the database refuses,
+// the server out of reach.
+TEST_F(RemoteTablesTest, FailuresAreTracedByTheirKind)
+{
+    const auto traced = [this](const std::string& line) {
+        const auto lines = TraceLines();
+        for (const std::string& written : lines) {
+            EXPECT_EQ(written.find("Unknown error"), std::string::npos) << written;
+            EXPECT_EQ(written.find("unknown error"), std::string::npos) << written;
+        }
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    InsertRow12("ConfigurableWindowTableType");
+    Admin().Run("ALTER TABLE \"ConfigurableWindowTableType\" ADD CONSTRAINT refuse_name CHECK (\"Name\" <> 'Refuse')");
+    {
+        TableType row(DbId(12), kDefault);
+        row.SetName(MyString("%s", "Refuse"));
+        EXPECT_THROW(TableType::FlushAll(kDefault), DataBase::Failure);
+        EXPECT_TRUE(traced("PgConfigurableWindowTableTypeAccess::FlushCallback : Refused by the database"));
+        row.SetName(MyString("%s", "Accepte"));
+        TableType::FlushAll(kDefault);
+    }
+    Admin().Run("ALTER TABLE \"ConfigurableWindowTableType\" DROP CONSTRAINT refuse_name");
+
+    const uint32_t port = UnusedPort();
+    ASSERT_NE(port, 0u);
+    StartRegistry(false, port);
+    EXPECT_THROW(TableType::BeginTransaction(kDefault), DataBase::Failure);
+    EXPECT_TRUE(traced("PgConfigurableWindowTableTypeAccess::BeginTransaction : Server out of reach"));
 }
 
 // Kind 0 reaches the inserting object's own callbacks, then the class's; kind 1 never reaches

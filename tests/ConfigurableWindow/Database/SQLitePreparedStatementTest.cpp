@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "Utilities/MyException.h"
 #include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
 
 namespace {
@@ -231,13 +232,28 @@ TEST_P(PreparedRefusals, RaiseAndLeaveTheStatementUsable)
 INSTANTIATE_TEST_SUITE_P(Arguments, PreparedRefusals, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+std::vector<std::string>& WrittenLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+// The failure's text is fixed; SQLite's own words reach the log beside it.
 TEST_F(PreparedStatements, FailedStepIsReportedAndTheNextRunWorks)
 {
     SQLiteDataBase& db = Db();
     const uint32_t id = db.CreatePreparedStatement("INSERT INTO t VALUES (?, 'x')");
     const int32_t duplicate = 1;
+    WrittenLines().clear();
+    const MyException::LineWriter previous =
+        MyException::SetLineWriter([](const MyString& text) { WrittenLines().emplace_back(text.GetCString()); });
     ExpectRaises<MyException>([&] { db.ExecutePreparedStatement(id, FillWith({Arg{2, &duplicate, 0}}), {}); },
                               "Execute", "Exception during execution");
+    MyException::SetLineWriter(previous);
+    bool said = false;
+    for (const std::string& line : WrittenLines())
+        said = said || line.find("UNIQUE constraint failed: t.k") != std::string::npos;
+    EXPECT_TRUE(said) << "the log lacks SQLite's message";
     const int32_t fresh = 5;
     EXPECT_NO_THROW(db.ExecutePreparedStatement(id, FillWith({Arg{2, &fresh, 0}}), {}));
     EXPECT_EQ(Value(db, "SELECT count(*) FROM t"), "3");

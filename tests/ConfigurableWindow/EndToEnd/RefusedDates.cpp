@@ -355,6 +355,41 @@ void RunOnTheList()
         EXPECT_EQ(RecordsOf(n::kConsultations), "0") << "a consultation left by Escape was stored";
     });
 
+    // Mended: the close box and Escape dropped a new consultation's typing unasked.
+    Step("a typed new consultation left by Escape and by its close box is asked for", [&] {
+        const std::vector<CW::XToManyEntry*> lists = guitest::All<CW::XToManyEntry>(&station.RecordSide());
+        ASSERT_EQ(lists.size(), 1u) << "the consultations' list";
+        wxButton* add = lists.front()->GetAddButton();
+        ASSERT_NE(add, nullptr);
+        constexpr const char* kReason = "Motif garde";
+        const std::string lose = Translated("Si vous cliquez sur oui, ces changements seront perdus !");
+        bool typed = false;
+        bool kept = false;
+        Answering([&] {
+            InModalDialog([&] {
+                InModalDialog([&] { Click(*add); }, [&](wxDialog& consultation) {
+                    wxWindow& reason = Entry(consultation, n::kReason);
+                    TypeInto(reason, kReason);
+                    typed = Await("the reason typed", [&] { return Shown(reason) == kReason; });
+                    Key(WXK_ESCAPE);
+                });
+            }, [&](wxDialog& again) {
+                // Non to the loss: the window is there again with what was typed.
+                kept = Shown(Entry(again, n::kReason)) == kReason;
+                xtest::Display_t server;
+                for (const xtest::Shown_t& shown : server.ShownWindows(getpid()))
+                    if (shown.title == again.GetTitle().utf8_string())
+                        server.Close(shown.id);
+                Await("the close box's end", [&] { return !again.IsModal(); });
+            });
+        }, shelltest::MessageWith(Translated("Changement d'entree"), lose, wxID_NO),
+           shelltest::MessageWith(Translated("Changement d'entree"), lose, wxID_YES));
+        EXPECT_TRUE(typed);
+        EXPECT_TRUE(kept) << "the typed reason was not kept after Non";
+        EXPECT_EQ(RecordsOf(n::kConsultations), "0") << "a consultation given up was stored";
+        EXPECT_EQ(StoredPatients(), std::vector<std::string>{"Liste 1990-02-28"});
+    });
+
     Step("the station closed", [&] { use::CloseStation(station); });
 }
 
@@ -708,6 +743,11 @@ void RunRemoteRefusals()
             use::Save(station);
             EXPECT_TRUE(Await("the failure said", [&] { return told.clicked; }));
             guitest::ProcessPendingEvents();
+            // The server's own words, without its level and its CONTEXT line (the log's).
+            const std::string said = told.message;
+            EXPECT_EQ(said.substr(said.rfind("\n\n") + 2), "nom refuse") << said;
+            for (const char* detail : {"ERROR", "CONTEXT", "PL/pgSQL"})
+                EXPECT_EQ(said.find(detail), std::string::npos) << said;
         }
         EXPECT_EQ(RemotePatients(), "Remote Non 1980-02-02");
         EXPECT_EQ(Shown(name), "Remote Refusee") << "what was typed was lost";
@@ -856,6 +896,49 @@ void RunRemotePartialSaveOfTwoRecords()
     Step("the station closed", [&] { use::CloseStation(station); });
 }
 
+// The place of the program's window titled `title` in the X server's stacking (0 the lowest);
+// -1 when it is not on the screen.
+long StackPlace(const std::string& title)
+{
+    xtest::Display_t display;
+    const std::vector<unsigned long> stacking = display.Stacking();
+    for (const xtest::Shown_t& window : display.ShownWindows(getpid()))
+        if (window.title == title)
+            for (size_t i = 0; i < stacking.size(); ++i)
+                if (stacking[i] == window.id)
+                    return static_cast<long>(i);
+    return -1;
+}
+
+// A point of the main window that no other window of the program covers, on the screen.
+std::optional<wxPoint> UncoveredPointOfTheMainWindow()
+{
+    xtest::Display_t display;
+    const std::vector<xtest::Shown_t> shown = display.ShownWindows(getpid());
+    const std::string title = MainFrame().GetTitle().utf8_string();
+    std::optional<wxRect> main;
+    std::vector<wxRect> others;
+    for (const xtest::Shown_t& window : shown) {
+        const wxRect rect(window.x, window.y, window.width, window.height);
+        if (window.title == title)
+            main = rect;
+        else
+            others.push_back(rect);
+    }
+    if (!main)
+        return std::nullopt;
+    // Inside the frame's border and below its title bar.
+    for (int y = main->GetTop() + 40; y < main->GetBottom() - 8; y += 8)
+        for (int x = main->GetLeft() + 8; x < main->GetRight() - 8; x += 8) {
+            bool covered = false;
+            for (const wxRect& other : others)
+                covered = covered || other.Contains(x, y);
+            if (!covered)
+                return wxPoint(x, y);
+        }
+    return std::nullopt;
+}
+
 void RunProgramCloses()
 {
     Station station;
@@ -867,9 +950,34 @@ void RunProgramCloses()
     Step("the program closed over a refused date, Non kept", [&] {
         birth = &EnterRefused(station, "Fermeture");
         QuestionsSeen seen;
+        bool clicked = false;
         {
             LetThrough shown(&AnyMessageBox);
             nativequestion::PressOnTheQuestion refusal(WXK_RETURN, Refusal());
+            // Mended: a click on the main window let the window manager raise it over the
+            // station and its box, which kept the keyboard out of sight.
+            refusal.onScreen = [&](wxMessageDialog&) {
+                const std::string box = Translated("Date invalide");
+                const std::string main = MainFrame().GetTitle().utf8_string();
+                const std::string stationTitle = station.frame->GetTitle().utf8_string();
+                const std::optional<wxPoint> at = UncoveredPointOfTheMainWindow();
+                if (!at) {
+                    ADD_FAILURE() << "the main window shows nowhere beside the station";
+                    return;
+                }
+                wxUIActionSimulator pointer;
+                pointer.MouseMove(*at);
+                pointer.MouseClick();
+                clicked = true;
+                // Given the time the window manager takes to raise what it raises.
+                const bool raised = guitest::WaitUntil([&] {
+                    return StackPlace(main) > StackPlace(box) || StackPlace(main) > StackPlace(stationTitle);
+                }, Ms(1500));
+                EXPECT_FALSE(raised) << "the main window came over the station or its box";
+                EXPECT_GT(StackPlace(box), StackPlace(stationTitle)) << "the box is not over its window";
+                EXPECT_GT(StackPlace(stationTitle), StackPlace(main)) << "the station is behind the main window";
+                SaveScreenshots("program closes the box in front of the clicked main window");
+            };
             ClickOnTheQuestion close(kGtkYes, CloseQuestion());
             // Return: Non, the default.
             nativequestion::PressOnTheQuestion keep(WXK_RETURN, LoseQuestion());
@@ -879,6 +987,7 @@ void RunProgramCloses()
             EXPECT_TRUE(refusal.pressed) << "the refused date was not said first";
             EXPECT_TRUE(close.clicked) << "the close was not asked";
         }
+        EXPECT_TRUE(clicked) << "the main window was not clicked under the date's box";
         ASSERT_EQ(seen.seen.size(), 3u) << testing::PrintToString(seen.seen);
         EXPECT_EQ(seen.seen[0], Translated("Date invalide") + ": " + Refusal());
         EXPECT_EQ(seen.seen[1], Translated("Fermeture du programme") + ": " + CloseQuestion());
@@ -1166,18 +1275,8 @@ void ExpectOnTop(const std::string& caption)
 // The X server's stacking: the window titled `front` above the one titled `behind`.
 void ExpectInFrontOf(const std::string& front, const std::string& behind)
 {
-    xtest::Display_t display;
-    const std::vector<unsigned long> stacking = display.Stacking();
-    const auto place = [&](const std::string& title) {
-        for (const xtest::Shown_t& window : display.ShownWindows(getpid()))
-            if (window.title == title)
-                for (size_t i = 0; i < stacking.size(); ++i)
-                    if (stacking[i] == window.id)
-                        return static_cast<long>(i);
-        return -1L;
-    };
-    const long frontAt = place(front);
-    const long behindAt = place(behind);
+    const long frontAt = StackPlace(front);
+    const long behindAt = StackPlace(behind);
     EXPECT_GE(frontAt, 0) << front << " is not on the screen";
     EXPECT_GT(frontAt, behindAt) << front << " dropped behind " << behind;
 }
@@ -1614,7 +1713,7 @@ void RunSaveFailures()
 struct Failure_t {
     const char* name;
     // The start of the failure's box, and the GTK answer clicked on it (a box offering
-    // "Reessayer" gets "Fermer": the write stays failed).
+    // "Reessayer" gets "Annuler": the write stays failed).
     std::string says;
     int answer;
     // Arms the failure over the stored patient `stored`; false (the cell left out, why reported)
@@ -1701,7 +1800,7 @@ std::vector<Failure_t> LocalFailures()
              return true;
          },
          [other] { other->Run("DROP TRIGGER e2e_refuse"); }},
-        {"disk", Translated("Le disque est plein"), kGtkOk,
+        {"disk", Translated("Le disque est plein"), kGtkNo,
          [](const std::string&) {
              if (!disk.Mounted()) {
                  std::fprintf(stderr, "[e2e] the full disk left out: no small file system could be mounted here\n");

@@ -11,6 +11,31 @@ const uint32_t kBuilderListId = MyStaticInitialisator::GetUniqueIdentifier();
 const MyString kBuilderListName("%s", "PgTableAccess::BuilderList");
 // The product name under which the remote databases are registered.
 const MyString kProductName("%s", "Tulvo");
+
+// A trace's ending for a failure whose kind the engine knows: the kind named, not unknown.
+const char* KindEnding(DataBase::Failure::Kind kind)
+{
+    using Kind = DataBase::Failure::Kind;
+    switch (kind) {
+    case Kind::Rejected:
+        return " : Refused by the database";
+    case Kind::DiskFull:
+        return " : Disk full";
+    case Kind::InputOutput:
+        return " : Input/output error";
+    case Kind::Busy:
+        return " : Locked by another connection";
+    case Kind::Unreachable:
+        return " : Server out of reach";
+    case Kind::OutcomeUnknown:
+        return " : Commit outcome unknown";
+    case Kind::Removed:
+        return " : Record removed elsewhere";
+    case Kind::Engine:
+        break;
+    }
+    return " : Database error";
+}
 }  // namespace
 
 struct PgTableAccess::BuilderBase::BuilderList {
@@ -39,6 +64,8 @@ void PgTableAccess::Trace(const MyException& e, const char* className, const cha
     // A user's No is an answer, not an unknown error: its trace says what it is.
     if (dynamic_cast<const PostgresqlDataBase::Refused*>(&e) != nullptr)
         ending = " : Refused by the user";
+    else if (const auto* failure = dynamic_cast<const DataBase::Failure*>(&e))
+        ending = KindEnding(failure->GetKind());
     e.AddDebugInformation(MyString("%s::%s%s", className, operation, ending));
 }
 

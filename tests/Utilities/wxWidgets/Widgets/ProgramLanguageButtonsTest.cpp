@@ -1,6 +1,6 @@
 // The toolkit's dialogs shown for real with the program's button labels, whatever the locale
 // the tests run under: a chooser and a text prompt (the toolkit's own buttons), a message box
-// (the native one, through its custom labels), and a label the program gave, left alone.
+// (the native one, through its custom labels), and labels the program gave, left alone.
 
 #include <memory>
 #include <string>
@@ -81,6 +81,12 @@ TEST(ProgramLanguageButtonsTest, TheToolkitsDialogsSpeakTheProgramsLanguage)
 
     EXPECT_EQ(wxMessageBox("Continuer ?", "Question", wxYES_NO | wxCANCEL), wxNO);
     EXPECT_EQ(boxes.labels, (Labels{"Oui", "Non", "Annuler"}));
+    // Labels the caller gave a message box stay: a retry's box says what its buttons do.
+    wxMessageDialog retry(nullptr, "Le serveur ne peut pas etre joint.", "Enregistrement impossible", wxYES_NO);
+    retry.SetYesNoLabels("Reessayer", "Annuler");
+    EXPECT_EQ(retry.ShowModal(), wxID_NO);
+    ASSERT_EQ(boxes.labels.size(), 3u);
+    EXPECT_EQ(Labels(boxes.labels.begin(), boxes.labels.begin() + 2), (Labels{"Reessayer", "Annuler"}));
 
     // A label the program gave stays.
     Labels own;

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
+#include <wx/stockitem.h>
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -194,24 +197,49 @@ TEST_F(SmallDialogsTest, AMessageTooLargeForTheScreenStaysInsideItWithItsButtons
                       Inside(screen, wxID_CANCEL));
         EXPECT_EQ(answer, wxCANCEL);
     }
-    // Its own labels on Yes and No, Escape (and so the close box) answering No.
+    // Its own labels on Yes and No, Escape (and so the close box) answering No; the buttons from
+    // left to right in the order the toolkit's box puts them (the affirmative last), whatever
+    // the default.
     {
         struct Labels : wxExpectModalBase<MyMessageDialog> {
+            explicit Labels(std::vector<std::string> order, int escape) : order(std::move(order)), escape(escape) {}
             int OnInvoked(MyMessageDialog* dialog) const override
             {
+                std::vector<wxButton*> buttons = All<wxButton>(dialog);
+                std::sort(buttons.begin(), buttons.end(), [](wxButton* a, wxButton* b) {
+                    return a->GetPosition().x < b->GetPosition().x;
+                });
                 std::vector<std::string> labels;
-                for (wxButton* button : All<wxButton>(dialog))
+                for (wxButton* button : buttons)
                     labels.push_back(button->GetLabel().utf8_string());
-                EXPECT_EQ(labels, (std::vector<std::string>{"Reessayer", "Fermer"}));
-                EXPECT_EQ(dialog->GetEscapeId(), wxID_NO);
-                return wxID_CANCEL;  // what the close box ends a dialog without Cancel with
+                EXPECT_EQ(labels, order);
+                EXPECT_EQ(dialog->GetEscapeId(), escape);
+                return wxID_CANCEL;  // what the close box ends a dialog with
             }
+            std::vector<std::string> order;
+            int escape;
         };
-        int answer = 0;
-        wxTEST_DIALOG(answer = MyMessageDialog::Box(wxString(std::string(5000, 'B')), "Enregistrement impossible",
-                                                    wxYES_NO, nullptr, "Reessayer", "Fermer"),
-                      Labels());
-        EXPECT_EQ(answer, wxNO);
+        const std::string cancel = wxGetStockLabel(wxID_CANCEL, wxSTOCK_NOFLAGS).utf8_string();
+        const std::string ok = wxGetStockLabel(wxID_OK, wxSTOCK_NOFLAGS).utf8_string();
+        const struct {
+            long style;
+            std::vector<std::string> order;
+            int escape;
+            int answer;
+        } orders[] = {
+            {wxYES_NO, {"Annuler", "Reessayer"}, wxID_NO, wxNO},
+            {wxYES_NO | wxNO_DEFAULT, {"Annuler", "Reessayer"}, wxID_NO, wxNO},
+            {wxYES_NO | wxCANCEL, {"Annuler", cancel, "Reessayer"}, wxID_CANCEL, wxCANCEL},
+            {wxOK | wxCANCEL, {ok, cancel}, wxID_CANCEL, wxCANCEL},
+        };
+        for (const auto& o : orders) {
+            SCOPED_TRACE(testing::PrintToString(o.order));
+            int answer = 0;
+            wxTEST_DIALOG(answer = MyMessageDialog::Box(wxString(std::string(5000, 'B')), "Enregistrement impossible",
+                                                        o.style, nullptr, "Reessayer", "Annuler"),
+                          Labels(o.order, o.escape));
+            EXPECT_EQ(answer, o.answer);
+        }
     }
     int answer = 0;
     wxTEST_DIALOG(answer = MyMessageDialog::Ask(nullptr, "Confirm", "Will execute query : DELETE FROM t\n\nOK ?"),

@@ -442,7 +442,9 @@ void ListResultBaseElement::LoadConfiguration(const Buffer& buffer)
 void ListResultBaseElement::LoadConfiguration(const MyString& text)
 {
     parameters = ParseParameters(text);
-    ReconfigureColumns();
+    // The designer's change: the records listed before are listed again under the new columns.
+    if (ReconfigureColumns())
+        RefreshContent();
 }
 
 void ListResultBaseElement::OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& rows)
@@ -458,8 +460,18 @@ void ListResultBaseElement::OnSetParameter(uint32_t& index, const ViewConfigurat
     --index;
 }
 
-void ListResultBaseElement::ReconfigureColumns()
+bool ListResultBaseElement::ReconfigureColumns()
 {
+    // The rows held were read for the former columns (one text per column after the id):
+    // measured, drawn or sorted under the new ones they would be read past their end.
+    const bool dropped = results.GetSize() != 0;
+    if (dropped) {
+        results.Clear();
+        ids.Clear();
+        index = Index_t();
+        displayOrder.Clear();
+        SetItemCount(0);
+    }
     tableValueLabels = SearchCriterions::ReadValueLabels(parameters.columns.fields);
     const wxSize minimum = GetMinSize();
     if (static_cast<uint32_t>(GetColumnCount()) != parameters.titles.GetSize()) {
@@ -487,6 +499,7 @@ void ListResultBaseElement::ReconfigureColumns()
     ShowSort();
     SetMinSize(minimum);
     FitColumns(true);
+    return dropped;
 }
 
 void ListResultBaseElement::FitColumns(bool measure)

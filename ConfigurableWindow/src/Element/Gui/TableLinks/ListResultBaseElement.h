@@ -61,8 +61,9 @@ public:
     void SetShowsOnClick(bool shows) { showsOnClick = shows; }
 
     // Rebuilds the value-list labels and (when their number changed) the columns, then applies
-    // the per-user state. Neither searches nor sorts.
-    void ReconfigureColumns();
+    // the per-user state. Neither searches nor sorts; the rows held for the former columns are
+    // dropped (true when there were any).
+    bool ReconfigureColumns();
     void LoadConfiguration(const MyString& text);
     MyString SaveConfiguration() const;
     // Any unreadable section gives no columns for `table`.

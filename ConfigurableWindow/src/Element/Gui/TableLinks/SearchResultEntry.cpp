@@ -303,6 +303,8 @@ void SearchResultEntryBase::OnRecordAdded(const DbId& entry)
         if (root == nullptr || !root->GetTableEntry(searchedTable, shown) ||
             !(ListResultInterface::ResultCollection::IndexKey(shown) == ListResultInterface::ResultCollection::IndexKey(entry)))
             return;
+        // Queued: its failure is the event loop's to report, in a box the program goes on after.
+        SearchCriterions::ErrorsUnasked unasked;
         Search();
     });
 }
@@ -412,7 +414,7 @@ void SearchResultEntryBase::SuppressElement(const ListResultInterface::Menu::Cal
     // The record goes: its pending edits in open windows go with it, before the removal's
     // reads could write them.
     ConfigurableWindowDataAccess::DiscardLiveChanges(searchedTable, data.entryId);
-    TableRelation::DeleteTableEntry(data.entryId);
+    ConfigurableWindow::RunTellingFailures(this, [&] { TableRelation::DeleteTableEntry(data.entryId); });
 }
 
 void SearchResultEntryBase::GetMultipleSelection(const TableId&, MyArray<DbId>& selection) const

@@ -549,7 +549,7 @@ void XToManyEntry::OnSuppressAssociation(const Menu::CallbackData_t& data)
                            window != nullptr ? window->GetDataHandlerHelper() : nullptr, tables, parents))
             return;
     }
-    SuppressItem(data.entryId, data.relationId);
+    ConfigurableWindow::RunTellingFailures(this, [&] { SuppressItem(data.entryId, data.relationId); });
 }
 
 void XToManyEntry::SuppressItem(const DbId& entry, const DbId& link)

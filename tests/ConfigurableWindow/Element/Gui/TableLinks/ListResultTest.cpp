@@ -544,6 +544,46 @@ TEST_F(ListResultTest, RefreshKeepsTheSelectionAndChangesUpdateInPlace)
     EXPECT_EQ(Column(view, 0), (std::vector<std::string>{"Dupont"}));
 }
 
+// The designer's change of the columns of a list that shows records, as a search window's list
+// shows them whatever its columns: the records are listed again under the new columns, the
+// first one added, one more, one taken away, the last one taken away. Mended: the rows read for
+// the former columns were measured under the new ones, past their end.
+TEST_F(ListResultTest, TheDesignersColumnChangesListTheRecordsAgain)
+{
+    StoreCard({{kName, "Martin"}, {kInteger, "10"}});
+    StoreCard({{kName, "Bernard"}, {kInteger, "7"}});
+    const struct {
+        const char* what;
+        std::vector<Slot> from;
+        std::vector<Slot> to;
+    } cases[] = {
+        {"the first column", {}, {kName}},
+        {"a second column", {kName}, {kName, kInteger}},
+        {"a column taken away", {kName, kInteger}, {kName}},
+        {"the last column taken away", {kName}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SectionShape shape;
+        shape.columns = c.from;
+        TestList* made = MakeList(Section(shape));
+        ASSERT_NE(made, nullptr);
+        made->search = [](CW::SearchCriterions& criterions) { return criterions.PerformSearch(true); };
+        CW::ListResultBaseElement& view = made->View();
+        view.RefreshContent();
+        ASSERT_EQ(view.GetItemCount(), 3);
+        Cell columns;
+        columns.fieldSelection = Columns(c.to);
+        EXPECT_NO_THROW(made->Set(0, columns));
+        EXPECT_EQ(view.GetColumnCount(), static_cast<int>(c.to.size()));
+        EXPECT_EQ(view.GetItemCount(), 3) << "the records are not listed under the new columns";
+        if (!c.to.empty()) {
+            EXPECT_EQ(Column(view, 0), (std::vector<std::string>{"Bernard", "Dupont", "Martin"}));
+        }
+        DropList();
+    }
+}
+
 TEST_F(ListResultTest, ActivationChoosesTheLineUnlessBoxesAreShown)
 {
     const DbId martin = StoreCard({{kName, "Martin"}});
