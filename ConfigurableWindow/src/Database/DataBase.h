@@ -48,6 +48,9 @@ public:
             OutcomeUnknown,
             // A write of a stored record changed no row: the record was removed elsewhere.
             Removed,
+            // A COMMIT ended the transaction without storing it, since a statement of it had
+            // failed (a failure the caller caught, or one that made the engine end it).
+            RolledBack,
         };
         Failure(const MyString& className, const MyString& functionName, const MyString& description,
                 Kind kind = Kind::Engine, const MyString& reason = MyString())

@@ -510,7 +510,7 @@ void PostgresqlDataBase::EnsureConnected(const MyString& statement)
         Kind::Unreachable, reason);
 }
 
-pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask)
+pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask, std::string* tag)
 {
     // The library reads the statement as a C string: a zero byte would cut it short and run
     // something other than what was written.
@@ -575,6 +575,10 @@ pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask)
     case PGRES_COMMAND_OK: {
         const char* changed = Pq::PQcmdTuples(result.get());
         m_lastChanges = changed != nullptr && *changed != '\0' ? std::strtoll(changed, nullptr, 10) : -1;
+        if (tag != nullptr) {
+            const char* status = Pq::PQcmdStatus(result.get());
+            *tag = status != nullptr ? status : "";
+        }
         const int kind = SessionStatementKind(statement);
         if (kind >= 0) {
             SemaphoreHold hold(m_semaphore);
@@ -721,14 +725,30 @@ void PostgresqlDataBase::BeginTransaction()
     m_inTransaction = true;
 }
 
-std::string PostgresqlDataBase::WrittenTransactionId()
+PostgresqlDataBase::Written PostgresqlDataBase::WrittenTransactionId(std::string& id)
 {
     if (m_transactionLost || Pq::PQstatus(m_connection) != CONNECTION_OK)
-        return std::string();
-    const Result id(Pq::PQexec(m_connection, "SELECT txid_current_if_assigned()"));
-    if (!id || Pq::PQresultStatus(id.get()) != PGRES_TUPLES_OK || Pq::PQntuples(id.get()) != 1)
-        return std::string();
-    return Pq::PQgetvalue(id.get(), 0, 0);
+        return Written::Nothing;
+    const auto commandOk = [this](const char* statement) {
+        const Result done(Pq::PQexec(m_connection, statement));
+        return done && Pq::PQresultStatus(done.get()) == PGRES_COMMAND_OK;
+    };
+    // Refused only inside a transaction that already failed.
+    if (!commandOk("SAVEPOINT kyl_transaction_id"))
+        return Written::Failed;
+    const Result asked(Pq::PQexec(m_connection, "SELECT txid_current_if_assigned()"));
+    const bool answered =
+        asked && Pq::PQresultStatus(asked.get()) == PGRES_TUPLES_OK && Pq::PQntuples(asked.get()) == 1;
+    if (answered)
+        id = Pq::PQgetvalue(asked.get(), 0, 0);
+    // The question's failure is undone with the savepoint; the caller's writes stay.
+    if (!answered && !commandOk("ROLLBACK TO SAVEPOINT kyl_transaction_id"))
+        return Written::Failed;
+    if (!commandOk("RELEASE SAVEPOINT kyl_transaction_id"))
+        return Written::Failed;
+    if (!answered)
+        return Written::Unknown;
+    return id.empty() ? Written::Nothing : Written::Known;
 }
 
 void PostgresqlDataBase::CommitTransaction()
@@ -741,20 +761,40 @@ void PostgresqlDataBase::CommitTransaction()
         ~Ended() { open = false, lost = false; }
     } ended{m_inTransaction, m_transactionLost};
     std::string id;
+    Written written = Written::Nothing;
     bool lostBefore = false;
     {
         SemaphoreHold hold(m_semaphore);
         lostBefore = m_transactionLost;
-        id = WrittenTransactionId();
+        written = WrittenTransactionId(id);
     }
+    std::string tag;
     try {
-        Execute("COMMIT TRANSACTION");
+        const Result none(Query("COMMIT TRANSACTION", true, &tag));
     } catch (const DataBase::Failure& failure) {
-        // Lost before the COMMIT was sent, or nothing written: nothing can be stored.
-        if (failure.GetKind() != Kind::Unreachable || lostBefore || id.empty())
+        // Lost before the COMMIT was sent, or nothing written (or nothing that could be
+        // stored): nothing can be stored.
+        if (failure.GetKind() != Kind::Unreachable || lostBefore || written == Written::Nothing ||
+            written == Written::Failed)
             throw;
+        if (written == Written::Unknown)
+            throw DataBase::InvalidOperation(
+                kExecute,
+                MyString("%s", "Operation COMMIT TRANSACTION, Connection lost; the server could not name the "
+                               "transaction, whether it is stored is unknown"),
+                Kind::OutcomeUnknown, failure.GetReason());
         ResolveLostCommit(id, failure.GetReason());
+        return;
     }
+    // The server's own answer says whether it stored the transaction; a library without the
+    // tag's function leaves it unsaid (""), read as before.
+    if (!tag.empty() && tag != "COMMIT")
+        throw DataBase::InvalidOperation(
+            kExecute,
+            MyString("Operation COMMIT TRANSACTION, Server returned %s: a statement of the transaction had failed, "
+                     "nothing of it is stored",
+                     tag.c_str()),
+            Kind::RolledBack);
 }
 
 void PostgresqlDataBase::ResolveLostCommit(const std::string& id, const MyString& lostReason)

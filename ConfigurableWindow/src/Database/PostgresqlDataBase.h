@@ -173,11 +173,17 @@ public:
     // No nesting, no counting: the transaction belongs to the connection, shared by all its
     // users.
     //
+    // CommitTransaction returns only when the server answers the COMMIT with the tag COMMIT. A
+    // transaction in which a statement failed (one the caller caught) is rolled back by the
+    // server, which answers ROLLBACK: that raises InvalidOperation of kind RolledBack, nothing
+    // of it stored.
+    //
     // A COMMIT whose answer is lost (the connection dropped once it was sent) is not taken for
     // a rollback: the engine connects again, for a few seconds if need be, and asks the server
     // what became of the transaction. Stored: CommitTransaction returns as after a plain
-    // commit. Not stored: it raises Unreachable. The server still out of reach: it raises
-    // OutcomeUnknown.
+    // commit. Not stored: it raises Unreachable. The server still out of reach, or one that
+    // could not name the transaction before the COMMIT (no txid_current_if_assigned, or no
+    // right to run it): it raises OutcomeUnknown.
     //
     // A rollback always leaves the connection out of its transaction, even when it raises.
     void BeginTransaction() override;
@@ -238,7 +244,8 @@ private:
     static void Confirm(const MyString& statement);
     // Runs `statement` with the checks and errors of Execute (its confirmation only when
     // `ask`); the result of a statement with rows (the caller frees it), null for one without.
-    pg_result* Query(const MyString& statement, bool ask = true);
+    // `tag`, when given, receives the command tag of a statement without rows.
+    pg_result* Query(const MyString& statement, bool ask = true, std::string* tag = nullptr);
     // With the semaphore held: connects again when the connection is lost, outside a
     // transaction; raises Unreachable (naming `statement`) when that fails or when the
     // connection was lost inside the open transaction.
@@ -248,8 +255,20 @@ private:
     // With the semaphore held: the settings every session runs with, and the role and search
     // path set on the lost one.
     bool SetUpSession();
-    // With the semaphore held: the id of the open transaction when it has written, else "".
-    std::string WrittenTransactionId();
+    // What the open transaction wrote, as far as the server can say before its COMMIT.
+    enum class Written {
+        // Nothing: it has no transaction id.
+        Nothing,
+        // The transaction id, in `id`.
+        Known,
+        // The server cannot say (a server without the function, a role without the right).
+        Unknown,
+        // A statement of it failed: the server will roll it back.
+        Failed,
+    };
+    // With the semaphore held: asked inside a savepoint, so that a refusal of the question
+    // leaves the caller's transaction as it was.
+    Written WrittenTransactionId(std::string& id);
     // After a COMMIT whose answer was lost: returns once the server says the transaction
     // `id` is stored; raises as CommitTransaction says otherwise.
     void ResolveLostCommit(const std::string& id, const MyString& lostReason);

@@ -78,6 +78,7 @@ PostgresqlEngineBuilder::PostgresqlEngineBuilder()
     m_resultErrorField = reinterpret_cast<decltype(m_resultErrorField)>(dlsym(m_library, "PQresultErrorField"));
     m_cmdTuples = reinterpret_cast<decltype(m_cmdTuples)>(dlsym(m_library, "PQcmdTuples"));
     m_pingParams = reinterpret_cast<decltype(m_pingParams)>(dlsym(m_library, "PQpingParams"));
+    m_cmdStatus = reinterpret_cast<decltype(m_cmdStatus)>(dlsym(m_library, "PQcmdStatus"));
     s_built.store(this, std::memory_order_release);
 }
 
@@ -174,6 +175,13 @@ PGPing PostgresqlEngineBuilder::PQpingParams(const char* const* keywords, const 
     PostgresqlEngineBuilder& engine = GetEngine();
     return engine.m_pingParams != nullptr ? engine.m_pingParams(keywords, values, expandDatabaseName)
                                           : PQPING_NO_ATTEMPT;
+}
+
+char* PostgresqlEngineBuilder::PQcmdStatus(PGresult* result)
+{
+    static char none[] = "";
+    PostgresqlEngineBuilder& engine = GetEngine();
+    return engine.m_cmdStatus != nullptr ? engine.m_cmdStatus(result) : none;
 }
 
 char* PostgresqlEngineBuilder::PQresultErrorMessage(const PGresult* result)

@@ -60,6 +60,8 @@ public:
     // Optional, resolved last: without it no server is asked whether it answers
     // (PQPING_NO_ATTEMPT).
     static PGPing PQpingParams(const char* const* keywords, const char* const* values, int expandDatabaseName);
+    // Optional: without it no command has a tag ("").
+    static char* PQcmdStatus(PGresult* result);
 
     ~PostgresqlEngineBuilder();
     PostgresqlEngineBuilder(const PostgresqlEngineBuilder&) = delete;
@@ -88,6 +90,7 @@ private:
     decltype(&::PQresultErrorField) m_resultErrorField = nullptr;
     decltype(&::PQcmdTuples) m_cmdTuples = nullptr;
     decltype(&::PQpingParams) m_pingParams = nullptr;
+    decltype(&::PQcmdStatus) m_cmdStatus = nullptr;
     void* m_library = nullptr;
 
     // The built engine while it lives, so that the forwarding functions of a statement's

@@ -552,6 +552,7 @@ MyString ConfigurableWindow::FailedWriteText(const MyException& failure, bool of
     case Kind::Engine:
     case Kind::OutcomeUnknown:
     case Kind::Removed:
+    case Kind::RolledBack:
         break;
     }
     MyString text("%s : %s", Translated(cause).GetCString(),

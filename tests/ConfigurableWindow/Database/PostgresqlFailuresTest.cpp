@@ -207,6 +207,68 @@ TEST_F(PostgresqlFailures, ACommitWhoseAnswerIsLostIsReadBackFromTheServer)
     }
 }
 
+// The COMMIT is read from the server's own answer. A role that may not ask the transaction's
+// id (as on a server before 10) stores what it wrote; a transaction in which a statement
+// failed, its failure caught, is answered ROLLBACK and raises, nothing of it stored; a lost
+// answer whose transaction could not be named is not known stored or not.
+TEST_F(PostgresqlFailures, ACommitIsStoredOnlyWhenTheServerSaysCommit)
+{
+    const std::string role = DatabaseName() + "_writer";
+    Admin().Run("CREATE ROLE " + role + " LOGIN PASSWORD 'writer'");
+    Admin().Run("GRANT SELECT, UPDATE ON patients TO " + role);
+    Admin().Run("CREATE TABLE codes (code integer UNIQUE)");
+    Admin().Run("INSERT INTO codes VALUES (1)");
+    Admin().Run("GRANT SELECT, INSERT ON codes TO " + role);
+    settings->user = role;
+    settings->password = "writer";
+    struct Case {
+        const char* name;
+        bool mayNameTransaction;
+        bool failedStatement;
+        LoopbackProxy::Commit commit;
+        bool raises;
+        Kind kind;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"no right to name it", false, false, LoopbackProxy::Commit::Pass, false, Kind::Engine, "Durand"},
+        {"a caught failure", true, true, LoopbackProxy::Commit::Pass, true, Kind::RolledBack, "Dupont"},
+        {"both", false, true, LoopbackProxy::Commit::Pass, true, Kind::RolledBack, "Dupont"},
+        {"answer lost, not named", false, false, LoopbackProxy::Commit::DropAnswer, true, Kind::OutcomeUnknown,
+         "Durand"},
+        {"answer lost after a caught failure", true, true, LoopbackProxy::Commit::DropAnswer, true,
+         Kind::Unreachable, "Dupont"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Admin().Run(std::string(c.mayNameTransaction ? "GRANT" : "REVOKE") +
+                    " EXECUTE ON FUNCTION txid_current_if_assigned() " + (c.mayNameTransaction ? "TO" : "FROM") +
+                    " PUBLIC");
+        Admin().Run("UPDATE patients SET name = 'Dupont'");
+        Db().BeginTransaction();
+        Db().Execute("UPDATE patients SET name = 'Durand' WHERE id = 1");
+        if (c.failedStatement) {
+            EXPECT_EQ(FailureOf([&] { Db().Execute("INSERT INTO codes VALUES (1)"); }), Kind::Rejected);
+        }
+        proxy->SetCommit(c.commit);
+        if (c.raises) {
+            EXPECT_EQ(FailureOf([&] { Db().CommitTransaction(); }), c.kind);
+        } else {
+            EXPECT_NO_THROW(Db().CommitTransaction());
+        }
+        proxy->SetCommit(LoopbackProxy::Commit::Pass);
+        EXPECT_FALSE(Db().IsInTransaction());
+        EXPECT_EQ(StoredName(), c.stored);
+        // The session goes on: the next transaction is stored.
+        Db().BeginTransaction();
+        Db().Execute("UPDATE patients SET name = name WHERE id = 1");
+        EXPECT_NO_THROW(Db().CommitTransaction());
+    }
+    Admin().Run("GRANT EXECUTE ON FUNCTION txid_current_if_assigned() TO PUBLIC");
+    Admin().Run("DROP OWNED BY " + role);
+    Admin().Run("DROP ROLE " + role);
+}
+
 // Waits, at most `limit`, until `done` holds; true when it did.
 template <class Done>
 bool WaitUntil(Done&& done, std::chrono::milliseconds limit)
