@@ -152,14 +152,6 @@ void PeriodicWriteWithoutHold(benchmark::State& state)
 }
 BENCHMARK(PeriodicWriteWithoutHold)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
-sqlite3_stmt* Prepare(sqlite3* db, const std::string& sql)
-{
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-        std::abort();
-    return statement;
-}
-
 void RawPeriodicWrite(benchmark::State& state)
 {
     sqlite3* db = Setting::Get().Raw();
