@@ -513,11 +513,11 @@ void ConfigurableWindowDataAccess::DiscardLiveChanges(const TableId& table, cons
 
 namespace {
 
-// A failure that belongs to one record's values, which the other records need not share.
+// A failure that belongs to one record's values, which the other records need not share. A
+// record removed elsewhere is not one: given back, it becomes new, which no flush writes.
 bool RefusesOneRecord(const DataBase::Failure& failure)
 {
-    using Kind = DataBase::Failure::Kind;
-    return failure.GetKind() == Kind::Rejected || failure.GetKind() == Kind::Removed;
+    return failure.GetKind() == DataBase::Failure::Kind::Rejected;
 }
 
 }  // namespace

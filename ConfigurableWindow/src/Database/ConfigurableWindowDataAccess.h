@@ -265,7 +265,7 @@ public:
     // access made is shown as it was, typed values everywhere.
     //
     // A `periodic` write that the database refuses for a record's values (a trigger, a
-    // constraint, the record removed elsewhere) writes record by record instead, each in a
+    // constraint) writes record by record instead, each in a
     // transaction of its own, then the rest in one: every other record is stored, and only
     // the refused ones stay pending, shown apart as above. Each refused record is told once,
     // through its write refusal report (below), after every transaction is over; then the

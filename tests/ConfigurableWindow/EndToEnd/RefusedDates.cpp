@@ -1895,7 +1895,12 @@ void RunFailurePaths()
          },
          true},
         {"flush",
-         [&](const Failure_t&, const std::function<bool()>& arm) {
+         [&](const Failure_t& failure, const std::function<bool()>& arm) {
+             // The database's refusal of the record is said once, in its window; the other
+             // failures are only logged.
+             std::optional<ClickOnTheQuestion> told;
+             if (std::string(failure.name) == "trigger")
+                 told.emplace(failure.answer, failure.says);
              if (!arm())
                  return;
              // The date still being typed: the flush takes it in, and keeps it when it fails.
@@ -1906,6 +1911,8 @@ void RunFailurePaths()
              for (const std::string& line : LogLinesAfter(before))
                  logged = logged || line.find("The periodic flush failed") != std::string::npos;
              EXPECT_TRUE(logged) << "the flush's failure is not in the log";
+             if (told)
+                 saidOnce(failure, *told);
          },
          true},
         {"cancel",
@@ -2057,8 +2064,11 @@ void RunFailurePaths()
                     for (const std::string& one : seen.seen)
                         if (one.find(failure.says) != std::string::npos)
                             said.push_back(one);
-                    EXPECT_EQ(said.size(), std::string(way.name) == "flush" ? 0u : 1u) << testing::PrintToString(seen.seen);
-                    EXPECT_EQ(seen.mostUp, std::string(way.name) == "flush" ? 0u : 1u) << "two boxes at once";
+                    // The periodic write says only the database's refusal of the record.
+                    const size_t boxes =
+                        std::string(way.name) != "flush" || std::string(failure.name) == "trigger" ? 1u : 0u;
+                    EXPECT_EQ(said.size(), boxes) << testing::PrintToString(seen.seen);
+                    EXPECT_EQ(seen.mostUp, boxes) << "two boxes at once";
                 }
                 stillRunning();
                 if (failure.removes) {
