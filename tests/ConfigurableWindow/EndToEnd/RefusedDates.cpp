@@ -2645,6 +2645,50 @@ void RunLostCommitReadWhileIdle()
     Step("the station closed", [&] { use::CloseStation(station); });
 }
 
+// A patient saved in remote mode through the proxy, then the server's connections ended while
+// nobody touches the program (a server restarted at the same port), then the stored patient's
+// name typed over with real keys and saved: every key is stored, and no box comes.
+void RunIdleRestart()
+{
+    LoopbackProxy* proxy = CurrentStart().proxy;
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    if (proxy == nullptr) {
+        FailStep("the start has no proxy in front of the server");
+        return;
+    }
+    Step("a patient saved", [&] {
+        Mend(NewPatient(station, "Avant Coupure"), "04/04/1980");
+        Answering([&] { use::Save(station); });
+        EXPECT_TRUE(Await("the patient on the server", [] { return RemotePatients() == "Avant Coupure 1980-04-04"; }))
+            << RemotePatients();
+    });
+    Step("the server restarted while the program is idle", [&] {
+        proxy->GoDown();
+        proxy->SetDown(false);
+        // A few of the program's own rounds with nothing asked of it.
+        EXPECT_FALSE(guitest::WaitUntil([] { return false; }, Ms(3000)));
+    });
+    Step("a name typed over and saved", [&] {
+        QuestionsSeen seen;
+        auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+        Click(name);
+        Key('a', wxMOD_CONTROL);
+        Type("Idle apres idle2");
+        Await("the name typed", [&] { return Shown(name) == "Idle apres idle2"; });
+        Answering([&] { use::Save(station); });
+        EXPECT_TRUE(Await("the whole name on the server",
+                          [] { return RemotePatients() == "Idle apres idle2 1980-04-04"; }))
+            << RemotePatients();
+        EXPECT_EQ(Shown(name), "Idle apres idle2");
+        EXPECT_EQ(seen.seen, std::vector<std::string>{});
+        EXPECT_EQ(RemoteRecords(), "1");
+    });
+    Step("the station closed", [&] { use::CloseStation(station); });
+}
+
 }  // namespace
 
 }  // namespace e2e::refused
@@ -2759,6 +2803,11 @@ void AfterAQueuedCallsFailure()
 void LostCommitReadWhileIdle()
 {
     refused::RunLostCommitReadWhileIdle();
+}
+
+void IdleRestart()
+{
+    refused::RunIdleRestart();
 }
 
 }  // namespace e2e
