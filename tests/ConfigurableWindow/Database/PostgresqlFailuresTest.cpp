@@ -333,6 +333,34 @@ TEST_F(PostgresqlFailures, TheServerWatchTellsOnceTheServerAnswersWithoutAStatem
     PostgresqlDataBase::WatchForServer([] { ++told; });
 }
 
+// Several callers watch at once, each ending its own watch alone; a lost connection is made
+// again on request once the server answers, never while it is away.
+TEST_F(PostgresqlFailures, EachWatcherEndsItsOwnWatchAndTheLostConnectionIsMadeAgainOnRequest)
+{
+    static std::atomic<int> first;
+    static std::atomic<int> second;
+    first = 0;
+    second = 0;
+    Db().Execute("SELECT 1");
+    proxy->SetDown(true);
+    EXPECT_EQ(FailureOf([&] { Db().Execute("SELECT 1"); }), Kind::Unreachable);
+    EXPECT_FALSE(PostgresqlDataBase::ConnectLostAgain());
+    const PostgresqlDataBase::ServerAnswered_t firstAnswered = [] { ++first; };
+    const PostgresqlDataBase::ServerAnswered_t secondAnswered = [] { ++second; };
+    PostgresqlDataBase::WatchForServer(firstAnswered);
+    PostgresqlDataBase::WatchForServer(secondAnswered);
+    PostgresqlDataBase::EndServerWatch(firstAnswered);
+    EXPECT_TRUE(PostgresqlDataBase::IsWatchingForServer());
+
+    proxy->SetDown(false);
+    EXPECT_TRUE(WaitUntil([] { return second > 0; }, 10s));
+    EXPECT_EQ(first, 0);
+    EXPECT_TRUE(PostgresqlDataBase::ConnectLostAgain());
+    EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
+    PostgresqlDataBase::EndServerWatch();
+    EXPECT_FALSE(PostgresqlDataBase::IsWatchingForServer());
+}
+
 // The exception lines as the log would get them, at every level, while alive.
 class LoggedLines {
 public:

@@ -1734,7 +1734,8 @@ TEST_F(EndToEnd, ARemoteLostAnswerIsReadAndToldWhileTheProgramIsIdle)
 
 // In remote mode through the proxy, under a window manager: a patient saved, the server's
 // connections ended while the program is idle (a restart at the same port), then the name typed
-// over with real keys and saved: the whole name is stored.
+// over with real keys and saved: the whole name is stored. Then the server away at a save: once
+// it is back, the program says so once by itself.
 TEST_F(EndToEnd, ARemoteServerRestartedWhileIdleLosesNoKeyTyped)
 {
     if (Variable("KYL_TEST_PG_PORT").empty())
@@ -1742,7 +1743,7 @@ TEST_F(EndToEnd, ARemoteServerRestartedWhileIdleLosesNoKeyTyped)
     if (RemoteDesignThen("ReadmeDesign", "ReadmeIdleRestart", true, {{kProxyVariable, "1"}})) {
         EXPECT_EQ(RemoteValue("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM "
                               "\"ConfigurableWindowTableDataPhoneticText\""),
-                  "Idle apres idle2");
+                  "Pendant coupure");
     }
     DropRemoteDatabase();
 }
