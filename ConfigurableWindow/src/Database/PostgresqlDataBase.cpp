@@ -1126,6 +1126,14 @@ void PostgresqlDataBase::EndServerWatch(ServerAnswered_t answered) noexcept
     }
 }
 
+bool PostgresqlDataBase::HasLostConnection()
+{
+    DataBaseFactory& factory = GetFactory();
+    SemaphoreHold hold(factory.semaphore);
+    return std::any_of(factory.watched.begin(), factory.watched.end(),
+                       [](const PostgresqlDataBase* instance) { return instance->m_lost.load(); });
+}
+
 bool PostgresqlDataBase::ConnectLostAgain()
 {
     std::vector<PostgresqlDataBase*> instances;

@@ -233,6 +233,8 @@ public:
     // a transaction, bounded as any connection); true when none is lost any more. Raises
     // nothing for a server still out of reach.
     static bool ConnectLostAgain();
+    // Whether the connection of some instance is lost now.
+    static bool HasLostConnection();
     // Whether a watch is on (between WatchForServer and EndServerWatch).
     static bool IsWatchingForServer();
     // The rows the last INSERT, UPDATE or DELETE run here changed; -1 after any other

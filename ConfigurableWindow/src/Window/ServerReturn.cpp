@@ -99,6 +99,13 @@ void AfterToldFailure(const MyException& failure)
     const auto* known = dynamic_cast<const DataBase::Failure*>(&failure);
     if (known == nullptr || known->GetKind() != DataBase::Failure::Kind::Unreachable)
         return;
+    // Only a connection lost now can come back.
+    try {
+        if (!PostgresqlDataBase::HasLostConnection())
+            return;
+    } catch (const MyException&) {
+        return;
+    }
     awaiting = true;
     PostgresqlDataBase::WatchForServer(&Answered);
 }

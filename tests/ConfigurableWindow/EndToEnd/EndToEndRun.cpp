@@ -1735,7 +1735,8 @@ TEST_F(EndToEnd, ARemoteLostAnswerIsReadAndToldWhileTheProgramIsIdle)
 // In remote mode through the proxy, under a window manager: a patient saved, the server's
 // connections ended while the program is idle (a restart at the same port), then the name typed
 // over with real keys and saved: the whole name is stored. Then the server away at a save: once
-// it is back, the program says so once by itself.
+// it is back, the program says so once by itself; a name typed while it is away is kept whole
+// and stored once it is back.
 TEST_F(EndToEnd, ARemoteServerRestartedWhileIdleLosesNoKeyTyped)
 {
     if (Variable("KYL_TEST_PG_PORT").empty())
@@ -1743,7 +1744,7 @@ TEST_F(EndToEnd, ARemoteServerRestartedWhileIdleLosesNoKeyTyped)
     if (RemoteDesignThen("ReadmeDesign", "ReadmeIdleRestart", true, {{kProxyVariable, "1"}})) {
         EXPECT_EQ(RemoteValue("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM "
                               "\"ConfigurableWindowTableDataPhoneticText\""),
-                  "Pendant coupure");
+                  "Sans serveur");
     }
     DropRemoteDatabase();
 }

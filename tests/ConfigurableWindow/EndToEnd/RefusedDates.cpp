@@ -2657,7 +2657,8 @@ void RunLostCommitReadWhileIdle()
 // nobody touches the program (a server restarted at the same port), then the stored patient's
 // name typed over with real keys and saved: every key is stored, and no box comes. Then the
 // server away at a save: said, the typed name kept, and once the server is back the program
-// says so once by itself; the next save stores the name.
+// says so once by itself; the next save stores the name. Last, a name typed while the server
+// is away stays whole in its field and is stored by the save once it is back.
 void RunIdleRestart()
 {
     Station station;
@@ -2722,6 +2723,25 @@ void RunIdleRestart()
         EXPECT_TRUE(Await("the name typed meanwhile on the server",
                           [] { return RemotePatients() == "Pendant coupure 1980-04-04"; }))
             << RemotePatients();
+    });
+    Step("typed while the server is away, saved once it is back", [&] {
+        auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+        proxy->GoDown();
+        QuestionsSeen seen;
+        LetThrough shown(&AnyMessageBox);
+        Click(name);
+        Key('a', wxMOD_CONTROL);
+        Type("Sans serveur");
+        // Every key stays in the field, none taken by a box.
+        EXPECT_TRUE(Await("the name typed", [&] { return Shown(name) == "Sans serveur"; }));
+        EXPECT_FALSE(guitest::WaitUntil([&] { return !seen.seen.empty(); }, Ms(2000)))
+            << testing::PrintToString(seen.seen);
+        proxy->SetDown(false);
+        Answering([&] { use::Save(station); });
+        EXPECT_TRUE(Await("the name typed while away on the server",
+                          [] { return RemotePatients() == "Sans serveur 1980-04-04"; }))
+            << RemotePatients();
+        EXPECT_EQ(seen.seen, std::vector<std::string>{});
     });
     Step("the station closed", [&] { use::CloseStation(station); });
 }
