@@ -765,7 +765,7 @@ void ConfigurableWindowDataHandler::AwaitOutcome(bool awaiting)
         listed.erase(found);
         awaitingCount = listed.size();
         if (listed.empty())
-            PostgresqlDataBase::EndServerWatch();
+            PostgresqlDataBase::EndServerWatch(&QueueAwaitedOutcomes);
         return;
     }
     if (found == listed.end())
