@@ -1,6 +1,8 @@
 #pragma once
 
 // What the local-cache benchmarks share to make and fill their caches.
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -50,6 +52,16 @@ inline void CreateCache(const char* script, const std::string& file,
     for (const std::string& statement : statements)
         run(statement);
     creator.CommitTransaction();
+}
+
+// `sql` compiled on the raw connection `db`, beside which a benchmark times the engine; the run
+// is aborted when it does not compile.
+inline sqlite3_stmt* Prepare(sqlite3* db, const std::string& sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        std::abort();
+    return statement;
 }
 
 // "WITH RECURSIVE n(i) ... INSERT INTO table (columns, synchronisation columns) SELECT values

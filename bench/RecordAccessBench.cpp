@@ -117,14 +117,6 @@ private:
     sqlite3* m_raw = nullptr;
 };
 
-sqlite3_stmt* Prepare(sqlite3* db, const std::string& sql)
-{
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-        std::abort();
-    return statement;
-}
-
 // Steps `statement` once and copies every cell out; false when it has no row.
 bool ReadRow(sqlite3_stmt* statement, std::vector<std::string>& cells)
 {

@@ -1,8 +1,11 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -272,6 +275,7 @@ void ConfigurableWindowDataAccess::InternalChangeConfigurableWindowData(const Db
     storedShown = Unsaved();
     flushWritesApart = false;
     ownChanges = false;
+    refusalTold = false;
     tableDataAccess.ChangeEntry(record);
     if (!(tableDataAccess.GetTableId() == mainTableId))
         throw MyException(kClassName, kLoad, "Invalid handled id");
@@ -507,73 +511,100 @@ void ConfigurableWindowDataAccess::DiscardLiveChanges(const TableId& table, cons
             access->DiscardChanges();
 }
 
+namespace {
+
+// A failure that belongs to one record's values, which the other records need not share. A
+// record removed elsewhere is not one: given back, it becomes new, which no flush writes.
+bool RefusesOneRecord(const DataBase::Failure& failure)
+{
+    return failure.GetKind() == DataBase::Failure::Kind::Rejected;
+}
+
+}  // namespace
+
 void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<void()>& write, bool periodic)
 {
-    // Touched on the GUI thread only: another thread's flush holds nothing (HoldsRow).
-    struct Periodic {
-        const bool main = wxThread::IsMain();
-        const bool was = main && periodicWriteRunning;
-        explicit Periodic(bool periodic)
-        {
-            if (main)
-                periodicWriteRunning = was || periodic;
-        }
-        ~Periodic()
-        {
-            if (main)
-                periodicWriteRunning = was;
-        }
-    } running(periodic);
-    if (ConfigurableWindowTableDataAccess::IsInTransaction()) {
-        write();
-        return;
-    }
-    std::vector<std::pair<ConfigurableWindowDataAccess*, Unsaved>> kept;
-    {
-        Builder& builder = Builder::GetInstance();
-        Builder::Lock hold(builder.lock);
-        // The row hold asks the gates of the records the flush writes, and a gate lets an
-        // entry being typed in that window (a date keeping the focus) write what it shows:
-        // asked first, so that what is kept below, and given back when the flush fails,
-        // holds it too.
-        if (wxThread::IsMain())
-            for (const auto& [number, live] : builder.liveAccesses) {
-                const std::vector<ConfigurableWindowDataAccess*> accesses = live;
-                for (ConfigurableWindowDataAccess* access : accesses)
-                    if (access->saveGate && !IsNew(access->GetConfigurableWindowData()) && access->IsModified())
-                        access->saveGate(true);
-            }
-        for (const auto& [number, live] : builder.liveAccesses)
-            for (ConfigurableWindowDataAccess* access : live)
-                if (!IsNew(access->GetConfigurableWindowData()) && access->IsModified())
-                    kept.emplace_back(access, access->KeepUnsaved());
-    }
-    // No record to write: no transaction to open (a search's or an idle flush's reads send
-    // nothing more than they did).
-    if (kept.empty()) {
-        write();
-        return;
-    }
-    const auto putBack = [](const char* what, const std::function<void()>& action) noexcept {
-        try {
-            action();
-        } catch (const MyException& error) {
-            MyException::Log(kClassName, MyException::ERROR, MyString("%s: %s", what, error.GetDescription().GetCString()));
-        } catch (...) {
-            MyException::Log(kClassName, MyException::ERROR, MyString("%s", what));
-        }
+    struct Refusal {
+        ConfigurableWindowDataAccess* access;
+        TableId table;
+        std::exception_ptr failure;
     };
-    HistoryRecordingScope history;
-    InFacadeTransaction<ConfigurableWindowTableDataAccess>(kClassName, write, [&] {
-        for (const auto& [access, unsaved] : kept)
+    std::vector<Refusal> refusals;
+    std::exception_ptr firstRefusal;
+    {
+        // Touched on the GUI thread only: another thread's flush holds nothing (HoldsRow).
+        struct Periodic {
+            const bool main = wxThread::IsMain();
+            const bool was = main && periodicWriteRunning;
+            explicit Periodic(bool periodic)
+            {
+                if (main)
+                    periodicWriteRunning = was || periodic;
+            }
+            ~Periodic()
+            {
+                if (main)
+                    periodicWriteRunning = was;
+            }
+        } running(periodic);
+        if (ConfigurableWindowTableDataAccess::IsInTransaction()) {
+            write();
+            return;
+        }
+        std::vector<std::pair<ConfigurableWindowDataAccess*, Unsaved>> kept;
+        {
+            Builder& builder = Builder::GetInstance();
+            Builder::Lock hold(builder.lock);
+            // The row hold asks the gates of the records the flush writes, and a gate lets an
+            // entry being typed in that window (a date keeping the focus) write what it shows:
+            // asked first, so that what is kept below, and given back when the flush fails,
+            // holds it too.
+            if (wxThread::IsMain())
+                for (const auto& [number, live] : builder.liveAccesses) {
+                    const std::vector<ConfigurableWindowDataAccess*> accesses = live;
+                    for (ConfigurableWindowDataAccess* access : accesses)
+                        if (access->saveGate && !IsNew(access->GetConfigurableWindowData()) && access->IsModified())
+                            access->saveGate(true);
+                }
+            for (const auto& [number, live] : builder.liveAccesses)
+                for (ConfigurableWindowDataAccess* access : live) {
+                    if (!IsNew(access->GetConfigurableWindowData()) && access->IsModified())
+                        kept.emplace_back(access, access->KeepUnsaved());
+                    else
+                        // Written or given up since: a new refusal is news.
+                        access->refusalTold = false;
+                }
+        }
+        // No record to write: no transaction to open (a search's or an idle flush's reads send
+        // nothing more than they did).
+        if (kept.empty()) {
+            write();
+            return;
+        }
+        const auto putBack = [](const char* what, const std::function<void()>& action) noexcept {
+            try {
+                action();
+            } catch (const MyException& error) {
+                MyException::Log(kClassName, MyException::ERROR,
+                                 MyString("%s: %s", what, error.GetDescription().GetCString()));
+            } catch (...) {
+                MyException::Log(kClassName, MyException::ERROR, MyString("%s", what));
+            }
+        };
+        const auto giveBack = [&](size_t index) {
             putBack("A record's changes could not be kept after a failed flush",
-                    [&, access = access, &unsaved = unsaved] { access->RestoreUnsaved(unsaved); });
+                    [&] { kept[index].first->RestoreUnsaved(kept[index].second); });
+        };
+        const auto giveAllBack = [&] {
+            for (size_t i = 0; i < kept.size(); ++i)
+                giveBack(i);
+        };
         // What was typed stays in the windows typed in; every other window and list reads
         // what is stored. Nobody asked for this write: a later periodic one may still make it.
-        for (const auto& [access, unsaved] : kept)
+        const auto showApart = [&](ConfigurableWindowDataAccess* access) {
             putBack("The stored values of a record could not be read after a failed flush; every window and list "
                     "on it shows what was typed",
-                    [access = access] {
+                    [access] {
                         if (!access->ownChanges || access->ShowsStoredApart() ||
                             IsNew(access->GetConfigurableWindowData()))
                             return;
@@ -584,12 +615,155 @@ void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<voi
                         access->ShowStoredApart();
                         access->flushWritesApart = access->ShowsStoredApart();
                     });
+        };
+        const auto showAllApart = [&] {
+            for (const auto& [access, unsaved] : kept)
+                showApart(access);
+        };
+        const auto writeAll = [&] {
+            HistoryRecordingScope history;
+            InFacadeTransaction<ConfigurableWindowTableDataAccess>(kClassName, write, giveAllBack);
+            history.Commit();
+        };
+        bool refused = false;
+        try {
+            writeAll();
+        } catch (const DataBase::Failure& failure) {
+            refused = periodic && RefusesOneRecord(failure);
+            if (!refused) {
+                showAllApart();
+                throw;
+            }
+        } catch (...) {
+            showAllApart();
+            throw;
+        }
+        if (refused) {
+            // Record by record: the accesses on one record share its rows and are written once.
+            std::vector<std::vector<size_t>> records;
+            std::map<std::tuple<int32_t, int32_t, uint32_t>, size_t> recordOf;
+            for (size_t i = 0; i < kept.size(); ++i) {
+                const DbId id = kept[i].first->GetConfigurableWindowData();
+                const auto key = std::make_tuple(kept[i].first->mainTableId.Val(), id.GetId(), id.GetUserData());
+                const auto [found, added] = recordOf.emplace(key, records.size());
+                if (added)
+                    records.emplace_back();
+                records[found->second].push_back(i);
+            }
+            std::vector<std::pair<size_t, std::exception_ptr>> refusedRecords;
+            std::exception_ptr stopped;
+            for (size_t r = 0; r < records.size() && !stopped; ++r) {
+                const std::vector<size_t>& accesses = records[r];
+                bool held = false;
+                for (size_t i : accesses)
+                    held = held || kept[i].first->HoldsItsRows();
+                if (held)
+                    continue;
+                try {
+                    HistoryRecordingScope history;
+                    InFacadeTransaction<ConfigurableWindowTableDataAccess>(
+                        kClassName, [&] { kept[accesses.front()].first->WriteBankRows(); },
+                        [&] {
+                            for (size_t i : accesses)
+                                giveBack(i);
+                        });
+                    history.Commit();
+                } catch (const DataBase::Failure& failure) {
+                    if (RefusesOneRecord(failure))
+                        refusedRecords.emplace_back(r, std::current_exception());
+                    else
+                        stopped = std::current_exception();
+                } catch (...) {
+                    stopped = std::current_exception();
+                }
+            }
+            // The rest (rows of no live record among them) in one transaction, the refused
+            // records held.
+            struct Unhold {
+                std::vector<ConfigurableWindowDataAccess*> held;
+                ~Unhold()
+                {
+                    for (ConfigurableWindowDataAccess* access : held)
+                        access->heldAfterRefusal = false;
+                }
+            } unhold;
+            for (const auto& [r, failure] : refusedRecords)
+                for (size_t i : records[r]) {
+                    kept[i].first->heldAfterRefusal = true;
+                    unhold.held.push_back(kept[i].first);
+                }
+            if (!stopped) {
+                try {
+                    writeAll();
+                } catch (...) {
+                    stopped = std::current_exception();
+                }
+            }
+            if (stopped) {
+                showAllApart();
+                std::rethrow_exception(stopped);
+            }
+            for (const auto& [r, failure] : refusedRecords) {
+                const std::vector<size_t>& accesses = records[r];
+                for (size_t i : accesses)
+                    showApart(kept[i].first);
+                // Told once, in the window that typed the changes (else in any that shows them).
+                ConfigurableWindowDataAccess* told = nullptr;
+                bool toldBefore = false;
+                for (size_t i : accesses) {
+                    ConfigurableWindowDataAccess* access = kept[i].first;
+                    toldBefore = toldBefore || access->refusalTold;
+                    if (access->writeRefusalReport && (told == nullptr || (access->ownChanges && !told->ownChanges)))
+                        told = access;
+                    access->refusalTold = true;
+                }
+                if (told != nullptr && !toldBefore)
+                    refusals.push_back(Refusal{told, told->mainTableId, failure});
+            }
+            if (!refusedRecords.empty())
+                firstRefusal = refusedRecords.front().second;
+        }
+        // Written now: the readers are told the values stored.
+        for (const auto& [access, unsaved] : kept)
+            if (access->ShowsStoredApart() && access->flushWritesApart && !access->RowsPending())
+                access->EndStoredApart();
+    }
+    if (!firstRefusal)
+        return;
+    // Told with every transaction over and the periodic write ended: a report may show a box,
+    // during which the next period's write may run. A report's window may close meanwhile: an
+    // access no longer live is not told.
+    for (const Refusal& refusal : refusals) {
+        bool live = false;
+        {
+            Builder& builder = Builder::GetInstance();
+            Builder::Lock hold(builder.lock);
+            if (const std::vector<ConfigurableWindowDataAccess*>* accesses = builder.LiveAccesses(refusal.table))
+                live = std::find(accesses->begin(), accesses->end(), refusal.access) != accesses->end();
+        }
+        if (!live || !refusal.access->writeRefusalReport)
+            continue;
+        const WriteRefusalReport_t report = refusal.access->writeRefusalReport;
+        try {
+            std::rethrow_exception(refusal.failure);
+        } catch (const MyException& failure) {
+            report(failure);
+        }
+    }
+    std::rethrow_exception(firstRefusal);
+}
+
+void ConfigurableWindowDataAccess::WriteBankRows()
+{
+    Banks::ForEach([&](auto bank) {
+        using Bank = decltype(bank);
+        for (const auto& [subTable, row] : InOrder(Bank::Rows(*this))) {
+            const DbId id = Bank::RowId(*row);
+            if (IsNew(id) || id == DbId::INVALID_ID || row->IsUpToDate())
+                continue;
+            row->Save(true);
+        }
     });
-    history.Commit();
-    // Written now: the readers are told the values stored.
-    for (const auto& [access, unsaved] : kept)
-        if (access->ShowsStoredApart() && access->flushWritesApart && !access->RowsPending())
-            access->EndStoredApart();
 }
 
 bool ConfigurableWindowDataAccess::HasBankRow(const char* table, const DbId& row) const
@@ -610,7 +784,7 @@ bool ConfigurableWindowDataAccess::HasBankRow(const char* table, const DbId& row
 
 bool ConfigurableWindowDataAccess::HoldsItsRows() const
 {
-    return (ShowsStoredApart() && !(flushWritesApart && periodicWriteRunning)) || (saveGate && !saveGate(true));
+    return heldAfterRefusal || (ShowsStoredApart() && !(flushWritesApart && periodicWriteRunning)) || (saveGate && !saveGate(true));
 }
 
 bool ConfigurableWindowDataAccess::HoldsRow(const char* table, const DbId& row)

@@ -263,7 +263,21 @@ public:
     // it from every flush but a `periodic` one (the program's own write of what is pending),
     // which writes it and ends that, as its window's save does. A record whose changes no live
     // access made is shown as it was, typed values everywhere.
+    //
+    // A `periodic` write that the database refuses for a record's values (a trigger, a
+    // constraint) writes record by record instead, each in a
+    // transaction of its own, then the rest in one: every other record is stored, and only
+    // the refused ones stay pending, shown apart as above. Each refused record is told once,
+    // through its write refusal report (below), after every transaction is over; then the
+    // first refusal passes on. Any other failure part-way leaves every record not yet
+    // written pending, as above, and passes on.
     static void WriteInOneTransaction(const std::function<void()>& write, bool periodic = false);
+    // Told, once until the record is written again, that a periodic write stored the other
+    // records but not this one, whose changes the database refused (`failure`); they stay
+    // pending. Set by the window that shows the record; called on the GUI thread with no
+    // transaction open. The report must stay callable while it is set.
+    using WriteRefusalReport_t = std::function<void(const MyException& failure)>;
+    void SetWriteRefusalReport(WriteRefusalReport_t report) { writeRefusalReport = std::move(report); }
     // The row hold the registry installs (DataBase::SetRowHold): true when `row` of bank
     // table `table` belongs to a live record whose save gate refuses (asked quietly), so that
     // no flush writes part of a record whose window shows a text it refused, or to one shown
@@ -336,6 +350,9 @@ private:
     bool HoldsItsRows() const;
     // True when a bank row not removed elsewhere is not up to date, whoever made it so.
     bool RowsPending() const;
+    // Saves each stored bank row not up to date (the rows a flush would write of this record),
+    // inside the caller's transaction. Raises the rows' errors.
+    void WriteBankRows();
     // After a setter changed an entry: this access made the record's pending changes (with
     // the others that did since the record was last up to date; `first`: none did before).
     void NoteOwnChange(bool first);
@@ -369,4 +386,9 @@ private:
     bool flushWritesApart = false;
     // This access's setters changed the record since its rows were last all up to date.
     bool ownChanges = false;
+    WriteRefusalReport_t writeRefusalReport;
+    // A periodic write's refusal of the record was told; until it is written again.
+    bool refusalTold = false;
+    // Refused within the periodic write under way: the rest of the write holds it.
+    bool heldAfterRefusal = false;
 };

@@ -1,5 +1,6 @@
 #include "ConfigurableWindow/src/Database/DataBase.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -115,6 +116,7 @@ namespace {
 std::atomic<DataBase::RowHold_t> rowHold{nullptr};
 std::atomic<DataBase::HeldRowsLister_t> heldRowsLister{nullptr};
 thread_local const DataBase::HeldRowsSnapshot* threadSnapshot = nullptr;
+thread_local DataBase::HeldRowsPass* threadPass = nullptr;
 
 // How long a thread waits for the GUI thread's list before it holds every row instead.
 constexpr auto kListWait = std::chrono::seconds(3);
@@ -142,6 +144,8 @@ bool DataBase::HoldsRow(const char* table, const DbId& row)
 {
     if (const HeldRowsSnapshot* snapshot = threadSnapshot)
         return snapshot->Holds(table, row);
+    if (HeldRowsPass* pass = threadPass)
+        return pass->Holds(table, row);
     const RowHold_t hold = rowHold.load();
     return hold != nullptr && hold(table, row);
 }
@@ -190,7 +194,7 @@ DataBase::HeldRowsSnapshot::HeldRowsSnapshot()
         m_all = true;
         return;
     }
-    m_rows = std::move(answer->rows);
+    m_rows = HeldRowSet(answer->rows);
 }
 
 DataBase::HeldRowsSnapshot::~HeldRowsSnapshot()
@@ -201,12 +205,94 @@ DataBase::HeldRowsSnapshot::~HeldRowsSnapshot()
 
 bool DataBase::HeldRowsSnapshot::Holds(const char* table, const DbId& row) const
 {
-    if (m_all)
+    return m_all || m_rows.Contains(table, row);
+}
+
+namespace {
+
+bool IsSentinel(int32_t id)
+{
+    return id == DbId::NEW_ID || id == DbId::INVALID_ID;
+}
+
+uint64_t NormalKey(const DbId& row)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(row.GetId())) << 32) | row.GetUserData();
+}
+
+}  // namespace
+
+DataBase::HeldRowSet::HeldRowSet(const std::vector<HeldRow_t>& rows)
+{
+    for (const HeldRow_t& held : rows) {
+        auto table = std::find_if(m_tables.begin(), m_tables.end(),
+                                  [&](const Table& known) { return known.name == held.table; });
+        if (table == m_tables.end())
+            table = m_tables.insert(m_tables.end(), Table{held.table, {}, {}});
+        if (held.row.HasNormal() && IsSentinel(held.row.GetId()))
+            continue;
+        if (held.row.HasNormal())
+            table->normal.insert(NormalKey(held.row));
+        else
+            table->others.push_back(held.row);
+    }
+}
+
+const DataBase::HeldRowSet::Table* DataBase::HeldRowSet::Find(const char* table) const
+{
+    for (const Table& known : m_tables)
+        if (known.name == table)
+            return &known;
+    return nullptr;
+}
+
+bool DataBase::HeldRowSet::Contains(const char* table, const DbId& row) const
+{
+    // Neither a row not stored nor a removed one is ever held.
+    if (row.HasNormal() && IsSentinel(row.GetId()))
+        return false;
+    const Table* held = Find(table);
+    if (held == nullptr)
+        return false;
+    if (row.HasNormal() && held->normal.count(NormalKey(row)) != 0)
         return true;
-    for (const HeldRow_t& held : m_rows)
-        if (held.table == table && held.row == row)
-            return true;
+    for (const DbId& other : held->others) {
+        try {
+            if (other == row)
+                return true;
+        } catch (const DbId::InvalidData&) {
+            // No part in common: another row.
+        }
+    }
     return false;
+}
+
+DataBase::HeldRowsPass::HeldRowsPass()
+{
+    if (!wxThread::IsMain() || threadPass != nullptr || threadSnapshot != nullptr)
+        return;
+    m_active = true;
+    threadPass = this;
+}
+
+DataBase::HeldRowsPass::~HeldRowsPass()
+{
+    if (m_active)
+        threadPass = nullptr;
+}
+
+bool DataBase::HeldRowsPass::Holds(const char* table, const DbId& row)
+{
+    if (!m_listed) {
+        const HeldRowsLister_t lister = heldRowsLister.load();
+        if (lister == nullptr) {
+            const RowHold_t hold = rowHold.load();
+            return hold != nullptr && hold(table, row);
+        }
+        m_rows = HeldRowSet(lister());
+        m_listed = true;
+    }
+    return m_rows.Contains(table, row);
 }
 
 void DataBase::Flush()

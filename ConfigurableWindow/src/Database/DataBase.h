@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Utilities/DbId.h"
@@ -48,6 +49,9 @@ public:
             OutcomeUnknown,
             // A write of a stored record changed no row: the record was removed elsewhere.
             Removed,
+            // A COMMIT ended the transaction without storing it, since a statement of it had
+            // failed (a failure the caller caught, or one that made the engine end it).
+            RolledBack,
         };
         Failure(const MyString& className, const MyString& functionName, const MyString& description,
                 Kind kind = Kind::Engine, const MyString& reason = MyString())
@@ -181,6 +185,45 @@ public:
     // layer with its hold. GUI thread; must not run statements.
     using HeldRowsLister_t = std::vector<HeldRow_t> (*)();
     static void SetHeldRowsLister(HeldRowsLister_t lister);
+
+    // Held rows, looked up in constant time.
+    class HeldRowSet {
+    public:
+        HeldRowSet() = default;
+        explicit HeldRowSet(const std::vector<HeldRow_t>& rows);
+        bool Contains(const char* table, const DbId& row) const;
+
+    private:
+        struct Table {
+            std::string name;
+            // Local id and user data of the rows with a normal identity.
+            std::unordered_set<uint64_t> normal;
+            // The others, compared one by one.
+            std::vector<DbId> others;
+        };
+        const Table* Find(const char* table) const;
+        std::vector<Table> m_tables;
+    };
+
+    // For one flush on the GUI thread: while one lives, HoldsRow on that thread lists the held
+    // rows once, at its first question (through the lister), and answers every question from
+    // that list, so that a flush's cost grows with the rows it writes rather than with the
+    // rows times the live records. A pass made inside another shares the outer one's list.
+    // Without a lister the hold is asked row by row as usual. Elsewhere than on the GUI thread
+    // it does nothing (HeldRowsSnapshot answers there).
+    class HeldRowsPass {
+    public:
+        HeldRowsPass();
+        ~HeldRowsPass();
+        HeldRowsPass(const HeldRowsPass&) = delete;
+        HeldRowsPass& operator=(const HeldRowsPass&) = delete;
+        bool Holds(const char* table, const DbId& row);
+
+    private:
+        HeldRowSet m_rows;
+        bool m_listed = false;
+        bool m_active = false;
+    };
     // For a flush off the GUI thread (the synchronisation's upload), where the hold cannot be
     // asked (it reads the windows): made on that thread before the flush, it has the GUI
     // thread list the rows held now (waiting a few seconds at most), and while it lives
@@ -198,7 +241,7 @@ public:
         bool Holds(const char* table, const DbId& row) const;
 
     private:
-        std::vector<HeldRow_t> m_rows;
+        HeldRowSet m_rows;
         bool m_all = false;
         bool m_active = false;
     };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -11,8 +12,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <wx/utils.h>
 
@@ -74,8 +81,8 @@ public:
         std::mutex lock;
         std::condition_variable wake;
         std::thread thread;
-        // Null while nobody watches.
-        ServerAnswered_t answered = nullptr;
+        // Empty while nobody watches; each told in the order it came.
+        std::vector<ServerAnswered_t> answered;
         // A new watch since the thread last looked: its intervals start afresh.
         bool restarted = false;
         bool quit = false;
@@ -240,15 +247,14 @@ std::string ToServerText(const MyString& text)
 
 // The session settings the engine relies on: the converter speaks UTF-8, and a quoted value
 // (quotes doubled, backslashes left alone) is a literal only with standard conforming strings.
-bool PrepareSession(PGconn* connection)
+template <class Exec>
+bool PrepareSession(Exec&& exec)
 {
-    Result set(Pq::PQexec(connection,
-                          "SET client_encoding TO 'UTF8'; SET standard_conforming_strings TO on;"));
+    Result set(exec("SET client_encoding TO 'UTF8'; SET standard_conforming_strings TO on;"));
     if (!set || Pq::PQresultStatus(set.get()) != PGRES_COMMAND_OK)
         return false;
-    Result check(Pq::PQexec(connection,
-                            "SELECT current_setting('client_encoding'), "
-                            "current_setting('standard_conforming_strings')"));
+    Result check(exec("SELECT current_setting('client_encoding'), "
+                      "current_setting('standard_conforming_strings')"));
     return check && Pq::PQresultStatus(check.get()) == PGRES_TUPLES_OK &&
            Pq::PQntuples(check.get()) == 1 && Pq::PQnfields(check.get()) == 2 &&
            std::strcmp(Pq::PQgetvalue(check.get(), 0, 0), "UTF8") == 0 &&
@@ -289,6 +295,34 @@ using Kind = DataBase::Failure::Kind;
 // program) before the server refuses it: a user is told rather than kept waiting.
 const char* const kLockTimeout = "SET lock_timeout TO '5s';";
 
+// Every wait on the server is bounded, so that a server gone silent (a stuck host, a dropped
+// route) is out of reach within seconds rather than never. A connection attempt, login
+// included, gives up after 5 s. An idle connection whose peer vanished is found dead by
+// keepalives within about 20 s; data the peer leaves unacknowledged for 10 s ends the
+// connection.
+const char* const kConnectionOptions = "connect_timeout=5 keepalives=1 keepalives_idle=10 keepalives_interval=3 "
+                                       "keepalives_count=3 tcp_user_timeout=10000";
+// The server ends a statement that runs past this, so that a slow but live server answers
+// before the client stops waiting (kAnswerWait) and its session stays usable.
+const char* const kStatementTimeout = "SET statement_timeout TO '10s';";
+constexpr int kAnswerWaitMs = 12000;
+// The longest a COMMIT whose answer was lost is asked after, connecting included (one
+// connection attempt may start just before the end).
+constexpr std::chrono::milliseconds kLostCommitWait(10000);
+
+// The connection string that carries the database's name and the options above; the host,
+// port, user and password go beside it, so that none of them is parsed from text.
+std::string ConnectionString(const std::string& database)
+{
+    std::string text = "dbname='";
+    for (const char c : database) {
+        if (c == '\\' || c == '\'')
+            text += '\\';
+        text += c;
+    }
+    return text + "' " + kConnectionOptions;
+}
+
 // Losses of a connection seen by this process.
 std::atomic<uint64_t> lossCount{0};
 
@@ -308,6 +342,9 @@ Kind KindOfServerError(const char* state)
         return Kind::Busy;
     if (code == "53100")
         return Kind::DiskFull;
+    // The statement timeout: the server did not finish in time, as one out of reach.
+    if (code == "57014")
+        return Kind::Unreachable;
     if (code == "58030")
         return Kind::InputOutput;
     // Connection exceptions, the server shutting down or not yet accepting connections.
@@ -318,11 +355,12 @@ Kind KindOfServerError(const char* state)
     return Kind::Rejected;
 }
 
-// The statement that changes nothing and costs nothing, sent again when it finds the
-// connection lost (a SELECT may have been what the server was running when it went).
+// The statements sent again once on a new connection when the connection drops under them
+// outside a transaction: a BEGIN changes nothing, and a read only reads. A write is not: it
+// may have been stored before the connection went.
 bool IsRepeatable(const MyString& statement)
 {
-    return statement == MyString("%s", "BEGIN TRANSACTION");
+    return statement == MyString("%s", "BEGIN TRANSACTION") || statement.StartsWith(MyString("%s", "SELECT "));
 }
 
 // The statements that set the session's state, which a new connection must be given again.
@@ -417,8 +455,9 @@ PostgresqlDataBase::PostgresqlDataBase(const MyString& name, RegistrationInfo& s
     m_watchDatabase = database;
     m_watchUser = user;
 
+    // Every reconnection (PQreset) keeps these options.
     m_connection = Pq::PQsetdbLogin(host.c_str(), port.GetCString(), nullptr, nullptr,
-                                    database.c_str(), user.c_str(), password.c_str());
+                                    ConnectionString(database).c_str(), user.c_str(), password.c_str());
     if (m_connection == nullptr || Pq::PQstatus(m_connection) != CONNECTION_OK) {
         MyString reason;
         if (m_connection != nullptr) {
@@ -478,48 +517,132 @@ void PostgresqlDataBase::Confirm(const MyString& statement)
 bool PostgresqlDataBase::SetUpSession()
 {
     // bytea values come back in the escape format, which the buffer type reads.
-    Pq::PQclear(Pq::PQexec(m_connection, "SET bytea_output=escape;"));
-    Pq::PQclear(Pq::PQexec(m_connection, kLockTimeout));
-    if (!PrepareSession(m_connection))
+    const auto exec = [this](const char* text) { return Exec(text, kAnswerWaitMs); };
+    Pq::PQclear(exec("SET bytea_output=escape;"));
+    Pq::PQclear(exec(kLockTimeout));
+    Pq::PQclear(exec(kStatementTimeout));
+    if (!PrepareSession(exec))
         return false;
     for (const std::string& statement : m_sessionStatements) {
         if (statement.empty())
             continue;
-        Result set(Pq::PQexec(m_connection, statement.c_str()));
+        Result set(exec(statement.c_str()));
         if (!set || Pq::PQresultStatus(set.get()) != PGRES_COMMAND_OK)
             return false;
     }
     return true;
 }
 
+PGresult* PostgresqlDataBase::Exec(const char* text, int limitMs)
+{
+    if (!Pq::HasAnswerWait())
+        return Pq::PQexec(m_connection, text);
+    if (m_noAnswer || !Pq::PQsendQuery(m_connection, text))
+        return nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    // Each result is read once the library holds it whole: PQgetResult would wait unbounded.
+    const auto answered = [&] {
+        while (Pq::PQisBusy(m_connection)) {
+            const int socket = Pq::PQsocket(m_connection);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (socket < 0)
+                return true;
+            if (left <= 0)
+                return false;
+            pollfd ready{socket, POLLIN, 0};
+            const int polled = poll(&ready, 1, static_cast<int>(left));
+            if (polled < 0 && errno != EINTR)
+                return true;
+            // A failed read leaves the connection bad and the library no longer busy.
+            if (polled > 0 && !Pq::PQconsumeInput(m_connection))
+                return true;
+        }
+        return true;
+    };
+    // The last result, as PQexec gives it.
+    Result last;
+    for (;;) {
+        if (!answered()) {
+            // Taken for lost: the next statement connects again, which drops this socket.
+            m_noAnswer = true;
+            MyException::Log("PostgresqlDataBase", MyException::ERROR,
+                             MyString("The server did not answer within %d s", limitMs / 1000));
+            return nullptr;
+        }
+        PGresult* next = Pq::PQgetResult(m_connection);
+        if (next == nullptr)
+            return last.release();
+        last.reset(next);
+    }
+}
+
+bool PostgresqlDataBase::IsUp() const
+{
+    return !m_noAnswer && Pq::PQstatus(m_connection) == CONNECTION_OK;
+}
+
+void PostgresqlDataBase::Reconnect()
+{
+    Pq::PQreset(m_connection);
+    m_noAnswer = false;
+    // A session set up only in part is not used: the next statement starts again.
+    m_sessionReady = Pq::PQstatus(m_connection) == CONNECTION_OK && SetUpSession();
+    NoteConnection();
+}
+
+MyString PostgresqlDataBase::LostReason() const
+{
+    if (m_noAnswer)
+        return MyString("%s", "The server did not answer in time");
+    return ServerValue(OneLineReason(Pq::PQerrorMessage(m_connection), "").c_str());
+}
+
+void PostgresqlDataBase::NoteIdleLoss()
+{
+    if (!IsUp() || !Pq::HasAnswerWait())
+        return;
+    // Nothing is asked of an idle connection: what it has to read is the server's goodbye (a
+    // restart, a crash) and the end of the connection, or a notice.
+    const int socket = Pq::PQsocket(m_connection);
+    pollfd ready{socket, POLLIN, 0};
+    if (socket >= 0 && poll(&ready, 1, 0) <= 0)
+        return;
+    if (socket >= 0 && Pq::PQconsumeInput(m_connection) && Pq::PQstatus(m_connection) == CONNECTION_OK)
+        return;
+    ++lossCount;
+    MyException::Log("PostgresqlDataBase", MyException::INFO,
+                     MyString("%s", "The connection to the server was lost while idle"));
+}
+
 void PostgresqlDataBase::EnsureConnected(const MyString& statement)
 {
+    // A connection that died while idle is found before a statement is sent on it, so that
+    // the statement goes to a new one rather than being lost.
+    NoteIdleLoss();
     // A new connection has no transaction: what the open one wrote is gone with the old.
-    if (m_inTransaction && Pq::PQstatus(m_connection) != CONNECTION_OK)
+    if (m_inTransaction && !IsUp())
         m_transactionLost = true;
     if (m_transactionLost)
         throw DataBase::InvalidOperation(
             kExecute,
             MyString("Operation %s, Connection lost inside the transaction", NamedStatement(statement).GetCString()),
             Kind::Unreachable);
-    if (m_sessionReady && Pq::PQstatus(m_connection) == CONNECTION_OK)
+    if (m_sessionReady && IsUp())
         return;
-    Pq::PQreset(m_connection);
-    // A session set up only in part is not used: the next statement starts again.
-    m_sessionReady = Pq::PQstatus(m_connection) == CONNECTION_OK && SetUpSession();
-    NoteConnection();
+    Reconnect();
     if (m_sessionReady) {
         MyException::Log("PostgresqlDataBase", MyException::INFO, MyString("%s", "Connected to the server again"));
         TellReconnected();
         return;
     }
-    const MyString reason = ServerValue(OneLineReason(Pq::PQerrorMessage(m_connection), "").c_str());
     throw DataBase::InvalidOperation(
         kExecute, MyString("Operation %s, Server cannot be reached", NamedStatement(statement).GetCString()),
-        Kind::Unreachable, reason);
+        Kind::Unreachable, LostReason());
 }
 
-pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask)
+pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask, std::string* tag)
 {
     // The library reads the statement as a C string: a zero byte would cut it short and run
     // something other than what was written.
@@ -538,26 +661,27 @@ pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask)
         // The result is complete and independent of the connection once PQexec returns.
         SemaphoreHold hold(m_semaphore);
         EnsureConnected(statement);
-        result.reset(Pq::PQexec(m_connection, text.c_str()));
-        if (Pq::PQstatus(m_connection) != CONNECTION_OK) {
+        result.reset(Exec(text.c_str(), kAnswerWaitMs));
+        if (!IsUp()) {
             ++lossCount;
             const bool inTransaction = m_inTransaction;
-            // What changed nothing is sent again at once on a new connection: a server
-            // restarted between two saves costs the user nothing.
-            if (!inTransaction && IsRepeatable(statement)) {
+            // What changes nothing is sent again at once on a new connection: a server
+            // restarted under a read costs the user nothing. Not after a server that stopped
+            // answering: connecting to it again would only double the wait.
+            if (!inTransaction && !m_noAnswer && IsRepeatable(statement)) {
                 try {
                     EnsureConnected(statement);
-                    result.reset(Pq::PQexec(m_connection, text.c_str()));
+                    result.reset(Exec(text.c_str(), kAnswerWaitMs));
                 } catch (const DataBase::Failure&) {
                     // Reported below as the first loss.
                 }
             }
-            lost = Pq::PQstatus(m_connection) != CONNECTION_OK;
+            lost = !IsUp();
             NoteConnection();
             if (lost) {
                 if (inTransaction)
                     m_transactionLost = true;
-                lostReason = ServerValue(OneLineReason(Pq::PQerrorMessage(m_connection), "").c_str());
+                lostReason = LostReason();
             }
         }
     }
@@ -584,6 +708,10 @@ pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask)
     case PGRES_COMMAND_OK: {
         const char* changed = Pq::PQcmdTuples(result.get());
         m_lastChanges = changed != nullptr && *changed != '\0' ? std::strtoll(changed, nullptr, 10) : -1;
+        if (tag != nullptr) {
+            const char* status = Pq::PQcmdStatus(result.get());
+            *tag = status != nullptr ? status : "";
+        }
         const int kind = SessionStatementKind(statement);
         if (kind >= 0) {
             SemaphoreHold hold(m_semaphore);
@@ -730,14 +858,30 @@ void PostgresqlDataBase::BeginTransaction()
     m_inTransaction = true;
 }
 
-std::string PostgresqlDataBase::WrittenTransactionId()
+PostgresqlDataBase::Written PostgresqlDataBase::WrittenTransactionId(std::string& id)
 {
-    if (m_transactionLost || Pq::PQstatus(m_connection) != CONNECTION_OK)
-        return std::string();
-    const Result id(Pq::PQexec(m_connection, "SELECT txid_current_if_assigned()"));
-    if (!id || Pq::PQresultStatus(id.get()) != PGRES_TUPLES_OK || Pq::PQntuples(id.get()) != 1)
-        return std::string();
-    return Pq::PQgetvalue(id.get(), 0, 0);
+    if (m_transactionLost || !IsUp())
+        return Written::Nothing;
+    const auto commandOk = [this](const char* statement) {
+        const Result done(Exec(statement, kAnswerWaitMs));
+        return done && Pq::PQresultStatus(done.get()) == PGRES_COMMAND_OK;
+    };
+    // Refused only inside a transaction that already failed.
+    if (!commandOk("SAVEPOINT kyl_transaction_id"))
+        return Written::Failed;
+    const Result asked(Exec("SELECT txid_current_if_assigned()", kAnswerWaitMs));
+    const bool answered =
+        asked && Pq::PQresultStatus(asked.get()) == PGRES_TUPLES_OK && Pq::PQntuples(asked.get()) == 1;
+    if (answered)
+        id = Pq::PQgetvalue(asked.get(), 0, 0);
+    // The question's failure is undone with the savepoint; the caller's writes stay.
+    if (!answered && !commandOk("ROLLBACK TO SAVEPOINT kyl_transaction_id"))
+        return Written::Failed;
+    if (!commandOk("RELEASE SAVEPOINT kyl_transaction_id"))
+        return Written::Failed;
+    if (!answered)
+        return Written::Unknown;
+    return id.empty() ? Written::Nothing : Written::Known;
 }
 
 void PostgresqlDataBase::CommitTransaction()
@@ -750,42 +894,61 @@ void PostgresqlDataBase::CommitTransaction()
         ~Ended() { open = false, lost = false; }
     } ended{m_inTransaction, m_transactionLost};
     std::string id;
+    Written written = Written::Nothing;
     bool lostBefore = false;
     {
         SemaphoreHold hold(m_semaphore);
         lostBefore = m_transactionLost;
-        id = WrittenTransactionId();
+        written = WrittenTransactionId(id);
     }
+    std::string tag;
     try {
-        Execute("COMMIT TRANSACTION");
+        const Result none(Query("COMMIT TRANSACTION", true, &tag));
     } catch (const DataBase::Failure& failure) {
-        // Lost before the COMMIT was sent, or nothing written: nothing can be stored.
-        if (failure.GetKind() != Kind::Unreachable || lostBefore || id.empty())
+        // Lost before the COMMIT was sent, or nothing written (or nothing that could be
+        // stored): nothing can be stored.
+        if (failure.GetKind() != Kind::Unreachable || lostBefore || written == Written::Nothing ||
+            written == Written::Failed)
             throw;
+        if (written == Written::Unknown)
+            throw DataBase::InvalidOperation(
+                kExecute,
+                MyString("%s", "Operation COMMIT TRANSACTION, Connection lost; the server could not name the "
+                               "transaction, whether it is stored is unknown"),
+                Kind::OutcomeUnknown, failure.GetReason());
         ResolveLostCommit(id, failure.GetReason());
+        return;
     }
+    // The server's own answer says whether it stored the transaction; a library without the
+    // tag's function leaves it unsaid (""), read as before.
+    if (!tag.empty() && tag != "COMMIT")
+        throw DataBase::InvalidOperation(
+            kExecute,
+            MyString("Operation COMMIT TRANSACTION, Server returned %s: a statement of the transaction had failed, "
+                     "nothing of it is stored",
+                     tag.c_str()),
+            Kind::RolledBack);
 }
 
 void PostgresqlDataBase::ResolveLostCommit(const std::string& id, const MyString& lostReason)
 {
-    // The old session may still be finishing the COMMIT when the new one asks: ask again a
-    // few times, as connecting again may take as long.
-    constexpr int kAttempts = 15;
+    // The old session may still be finishing the COMMIT when the new one asks: ask again
+    // until the time is up, as connecting again may take as long.
+    const auto deadline = std::chrono::steady_clock::now() + kLostCommitWait;
     const std::string question = "SELECT txid_status(" + id + ")";
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    for (int attempt = 0; std::chrono::steady_clock::now() < deadline; ++attempt) {
         if (attempt != 0)
             wxMilliSleep(200);
         SemaphoreHold hold(m_semaphore);
         m_transactionLost = false;
-        if (Pq::PQstatus(m_connection) != CONNECTION_OK) {
-            Pq::PQreset(m_connection);
-            m_sessionReady = Pq::PQstatus(m_connection) == CONNECTION_OK && SetUpSession();
-            NoteConnection();
+        if (!IsUp()) {
+            Reconnect();
             if (!m_sessionReady)
                 continue;
             TellReconnected();
         }
-        const Result answer(Pq::PQexec(m_connection, question.c_str()));
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const Result answer(Exec(question.c_str(), static_cast<int>(std::max<int64_t>(left.count(), 1000))));
         if (!answer || Pq::PQresultStatus(answer.get()) != PGRES_TUPLES_OK || Pq::PQntuples(answer.get()) != 1)
             continue;
         const std::string status = Pq::PQgetvalue(answer.get(), 0, 0);
@@ -818,7 +981,7 @@ void PostgresqlDataBase::RollbackTransaction()
     {
         SemaphoreHold hold(m_semaphore);
         // Lost with the connection: nothing is left to roll back.
-        if (m_transactionLost || Pq::PQstatus(m_connection) != CONNECTION_OK)
+        if (m_transactionLost || !IsUp())
             return;
     }
     const Result rolledBack(Query("ROLLBACK TRANSACTION", false));
@@ -841,8 +1004,60 @@ PostgresqlDataBase::ReconnectionHook_t PostgresqlDataBase::SetReconnectionHook(R
 
 void PostgresqlDataBase::NoteConnection()
 {
-    m_lost = !m_sessionReady || Pq::PQstatus(m_connection) != CONNECTION_OK;
+    m_lost = !m_sessionReady || !IsUp();
 }
+
+namespace {
+
+// The numeric address of `host` for the server watch, looked up on a thread of its own so that
+// neither the watch nor the registry's teardown, which waits for the watch, waits on the name
+// service: "" once `limit` passes or `ended()` holds first (the lookup then ends alone and
+// touches nothing but its own state). A numeric host is its own address.
+template <class Ended>
+std::string WatchedAddress(const std::string& host, std::chrono::milliseconds limit, Ended&& ended)
+{
+    unsigned char probe[sizeof(in6_addr)];
+    if (host.empty() || host[0] == '/' || inet_pton(AF_INET, host.c_str(), probe) == 1 ||
+        inet_pton(AF_INET6, host.c_str(), probe) == 1)
+        return host;
+    struct Lookup {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        std::string address;
+    };
+    const auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([lookup, host] {
+            addrinfo hints{};
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo* found = nullptr;
+            std::string address;
+            if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found != nullptr) {
+                char text[NI_MAXHOST];
+                if (getnameinfo(found->ai_addr, found->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0)
+                    address = text;
+                freeaddrinfo(found);
+            }
+            std::lock_guard<std::mutex> held(lookup->lock);
+            lookup->address = address;
+            lookup->finished = true;
+            lookup->done.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return std::string();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::unique_lock<std::mutex> held(lookup->lock);
+    while (!lookup->finished && std::chrono::steady_clock::now() < deadline) {
+        lookup->done.wait_for(held, std::chrono::milliseconds(50));
+        if (!lookup->finished && ended())
+            return std::string();
+    }
+    return lookup->address;
+}
+
+}  // namespace
 
 bool PostgresqlDataBase::DataBaseFactory::LostServerAnswers()
 {
@@ -859,11 +1074,18 @@ bool PostgresqlDataBase::DataBaseFactory::LostServerAnswers()
     }
     if (targets.empty())
         return true;
+    const auto ended = [this] {
+        std::lock_guard<std::mutex> held(watch.lock);
+        return watch.quit;
+    };
     for (const Target& target : targets) {
+        const std::string address = WatchedAddress(target.host, std::chrono::seconds(2), ended);
+        if (address.empty())
+            continue;
         // The server says whether it takes connections before any password is asked.
-        const char* const keywords[] = {"host", "port", "dbname", "user", "connect_timeout", nullptr};
-        const char* const values[] = {target.host.c_str(), target.port.c_str(), target.database.c_str(),
-                                      target.user.c_str(), "2", nullptr};
+        const char* const keywords[] = {"host", "hostaddr", "port", "dbname", "user", "connect_timeout", nullptr};
+        const char* const values[] = {target.host.c_str(), address.c_str(), target.port.c_str(),
+                                      target.database.c_str(), target.user.c_str(), "2", nullptr};
         if (Pq::PQpingParams(keywords, values, 0) == PQPING_OK)
             return true;
     }
@@ -878,7 +1100,7 @@ void PostgresqlDataBase::DataBaseFactory::RunWatch() noexcept
     milliseconds interval = kPeriod;
     std::unique_lock<std::mutex> held(watch.lock);
     for (;;) {
-        watch.wake.wait(held, [&] { return watch.quit || watch.answered != nullptr; });
+        watch.wake.wait(held, [&] { return watch.quit || !watch.answered.empty(); });
         if (watch.quit)
             return;
         if (watch.restarted) {
@@ -898,10 +1120,11 @@ void PostgresqlDataBase::DataBaseFactory::RunWatch() noexcept
         milliseconds wait = kPeriod;
         if (!answers) {
             interval = kPeriod;
-        } else if (watch.answered != nullptr && !watch.restarted) {
+        } else if (!watch.answered.empty() && !watch.restarted) {
             // Told once per interval: a caller whose reconnection fails again is not told
             // every two seconds.
-            watch.answered();
+            for (const ServerAnswered_t answered : watch.answered)
+                answered();
             wait = interval;
             interval = std::min(interval * 2, kLongest);
         }
@@ -915,7 +1138,9 @@ void PostgresqlDataBase::WatchForServer(ServerAnswered_t answered)
     std::lock_guard<std::mutex> held(factory.watch.lock);
     if (factory.watch.quit || answered == nullptr)
         return;
-    factory.watch.answered = answered;
+    std::vector<ServerAnswered_t>& listed = factory.watch.answered;
+    if (std::find(listed.begin(), listed.end(), answered) == listed.end())
+        listed.push_back(answered);
     factory.watch.restarted = true;
     if (!factory.watch.thread.joinable())
         factory.watch.thread = std::thread([&factory] { factory.RunWatch(); });
@@ -930,15 +1155,61 @@ void PostgresqlDataBase::EndServerWatch() noexcept
     try {
         DataBaseFactory& factory = GetFactory();
         std::lock_guard<std::mutex> held(factory.watch.lock);
-        factory.watch.answered = nullptr;
+        factory.watch.answered.clear();
     } catch (...) {
         // No registry to be had: no watch either.
     }
+}
+
+void PostgresqlDataBase::EndServerWatch(ServerAnswered_t answered) noexcept
+{
+    if (!MyStaticInitialisator::IsAvailable())
+        return;
+    try {
+        DataBaseFactory& factory = GetFactory();
+        std::lock_guard<std::mutex> held(factory.watch.lock);
+        std::vector<ServerAnswered_t>& listed = factory.watch.answered;
+        listed.erase(std::remove(listed.begin(), listed.end(), answered), listed.end());
+    } catch (...) {
+        // No registry to be had: no watch either.
+    }
+}
+
+bool PostgresqlDataBase::HasLostConnection()
+{
+    DataBaseFactory& factory = GetFactory();
+    SemaphoreHold hold(factory.semaphore);
+    return std::any_of(factory.watched.begin(), factory.watched.end(),
+                       [](const PostgresqlDataBase* instance) { return instance->m_lost.load(); });
+}
+
+bool PostgresqlDataBase::ConnectLostAgain()
+{
+    std::vector<PostgresqlDataBase*> instances;
+    {
+        DataBaseFactory& factory = GetFactory();
+        SemaphoreHold hold(factory.semaphore);
+        instances = factory.watched;
+    }
+    bool allUp = true;
+    for (PostgresqlDataBase* instance : instances) {
+        SemaphoreHold hold(instance->m_semaphore);
+        if (!instance->m_lost.load())
+            continue;
+        try {
+            if (!instance->m_inTransaction)
+                instance->EnsureConnected(MyString("%s", "SELECT 1"));
+        } catch (const DataBase::Failure&) {
+            // Still out of reach: said by the result.
+        }
+        allUp = allUp && !instance->m_lost.load();
+    }
+    return allUp;
 }
 
 bool PostgresqlDataBase::IsWatchingForServer()
 {
     DataBaseFactory& factory = GetFactory();
     std::lock_guard<std::mutex> held(factory.watch.lock);
-    return factory.watch.answered != nullptr;
+    return !factory.watch.answered.empty();
 }

@@ -139,6 +139,13 @@ public:
     //
     // A statement waiting on a lock longer than the session's lock timeout (a few seconds)
     // raises with kind Busy.
+    //
+    // Every wait is bounded: connecting (the first time and again) gives up after 5 s, the
+    // server ends a statement running past 10 s, and one whose answer does not come within
+    // 12 s (a server gone silent) raises Unreachable, the connection taken for lost. A
+    // connection the server ended while idle (a restart) is found before the next statement
+    // is sent and made again; a SELECT or BEGIN under which the connection drops outside a
+    // transaction is sent once more on a new one.
     MyArray<MyArray<result_t>> Execute(const MyString& statement) override;
 
     // Receives one row of ExecuteCb. `values` and `names` hold `columnCount` cells each, in
@@ -173,11 +180,18 @@ public:
     // No nesting, no counting: the transaction belongs to the connection, shared by all its
     // users.
     //
+    // CommitTransaction returns only when the server answers the COMMIT with the tag COMMIT. A
+    // transaction in which a statement failed (one the caller caught) is rolled back by the
+    // server, which answers ROLLBACK: that raises InvalidOperation of kind RolledBack, nothing
+    // of it stored.
+    //
     // A COMMIT whose answer is lost (the connection dropped once it was sent) is not taken for
-    // a rollback: the engine connects again, for a few seconds if need be, and asks the server
-    // what became of the transaction. Stored: CommitTransaction returns as after a plain
-    // commit. Not stored: it raises Unreachable. The server still out of reach: it raises
-    // OutcomeUnknown.
+    // a rollback: the engine connects again and asks the server what became of the
+    // transaction, for about ten seconds at most (one more connection attempt may begin at
+    // the end). Stored: CommitTransaction returns as after a plain commit. Not stored: it
+    // raises Unreachable. The server still out of reach, or one that could not name the
+    // transaction before the COMMIT (no txid_current_if_assigned, or no right to run it): it
+    // raises OutcomeUnknown.
     //
     // A rollback always leaves the connection out of its transaction, even when it raises.
     void BeginTransaction() override;
@@ -211,13 +225,23 @@ public:
     // with a connect timeout of two seconds), and calls `answered` once one does or once no
     // connection is lost. Told, the caller is expected to connect again (any statement does)
     // and end the watch; while it does not, `answered` comes at longer and longer intervals
-    // (up to a minute). A second call replaces `answered` and starts the intervals afresh.
-    // Nothing is asked without the client library's ping function.
+    // (up to a minute). Several callers may watch, each with its own `answered` (told in turn);
+    // a second call with the same one starts the intervals afresh. The host's name is looked
+    // up apart, so that neither the watch nor the teardown waits on the name service past two
+    // seconds. Nothing is asked without the client library's ping function.
     static void WatchForServer(ServerAnswered_t answered);
-    // Ends the watch. Once it returns, `answered` is not called again until the next
-    // WatchForServer; it waits for a call under way, never for a server. The registry's
-    // teardown ends it as well, and waits for the thread.
+    // Ends the watch for every caller. Once it returns, no `answered` is called again until
+    // the next WatchForServer; it waits for a call under way, never for a server. The
+    // registry's teardown ends it as well, and waits for the thread.
     static void EndServerWatch() noexcept;
+    // Ends the watch for `answered` alone, as EndServerWatch does for all.
+    static void EndServerWatch(ServerAnswered_t answered) noexcept;
+    // On the calling thread: each instance whose connection is lost connects again (outside
+    // a transaction, bounded as any connection); true when none is lost any more. Raises
+    // nothing for a server still out of reach.
+    static bool ConnectLostAgain();
+    // Whether the connection of some instance is lost now.
+    static bool HasLostConnection();
     // Whether a watch is on (between WatchForServer and EndServerWatch).
     static bool IsWatchingForServer();
     // The rows the last INSERT, UPDATE or DELETE run here changed; -1 after any other
@@ -238,18 +262,44 @@ private:
     static void Confirm(const MyString& statement);
     // Runs `statement` with the checks and errors of Execute (its confirmation only when
     // `ask`); the result of a statement with rows (the caller frees it), null for one without.
-    pg_result* Query(const MyString& statement, bool ask = true);
+    // `tag`, when given, receives the command tag of a statement without rows.
+    pg_result* Query(const MyString& statement, bool ask = true, std::string* tag = nullptr);
     // With the semaphore held: connects again when the connection is lost, outside a
     // transaction; raises Unreachable (naming `statement`) when that fails or when the
     // connection was lost inside the open transaction.
     void EnsureConnected(const MyString& statement);
     // With the semaphore held: notes for the server watch whether the connection is lost.
     void NoteConnection();
+    // With the semaphore held: sends `text` and returns its last result as PQexec does (the
+    // caller frees it), waiting at most `limitMs` for the server's answer. Past it, null, and
+    // the connection is taken for lost (IsUp false) until Reconnect.
+    pg_result* Exec(const char* text, int limitMs);
+    // With the semaphore held: the connection answers and was not given up on.
+    bool IsUp() const;
+    // With the semaphore held: a new connection with the same settings, its session set up.
+    void Reconnect();
+    // With the semaphore held: why the connection is lost, on one line.
+    MyString LostReason() const;
+    // With the semaphore held: finds, without waiting, a connection the server ended while
+    // nothing was asked of it.
+    void NoteIdleLoss();
     // With the semaphore held: the settings every session runs with, and the role and search
     // path set on the lost one.
     bool SetUpSession();
-    // With the semaphore held: the id of the open transaction when it has written, else "".
-    std::string WrittenTransactionId();
+    // What the open transaction wrote, as far as the server can say before its COMMIT.
+    enum class Written {
+        // Nothing: it has no transaction id.
+        Nothing,
+        // The transaction id, in `id`.
+        Known,
+        // The server cannot say (a server without the function, a role without the right).
+        Unknown,
+        // A statement of it failed: the server will roll it back.
+        Failed,
+    };
+    // With the semaphore held: asked inside a savepoint, so that a refusal of the question
+    // leaves the caller's transaction as it was.
+    Written WrittenTransactionId(std::string& id);
     // After a COMMIT whose answer was lost: returns once the server says the transaction
     // `id` is stored; raises as CommitTransaction says otherwise.
     void ResolveLostCommit(const std::string& id, const MyString& lostReason);
@@ -261,6 +311,8 @@ private:
     std::atomic<bool> m_transactionLost{false};
     // The session's settings are in place on the current connection.
     bool m_sessionReady = true;
+    // The server left a statement unanswered past the wait: the connection is not used again.
+    bool m_noAnswer = false;
     // The "set role" and "SET search_path TO" statements run on this session, as sent, one per
     // kind, to be run again on a new connection.
     std::vector<std::string> m_sessionStatements;

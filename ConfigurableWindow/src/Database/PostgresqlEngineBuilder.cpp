@@ -78,6 +78,15 @@ PostgresqlEngineBuilder::PostgresqlEngineBuilder()
     m_resultErrorField = reinterpret_cast<decltype(m_resultErrorField)>(dlsym(m_library, "PQresultErrorField"));
     m_cmdTuples = reinterpret_cast<decltype(m_cmdTuples)>(dlsym(m_library, "PQcmdTuples"));
     m_pingParams = reinterpret_cast<decltype(m_pingParams)>(dlsym(m_library, "PQpingParams"));
+    m_cmdStatus = reinterpret_cast<decltype(m_cmdStatus)>(dlsym(m_library, "PQcmdStatus"));
+    m_sendQuery = reinterpret_cast<decltype(m_sendQuery)>(dlsym(m_library, "PQsendQuery"));
+    m_consumeInput = reinterpret_cast<decltype(m_consumeInput)>(dlsym(m_library, "PQconsumeInput"));
+    m_isBusy = reinterpret_cast<decltype(m_isBusy)>(dlsym(m_library, "PQisBusy"));
+    m_getResult = reinterpret_cast<decltype(m_getResult)>(dlsym(m_library, "PQgetResult"));
+    m_socket = reinterpret_cast<decltype(m_socket)>(dlsym(m_library, "PQsocket"));
+    if (m_sendQuery == nullptr || m_consumeInput == nullptr || m_isBusy == nullptr || m_getResult == nullptr ||
+        m_socket == nullptr)
+        m_sendQuery = nullptr, m_consumeInput = nullptr, m_isBusy = nullptr, m_getResult = nullptr, m_socket = nullptr;
     s_built.store(this, std::memory_order_release);
 }
 
@@ -174,6 +183,48 @@ PGPing PostgresqlEngineBuilder::PQpingParams(const char* const* keywords, const 
     PostgresqlEngineBuilder& engine = GetEngine();
     return engine.m_pingParams != nullptr ? engine.m_pingParams(keywords, values, expandDatabaseName)
                                           : PQPING_NO_ATTEMPT;
+}
+
+char* PostgresqlEngineBuilder::PQcmdStatus(PGresult* result)
+{
+    static char none[] = "";
+    PostgresqlEngineBuilder& engine = GetEngine();
+    return engine.m_cmdStatus != nullptr ? engine.m_cmdStatus(result) : none;
+}
+
+bool PostgresqlEngineBuilder::HasAnswerWait()
+{
+    return GetEngine().m_sendQuery != nullptr;
+}
+
+int PostgresqlEngineBuilder::PQsendQuery(PGconn* connection, const char* query)
+{
+    PostgresqlEngineBuilder& engine = GetEngine();
+    return engine.m_sendQuery != nullptr ? engine.m_sendQuery(connection, query) : 0;
+}
+
+int PostgresqlEngineBuilder::PQconsumeInput(PGconn* connection)
+{
+    PostgresqlEngineBuilder& engine = GetEngine();
+    return engine.m_consumeInput != nullptr ? engine.m_consumeInput(connection) : 0;
+}
+
+int PostgresqlEngineBuilder::PQisBusy(PGconn* connection)
+{
+    PostgresqlEngineBuilder& engine = GetEngine();
+    return engine.m_isBusy != nullptr ? engine.m_isBusy(connection) : 0;
+}
+
+PGresult* PostgresqlEngineBuilder::PQgetResult(PGconn* connection)
+{
+    PostgresqlEngineBuilder& engine = GetEngine();
+    return engine.m_getResult != nullptr ? engine.m_getResult(connection) : nullptr;
+}
+
+int PostgresqlEngineBuilder::PQsocket(const PGconn* connection)
+{
+    PostgresqlEngineBuilder& engine = GetEngine();
+    return engine.m_socket != nullptr ? engine.m_socket(connection) : -1;
 }
 
 char* PostgresqlEngineBuilder::PQresultErrorMessage(const PGresult* result)

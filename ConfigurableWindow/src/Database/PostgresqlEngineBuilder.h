@@ -60,6 +60,17 @@ public:
     // Optional, resolved last: without it no server is asked whether it answers
     // (PQPING_NO_ATTEMPT).
     static PGPing PQpingParams(const char* const* keywords, const char* const* values, int expandDatabaseName);
+    // Optional: without it no command has a tag ("").
+    static char* PQcmdStatus(PGresult* result);
+    // Optional as a group, resolved after it: with all five a caller can wait for an answer
+    // with a time limit (HasAnswerWait); without them the forwarders answer as on a lost
+    // connection (0, null, -1) and callers wait through PQexec.
+    static bool HasAnswerWait();
+    static int PQsendQuery(PGconn* connection, const char* query);
+    static int PQconsumeInput(PGconn* connection);
+    static int PQisBusy(PGconn* connection);
+    static PGresult* PQgetResult(PGconn* connection);
+    static int PQsocket(const PGconn* connection);
 
     ~PostgresqlEngineBuilder();
     PostgresqlEngineBuilder(const PostgresqlEngineBuilder&) = delete;
@@ -88,6 +99,12 @@ private:
     decltype(&::PQresultErrorField) m_resultErrorField = nullptr;
     decltype(&::PQcmdTuples) m_cmdTuples = nullptr;
     decltype(&::PQpingParams) m_pingParams = nullptr;
+    decltype(&::PQcmdStatus) m_cmdStatus = nullptr;
+    decltype(&::PQsendQuery) m_sendQuery = nullptr;
+    decltype(&::PQconsumeInput) m_consumeInput = nullptr;
+    decltype(&::PQisBusy) m_isBusy = nullptr;
+    decltype(&::PQgetResult) m_getResult = nullptr;
+    decltype(&::PQsocket) m_socket = nullptr;
     void* m_library = nullptr;
 
     // The built engine while it lives, so that the forwarding functions of a statement's

@@ -540,6 +540,8 @@ bool SQLiteDataBase::ReadRows(sqlite3_stmt* prepared, RowReader& reader)
 void SQLiteDataBase::RaiseExecuteError(const char* sqliteMessage, const MyString& statement, int code)
 {
     // sqlite3_exec gives no message for a row callback's abort; fall back to the generic text.
+    if (inTransaction)
+        statementFailed = true;
     const char* message = sqliteMessage != nullptr ? sqliteMessage : "query aborted";
     const MyString text("DataBase::Execute : SQLite Error.\nSQLite message %s\nExecuted query : %s\n", message,
                         statement.GetCString());

@@ -254,6 +254,12 @@ public:
     // "SQLiteDataBase": "Already in transaction", "Not in transaction", "Internal error".
     // A failing statement raises DataBase::InternalError and leaves the flags as they were
     // before that statement.
+    //
+    // A transaction in which a statement failed is never committed in part, whether or not
+    // the caller caught the failure: its CommitTransaction rolls it back and raises
+    // InternalError of kind RolledBack, as does the commit of one that SQLite ended by itself
+    // (a full disk); the transaction is over then. A COMMIT that fails by itself (a deferred
+    // constraint, a lock) leaves the transaction open for a rollback or another COMMIT.
     void BeginTransaction() override;
     void CommitTransaction() override;
     void RollbackTransaction() override;
@@ -397,8 +403,9 @@ private:
     // The rows the last prepared statement run changed (sqlite3_changes), under the lock.
     int64_t lastChanges = 0;
     // `sqliteMessage` null stands for an aborted run.
-    // `code` is SQLite's result code for the failure, which gives the error its kind.
-    [[noreturn]] static void RaiseExecuteError(const char* sqliteMessage, const MyString& statement, int code = 1);
+    // `code` is SQLite's result code for the failure, which gives the error its kind. Inside an
+    // explicit transaction the failure is noted: that transaction can no longer be committed.
+    [[noreturn]] void RaiseExecuteError(const char* sqliteMessage, const MyString& statement, int code = 1);
     // The kind of failure SQLite's result `code` (extended or not) stands for.
     static DataBase::Failure::Kind FailureKind(int code);
     void TestAutoTransaction();
@@ -414,6 +421,9 @@ private:
     static void RegisterFunctions(sqlite3* connection);
 
     bool inTransaction = false;
+    // A statement failed inside the explicit transaction (the caller may have caught it): its
+    // COMMIT rolls back and raises, as the remote server does.
+    bool statementFailed = false;
     bool autoTransactionEnabled = false;
     bool autoTransactionOpen = false;
     bool readTransactionOpen = false;

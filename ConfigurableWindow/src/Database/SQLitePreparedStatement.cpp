@@ -61,6 +61,11 @@ void SQLiteDataBase::ExecutePreparedStatement(uint32_t number,
     try {
         statements.Get(number)->Execute(connection, fill, result);
         lastChanges = sqlite3_changes64(connection);
+    } catch (const DataBase::Failure&) {
+        if (inTransaction)
+            statementFailed = true;
+        lock.Release();
+        throw;
     } catch (...) {
         lock.Release();
         throw;

@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "ConfigurableWindow/src/Database/SemaphoreHold.h"
 
@@ -38,6 +39,7 @@ void SQLiteDataBase::BeginTransaction()
     }
     InternalExecute(kBegin);
     inTransaction = true;
+    statementFailed = false;
 }
 
 void SQLiteDataBase::CommitTransaction()
@@ -59,12 +61,21 @@ void SQLiteDataBase::EndTransaction(const char* statement, const char* functionN
     if (autoTransactionOpen) {
         throw MyException(kClass, functionName, "Internal error");
     }
+    // A COMMIT after a failed statement stores nothing: what the transaction wrote before the
+    // failure is rolled back with the rest, so that no caller's write is stored by half.
+    const bool endedBySqlite = sqlite3_get_autocommit(connection) != 0;
+    const bool rolledBack = statement == kCommit && (statementFailed || endedBySqlite);
+    if (rolledBack)
+        statement = kRollback;
     try {
         // A statement that failed part-way on a full disk or an I/O error may have made SQLite
         // roll the whole transaction back already: the rollback then has nothing left to do.
-        if (statement != kRollback || sqlite3_get_autocommit(connection) == 0)
+        if (statement != kRollback || !endedBySqlite)
             InternalExecute(statement);
     } catch (...) {
+        // A COMMIT's own failure leaves the transaction as it was, for another COMMIT.
+        if (statement == kCommit)
+            statementFailed = false;
         // SQLite may have rolled the transaction back by itself (a full disk, an I/O
         // error): the connection is then out of it, and staying "in transaction" would
         // refuse every later Begin. The automatic one reopens at the next Begin's end.
@@ -77,11 +88,17 @@ void SQLiteDataBase::EndTransaction(const char* statement, const char* functionN
         throw;
     }
     inTransaction = false;
+    statementFailed = false;
     if (autoTransactionEnabled) {
         InternalExecute(kBegin);
         autoTransactionOpen = true;
         autoTransactionStart = wxDateTime::UNow();
     }
+    if (rolledBack)
+        throw DataBase::InternalError(functionName,
+                                      "SQLiteDataBase::CommitTransaction : a statement of the transaction had "
+                                      "failed, nothing of it is stored",
+                                      DataBase::Failure::Kind::RolledBack);
 }
 
 bool SQLiteDataBase::IsInTransaction()

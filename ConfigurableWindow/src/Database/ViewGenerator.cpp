@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -304,15 +305,8 @@ void ViewGenerator::GenerateViews()
 {
     if (IsRemoteDatabase())
         return;
-    ViewGenerator generator;
-    // One transaction for the run, not one commit per statement. A failure commits what was
-    // made before it: the views dropped and created so far stay, as they would statement by
-    // statement. Inside a transaction of the caller's (an automatic one) the statements join it.
-    DataBase& database = generator.database;
-    const bool own = !database.IsInTransaction();
-    if (own)
-        database.BeginTransaction();
-    try {
+    const auto make = [](ViewGenerator& generator) {
+        DataBase& database = generator.database;
         generator.DropViews();
         database.Execute(generator.WarningsStatement());
         generator.ForEachTable([&database](const Statements_t& statements) {
@@ -321,19 +315,33 @@ void ViewGenerator::GenerateViews()
                 text << statement;
             database.Execute(text);
         });
-    } catch (...) {
-        if (own) {
+    };
+    // One transaction for the run, not one commit per statement. Inside a transaction of the
+    // caller's (an automatic one) the statements join it.
+    std::unique_ptr<ViewGenerator> generator(new ViewGenerator());
+    DataBase& database = generator->database;
+    if (database.IsInTransaction()) {
+        make(*generator);
+    } else {
+        database.BeginTransaction();
+        try {
+            make(*generator);
+            database.CommitTransaction();
+        } catch (...) {
+            // A transaction in which a statement failed stores nothing. The views dropped and
+            // created before the failing statement are to stay, as statement by statement:
+            // the run is made again so, and raises where it fails.
             try {
-                database.CommitTransaction();
+                if (database.IsInTransaction())
+                    database.RollbackTransaction();
             } catch (...) {
-                // The statement's own failure is the one to report.
+                // The statement's own failure is the one to report, raised again below.
             }
+            generator.reset(new ViewGenerator());
+            make(*generator);
         }
-        throw;
     }
-    if (own)
-        database.CommitTransaction();
-    MyFileSystemAccess::SaveFile(Buffer(generator.xml), "Tulvo.xml", ConfigurationManager::ReadPath("General", "Data_Dir"));
+    MyFileSystemAccess::SaveFile(Buffer(generator->xml), "Tulvo.xml", ConfigurationManager::ReadPath("General", "Data_Dir"));
 }
 
 bool ViewGenerator::GenerateViewsWhenChanged()

@@ -85,14 +85,17 @@ public:
         Builder& builder = GetBuilder();
         SemaphoreHold hold(builder.semaphore);
         HistoryRecordingScope scope;
+        // The held rows are listed once for the whole flush, the facade's included.
+        DataBase::HeldRowsPass pass;
         std::unordered_set<uint64_t> seen;
         std::vector<DbId> seenOthers;
         for (typename Builder::Entry_t& entry : builder.objects) {
             const DbId row = Bank::RowId(*entry.object);
             if (!IsStoredRow(row))
                 continue;
-            // A row the facade's flush holds is not written: its history waits with it.
-            if (DataBase::HoldsRow(Bank::kTable, row))
+            // A row the facade's flush holds is not written: its history waits with it. Only
+            // a row with changes can be held; one without records what is stored.
+            if (!entry.object->Facade::IsUpToDate() && DataBase::HoldsRow(Bank::kTable, row))
                 continue;
             if (row.HasNormal()) {
                 const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(row.GetId())) << 32) | row.GetUserData();

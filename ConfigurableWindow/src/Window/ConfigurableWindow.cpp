@@ -22,6 +22,7 @@
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "ConfigurableWindow/src/Window/SavedNotice.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "ConfigurableWindow/src/Window/ServerReturn.h"
 #include "Utilities/Base64.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyException.h"
@@ -554,6 +555,7 @@ MyString ConfigurableWindow::FailedWriteText(const MyException& failure, bool of
     case Kind::Engine:
     case Kind::OutcomeUnknown:
     case Kind::Removed:
+    case Kind::RolledBack:
         break;
     }
     MyString text("%s : %s", Translated(cause).GetCString(),
@@ -598,6 +600,7 @@ void ConfigurableWindow::SayLostSaveOutcome(bool stored)
 
 bool ConfigurableWindow::TellFailedWrite(wxWindow* parent, const MyException& failure, bool canRetry, bool ofSave)
 {
+    ServerReturn::AfterToldFailure(failure);
     const bool retry = canRetry && MayPassLater(failure);
     // A window without its native one (not created, or going) cannot carry a box.
     if (parent != nullptr && parent->GetHandle() == nullptr)

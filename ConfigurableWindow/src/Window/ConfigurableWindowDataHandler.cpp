@@ -224,6 +224,11 @@ void ConfigurableWindowDataHandler::Construct(const DbId& entry, const MyArray<T
         handled.Insert(info.table, accessor);
         // The accessors go before this handler does.
         accessor->SetSaveGate([this](bool quiet) { return ConfirmsShownTexts(quiet); });
+        // A periodic write that stored the other records but not this one: said here, once.
+        accessor->SetWriteRefusalReport([this](const MyException& failure) {
+            if (window != nullptr)
+                window->SayFailedSave(failure);
+        });
         if (!unavailable)
             MakeAvailable(info.path, info.table, accessor);
     }
@@ -760,7 +765,7 @@ void ConfigurableWindowDataHandler::AwaitOutcome(bool awaiting)
         listed.erase(found);
         awaitingCount = listed.size();
         if (listed.empty())
-            PostgresqlDataBase::EndServerWatch();
+            PostgresqlDataBase::EndServerWatch(&QueueAwaitedOutcomes);
         return;
     }
     if (found == listed.end())

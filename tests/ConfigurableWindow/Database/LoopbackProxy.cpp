@@ -68,10 +68,21 @@ void LoopbackProxy::GoDown()
         std::this_thread::yield();
 }
 
+void LoopbackProxy::SetSilent(bool silent)
+{
+    m_silent = silent;
+    // As GoDown: the round after the next one began after the change.
+    const uint64_t seen = m_rounds;
+    while (m_rounds < seen + 2 && !m_stop)
+        std::this_thread::yield();
+}
+
 void LoopbackProxy::Run()
 {
     // Each link: the client's socket, then the server's.
     std::vector<std::pair<int, int>> links;
+    // Clients accepted while silent, never answered.
+    std::vector<int> unanswered;
     const auto drop = [&](size_t i) {
         close(links[i].first);
         close(links[i].second);
@@ -83,16 +94,25 @@ void LoopbackProxy::Run()
         if (m_down)
             while (!links.empty())
                 drop(0);
+        const bool silent = m_silent;
+        if (!silent) {
+            for (const int client : unanswered)
+                close(client);
+            unanswered.clear();
+        }
         std::vector<pollfd> watched{{m_listen, POLLIN, 0}};
         for (const auto& link : links) {
             watched.push_back({link.first, POLLIN, 0});
-            watched.push_back({link.second, POLLIN, 0});
+            // Silent: the server's answers stay in its socket.
+            watched.push_back({link.second, static_cast<short>(silent ? 0 : POLLIN), 0});
         }
         if (poll(watched.data(), watched.size(), 20) <= 0)
             continue;
         if (watched[0].revents != 0) {
             const int client = accept(m_listen, nullptr, nullptr);
-            if (client >= 0) {
+            if (client >= 0 && silent) {
+                unanswered.push_back(client);
+            } else if (client >= 0) {
                 const int server = m_down ? -1 : socket(AF_INET, SOCK_STREAM, 0);
                 sockaddr_in address{};
                 address.sin_family = AF_INET;
@@ -112,7 +132,7 @@ void LoopbackProxy::Run()
         for (size_t i = 0; i < polled; ++i) {
             const pollfd& fromClient = watched[1 + 2 * i];
             const pollfd& fromServer = watched[2 + 2 * i];
-            if (fromServer.revents != 0) {
+            if (!silent && fromServer.revents != 0) {
                 const ssize_t count = recv(links[i].second, buffer, sizeof buffer, 0);
                 if (count <= 0 || !WriteAll(links[i].first, buffer, static_cast<size_t>(count))) {
                     drop(i);
@@ -136,6 +156,8 @@ void LoopbackProxy::Run()
                     }
                     if (commit == Commit::DropAnswerThenDown)
                         m_down = true;
+                    if (commit == Commit::DropAnswerThenSilent)
+                        m_silent = true;
                     drop(i);
                     break;
                 }
@@ -148,4 +170,6 @@ void LoopbackProxy::Run()
     }
     while (!links.empty())
         drop(0);
+    for (const int client : unanswered)
+        close(client);
 }

@@ -6,8 +6,9 @@
 #include <thread>
 
 // A TCP relay on 127.0.0.1 in front of a server, to fail a connection where a test wants it:
-// as a stopped server (every connection closed, new ones closed at once) or right around a
-// COMMIT. Runs its own thread; the relayed bytes are not changed.
+// as a stopped server (every connection closed, new ones closed at once), as a server gone
+// silent (nothing answered) or right around a COMMIT. Runs its own thread; the relayed bytes
+// are not changed.
 class LoopbackProxy {
 public:
     // What becomes of the next "COMMIT" a client sends; every later one passes again.
@@ -19,6 +20,8 @@ public:
         DropAnswer,
         // As DropAnswer, and the proxy is down from then on, as a server that went away.
         DropAnswerThenDown,
+        // As DropAnswer, and the proxy is silent from then on (SetSilent).
+        DropAnswerThenSilent,
     };
 
     LoopbackProxy(const char* serverHost, uint32_t serverPort);
@@ -32,6 +35,11 @@ public:
     // closed connection, whatever the relay's thread was doing.
     void GoDown();
     void SetCommit(Commit commit) { m_commit = static_cast<int>(commit); }
+    // Silent, as a host that stopped answering while its connections stay open: what clients
+    // send still reaches the server, its answers are held back, and new connections are
+    // accepted and never answered. Back to relaying, the held answers pass and the
+    // unanswered connections are closed. Returns once the relay's thread works so.
+    void SetSilent(bool silent);
 
 private:
     void Run();
@@ -42,6 +50,7 @@ private:
     uint32_t m_serverPort = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_down{false};
+    std::atomic<bool> m_silent{false};
     std::atomic<int> m_commit{0};
     // Counts the relay loop's rounds, each counted before it looks at m_down.
     std::atomic<uint64_t> m_rounds{0};

@@ -206,6 +206,85 @@ TEST_F(PostgresqlFailures, ATransactionBegunAfterARestartConnectsAgainAtOnce)
     EXPECT_EQ(StoredName(), "Durand");
 }
 
+// A connection the server ended while the program was idle (a restart) costs nothing: the
+// next read, write or transaction finds it gone before sending and runs on a new one.
+TEST_F(PostgresqlFailures, AConnectionEndedWhileIdleCarriesTheNextStatement)
+{
+    static int reconnections;
+    reconnections = 0;
+    const PostgresqlDataBase::ReconnectionHook_t previous =
+        PostgresqlDataBase::SetReconnectionHook([] { ++reconnections; });
+    struct Case {
+        const char* name;
+        void (*run)(PostgresqlDataBase&);
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"a write", [](PostgresqlDataBase& db) { db.Execute("UPDATE patients SET name = 'Durand' WHERE id = 1"); },
+         "Durand"},
+        {"a read",
+         [](PostgresqlDataBase& db) {
+             EXPECT_EQ(ToCells(db.Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
+         },
+         "Dupont"},
+        {"a transaction",
+         [](PostgresqlDataBase& db) {
+             db.BeginTransaction();
+             db.Execute("UPDATE patients SET name = 'Martin' WHERE id = 1");
+             db.CommitTransaction();
+         },
+         "Martin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Admin().Run("UPDATE patients SET name = 'Dupont'");
+        Db().Execute("SELECT 1");
+        proxy->GoDown();
+        proxy->SetDown(false);
+        const int before = reconnections;
+        EXPECT_NO_THROW(c.run(Db()));
+        EXPECT_EQ(reconnections, before + 1);
+        EXPECT_EQ(StoredName(), c.stored);
+    }
+    PostgresqlDataBase::SetReconnectionHook(previous);
+}
+
+// A server that keeps its connections open but stops answering is out of reach within
+// seconds: a statement's answer held, a connection made again to it, and a COMMIT whose
+// answer is lost followed by connections never answered. Once it answers again the next
+// statement runs, and what it stored is there.
+TEST_F(PostgresqlFailures, AServerGoneSilentIsOutOfReachWithinSeconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [&](auto&& statement, Kind& kind) {
+        const auto start = Clock::now();
+        kind = FailureOf(statement);
+        return std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start);
+    };
+    Kind kind = Kind::Engine;
+    Db().Execute("SELECT 1");
+    proxy->SetSilent(true);
+    EXPECT_LT(timed([&] { Db().Execute("SELECT name FROM patients"); }, kind), 20s) << "an answer held";
+    EXPECT_EQ(kind, Kind::Unreachable);
+    EXPECT_LT(timed([&] { Db().Execute("SELECT 1"); }, kind), 10s) << "a connection made again";
+    EXPECT_EQ(kind, Kind::Unreachable);
+    EXPECT_LT(timed([&] { Db().Execute("UPDATE patients SET name = 'Durand' WHERE id = 1"); }, kind), 10s)
+        << "a write on a connection made again";
+    EXPECT_EQ(kind, Kind::Unreachable);
+    proxy->SetSilent(false);
+    EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
+
+    Db().BeginTransaction();
+    Db().Execute("UPDATE patients SET name = 'Durand' WHERE id = 1");
+    proxy->SetCommit(LoopbackProxy::Commit::DropAnswerThenSilent);
+    EXPECT_LT(timed([&] { Db().CommitTransaction(); }, kind), 20s) << "a COMMIT's answer lost";
+    EXPECT_EQ(kind, Kind::OutcomeUnknown);
+    EXPECT_FALSE(Db().IsInTransaction());
+    proxy->SetSilent(false);
+    EXPECT_EQ(StoredName(), "Durand");
+    EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Durand");
+}
+
 // A COMMIT whose answer is lost is not taken for a rollback: connected again, the engine asks
 // the server, and says stored, not stored, or (the server still away) not known.
 TEST_F(PostgresqlFailures, ACommitWhoseAnswerIsLostIsReadBackFromTheServer)
@@ -238,6 +317,68 @@ TEST_F(PostgresqlFailures, ACommitWhoseAnswerIsLostIsReadBackFromTheServer)
         proxy->SetDown(false);
         EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, c.stored);
     }
+}
+
+// The COMMIT is read from the server's own answer. A role that may not ask the transaction's
+// id (as on a server before 10) stores what it wrote; a transaction in which a statement
+// failed, its failure caught, is answered ROLLBACK and raises, nothing of it stored; a lost
+// answer whose transaction could not be named is not known stored or not.
+TEST_F(PostgresqlFailures, ACommitIsStoredOnlyWhenTheServerSaysCommit)
+{
+    const std::string role = DatabaseName() + "_writer";
+    Admin().Run("CREATE ROLE " + role + " LOGIN PASSWORD 'writer'");
+    Admin().Run("GRANT SELECT, UPDATE ON patients TO " + role);
+    Admin().Run("CREATE TABLE codes (code integer UNIQUE)");
+    Admin().Run("INSERT INTO codes VALUES (1)");
+    Admin().Run("GRANT SELECT, INSERT ON codes TO " + role);
+    settings->user = role;
+    settings->password = "writer";
+    struct Case {
+        const char* name;
+        bool mayNameTransaction;
+        bool failedStatement;
+        LoopbackProxy::Commit commit;
+        bool raises;
+        Kind kind;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"no right to name it", false, false, LoopbackProxy::Commit::Pass, false, Kind::Engine, "Durand"},
+        {"a caught failure", true, true, LoopbackProxy::Commit::Pass, true, Kind::RolledBack, "Dupont"},
+        {"both", false, true, LoopbackProxy::Commit::Pass, true, Kind::RolledBack, "Dupont"},
+        {"answer lost, not named", false, false, LoopbackProxy::Commit::DropAnswer, true, Kind::OutcomeUnknown,
+         "Durand"},
+        {"answer lost after a caught failure", true, true, LoopbackProxy::Commit::DropAnswer, true,
+         Kind::Unreachable, "Dupont"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Admin().Run(std::string(c.mayNameTransaction ? "GRANT" : "REVOKE") +
+                    " EXECUTE ON FUNCTION txid_current_if_assigned() " + (c.mayNameTransaction ? "TO" : "FROM") +
+                    " PUBLIC");
+        Admin().Run("UPDATE patients SET name = 'Dupont'");
+        Db().BeginTransaction();
+        Db().Execute("UPDATE patients SET name = 'Durand' WHERE id = 1");
+        if (c.failedStatement) {
+            EXPECT_EQ(FailureOf([&] { Db().Execute("INSERT INTO codes VALUES (1)"); }), Kind::Rejected);
+        }
+        proxy->SetCommit(c.commit);
+        if (c.raises) {
+            EXPECT_EQ(FailureOf([&] { Db().CommitTransaction(); }), c.kind);
+        } else {
+            EXPECT_NO_THROW(Db().CommitTransaction());
+        }
+        proxy->SetCommit(LoopbackProxy::Commit::Pass);
+        EXPECT_FALSE(Db().IsInTransaction());
+        EXPECT_EQ(StoredName(), c.stored);
+        // The session goes on: the next transaction is stored.
+        Db().BeginTransaction();
+        Db().Execute("UPDATE patients SET name = name WHERE id = 1");
+        EXPECT_NO_THROW(Db().CommitTransaction());
+    }
+    Admin().Run("GRANT EXECUTE ON FUNCTION txid_current_if_assigned() TO PUBLIC");
+    Admin().Run("DROP OWNED BY " + role);
+    Admin().Run("DROP ROLE " + role);
 }
 
 // Waits, at most `limit`, until `done` holds; true when it did.
@@ -285,6 +426,34 @@ TEST_F(PostgresqlFailures, TheServerWatchTellsOnceTheServerAnswersWithoutAStatem
     PostgresqlDataBase::EndServerWatch();
     EXPECT_FALSE(PostgresqlDataBase::IsWatchingForServer());
     PostgresqlDataBase::WatchForServer([] { ++told; });
+}
+
+// Several callers watch at once, each ending its own watch alone; a lost connection is made
+// again on request once the server answers, never while it is away.
+TEST_F(PostgresqlFailures, EachWatcherEndsItsOwnWatchAndTheLostConnectionIsMadeAgainOnRequest)
+{
+    static std::atomic<int> first;
+    static std::atomic<int> second;
+    first = 0;
+    second = 0;
+    Db().Execute("SELECT 1");
+    proxy->SetDown(true);
+    EXPECT_EQ(FailureOf([&] { Db().Execute("SELECT 1"); }), Kind::Unreachable);
+    EXPECT_FALSE(PostgresqlDataBase::ConnectLostAgain());
+    const PostgresqlDataBase::ServerAnswered_t firstAnswered = [] { ++first; };
+    const PostgresqlDataBase::ServerAnswered_t secondAnswered = [] { ++second; };
+    PostgresqlDataBase::WatchForServer(firstAnswered);
+    PostgresqlDataBase::WatchForServer(secondAnswered);
+    PostgresqlDataBase::EndServerWatch(firstAnswered);
+    EXPECT_TRUE(PostgresqlDataBase::IsWatchingForServer());
+
+    proxy->SetDown(false);
+    EXPECT_TRUE(WaitUntil([] { return second > 0; }, 10s));
+    EXPECT_EQ(first, 0);
+    EXPECT_TRUE(PostgresqlDataBase::ConnectLostAgain());
+    EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
+    PostgresqlDataBase::EndServerWatch();
+    EXPECT_FALSE(PostgresqlDataBase::IsWatchingForServer());
 }
 
 class PostgresqlRefusals : public PostgresqlFailures {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -210,6 +211,53 @@ TEST_F(Transactions, ATransactionEndedBySQLiteItselfCanBeFollowedByANewOne)
         db->CommitTransaction();
     }
     EXPECT_EQ(Committed(), "2");
+}
+
+// A statement that failed inside a transaction, its failure caught by the caller, leaves a
+// transaction that cannot be committed: the COMMIT rolls back what the statements before it
+// wrote and raises its own kind, as the remote server answers ROLLBACK; the next transaction
+// runs as any other.
+TEST_F(Transactions, ACommitAfterACaughtFailureStoresNothingAndSaysSo)
+{
+    db->Execute("CREATE TABLE codes (code INTEGER UNIQUE)");
+    db->Execute("CREATE TRIGGER refuse BEFORE INSERT ON t WHEN NEW.v = 'refuse' "
+                "BEGIN SELECT RAISE(ABORT, 'refused by a trigger'); END");
+    struct Case {
+        const char* name;
+        const char* failing;
+    };
+    const Case cases[] = {
+        {"constraint", "INSERT INTO codes VALUES (1)"},
+        {"trigger", "INSERT INTO t VALUES ('refuse')"},
+        {"unknown table", "INSERT INTO nowhere VALUES (1)"},
+        {"ended by SQLite", "ROLLBACK"},
+    };
+    db->Execute("INSERT INTO codes VALUES (1)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db->BeginTransaction();
+        Insert();
+        if (std::string(c.failing) == "ROLLBACK") {
+            db->Execute(c.failing);
+        } else {
+            EXPECT_THROW(db->Execute(c.failing), DataBase::InternalError);
+            Insert();
+        }
+        try {
+            db->CommitTransaction();
+            ADD_FAILURE() << "the COMMIT returned";
+        } catch (const DataBase::Failure& failure) {
+            EXPECT_EQ(failure.GetKind(), DataBase::Failure::Kind::RolledBack);
+        }
+        EXPECT_FALSE(db->IsInTransaction());
+        EXPECT_EQ(Committed(), "0");
+    }
+    // Failures outside a transaction, or in one rolled back since, mark nothing.
+    EXPECT_THROW(db->Execute("INSERT INTO codes VALUES (1)"), DataBase::InternalError);
+    db->BeginTransaction();
+    Insert();
+    db->CommitTransaction();
+    EXPECT_EQ(Committed(), "1");
 }
 
 // --- read transactions -------------------------------------------------------------------

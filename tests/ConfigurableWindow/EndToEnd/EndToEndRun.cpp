@@ -209,6 +209,7 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmeSignalHeld", false, {{"SIGTERM over a stored record held", &e2e::SignalOverAStoredRecord}}},
         {"ReadmeRemoteSignal", false, {{"SIGTERM in remote mode", &e2e::RemoteSignal}}},
         {"ReadmeIdleOutcome", false, {{"a lost answer read while idle", &e2e::LostCommitReadWhileIdle}}},
+        {"ReadmeIdleRestart", false, {{"typed after a restart while idle", &e2e::IdleRestart}}},
         {"ReadmeQueuedFailure", false, {{"the program goes on after a queued call's failure", &e2e::AfterAQueuedCallsFailure}},
          &e2e::StartWithAViewsNameTaken},
         {"ReadmeLogout", false, {{"the desktop's logout", &e2e::Logout}}, &e2e::StartInADesktopSession},
@@ -1727,6 +1728,23 @@ TEST_F(EndToEnd, ARemoteLostAnswerIsReadAndToldWhileTheProgramIsIdle)
         EXPECT_EQ(RemoteValue("SELECT count(*) FROM \"ConfigurableWindowTableDataPhoneticText\" WHERE "
                               "\"PhoneticTextEntries_0\" = 'Repos Distant'"),
                   "1");
+    }
+    DropRemoteDatabase();
+}
+
+// In remote mode through the proxy, under a window manager: a patient saved, the server's
+// connections ended while the program is idle (a restart at the same port), then the name typed
+// over with real keys and saved: the whole name is stored. Then the server away at a save: once
+// it is back, the program says so once by itself; a name typed while it is away is kept whole
+// and stored once it is back.
+TEST_F(EndToEnd, ARemoteServerRestartedWhileIdleLosesNoKeyTyped)
+{
+    if (Variable("KYL_TEST_PG_PORT").empty())
+        GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
+    if (RemoteDesignThen("ReadmeDesign", "ReadmeIdleRestart", true, {{kProxyVariable, "1"}})) {
+        EXPECT_EQ(RemoteValue("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM "
+                              "\"ConfigurableWindowTableDataPhoneticText\""),
+                  "Sans serveur");
     }
     DropRemoteDatabase();
 }

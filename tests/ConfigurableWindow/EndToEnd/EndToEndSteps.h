@@ -114,6 +114,9 @@ void RemoteSignal();
 // A user's start in remote mode through the proxy: a new patient's save whose COMMIT's answer
 // is lost with the server gone, then the program left alone until the server is back.
 void LostCommitReadWhileIdle();
+// A user's start in remote mode through the proxy: a patient saved, the server's connections
+// ended while the program is idle, then the name typed over and saved.
+void IdleRestart();
 // A user's start on the README's application after another program made a table named as one
 // of the cache's readable views: the start, its views' failure reported in one box (around the
 // start: the table made before it, the box answered while the start runs), then a patient

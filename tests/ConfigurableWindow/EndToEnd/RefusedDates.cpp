@@ -1994,7 +1994,12 @@ void RunFailurePaths()
          },
          true},
         {"flush",
-         [&](const Failure_t&, const std::function<bool()>& arm) {
+         [&](const Failure_t& failure, const std::function<bool()>& arm) {
+             // The database's refusal of the record is said once, in its window; the other
+             // failures are only logged.
+             std::optional<ClickOnTheQuestion> told;
+             if (std::string(failure.name) == "trigger")
+                 told.emplace(failure.answer, failure.says);
              if (!arm())
                  return;
              // The date still being typed: the flush takes it in, and keeps it when it fails.
@@ -2005,6 +2010,8 @@ void RunFailurePaths()
              for (const std::string& line : LogLinesAfter(before))
                  logged = logged || line.find("The periodic flush failed") != std::string::npos;
              EXPECT_TRUE(logged) << "the flush's failure is not in the log";
+             if (told)
+                 saidOnce(failure, *told);
          },
          true},
         {"cancel",
@@ -2156,8 +2163,11 @@ void RunFailurePaths()
                     for (const std::string& one : seen.seen)
                         if (one.find(failure.says) != std::string::npos)
                             said.push_back(one);
-                    EXPECT_EQ(said.size(), std::string(way.name) == "flush" ? 0u : 1u) << testing::PrintToString(seen.seen);
-                    EXPECT_EQ(seen.mostUp, std::string(way.name) == "flush" ? 0u : 1u) << "two boxes at once";
+                    // The periodic write says only the database's refusal of the record.
+                    const size_t boxes =
+                        std::string(way.name) != "flush" || std::string(failure.name) == "trigger" ? 1u : 0u;
+                    EXPECT_EQ(said.size(), boxes) << testing::PrintToString(seen.seen);
+                    EXPECT_EQ(seen.mostUp, boxes) << "two boxes at once";
                 }
                 stillRunning();
                 if (failure.removes) {
@@ -2688,6 +2698,19 @@ void RunGnomeLogout()
 
 // ---- a COMMIT's answer lost, then the program left idle ---------------------------------------
 
+// The station opened from the menu in a start with the proxy in front of the server: the proxy,
+// or null (the step failed) when either is missing.
+LoopbackProxy* OpenStationBehindTheProxy(Station& station)
+{
+    LoopbackProxy* proxy = CurrentStart().proxy;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return nullptr;
+    if (proxy == nullptr)
+        FailStep("the start has no proxy in front of the server");
+    return proxy;
+}
+
 // A new patient saved by the button in remote mode while the proxy drops the COMMIT's answer
 // and stays down: the unknown outcome reported and closed. Then nobody touches the program: it says
 // nothing while the server is away, and once the server is back it reads the rows and tells,
@@ -2695,15 +2718,10 @@ void RunGnomeLogout()
 // save writes nothing more.
 void RunLostCommitReadWhileIdle()
 {
-    LoopbackProxy* proxy = CurrentStart().proxy;
     Station station;
-    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
-    if (station.frame == nullptr)
+    LoopbackProxy* proxy = OpenStationBehindTheProxy(station);
+    if (proxy == nullptr)
         return;
-    if (proxy == nullptr) {
-        FailStep("the start has no proxy in front of the server");
-        return;
-    }
     const std::string stored = Translated("La connexion au serveur est retablie : l'enregistrement interrompu par la "
                                           "coupure a bien ete fait");
     Step("a new patient's save whose answer is lost, the program then idle", [&] {
@@ -2740,6 +2758,99 @@ void RunLostCommitReadWhileIdle()
         Answering([&] { use::Save(station); });
         EXPECT_EQ(RemotePatients(), "Repos Distant 1980-04-04");
         EXPECT_EQ(RemoteRecords(), "1");
+    });
+    Step("the station closed", [&] { use::CloseStation(station); });
+}
+
+// A patient saved in remote mode through the proxy, then the server's connections ended while
+// nobody touches the program (a server restarted at the same port), then the stored patient's
+// name typed over with real keys and saved: every key is stored, and no box comes. Then the
+// server away at a save: said, the typed name kept, and once the server is back the program
+// says so once by itself; the next save stores the name. Last, a name typed while the server
+// is away stays whole in its field and is stored by the save once it is back.
+void RunIdleRestart()
+{
+    Station station;
+    LoopbackProxy* proxy = OpenStationBehindTheProxy(station);
+    if (proxy == nullptr)
+        return;
+    Step("a patient saved", [&] {
+        Mend(NewPatient(station, "Avant Coupure"), "04/04/1980");
+        Answering([&] { use::Save(station); });
+        EXPECT_TRUE(Await("the patient on the server", [] { return RemotePatients() == "Avant Coupure 1980-04-04"; }))
+            << RemotePatients();
+    });
+    Step("the server restarted while the program is idle", [&] {
+        proxy->GoDown();
+        proxy->SetDown(false);
+        // A few of the program's own rounds with nothing asked of it.
+        EXPECT_FALSE(guitest::WaitUntil([] { return false; }, Ms(3000)));
+    });
+    Step("a name typed over and saved", [&] {
+        QuestionsSeen seen;
+        auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+        Click(name);
+        Key('a', wxMOD_CONTROL);
+        Type("Idle apres idle2");
+        Await("the name typed", [&] { return Shown(name) == "Idle apres idle2"; });
+        Answering([&] { use::Save(station); });
+        EXPECT_TRUE(Await("the whole name on the server",
+                          [] { return RemotePatients() == "Idle apres idle2 1980-04-04"; }))
+            << RemotePatients();
+        EXPECT_EQ(Shown(name), "Idle apres idle2");
+        EXPECT_EQ(seen.seen, std::vector<std::string>{});
+        EXPECT_EQ(RemoteRecords(), "1");
+    });
+    Step("the server away at a save, then back while the program is idle", [&] {
+        auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+        Click(name);
+        Key('a', wxMOD_CONTROL);
+        Type("Pendant coupure");
+        Await("the name typed", [&] { return Shown(name) == "Pendant coupure"; });
+        proxy->GoDown();
+        QuestionsSeen seen;
+        LetThrough shown(&AnyMessageBox);
+        {
+            ClickOnTheQuestion told(kGtkNo, Translated("Le serveur ne peut pas etre joint"));
+            use::Save(station);
+            EXPECT_TRUE(Await("the server's absence said", [&] { return told.clicked; }, Ms(30000)));
+        }
+        guitest::ProcessPendingEvents();
+        EXPECT_EQ(Shown(name), "Pendant coupure");
+        ClickOnTheQuestion back(kGtkOk, Translated("La connexion au serveur est retablie."));
+        // Nothing to say while the server is away.
+        EXPECT_FALSE(guitest::WaitUntil([&] { return back.clicked; }, Ms(4000)));
+        proxy->SetDown(false);
+        EXPECT_TRUE(Await("the return said with nobody at the program", [&] { return back.clicked; }, Ms(30000)));
+        // Said once.
+        EXPECT_FALSE(guitest::WaitUntil([] { return false; }, Ms(3000)));
+        ASSERT_EQ(seen.seen.size(), 2u) << testing::PrintToString(seen.seen);
+        EXPECT_EQ(seen.seen[1].rfind(Translated("Connexion retablie") + ": ", 0), 0u) << seen.seen[1];
+        EXPECT_LE(seen.mostUp, 1u) << "two boxes at once";
+        EXPECT_EQ(Shown(name), "Pendant coupure");
+        Answering([&] { use::Save(station); });
+        EXPECT_TRUE(Await("the name typed meanwhile on the server",
+                          [] { return RemotePatients() == "Pendant coupure 1980-04-04"; }))
+            << RemotePatients();
+    });
+    Step("typed while the server is away, saved once it is back", [&] {
+        auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+        proxy->GoDown();
+        QuestionsSeen seen;
+        LetThrough shown(&AnyMessageBox);
+        Click(name);
+        Key('a', wxMOD_CONTROL);
+        Type("Sans serveur");
+        // Every key stays in the field, none taken by a box.
+        EXPECT_TRUE(Await("the name typed", [&] { return Shown(name) == "Sans serveur"; }));
+        EXPECT_FALSE(guitest::WaitUntil([&] { return !seen.seen.empty(); }, Ms(2000)))
+            << testing::PrintToString(seen.seen);
+        proxy->SetDown(false);
+        Answering([&] { use::Save(station); });
+        EXPECT_TRUE(Await("the name typed while away on the server",
+                          [] { return RemotePatients() == "Sans serveur 1980-04-04"; }))
+            << RemotePatients();
+        EXPECT_EQ(seen.seen, std::vector<std::string>{});
     });
     Step("the station closed", [&] { use::CloseStation(station); });
 }
@@ -2858,6 +2969,11 @@ void AfterAQueuedCallsFailure()
 void LostCommitReadWhileIdle()
 {
     refused::RunLostCommitReadWhileIdle();
+}
+
+void IdleRestart()
+{
+    refused::RunIdleRestart();
 }
 
 }  // namespace e2e

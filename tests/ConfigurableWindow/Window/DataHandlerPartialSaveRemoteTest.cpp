@@ -146,6 +146,52 @@ TEST_F(RemotePartialSave, ANoToOneRecordsStatementStoresNeitherAndKeepsBothPendi
     EXPECT_TRUE(refusedSecond);
 }
 
+// The periodic write (the exit's, in remote mode) of two records, one of which a trigger on the
+// server refuses: the other is stored, the refused one stays pending and its window says so once.
+TEST_F(RemotePartialSave, APeriodicWriteStoresEveryRecordButTheRefusedOne)
+{
+    if (IsSkipped())
+        return;
+    Admin().Run("CREATE FUNCTION refuse_name() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN IF "
+                "NEW.\"TextEntries_0\" = 'Dupont revu' THEN RAISE EXCEPTION 'refused by the test'; END IF; "
+                "RETURN NEW; END$$");
+    Admin().Run("CREATE TRIGGER refuse_name BEFORE UPDATE ON \"ConfigurableWindowTableDataText\" FOR EACH ROW "
+                "EXECUTE FUNCTION refuse_name()");
+    const auto periodicWriteFails = [] {
+        try {
+            ConfigurableWindowDataAccess::WriteInOneTransaction(
+                [] { ConfigurableWindowTableDataTextAccess::FlushAll(); }, true);
+        } catch (const MyException&) {
+            return true;
+        }
+        return false;
+    };
+    const std::string patientBefore = StoredName(records.patient);
+    ConfigurableWindowDataHandler consultation(kConsultation, records.consultation, false, Links(), &window,
+                                               added.Make(), suppressed.Make(), Defaults());
+    RecordingWindow cardWindow;
+    ConfigurableWindowDataHandler card(kPatient, records.patient, false, Links(), &cardWindow, added.Make(),
+                                       suppressed.Make(), Defaults());
+    consultation.GetDataAccessor(kRoot, kConsultation).SetTextEntries(MyString("Visite revue"), kSub, Index(0));
+    card.GetDataAccessor(kRoot, kPatient).SetTextEntries(MyString("Dupont revu"), kSub, Index(0));
+    for (int period = 1; period <= 2; ++period) {
+        SCOPED_TRACE(period);
+        EXPECT_TRUE(periodicWriteFails());
+        EXPECT_EQ(StoredName(records.consultation), "Visite revue");
+        EXPECT_EQ(StoredName(records.patient), patientBefore);
+        EXPECT_TRUE(card.HasModifications());
+        EXPECT_FALSE(consultation.HasModifications());
+        ASSERT_EQ(cardWindow.failuresSaid.size(), 1u);
+        EXPECT_NE(cardWindow.failuresSaid.front().find("refused by the test"), std::string::npos)
+            << cardWindow.failuresSaid.front();
+        EXPECT_TRUE(window.failuresSaid.empty());
+    }
+    Admin().Run("DROP TRIGGER refuse_name ON \"ConfigurableWindowTableDataText\"");
+    EXPECT_FALSE(periodicWriteFails());
+    EXPECT_EQ(StoredName(records.patient), "Dupont revu");
+    EXPECT_FALSE(card.HasModifications());
+}
+
 // Mended: a No to a new record's link left the record stored without it.
 TEST_F(RemotePartialSave, ANoToANewRecordsLinkLeavesNoRowAndTheRecordNew)
 {

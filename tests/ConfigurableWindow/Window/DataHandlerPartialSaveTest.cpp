@@ -427,6 +427,74 @@ TEST_F(PartialSave, ARecordWhoseWindowShowsARefusedTextIsWrittenByNoPath)
     }
 }
 
+// Mended: one record whose new value the database refused rolled back the periodic write of
+// every other record, period after period, and was only logged. Each record is its own write:
+// the others are stored at the first period; the refused one stays pending in the window that
+// typed it, which says so once (not at every period), and a later period stores it once the
+// cause is gone. Either record may be the refused one.
+TEST_F(PartialSave, APeriodicWriteStoresEveryRecordButTheRefusedOne)
+{
+    const auto periodicWriteFails = [] {
+        return Raises([] {
+            ConfigurableWindowDataAccess::WriteInOneTransaction(
+                [] {
+                    ConfigurableWindowTableDataTextAccess::FlushAll();
+                    ConfigurableWindowTableDataPhoneticTextAccess::FlushAll();
+                    ConfigurableWindowTableDataTableAccess::FlushAll();
+                    ConfigurableWindowTableDataBufferAccess::FlushAll();
+                },
+                true);
+        });
+    };
+    struct Case {
+        const char* refused;
+        bool patientRefused;
+    };
+    const Case cases[] = {{"Dupont revu", true}, {"Visite revue", false}};
+    const std::string consultationBefore = StoredName(records.consultation);
+    const std::string patientBefore = StoredName(records.patient);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        window.failuresSaid.clear();
+        auto consultation = Open(records.consultation);
+        RecordingWindow cardWindow;
+        auto card = std::make_unique<ConfigurableWindowDataHandler>(kPatient, records.patient, false, Links(),
+                                                                    &cardWindow, added.Make(), suppressed.Make(),
+                                                                    Defaults());
+        consultation->GetDataAccessor(kRoot, kConsultation).SetTextEntries(MyString("Visite revue"), kSub, Index(0));
+        card->GetDataAccessor(kRoot, kPatient).SetTextEntries(MyString("Dupont revu"), kSub, Index(0));
+        RefuseWritingName(c.refused);
+        ConfigurableWindowDataHandler& refusedHandler = c.patientRefused ? *card : *consultation;
+        RecordingWindow& refusedWindow = c.patientRefused ? cardWindow : window;
+        RecordingWindow& otherWindow = c.patientRefused ? window : cardWindow;
+        const DbId refused = c.patientRefused ? records.patient : records.consultation;
+        const DbId stored = c.patientRefused ? records.consultation : records.patient;
+        const std::string refusedBefore = c.patientRefused ? patientBefore : consultationBefore;
+        for (int period = 1; period <= 2; ++period) {
+            SCOPED_TRACE(period);
+            EXPECT_TRUE(periodicWriteFails());
+            EXPECT_EQ(StoredName(stored), c.patientRefused ? "Visite revue" : "Dupont revu");
+            EXPECT_EQ(StoredName(refused), refusedBefore);
+            EXPECT_FALSE(ConfigurableWindowTableDataAccess::IsInTransaction());
+            EXPECT_TRUE(refusedHandler.HasModifications());
+            ASSERT_EQ(refusedWindow.failuresSaid.size(), 1u) << "told once, in the refused record's window";
+            EXPECT_NE(refusedWindow.failuresSaid.front().find("refused by the test"), std::string::npos)
+                << refusedWindow.failuresSaid.front();
+            EXPECT_TRUE(otherWindow.failuresSaid.empty());
+        }
+        AcceptEverything();
+        EXPECT_FALSE(periodicWriteFails());
+        EXPECT_EQ(StoredName(refused), c.refused);
+        EXPECT_FALSE(refusedHandler.HasModifications());
+
+        consultation->GetDataAccessor(kRoot, kConsultation)
+            .SetTextEntries(MyString("%s", consultationBefore.c_str()), kSub, Index(0));
+        EXPECT_TRUE(consultation->Save(false, false));
+        card->GetDataAccessor(kRoot, kPatient).SetTextEntries(MyString("%s", patientBefore.c_str()), kSub, Index(0));
+        EXPECT_TRUE(card->Save(false, false));
+    }
+}
+
 // The kinds of the class callbacks of a table heard while alive.
 class Heard {
 public:

@@ -785,6 +785,7 @@ public:
     // passes on. Rows that no row object holds any more leave the cache once written.
     void Flush()
     {
+        DataBase::HeldRowsPass pass;
         const MyArray<DbId> ids = storedEntries.GetAllKeys();
         for (uint32_t i = 0; i < ids.GetSize(); ++i) {
             const DbId& id = ids.GetElement(i);

@@ -972,6 +972,7 @@ void KYL_PG_ROW_T::FlushRows(Builder& b, bool refusedToo)
         b.refused.erase(key);
     }
     const std::vector<uint64_t> keys(b.changed.begin(), b.changed.end());
+    DataBase::HeldRowsPass pass;
     for (uint64_t key : keys) {
         if (skipped(key))
             continue;

@@ -1,0 +1,196 @@
+// The program's periodic write (Application::FlushPendingRows, written out here as it is) of N
+// stored records, each open in
+// a live record access with one edited text entry, on the local cache "Tulvo.db3" made by the
+// packaged creation script, in one run:
+// - with the record layer's row hold installed (as in the program);
+// - the same write with no hold installed, the bound the hold's cost is measured against;
+// - raw sqlite3 on a connection of its own: the N UPDATEs of the edited rows in one
+//   transaction.
+// N = 1,000 and 4,000. The type has one read-only and one writable sub-table in every bank
+// (eight bank rows per record); the edited field keeps no history.
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <wx/init.h>
+
+#include "ConfigurableWindow/src/Configuration/Configuration.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/DataBase.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
+#include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataBufferAccess.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataPhoneticTextAccess.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTableAccess.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
+#include "Utilities/Bool.h"
+#include "Utilities/DbId.h"
+#include "Utilities/MyString.h"
+#include "bench/BenchSupport.h"
+#include "bench/CacheBenchSupport.h"
+#include "bench/TableTypeBenchSupport.h"
+
+#ifndef KYL_TULVO_SCHEMA_SCRIPT
+#error "KYL_TULVO_SCHEMA_SCRIPT must name the packaged creation script"
+#endif
+
+namespace {
+
+using ConfigurableWindow::Configuration;
+using ConfigurableWindow::SubTableId;
+using ConfigurableWindow::SubTableIndex;
+using ConfigurableWindow::TableId;
+
+const TableId kTable = TableId::From(2000);
+constexpr int32_t kReadOnly = 1;
+constexpr int32_t kWritable = 1;
+constexpr int kMostRecords = 4000;
+const SubTableId kEdited = SubTableId::From(0);
+
+// The flush timer's write, as the program's shell runs it.
+void PeriodicWrite()
+{
+    ConfigurableWindowDataAccess::WriteInOneTransaction(
+        [] {
+            ConfigurableWindowTableDataTextAccess::FlushAll();
+            ConfigurableWindowTableDataPhoneticTextAccess::FlushAll();
+            ConfigurableWindowTableDataTableAccess::FlushAll();
+            ConfigurableWindowTableDataBufferAccess::FlushAll();
+            TulvoSynchronize::FlushAll();
+        },
+        true);
+}
+
+// The data directory, the table type and kMostRecords stored records.
+class Setting {
+public:
+    static Setting& Get()
+    {
+        static Setting setting;
+        return setting;
+    }
+    sqlite3* Raw() const { return m_raw; }
+    const std::vector<DbId>& Records() const { return m_records; }
+
+private:
+    Setting() : m_folders("periodic-write-bench", true)
+    {
+        const std::string file = (m_folders.DataDir() / "Tulvo.db3").string();
+        CreateCache(KYL_TULVO_SCHEMA_SCRIPT, file);
+        StoreTableType(kTable, MyString("%s", "Patients"), kReadOnly, kWritable);
+        StoreDefinitionRows<ConfigurableWindowTableTypeTextAccess>(
+            kTable, kReadOnly, kWritable, [](ConfigurableWindowTableTypeTextAccess& row, int32_t) {
+                row.SetTextEntriesUsed(Bool(true), SubTableIndex::From(0));
+                row.SetTextEntriesTypes(Configuration::TextFieldType, SubTableIndex::From(0));
+            });
+        InFacadeTransaction<ConfigurableWindowTableDataAccess>("PeriodicWriteBench", [&] {
+            for (int i = 0; i < kMostRecords; ++i) {
+                ConfigurableWindowDataAccess access(kTable, DbId(DbId::NEW_ID), false);
+                access.SetTextEntries(MyString("Dupont %d", i), kEdited, SubTableIndex::From(0));
+                access.Save(true, true);
+                m_records.push_back(access.GetConfigurableWindowData());
+            }
+        });
+        PeriodicWrite();
+        if (sqlite3_open_v2(file.c_str(), &m_raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            std::abort();
+    }
+
+    wxInitializer m_toolkit;
+    BenchFolders m_folders;
+    std::vector<DbId> m_records;
+    sqlite3* m_raw = nullptr;
+};
+
+// The first `count` records, each open in a record access of its own.
+std::vector<std::unique_ptr<ConfigurableWindowDataAccess>> Open(int count)
+{
+    std::vector<std::unique_ptr<ConfigurableWindowDataAccess>> live;
+    for (int i = 0; i < count; ++i)
+        live.push_back(std::make_unique<ConfigurableWindowDataAccess>(kTable, Setting::Get().Records()[i], false));
+    return live;
+}
+
+// One edit per record (untimed), then the periodic write (timed).
+void RunPeriodicWrites(benchmark::State& state)
+{
+    auto live = Open(static_cast<int>(state.range(0)));
+    uint32_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++n;
+        for (size_t i = 0; i < live.size(); ++i)
+            live[i]->SetTextEntries(MyString("Durand %u %zu", n % 2, i), kEdited, SubTableIndex::From(0));
+        state.ResumeTiming();
+        PeriodicWrite();
+    }
+    if (live.front()->IsModified())
+        state.SkipWithError("the periodic write left a record pending");
+}
+
+void PeriodicWriteWithHold(benchmark::State& state)
+{
+    Setting::Get();
+    RunPeriodicWrites(state);
+}
+BENCHMARK(PeriodicWriteWithHold)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+void PeriodicWriteWithoutHold(benchmark::State& state)
+{
+    Setting::Get();
+    DataBase::SetRowHold(nullptr);
+    DataBase::SetHeldRowsLister(nullptr);
+    RunPeriodicWrites(state);
+    DataBase::SetRowHold(&ConfigurableWindowDataAccess::HoldsRow);
+    DataBase::SetHeldRowsLister(&ConfigurableWindowDataAccess::HeldRows);
+}
+BENCHMARK(PeriodicWriteWithoutHold)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+void RawPeriodicWrite(benchmark::State& state)
+{
+    sqlite3* db = Setting::Get().Raw();
+    const int count = static_cast<int>(state.range(0));
+    std::vector<int> rows;
+    sqlite3_stmt* id = Prepare(db, "SELECT entry_id FROM ConfigurableWindowTableDataText WHERE SubTableId = 0 AND "
+                                   "TableDataID_CEID = ?");
+    for (int i = 0; i < count; ++i) {
+        sqlite3_bind_int(id, 1, Setting::Get().Records()[static_cast<size_t>(i)].GetId());
+        if (sqlite3_step(id) != SQLITE_ROW)
+            std::abort();
+        rows.push_back(sqlite3_column_int(id, 0));
+        sqlite3_reset(id);
+    }
+    sqlite3_finalize(id);
+    sqlite3_stmt* begin = Prepare(db, "BEGIN TRANSACTION");
+    sqlite3_stmt* commit = Prepare(db, "COMMIT TRANSACTION");
+    sqlite3_stmt* update = Prepare(db, "UPDATE ConfigurableWindowTableDataText SET TextEntries_0 = ?, "
+                                       "DbSyncLocallyModified = 1 WHERE entry_id = ?");
+    uint32_t n = 0;
+    for (auto _ : state) {
+        ++n;
+        sqlite3_step(begin);
+        sqlite3_reset(begin);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const std::string value = "Martin " + std::to_string(n % 2) + " " + std::to_string(i);
+            sqlite3_bind_text(update, 1, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(update, 2, rows[i]);
+            if (sqlite3_step(update) != SQLITE_DONE)
+                std::abort();
+            sqlite3_reset(update);
+        }
+        if (sqlite3_step(commit) != SQLITE_DONE)
+            std::abort();
+        sqlite3_reset(commit);
+    }
+    for (sqlite3_stmt* statement : {begin, commit, update})
+        sqlite3_finalize(statement);
+}
+BENCHMARK(RawPeriodicWrite)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
