@@ -18,17 +18,13 @@
 #include <benchmark/benchmark.h>
 #include <wx/init.h>
 
+#include "ConfigurableWindow/src/Application/ShellServices.h"
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
-#include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
-#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataBufferAccess.h"
-#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataPhoneticTextAccess.h"
-#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTableAccess.h"
-#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
 #include "Utilities/Bool.h"
 #include "Utilities/DbId.h"
 #include "Utilities/MyString.h"
@@ -53,19 +49,8 @@ constexpr int32_t kWritable = 1;
 constexpr int kMostRecords = 4000;
 const SubTableId kEdited = SubTableId::From(0);
 
-// The flush timer's write, as the program's shell runs it.
-void PeriodicWrite()
-{
-    ConfigurableWindowDataAccess::WriteInOneTransaction(
-        [] {
-            ConfigurableWindowTableDataTextAccess::FlushAll();
-            ConfigurableWindowTableDataPhoneticTextAccess::FlushAll();
-            ConfigurableWindowTableDataTableAccess::FlushAll();
-            ConfigurableWindowTableDataBufferAccess::FlushAll();
-            TulvoSynchronize::FlushAll();
-        },
-        true);
-}
+// The flush timer's write: the shell's own.
+void PeriodicWrite() { Application::FlushPendingRows(); }
 
 // The data directory, the table type and kMostRecords stored records.
 class Setting {

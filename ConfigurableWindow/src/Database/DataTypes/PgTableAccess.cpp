@@ -29,6 +29,8 @@ const char* KindEnding(DataBase::Failure::Kind kind)
         return " : Server out of reach";
     case Kind::OutcomeUnknown:
         return " : Commit outcome unknown";
+    case Kind::RolledBack:
+        return " : Rolled back by the server";
     case Kind::Removed:
         return " : Record removed elsewhere";
     case Kind::Engine:
