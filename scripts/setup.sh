@@ -26,8 +26,8 @@ PACKAGES=(
   # a window manager for the tests of what only one shows (decorations, placement)
   openbox
   libmcrypt-dev zip unzip openssl
-  # another tool's zips (data descriptors) for the restore's tests
-  libarchive-tools
+  # other tools' zips (data descriptors, no times) for the restore's tests
+  libarchive-tools p7zip-full
   # the bridges' tools and their tests (HTML to PDF, DICOM, scanning), libxlsxwriter for a benchmark
   wkhtmltopdf dcmtk libdcmtk-dev libsane-dev poppler-utils libxlsxwriter-dev
   # the Java bridge: JNI headers, javac and the runtime its helper loads
