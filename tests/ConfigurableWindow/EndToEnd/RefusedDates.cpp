@@ -1842,7 +1842,13 @@ std::vector<Failure_t> RemoteFailures()
              proxy->SetDown(true);
              return true;
          },
-         [proxy] { proxy->SetDown(false); }},
+         [proxy] {
+             // The program tells once that the server is back, after the absence it told.
+             LetThrough shown(&AnyMessageBox);
+             ClickOnTheQuestion back(kGtkOk, Translated("La connexion au serveur est retablie."));
+             proxy->SetDown(false);
+             guitest::WaitUntil([&] { return back.clicked; }, Ms(20000));
+         }},
         {"lock", Translated("Cette fiche est en cours d'enregistrement par un autre programme"), kGtkNo,
          [other](const std::string& stored) {
              other->Run("BEGIN; SELECT 1 FROM \"ConfigurableWindowTableDataPhoneticText\" WHERE "
