@@ -1375,8 +1375,8 @@ TEST_F(StoredDeletion, RowsWithNullSyncFlagsAreSavedAndDeleted)
 
 // A search window's results list on a table of three records, its columns chosen in the
 // editor's grid through "Selection des champs": the first column added (the table, "Nom", OK),
-// then the last one removed. The preview lists the three records under each, and no box shows
-// (an unexpected one fails the test).
+// then the last one removed. The preview lists the three records under the column, none once
+// no column is left, and no box or toolkit assertion shows (either fails the test).
 TEST_F(LayoutEditorTest, TheResultsListsPreviewListsTheRecordsAsItsColumnsChange)
 {
     StoreCard({{kName, "Martin"}});
@@ -1426,7 +1426,8 @@ TEST_F(LayoutEditorTest, TheResultsListsPreviewListsTheRecordsAsItsColumnsChange
                 auto* lines = dynamic_cast<wxListCtrl*>(entry->GetListPtr()->GetWindowPtr());
                 ASSERT_NE(lines, nullptr);
                 EXPECT_EQ(lines->GetColumnCount(), c.columns);
-                EXPECT_EQ(lines->GetItemCount(), 3) << "the preview does not list the records";
+                // Without a column there is nothing to show the records under.
+                EXPECT_EQ(lines->GetItemCount(), c.columns == 0 ? 0 : 3) << "the preview does not list the records";
                 if (c.columns == 1) {
                     std::vector<std::string> names;
                     for (long i = 0; i < lines->GetItemCount(); ++i)
