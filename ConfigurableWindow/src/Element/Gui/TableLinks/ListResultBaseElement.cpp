@@ -313,7 +313,9 @@ void ListResultBaseElement::RefreshContent()
 
     PerformSearch();
     PerformSort();
-    const uint32_t count = results.GetSize();
+    // The toolkit draws no line of a list without columns (a designer's list before its first
+    // column or after its last): the rows are held, none is shown.
+    const uint32_t count = GetColumnCount() > 0 ? results.GetSize() : 0;
     SetItemCount(count);
 
     uint32_t first = 0;
