@@ -248,17 +248,42 @@ bool ImageEntry::ImportImage(const wxString& path)
     }
     // Decoded within what a screen shows, as stored pictures are: a few bytes may announce a
     // picture of the whole pixel limit. A configured side is applied to that.
-    const wxSize place(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE);
     importBusy = std::make_unique<wxBusyCursor>();
-    const bool asked = importing.Ask(file, place, ImageFit_t::Inside, [this](const wxImage& image) {
+    importedFile = std::move(file);
+    if (!AskImport(importedFile, true)) {
         importBusy.reset();
-        StoreImport(image);
-    });
-    if (!asked) {
-        importBusy.reset();
+        importedFile = Buffer(100u);
         return StoreImport(wxImage());
     }
     return true;
+}
+
+bool ImageEntry::AskImport(const Buffer& bytes, bool mayReduce)
+{
+    const wxSize place(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE);
+    return importing.Ask(bytes, place, ImageFit_t::Inside, [this, mayReduce](const wxImage& image) {
+        // A picture past the pixel limit is refused by the decoder; it is reduced within the
+        // limit as a pasted one is, then decoded again: the import stores no more than that.
+        if (!image.IsOk() && mayReduce && ReduceImport())
+            return;
+        importBusy.reset();
+        importedFile = Buffer(100u);
+        StoreImport(image);
+    });
+}
+
+bool ImageEntry::ReduceImport()
+{
+    return importing.AskCopy(importedFile, [this](const PictureCopy_t& copy) {
+        if (copy.ok && !copy.asGiven) {
+            importedFile = copy.bytes;
+            if (AskImport(importedFile, false))
+                return;
+        }
+        importBusy.reset();
+        importedFile = Buffer(100u);
+        StoreImport(wxImage());
+    });
 }
 
 bool ImageEntry::StoreImport(wxImage image)

@@ -90,6 +90,8 @@ public:
     // asked, and the record changes when it comes (ImportAwaited false again). A file that
     // cannot be read gives false at once; one that is no picture, a scaled size of more than
     // MaxImagePixels, or an encoding failure shows the import message when the answer comes.
+    // A picture of more pixels than MaxImagePixels is first reduced within it, as a pasted
+    // one is (BoundedPictureCopy), then brought to the stored size.
     // Either way the record is left alone.
     bool ImportImage(const wxString& path);
     // True while an imported picture is being decoded.
@@ -118,6 +120,11 @@ private:
     void Store(const Buffer& bytes);
     void ShowContextMenu(wxMouseEvent& event);
     void OnDoubleClick(wxMouseEvent& event);
+    // Asks for the imported `bytes` decoded at what the entry stores; with `mayReduce`, a
+    // refused picture is then asked as a bounded copy (ReduceImport). False when not asked.
+    bool AskImport(const Buffer& bytes, bool mayReduce);
+    // Asks for importedFile reduced within the pixel limit, then decoded; false when not asked.
+    bool ReduceImport();
     // Scales, encodes and stores the imported picture; false after the import message.
     bool StoreImport(wxImage image);
 
@@ -128,6 +135,7 @@ private:
     wxSize shownPlace;
     // The import being decoded, with its busy cursor.
     PictureLater importing;
+    Buffer importedFile{100u};
     std::unique_ptr<wxBusyCursor> importBusy;
 };
 
