@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include <wx/dnd.h>
 #include <wx/image.h>
@@ -94,8 +95,8 @@ public:
     // one is (BoundedPictureCopy), then brought to the stored size.
     // Either way the record is left alone.
     bool ImportImage(const wxString& path);
-    // True while an imported picture is being decoded.
-    bool ImportAwaited() const { return importing.Awaited(); }
+    // True while an imported picture is being decoded or encoded.
+    bool ImportAwaited() const { return importing.Awaited() || importEncoding; }
     // On a disabled entry the refusal message; otherwise a file dialog, then ImportImage.
     void ChangeImage();
     // The handlers of the context menu's items; on a disabled entry the refusal message. The
@@ -125,8 +126,15 @@ private:
     bool AskImport(const Buffer& bytes, bool mayReduce);
     // Asks for importedFile reduced within the pixel limit, then decoded; false when not asked.
     bool ReduceImport();
-    // Scales, encodes and stores the imported picture; false after the import message.
-    bool StoreImport(wxImage image);
+    // The import message; false.
+    bool RefuseImport();
+    // Checks the imported picture's stored size, then scales and encodes it on a worker
+    // (StoreEncoded stores it): false after the import message.
+    bool StoreImport(const wxImage& image);
+    // Waits for the worker's end, if any.
+    void EndEncoding();
+    // The worker's answer, on the GUI thread: stored unless a later import began.
+    void StoreEncoded(uint64_t generation, bool encoded, const Buffer& bytes);
 
     Parameters_t parameters;
     // The picture being decoded, or shown, and the place it was decoded for.
@@ -137,6 +145,10 @@ private:
     PictureLater importing;
     Buffer importedFile{100u};
     std::unique_ptr<wxBusyCursor> importBusy;
+    // The worker that encodes the last import, and the number of that import.
+    std::thread encoder;
+    uint64_t encodingGeneration = 0;
+    bool importEncoding = false;
 };
 
 }  // namespace ConfigurableWindow

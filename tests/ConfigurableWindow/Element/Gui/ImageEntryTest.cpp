@@ -475,6 +475,49 @@ TEST_F(ImageEntryTest, AnImportPastThePixelLimitIsReducedWithinItAsAPasteIs)
     EXPECT_TRUE(Photo() == before);
 }
 
+// A photo of the largest stored size whose pixels do not compress (its encoding as PNG takes
+// the most time an import's does) is encoded while the window answers its events: no tick of
+// a 10 ms timer waits long for the GUI thread, and the record holds the picture once it comes.
+TEST_F(ImageEntryTest, AnImportIsEncodedWhileTheWindowAnswersItsEvents)
+{
+    AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("libre", Section(0, 0)));
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    ImageEntry* entry = Only<ImageEntry>();
+    ASSERT_NE(entry, nullptr);
+    wxImage noise(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE);
+    uint32_t seed = 12345;
+    unsigned char* data = noise.GetData();
+    for (size_t i = 0; i < 3u * LARGEST_SHOWN_SIDE * LARGEST_SHOWN_SIDE; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        data[i] = static_cast<unsigned char>(seed >> 24);
+    }
+    const std::string path = (folder / "bruit.png").string();
+    ASSERT_TRUE(noise.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG));
+
+    wxTimer ticks;
+    auto last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longest{};
+    ticks.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        const auto now = std::chrono::steady_clock::now();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    {
+        guitest::NoDialog quiet;
+        ASSERT_TRUE(entry->ImportImage(wxString::FromUTF8(path)));
+        last = std::chrono::steady_clock::now();
+        ticks.Start(10);
+        Imported(*entry);
+        ticks.Stop();
+    }
+    EXPECT_LT(longest, std::chrono::milliseconds(250));
+    const Buffer stored = Photo();
+    EXPECT_EQ(Magic(stored, 4), "\x89PNG");
+    const wxImage back = ImageFromBuffer(stored);
+    ASSERT_EQ(back.GetSize(), noise.GetSize());
+    EXPECT_EQ(std::memcmp(back.GetData(), noise.GetData(), 3u * LARGEST_SHOWN_SIDE * LARGEST_SHOWN_SIDE), 0);
+}
+
 // A file of a few bytes that announces a picture of the whole pixel limit (a TGA of 10000 x
 // 10000 with 16 bytes of pixels, 34 bytes, which the toolkit's reader fills): imported, it is decoded in the picture reader at
 // what the entry stores, the window answering a key meanwhile, and stored as a compressed
