@@ -120,6 +120,7 @@ ImageEntry::ImageEntry(SelectedEntryWindow* window, ViewConfigurator* configurat
 
 ImageEntry::~ImageEntry()
 {
+    EndEncoding();
     Unbind(wxEVT_RIGHT_DOWN, &ImageEntry::ShowContextMenu, this);
     Unbind(wxEVT_LEFT_DCLICK, &ImageEntry::OnDoubleClick, this);
     Unbind(wxEVT_MENU, &ImageEntry::OnChangeMenu, this, ChangeMenuId());
@@ -242,55 +243,118 @@ bool ImageEntry::ImportImage(const wxString& path)
 {
     Buffer file(100u);
     if (!ReadWholeFile(path, file)) {
-        wxMessageBox(wxString(TranslatedString("Cette image ne peut pas etre importee !")), wxString(EditCaption()),
-                     wxOK, this);
-        return false;
+        return RefuseImport();
     }
     // Decoded within what a screen shows, as stored pictures are: a few bytes may announce a
     // picture of the whole pixel limit. A configured side is applied to that.
-    const wxSize place(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE);
+    // A picture still being encoded is not stored over this one.
+    ++encodingGeneration;
+    importEncoding = false;
     importBusy = std::make_unique<wxBusyCursor>();
-    const bool asked = importing.Ask(file, place, ImageFit_t::Inside, [this](const wxImage& image) {
+    importedFile = std::move(file);
+    if (!AskImport(importedFile, true)) {
         importBusy.reset();
-        StoreImport(image);
-    });
-    if (!asked) {
-        importBusy.reset();
+        importedFile = Buffer(100u);
         return StoreImport(wxImage());
     }
     return true;
 }
 
-bool ImageEntry::StoreImport(wxImage image)
+bool ImageEntry::AskImport(const Buffer& bytes, bool mayReduce)
 {
-    const auto refuse = [this] {
-        wxMessageBox(wxString(TranslatedString("Cette image ne peut pas etre importee !")), wxString(EditCaption()),
-                     wxOK, this);
-        return false;
-    };
+    const wxSize place(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE);
+    return importing.Ask(bytes, place, ImageFit_t::Inside, [this, mayReduce](const wxImage& image) {
+        // A picture past the pixel limit is refused by the decoder; it is reduced within the
+        // limit as a pasted one is, then decoded again: the import stores no more than that.
+        if (!image.IsOk() && mayReduce && ReduceImport())
+            return;
+        importBusy.reset();
+        importedFile = Buffer(100u);
+        StoreImport(image);
+    });
+}
+
+bool ImageEntry::ReduceImport()
+{
+    return importing.AskCopy(importedFile, [this](const PictureCopy_t& copy) {
+        if (copy.ok && !copy.asGiven) {
+            importedFile = copy.bytes;
+            if (AskImport(importedFile, false))
+                return;
+        }
+        importBusy.reset();
+        importedFile = Buffer(100u);
+        StoreImport(wxImage());
+    });
+}
+
+bool ImageEntry::RefuseImport()
+{
+    wxMessageBox(wxString(TranslatedString("Cette image ne peut pas etre importee !")), wxString(EditCaption()), wxOK,
+                 this);
+    return false;
+}
+
+bool ImageEntry::StoreImport(const wxImage& image)
+{
     if (!image.IsOk())
-        return refuse();
+        return RefuseImport();
     const int width = parameters.width != 0 ? parameters.width : image.GetWidth();
     const int height = parameters.height != 0 ? parameters.height : image.GetHeight();
     // One side configured, the other the picture's own: the product may pass what a picture may hold.
     if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > MaxImagePixels()) {
         MyException::Log("Image", MyException::ERROR,
                          MyString("Import not scaled to %d x %d pixels, more than MaxImagePixels", width, height));
-        return refuse();
+        return RefuseImport();
     }
-    if (width != image.GetWidth() || height != image.GetHeight())
-        image.Rescale(width, height, wxIMAGE_QUALITY_HIGH);
-    wxMemoryOutputStream stream;
-    {
-        wxLogNull quiet;  // the message below says it
-        // Stored compressed: a bitmap of the picture would cost its pixels in every copy of the record.
-        if (!image.SaveFile(stream, parameters.encoding == ENCODING_JPEG ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG))
-            return refuse();
-    }
-    Buffer bytes(100u);
-    bytes.PushPod(static_cast<uint32_t>(stream.GetLength()), stream.GetOutputStreamBuffer()->GetBufferStart());
-    Store(bytes);
+    // Scaled and encoded on a thread of its own: a large photo holds it most of a second. The
+    // worker gets a copy of its own (the toolkit's images share their pixels without locks).
+    EndEncoding();
+    auto own = std::make_shared<wxImage>(image.Copy());
+    const bool jpeg = parameters.encoding == ENCODING_JPEG;
+    const uint64_t generation = ++encodingGeneration;
+    importEncoding = true;
+    importBusy = std::make_unique<wxBusyCursor>();
+    encoder = std::thread([this, own, width, height, jpeg, generation] {
+        auto bytes = std::make_shared<Buffer>(100u);
+        bool encoded = false;
+        {
+            wxLogNull quiet;  // the import message says it
+            if (width != own->GetWidth() || height != own->GetHeight())
+                own->Rescale(width, height, wxIMAGE_QUALITY_HIGH);
+            // Stored compressed: a bitmap of the picture would cost its pixels in every copy of the record.
+            wxMemoryOutputStream stream;
+            encoded = own->SaveFile(stream, jpeg ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG);
+            if (encoded)
+                bytes->PushPod(static_cast<uint32_t>(stream.GetLength()),
+                               stream.GetOutputStreamBuffer()->GetBufferStart());
+        }
+        *own = wxImage();
+        // Queued to the entry: its end joins this thread first, then drops what is queued.
+        CallAfter([this, bytes, encoded, generation] { StoreEncoded(generation, encoded, *bytes); });
+    });
     return true;
+}
+
+void ImageEntry::EndEncoding()
+{
+    if (encoder.joinable())
+        encoder.join();
+}
+
+void ImageEntry::StoreEncoded(uint64_t generation, bool encoded, const Buffer& bytes)
+{
+    // An import begun since has the last word.
+    if (generation != encodingGeneration)
+        return;
+    EndEncoding();
+    importEncoding = false;
+    importBusy.reset();
+    if (!encoded) {
+        RefuseImport();
+        return;
+    }
+    Store(bytes);
 }
 
 void ImageEntry::ChangeImage()

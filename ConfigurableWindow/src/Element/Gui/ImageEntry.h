@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include <wx/dnd.h>
 #include <wx/image.h>
@@ -90,10 +91,12 @@ public:
     // asked, and the record changes when it comes (ImportAwaited false again). A file that
     // cannot be read gives false at once; one that is no picture, a scaled size of more than
     // MaxImagePixels, or an encoding failure shows the import message when the answer comes.
+    // A picture of more pixels than MaxImagePixels is first reduced within it, as a pasted
+    // one is (BoundedPictureCopy), then brought to the stored size.
     // Either way the record is left alone.
     bool ImportImage(const wxString& path);
-    // True while an imported picture is being decoded.
-    bool ImportAwaited() const { return importing.Awaited(); }
+    // True while an imported picture is being decoded or encoded.
+    bool ImportAwaited() const { return importing.Awaited() || importEncoding; }
     // On a disabled entry the refusal message; otherwise a file dialog, then ImportImage.
     void ChangeImage();
     // The handlers of the context menu's items; on a disabled entry the refusal message. The
@@ -118,8 +121,20 @@ private:
     void Store(const Buffer& bytes);
     void ShowContextMenu(wxMouseEvent& event);
     void OnDoubleClick(wxMouseEvent& event);
-    // Scales, encodes and stores the imported picture; false after the import message.
-    bool StoreImport(wxImage image);
+    // Asks for the imported `bytes` decoded at what the entry stores; with `mayReduce`, a
+    // refused picture is then asked as a bounded copy (ReduceImport). False when not asked.
+    bool AskImport(const Buffer& bytes, bool mayReduce);
+    // Asks for importedFile reduced within the pixel limit, then decoded; false when not asked.
+    bool ReduceImport();
+    // The import message; false.
+    bool RefuseImport();
+    // Checks the imported picture's stored size, then scales and encodes it on a worker
+    // (StoreEncoded stores it): false after the import message.
+    bool StoreImport(const wxImage& image);
+    // Waits for the worker's end, if any.
+    void EndEncoding();
+    // The worker's answer, on the GUI thread: stored unless a later import began.
+    void StoreEncoded(uint64_t generation, bool encoded, const Buffer& bytes);
 
     Parameters_t parameters;
     // The picture being decoded, or shown, and the place it was decoded for.
@@ -128,7 +143,12 @@ private:
     wxSize shownPlace;
     // The import being decoded, with its busy cursor.
     PictureLater importing;
+    Buffer importedFile{100u};
     std::unique_ptr<wxBusyCursor> importBusy;
+    // The worker that encodes the last import, and the number of that import.
+    std::thread encoder;
+    uint64_t encodingGeneration = 0;
+    bool importEncoding = false;
 };
 
 }  // namespace ConfigurableWindow

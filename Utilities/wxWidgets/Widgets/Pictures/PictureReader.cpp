@@ -165,11 +165,15 @@ Lane_t& TheLane(int lane)
 }
 
 // One request to the reader and the reading of its answer, within one deadline; a break of the
-// exchange sets `failure` and answers false, so each step can return it.
+// exchange sets `failure` and answers false, so each step can return it. The reader takes a
+// request before any work on it: that word is awaited within `takenDeadline` (the deadline of
+// any picture of its size), so a stopped or stuck reader never holds the caller for the time
+// a copy's encoding may add.
 class ReaderExchange {
 public:
-    ReaderExchange(Reader& reader, int64_t deadline, Failure_t& failure)
-        : m_socket(reader.Socket()), m_deadline(deadline), m_failure(failure)
+    ReaderExchange(Reader& reader, int64_t takenDeadline, int64_t deadline, Failure_t& failure)
+        : m_socket(reader.Socket()), m_takenDeadline(std::min(takenDeadline, deadline)), m_deadline(deadline),
+          m_failure(failure)
     {
     }
 
@@ -177,9 +181,9 @@ public:
     bool Ask(const Request_t& request, const unsigned char* data, Answer_t& answer)
     {
         uint32_t taken = 0;
-        if (!Send(m_socket, &request, sizeof request, m_deadline, m_late) ||
-            !Send(m_socket, data, request.size, m_deadline, m_late) ||
-            !Receive(m_socket, &taken, sizeof taken, m_deadline, m_late)) {
+        if (!Send(m_socket, &request, sizeof request, m_takenDeadline, m_late) ||
+            !Send(m_socket, data, request.size, m_takenDeadline, m_late) ||
+            !Receive(m_socket, &taken, sizeof taken, m_takenDeadline, m_late)) {
             // Nothing of this picture's cost ended the reader.
             m_failure = Failure_t::Untaken;
             return false;
@@ -210,6 +214,7 @@ public:
 
 private:
     int m_socket;
+    int64_t m_takenDeadline;
     int64_t m_deadline;
     bool m_late = false;
     Failure_t& m_failure;
@@ -220,7 +225,8 @@ private:
 bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, const PicturePlace_t& place,
               uint64_t maxPixels, uint32_t frame, PictureRead_t& result, Failure_t& failure)
 {
-    ReaderExchange exchange(reader, Now() + 1000 * (CLOCK_SECONDS + ExtraSeconds(size)), failure);
+    const int64_t deadline = Now() + 1000 * (CLOCK_SECONDS + ExtraSeconds(size));
+    ReaderExchange exchange(reader, deadline, deadline, failure);
     Request_t request;
     request.type = static_cast<uint32_t>(type);
     request.width = place.Whole() ? 0 : place.size.x;
@@ -284,8 +290,8 @@ bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, 
 bool ExchangeCopy(Reader& reader, const unsigned char* data, size_t size, int type, uint64_t keptPixels,
                   PictureCopy_t& result, Failure_t& failure)
 {
-    ReaderExchange exchange(reader, Now() + 1000 * (CLOCK_SECONDS + ExtraSeconds(size) + CopySeconds(keptPixels)),
-                            failure);
+    const int64_t taken = Now() + 1000 * (CLOCK_SECONDS + ExtraSeconds(size));
+    ReaderExchange exchange(reader, taken, taken + 1000 * CopySeconds(keptPixels), failure);
     Request_t request;
     request.type = static_cast<uint32_t>(type);
     request.size = size;

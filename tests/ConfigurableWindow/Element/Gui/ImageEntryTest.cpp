@@ -420,6 +420,104 @@ TEST_F(ImageEntryTest, AnImportIsScaledAndEncodedAsConfiguredAndShownOnce)
     EXPECT_TRUE(Photo() == before);
 }
 
+// A picture of more pixels than "MaxImagePixels" is imported as a pasted one is stored: reduced
+// within the limit, its proportions kept, then brought to the entry's size; one within it is
+// imported at its own size, and data that is no picture is still refused once.
+TEST_F(ImageEntryTest, AnImportPastThePixelLimitIsReducedWithinItAsAPasteIs)
+{
+    AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("libre", Section(0, 0)));
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    ImageEntry* entry = Only<ImageEntry>();
+    ASSERT_NE(entry, nullptr);
+    constexpr uint64_t kLimit = 1000000;
+    ConfigurationManager::WriteString("General", "MaxImagePixels", std::to_string(kLimit).c_str());
+    const struct {
+        const char* name;
+        wxBitmapType type;
+        wxSize picture;
+        bool reduced;
+    } cases[] = {
+        {"loin.png", wxBITMAP_TYPE_PNG, wxSize(1500, 1000), true},
+        {"loin.jpg", wxBITMAP_TYPE_JPEG, wxSize(1500, 1000), true},
+        {"loin.bmp", wxBITMAP_TYPE_BMP, wxSize(1500, 1000), true},
+        {"presque.png", wxBITMAP_TYPE_PNG, wxSize(1100, 1001), true},
+        {"juste.png", wxBITMAP_TYPE_PNG, wxSize(1000, 1000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder / c.name).string();
+        wxImage picture(c.picture);
+        picture.SetRGB(wxRect(c.picture), 30, 90, 160);
+        ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(path), c.type));
+        {
+            guitest::NoDialog quiet;
+            EXPECT_TRUE(entry->ImportImage(wxString::FromUTF8(path)));
+            Imported(*entry);
+        }
+        const wxImage stored = ImageFromBuffer(Photo());
+        ASSERT_TRUE(stored.IsOk());
+        const uint64_t pixels = static_cast<uint64_t>(stored.GetWidth()) * static_cast<uint64_t>(stored.GetHeight());
+        if (c.reduced) {
+            EXPECT_LE(pixels, kLimit);
+            EXPECT_GT(pixels, kLimit * 9 / 10) << "reduced no more than the limit asks";
+            EXPECT_NEAR(static_cast<double>(stored.GetWidth()) / stored.GetHeight(),
+                        static_cast<double>(c.picture.x) / c.picture.y, 0.01);
+        } else {
+            EXPECT_EQ(stored.GetSize(), c.picture);
+        }
+        EXPECT_NEAR(stored.GetRed(stored.GetWidth() / 2, stored.GetHeight() / 2), 30, 4);
+    }
+    const Buffer before = Photo();
+    std::vector<std::string> messages;
+    wxTEST_DIALOG((entry->ImportImage(wxString::FromUTF8(File("notes.txt", 0, 0, "pas une image"))), Imported(*entry)),
+                  dialoganswers::Answer(wxID_OK, &messages));
+    EXPECT_EQ(messages, std::vector<std::string>{"Cette image ne peut pas etre importee !"});
+    EXPECT_TRUE(Photo() == before);
+}
+
+// A photo of the largest stored size whose pixels do not compress (its encoding as PNG takes
+// the most time an import's does) is encoded while the window answers its events: no tick of
+// a 10 ms timer waits long for the GUI thread, and the record holds the picture once it comes.
+TEST_F(ImageEntryTest, AnImportIsEncodedWhileTheWindowAnswersItsEvents)
+{
+    AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("libre", Section(0, 0)));
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    ImageEntry* entry = Only<ImageEntry>();
+    ASSERT_NE(entry, nullptr);
+    wxImage noise(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE);
+    uint32_t seed = 12345;
+    unsigned char* data = noise.GetData();
+    for (size_t i = 0; i < 3u * LARGEST_SHOWN_SIDE * LARGEST_SHOWN_SIDE; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        data[i] = static_cast<unsigned char>(seed >> 24);
+    }
+    const std::string path = (folder / "bruit.png").string();
+    ASSERT_TRUE(noise.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG));
+
+    wxTimer ticks;
+    auto last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longest{};
+    ticks.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        const auto now = std::chrono::steady_clock::now();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    {
+        guitest::NoDialog quiet;
+        ASSERT_TRUE(entry->ImportImage(wxString::FromUTF8(path)));
+        last = std::chrono::steady_clock::now();
+        ticks.Start(10);
+        Imported(*entry);
+        ticks.Stop();
+    }
+    EXPECT_LT(longest, std::chrono::milliseconds(250));
+    const Buffer stored = Photo();
+    EXPECT_EQ(Magic(stored, 4), "\x89PNG");
+    const wxImage back = ImageFromBuffer(stored);
+    ASSERT_EQ(back.GetSize(), noise.GetSize());
+    EXPECT_EQ(std::memcmp(back.GetData(), noise.GetData(), 3u * LARGEST_SHOWN_SIDE * LARGEST_SHOWN_SIDE), 0);
+}
+
 // A file of a few bytes that announces a picture of the whole pixel limit (a TGA of 10000 x
 // 10000 with 16 bytes of pixels, 34 bytes, which the toolkit's reader fills): imported, it is decoded in the picture reader at
 // what the entry stores, the window answering a key meanwhile, and stored as a compressed

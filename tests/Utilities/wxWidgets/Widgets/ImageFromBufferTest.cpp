@@ -1202,6 +1202,29 @@ TEST_F(ImageFromBufferTest, ABoundedCopyIsAsGivenWithinTheLimitAndReducedPastIt)
 // program the place it is drawn in: refused with one log line, or shown there as its reader
 // fills what its bytes lack. The least bytes that hold a picture, and a byte less, decode as
 // the toolkit decodes them.
+// A stopped reader holds a copy no longer than it holds any picture of its size: the time a
+// reduction's encoding may take at the limit is not waited for a request the reader never took.
+TEST_F(ImageFromBufferTest, AStoppedReaderHoldsABoundedCopyAsLongAsAnyPicture)
+{
+    Limit("100000000");
+    wxImage picture(300, 200);
+    picture.SetRGB(wxRect(0, 0, 300, 200), 200, 40, 40);
+    const Buffer png = Encode(picture, wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(BoundedPictureCopy(png, 100000000).ok);
+    const int reader = PictureReaderProcess();
+    ASSERT_GT(reader, 0);
+    ASSERT_EQ(kill(reader, SIGSTOP), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const PictureCopy_t copy = BoundedPictureCopy(png, 100000000);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    // The stopped reader is ended and the picture copied by a new one.
+    EXPECT_TRUE(copy.ok) << copy.reason;
+    EXPECT_TRUE(copy.asGiven);
+    EXPECT_NE(PictureReaderProcess(), reader);
+    EXPECT_LT(waited, std::chrono::seconds(picturereader::CLOCK_SECONDS + 3));
+    ASSERT_GT(picturereader::CopySeconds(100000000), 3);
+}
+
 TEST_F(ImageFromBufferTest, AHeaderAnnouncingMorePixelsThanItsBytesHoldCostsItsPlace)
 {
     const auto le16 = [](uint32_t v) {
