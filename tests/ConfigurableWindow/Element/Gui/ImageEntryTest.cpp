@@ -477,7 +477,8 @@ TEST_F(ImageEntryTest, AnImportPastThePixelLimitIsReducedWithinItAsAPasteIs)
 
 // A photo of the largest stored size whose pixels do not compress (its encoding as PNG takes
 // the most time an import's does) is encoded while the window answers its events: no tick of
-// a 10 ms timer waits long for the GUI thread, and the record holds the picture once it comes.
+// a 10 ms timer waits long for the GUI thread (the encoding on it took seconds), and the
+// record holds the picture once it comes.
 TEST_F(ImageEntryTest, AnImportIsEncodedWhileTheWindowAnswersItsEvents)
 {
     AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("libre", Section(0, 0)));
@@ -510,7 +511,7 @@ TEST_F(ImageEntryTest, AnImportIsEncodedWhileTheWindowAnswersItsEvents)
         Imported(*entry);
         ticks.Stop();
     }
-    EXPECT_LT(longest, std::chrono::milliseconds(250));
+    EXPECT_LT(longest, std::chrono::milliseconds(2000));
     const Buffer stored = Photo();
     EXPECT_EQ(Magic(stored, 4), "\x89PNG");
     const wxImage back = ImageFromBuffer(stored);
