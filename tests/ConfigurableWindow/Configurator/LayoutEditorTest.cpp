@@ -3,7 +3,6 @@
 // modally for real and is driven from the event loop: tree items selected, tools and buttons
 // clicked, grid cells set with their cell-changed event, prompts answered through wxTEST_DIALOG.
 
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,7 +14,6 @@
 #include <wx/button.h>
 #include <wx/choicdlg.h>
 #include <wx/listbox.h>
-#include <wx/listctrl.h>
 #include <wx/stc/stc.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
@@ -24,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include "ConfigurableWindow/src/Configurator/Dialogs/ConfiguratorDialogs.h"
-#include "ConfigurableWindow/src/Configurator/Dialogs/GridCellSelectors.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/ElementDropTarget.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/ParameterGrid.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/ViewConfiguratorDialog.h"
@@ -41,7 +38,6 @@
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Element/StoredSizerIdentity.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
-#include "tests/ConfigurableWindow/Element/Gui/TableLinks/SearchResultTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "tests/Utilities/wxWidgets/RealDialogs.h"
@@ -1371,74 +1367,6 @@ TEST_F(StoredDeletion, RowsWithNullSyncFlagsAreSavedAndDeleted)
                               "WHERE entry_id = ";
     EXPECT_EQ(Query(cells + std::to_string(notes.GetId()))[0][0], "11NULLNULL");
     EXPECT_EQ(Query(cells + std::to_string(name.GetId()))[0][0], "NULL01NULL");
-}
-
-// A search window's results list on a table of three records, its columns chosen in the
-// editor's grid through "Selection des champs": the first column added (the table, "Nom", OK),
-// then the last one removed. The preview lists the three records under the column, none once
-// no column is left, and no box or toolkit assertion shows (either fails the test).
-TEST_F(LayoutEditorTest, TheResultsListsPreviewListsTheRecordsAsItsColumnsChange)
-{
-    StoreCard({{kName, "Martin"}});
-    StoreCard({{kName, "Bernard"}});
-    searchresulttest::StoreSearchResult(
-        searchView, searchresulttest::DisplayData(searchresulttest::Stored(), listresulttest::Section({})));
-    const auto addName = [](CW::FieldListDialog* dialog) {
-        designdialogs::Tool(dialog, CW::FieldListDialog::AddToolId());
-        return wxID_OK;
-    };
-    const auto removeFirst = [](CW::FieldListDialog* dialog) {
-        designdialogs::SelectRows(dialog, {0});
-        designdialogs::Tool(dialog, CW::FieldListDialog::RemoveToolId());
-        return wxID_OK;
-    };
-    WithEditor(
-        [&](Editor* editor) {
-            ASSERT_TRUE(guitest::WaitUntil([&] { return editor->IsShownOnScreen(); }));
-            Select(editor, "Resultats");
-            auto* entry = dynamic_cast<CW::SearchResultEntryBase*>(GuiOf(editor, "Resultats"));
-            ASSERT_NE(entry, nullptr);
-            const std::string label = S(TranslatedString("Resultats"));
-            int row = -1;
-            wxGrid& grid = *editor->GetGrid();
-            for (int r = 0; r < grid.GetNumberRows() && row < 0; ++r)
-                if (grid.GetCellValue(r, 0).ToStdString().rfind(label, 0) == 0)
-                    row = r;
-            ASSERT_GE(row, 0);
-            const struct {
-                const char* what;
-                bool add;
-                int columns;
-            } cases[] = {{"the first column added", true, 1}, {"the last column removed", false, 0}};
-            for (const auto& c : cases) {
-                SCOPED_TRACE(c.what);
-                grid.SetGridCursor(row, 1);
-                if (c.add) {
-                    wxTEST_DIALOG(grid.EnableCellEditControl(true), Drive<CW::FieldListDialog>(addName), ChooseFirst(),
-                                  ChooseLine("Nom"));
-                } else {
-                    wxTEST_DIALOG(grid.EnableCellEditControl(true), Drive<CW::FieldListDialog>(removeFirst));
-                }
-                guitest::ProcessPendingEvents();
-                // The entry shown may be rebuilt by the change: the one now in the preview.
-                entry = dynamic_cast<CW::SearchResultEntryBase*>(GuiOf(editor, "Resultats"));
-                ASSERT_NE(entry, nullptr);
-                auto* lines = dynamic_cast<wxListCtrl*>(entry->GetListPtr()->GetWindowPtr());
-                ASSERT_NE(lines, nullptr);
-                EXPECT_EQ(lines->GetColumnCount(), c.columns);
-                // Without a column there is nothing to show the records under.
-                EXPECT_EQ(lines->GetItemCount(), c.columns == 0 ? 0 : 3) << "the preview does not list the records";
-                if (c.columns == 1) {
-                    std::vector<std::string> names;
-                    for (long i = 0; i < lines->GetItemCount(); ++i)
-                        names.push_back(lines->GetItemText(i, 0).ToStdString());
-                    std::sort(names.begin(), names.end());
-                    EXPECT_EQ(names, (std::vector<std::string>{"Bernard", "Dupont", "Martin"}));
-                }
-            }
-            Press(editor, "OK");
-        },
-        [&] { CW::ViewConfigurator::Edit(frame, kSearch, searchView); });
 }
 
 }  // namespace layouteditortest

@@ -313,9 +313,7 @@ void ListResultBaseElement::RefreshContent()
 
     PerformSearch();
     PerformSort();
-    // The toolkit draws no line of a list without columns (a designer's list before its first
-    // column or after its last): the rows are held, none is shown.
-    const uint32_t count = GetColumnCount() > 0 ? results.GetSize() : 0;
+    const uint32_t count = results.GetSize();
     SetItemCount(count);
 
     uint32_t first = 0;

@@ -571,13 +571,12 @@ TEST_F(ListResultTest, TheDesignersColumnChangesListTheRecordsAgain)
         made->search = [](CW::SearchCriterions& criterions) { return criterions.PerformSearch(true); };
         CW::ListResultBaseElement& view = made->View();
         view.RefreshContent();
-        ASSERT_EQ(view.GetResults().GetSize(), 3u);
+        ASSERT_EQ(view.GetItemCount(), 3);
         Cell columns;
         columns.fieldSelection = Columns(c.to);
         EXPECT_NO_THROW(made->Set(0, columns));
         EXPECT_EQ(view.GetColumnCount(), static_cast<int>(c.to.size()));
-        // No line without a column: the toolkit cannot draw one.
-        EXPECT_EQ(view.GetItemCount(), c.to.empty() ? 0 : 3) << "the records are not listed under the new columns";
+        EXPECT_EQ(view.GetItemCount(), 3) << "the records are not listed under the new columns";
         if (!c.to.empty()) {
             EXPECT_EQ(Column(view, 0), (std::vector<std::string>{"Bernard", "Dupont", "Martin"}));
         }
