@@ -555,8 +555,8 @@ void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<voi
         {
             Builder& builder = Builder::GetInstance();
             Builder::Lock hold(builder.lock);
-            // The row hold asks the gates of the records the flush writes, and a gate lets an
-            // entry being typed in that window (a date keeping the focus) write what it shows:
+            // The row hold runs the save checks of the records the flush writes, and a check lets
+            // an entry being typed in that window (a date keeping the focus) write what it shows:
             // asked first, so that what is kept below, and given back when the flush fails,
             // holds it too.
             if (wxThread::IsMain())

@@ -267,7 +267,7 @@ public:
     // A `periodic` write that the database refuses for a record's values (a trigger, a
     // constraint) writes record by record instead, each in a
     // transaction of its own, then the rest in one: every other record is stored, and only
-    // the refused ones stay pending, shown apart as above. Each refused record is told once,
+    // the refused ones stay pending, kept apart as above. Each refused record is told once,
     // through its write refusal report (below), after every transaction is over; then the
     // first refusal passes on. Any other failure part-way leaves every record not yet
     // written pending, as above, and passes on.
