@@ -48,6 +48,7 @@
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
 #include "Utilities/Platform/TerminationRequest.h"
 #include "Utilities/Translation.h"
+#include "tests/Utilities/SystemTestSupport.h"
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
 #include "tests/ConfigurableWindow/Application/ShownWindows.h"
@@ -2768,30 +2769,20 @@ void RunLostCommitReadWhileIdle()
     Step("the station closed", [&] { use::CloseStation(station); });
 }
 
-// A patient saved in remote mode through the proxy, then the server's connections ended while
-// nobody touches the program (a server restarted at the same port), then the stored patient's
-// name typed over with real keys and saved: every key is stored, and no box comes. Then the
-// server away at a save: said, the typed name kept, and once the server is back the program
-// says so once by itself; the next save stores the name. Last, a name typed while the server
-// is away stays whole in its field and is stored by the save once it is back.
-void RunIdleRestart()
+// A patient saved in remote mode, before its server's connections end.
+void SaveAPatientBeforeTheCut(Station& station)
 {
-    Station station;
-    LoopbackProxy* proxy = OpenStationBehindTheProxy(station);
-    if (proxy == nullptr)
-        return;
     Step("a patient saved", [&] {
         Mend(NewPatient(station, "Avant Coupure"), "04/04/1980");
         Answering([&] { use::Save(station); });
         EXPECT_TRUE(Await("the patient on the server", [] { return RemotePatients() == "Avant Coupure 1980-04-04"; }))
             << RemotePatients();
     });
-    Step("the server restarted while the program is idle", [&] {
-        proxy->GoDown();
-        proxy->SetDown(false);
-        // A few of the program's own rounds with nothing asked of it.
-        EXPECT_FALSE(guitest::WaitUntil([] { return false; }, Ms(3000)));
-    });
+}
+
+// That patient's name typed over with real keys and saved: every key stored, no box.
+void TypeANameOverAndSave(Station& station)
+{
     Step("a name typed over and saved", [&] {
         QuestionsSeen seen;
         auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
@@ -2807,6 +2798,100 @@ void RunIdleRestart()
         EXPECT_EQ(seen.seen, std::vector<std::string>{});
         EXPECT_EQ(RemoteRecords(), "1");
     });
+}
+
+// The test cluster of the start's own (KYL_E2E_CLUSTER) stopped or started by its script; false
+// with the step failed when the script fails.
+bool RunTheClustersScript(const char* action)
+{
+    // The server the script starts must not hold this start's descriptors (its output to the
+    // case, read to its end): every one past the standard three is closed first.
+    const std::string script = testsupport::Quoted(std::string(std::getenv("KYL_TEST_SOURCE_DIR")) +
+                                                   "/scripts/pg-test-cluster.sh");
+    const std::string closing = "for f in /proc/$$/fd/*; do n=${f##*/}; [ \"$n\" -gt 2 ] && [ \"$n\" -lt 255 ] && "
+                                "eval \"exec $n>&-\"; done; ";
+    std::string output;
+    const int status = testsupport::RunTool("bash -c " + testsupport::Quoted(closing + "exec bash " + script + " " + action +
+                                                                             " " + testsupport::Quoted(std::getenv("KYL_E2E_CLUSTER"))) +
+                                                " 2>&1",
+                                            &output);
+    EXPECT_EQ(status, 0) << action << ": " << output;
+    return status == 0;
+}
+
+// A patient saved in remote mode straight on a cluster of the start's own, the cluster stopped
+// and started again (the same port) while nobody touches the program, then the name typed over
+// and saved. Then the cluster stopped and left down while a name is typed: every key stays in
+// the field, at most one box; once it is back, that name is saved.
+void RunRealRestart()
+{
+    Station station;
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return;
+    if (std::getenv("KYL_E2E_CLUSTER") == nullptr || std::getenv("KYL_TEST_SOURCE_DIR") == nullptr) {
+        FailStep("the start has no cluster of its own");
+        return;
+    }
+    SaveAPatientBeforeTheCut(station);
+    Step("the server stopped and started again while the program is idle", [&] {
+        if (RunTheClustersScript("stop")) {
+            EXPECT_FALSE(guitest::WaitUntil([] { return false; }, Ms(2000)));
+            RunTheClustersScript("start");
+        }
+        // A few of the program's own rounds with nothing asked of it.
+        EXPECT_FALSE(guitest::WaitUntil([] { return false; }, Ms(3000)));
+    });
+    TypeANameOverAndSave(station);
+    Step("typed while the server is stopped, saved once it is started", [&] {
+        auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+        if (!RunTheClustersScript("stop"))
+            return;
+        QuestionsSeen seen;
+        LetThrough shown(&AnyMessageBox);
+        {
+            // A box, if one comes, is answered as the user would; the keys typed meanwhile stay.
+            ClickOnTheQuestion told(kGtkNo, Translated("Le serveur ne peut pas etre joint"));
+            Click(name);
+            Key('a', wxMOD_CONTROL);
+            Type("Serveur arrete");
+            EXPECT_TRUE(Await("the name typed", [&] { return Shown(name) == "Serveur arrete"; }, Ms(30000)))
+                << Shown(name);
+            guitest::WaitUntil([] { return false; }, Ms(2000));
+        }
+        EXPECT_LE(seen.seen.size(), 1u) << testing::PrintToString(seen.seen);
+        EXPECT_LE(seen.mostUp, 1u) << "two boxes at once";
+        EXPECT_EQ(Shown(name), "Serveur arrete");
+        if (!RunTheClustersScript("start"))
+            return;
+        Answering([&] { use::Save(station); });
+        EXPECT_TRUE(Await("the name typed while stopped on the server",
+                          [] { return RemotePatients() == "Serveur arrete 1980-04-04"; }, Ms(30000)))
+            << RemotePatients();
+    });
+    Step("the station closed", [&] { use::CloseStation(station); });
+}
+
+// A patient saved in remote mode through the proxy, then the server's connections ended while
+// nobody touches the program (a server restarted at the same port), then the stored patient's
+// name typed over with real keys and saved: every key is stored, and no box comes. Then the
+// server away at a save: said, the typed name kept, and once the server is back the program
+// says so once by itself; the next save stores the name. Last, a name typed while the server
+// is away stays whole in its field and is stored by the save once it is back.
+void RunIdleRestart()
+{
+    Station station;
+    LoopbackProxy* proxy = OpenStationBehindTheProxy(station);
+    if (proxy == nullptr)
+        return;
+    SaveAPatientBeforeTheCut(station);
+    Step("the server restarted while the program is idle", [&] {
+        proxy->GoDown();
+        proxy->SetDown(false);
+        // A few of the program's own rounds with nothing asked of it.
+        EXPECT_FALSE(guitest::WaitUntil([] { return false; }, Ms(3000)));
+    });
+    TypeANameOverAndSave(station);
     Step("the server away at a save, then back while the program is idle", [&] {
         auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
         Click(name);
@@ -2980,6 +3065,11 @@ void LostCommitReadWhileIdle()
 void IdleRestart()
 {
     refused::RunIdleRestart();
+}
+
+void RealRestart()
+{
+    refused::RunRealRestart();
 }
 
 }  // namespace e2e
