@@ -49,6 +49,7 @@
 #include "tests/ConfigurableWindow/Application/ShownWindows.h"
 #include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
 #include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
+#include "tests/ConfigurableWindow/EndToEnd/CaseRequests.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndChecks.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
@@ -763,7 +764,10 @@ std::string ReadmeRemoteCommands(const std::string& database, const std::string&
 
 // A PostgreSQL cluster of the case's own, started by the tests' script in a temporary folder
 // and stopped with it; while it lives, the KYL_TEST_PG_* variables (the case's and its starts')
-// name it instead of the shared cluster, which other cases use.
+// name it instead of the shared cluster, which other cases use. A start has it stopped or
+// started again by asking on the socket Requests() ("stop", "start"; "done" or why not): the
+// server then runs as the case's process, never as one of the start's, whose end would wait
+// for it.
 class OwnCluster {
 public:
     OwnCluster()
@@ -774,10 +778,11 @@ public:
             return;
         }
         m_folder = folder;
+        m_script = (fs::path(Variable("KYL_TEST_SOURCE_DIR")) / "scripts/pg-test-cluster.sh").string();
         // The server runs as the system user postgres when the tests run as root.
         fs::permissions(m_folder, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
         std::string output;
-        const int status = testsupport::RunTool(Script("start") + " 2>&1", &output);
+        const int status = testsupport::RunTool(Script("start"), &output);
         if (status != 0) {
             m_error = "the cluster did not start: " + output;
             return;
@@ -790,11 +795,18 @@ public:
             m_saved.emplace_back(name, before != nullptr ? std::optional<std::string>(before) : std::nullopt);
             ::setenv(name.c_str(), (*it)[2].str().c_str(), 1);
         }
-        if (m_saved.empty())
+        m_port = Variable("KYL_TEST_PG_PORT");
+        if (m_saved.empty()) {
             m_error = "the cluster's script printed no port: " + output;
+            return;
+        }
+        m_requests.emplace(Requests(), [this](const std::string& request) { return Answer(request); });
+        m_error = m_requests->Error();
     }
     ~OwnCluster()
     {
+        // No request is answered past here.
+        m_requests.reset();
         for (const auto& [name, before] : m_saved) {
             if (before)
                 ::setenv(name.c_str(), before->c_str(), 1);
@@ -803,7 +815,7 @@ public:
         }
         if (m_folder.empty())
             return;
-        testsupport::RunTool(Script("stop") + " >/dev/null 2>&1");
+        testsupport::RunTool(Script("stop"));
         std::error_code ignored;
         fs::remove_all(m_folder, ignored);
     }
@@ -811,17 +823,40 @@ public:
     OwnCluster& operator=(const OwnCluster&) = delete;
     bool Started() const { return m_error.empty(); }
     const std::string& Error() const { return m_error; }
-    std::string Folder() const { return m_folder.string(); }
+    std::string Requests() const { return (m_folder / "requests").string(); }
 
 private:
+    // The script's command, bounded in time. It starts with none of this process's descriptors
+    // past the standard three (the starts' output, read to its end; the X servers' pipes): the
+    // server it starts outlives it.
     std::string Script(const char* action) const
     {
-        return "bash " + testsupport::Quoted((fs::path(Variable("KYL_TEST_SOURCE_DIR")) / "scripts/pg-test-cluster.sh").string()) +
-               " " + action + " " + testsupport::Quoted(m_folder.string());
+        const std::string closing = "for f in /proc/$$/fd/*; do n=${f##*/}; [ \"$n\" -gt 2 ] && [ \"$n\" -lt 255 ] && "
+                                    "eval \"exec $n>&-\"; done; ";
+        return "bash -c " + testsupport::Quoted(closing + "exec timeout 90 bash " + testsupport::Quoted(m_script) + " " +
+                                                action + " " + testsupport::Quoted(m_folder.string()));
+    }
+    // On the requests' thread.
+    std::string Answer(const std::string& request) const
+    {
+        if (request != "stop" && request != "start")
+            return "refused: \"" + request + "\"";
+        std::string output;
+        const int status = testsupport::RunTool(Script(request.c_str()), &output);
+        std::replace(output.begin(), output.end(), '\n', ' ');
+        if (status != 0)
+            return "failed (status " + std::to_string(status) + "): " + output;
+        // The program left running keeps the port it was given.
+        if (request == "start" && output.find("KYL_TEST_PG_PORT=" + m_port + " ") == std::string::npos)
+            return "started at another port than " + m_port + ": " + output;
+        return "done";
     }
     fs::path m_folder;
+    std::string m_script;
+    std::string m_port;
     std::string m_error;
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    std::optional<e2e::requests::Server> m_requests;
 };
 
 class EndToEnd : public testing::Test {
@@ -1816,19 +1851,25 @@ TEST_F(EndToEnd, ARemoteServerRestartedWhileIdleLosesNoKeyTyped)
 // The same straight on a PostgreSQL cluster of the case's own (the shared one untouched): a
 // patient saved, the cluster stopped and started again by its script while the program is
 // idle, then the name typed over with real keys and saved: the whole name stored, no box. Then
-// the cluster stopped while a name is typed: the name stays whole and is stored once it is back.
-// Disabled: its steps pass, but the start's process does not end afterwards (the case waits its
-// 400 s); to be found before it runs with the others.
-TEST_F(EndToEnd, DISABLED_ARemoteClusterStoppedAndStartedWhileIdleLosesNoKeyTyped)
+// the cluster stopped while a name is typed: no box, the name stays whole and is stored once
+// the cluster is back, read with psql.
+TEST_F(EndToEnd, ARemoteClusterStoppedAndStartedWhileIdleLosesNoKeyTyped)
 {
     if (Variable("KYL_TEST_PG_PORT").empty())
         GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
     OwnCluster cluster;
     ASSERT_TRUE(cluster.Started()) << cluster.Error();
-    if (RemoteDesignThen("ReadmeDesign", "ReadmeRealRestart", true, {{"KYL_E2E_CLUSTER", cluster.Folder()}})) {
-        EXPECT_EQ(RemoteValue("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM "
-                              "\"ConfigurableWindowTableDataPhoneticText\""),
-                  "Serveur arrete");
+    if (RemoteDesignThen("ReadmeDesign", "ReadmeRealRestart", true, {{"KYL_E2E_CLUSTER", cluster.Requests()}})) {
+        std::string names;
+        const int status = testsupport::RunTool(
+            "PGPASSWORD=" + testsupport::Quoted(m_run.password) + " psql -X -q -t -A -h 127.0.0.1 -p " +
+                testsupport::Quoted(Variable("KYL_TEST_PG_PORT")) + " -U " + testsupport::Quoted(m_run.user) + " -d " +
+                testsupport::Quoted(m_run.database) + " -c " +
+                testsupport::Quoted("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM " + QuotedName(m_run.user) +
+                                    ".\"ConfigurableWindowTableDataPhoneticText\""),
+            &names);
+        EXPECT_EQ(status, 0) << names;
+        EXPECT_EQ(names, "Serveur arrete\n");
     }
     DropRemoteDatabase();
 }

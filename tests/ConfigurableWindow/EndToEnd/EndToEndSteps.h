@@ -117,8 +117,8 @@ void LostCommitReadWhileIdle();
 // A user's start in remote mode through the proxy: a patient saved, the server's connections
 // ended while the program is idle, then the name typed over and saved.
 void IdleRestart();
-// The same straight on a cluster of the start's own (KYL_E2E_CLUSTER), stopped and started by
-// its script; then stopped while a name is typed.
+// The same straight on a cluster of the start's own, stopped and started by its case on the
+// start's requests (the case's socket in KYL_E2E_CLUSTER); then stopped while a name is typed.
 void RealRestart();
 // A user's start on the README's application after another program made a table named as one
 // of the cache's readable views: the start, its views' failure reported in one box (around the

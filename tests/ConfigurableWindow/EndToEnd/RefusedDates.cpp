@@ -48,12 +48,12 @@
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
 #include "Utilities/Platform/TerminationRequest.h"
 #include "Utilities/Translation.h"
-#include "tests/Utilities/SystemTestSupport.h"
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
 #include "tests/ConfigurableWindow/Application/ShownWindows.h"
 #include "tests/ConfigurableWindow/Application/TalkingProcess.h"
 #include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
+#include "tests/ConfigurableWindow/EndToEnd/CaseRequests.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndChecks.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
@@ -2800,44 +2800,35 @@ void TypeANameOverAndSave(Station& station)
     });
 }
 
-// The test cluster of the start's own (KYL_E2E_CLUSTER) stopped or started by its script; false
-// with the step failed when the script fails.
-bool RunTheClustersScript(const char* action)
+// The test cluster of the start's own stopped or started by its case, asked on the case's socket
+// (KYL_E2E_CLUSTER); false with the step failed when it was not done.
+bool AskTheCase(const char* action)
 {
-    // The server the script starts must not hold this start's descriptors (its output to the
-    // case, read to its end): every one past the standard three is closed first.
-    const std::string script = testsupport::Quoted(std::string(std::getenv("KYL_TEST_SOURCE_DIR")) +
-                                                   "/scripts/pg-test-cluster.sh");
-    const std::string closing = "for f in /proc/$$/fd/*; do n=${f##*/}; [ \"$n\" -gt 2 ] && [ \"$n\" -lt 255 ] && "
-                                "eval \"exec $n>&-\"; done; ";
-    std::string output;
-    const int status = testsupport::RunTool("bash -c " + testsupport::Quoted(closing + "exec bash " + script + " " + action +
-                                                                             " " + testsupport::Quoted(std::getenv("KYL_E2E_CLUSTER"))) +
-                                                " 2>&1",
-                                            &output);
-    EXPECT_EQ(status, 0) << action << ": " << output;
-    return status == 0;
+    // The script's own waits are bounded below this (EndToEndRun.cpp).
+    const std::string answer = e2e::requests::Ask(std::getenv("KYL_E2E_CLUSTER"), action, Ms(120000));
+    EXPECT_EQ(answer, "done") << action;
+    return answer == "done";
 }
 
 // A patient saved in remote mode straight on a cluster of the start's own, the cluster stopped
 // and started again (the same port) while nobody touches the program, then the name typed over
 // and saved. Then the cluster stopped and left down while a name is typed: every key stays in
-// the field, at most one box; once it is back, that name is saved.
+// the field, no box; once it is back, that name is saved.
 void RunRealRestart()
 {
     Station station;
     Step("the station opened from the menu", [&] { station = use::OpenStation(); });
     if (station.frame == nullptr)
         return;
-    if (std::getenv("KYL_E2E_CLUSTER") == nullptr || std::getenv("KYL_TEST_SOURCE_DIR") == nullptr) {
+    if (std::getenv("KYL_E2E_CLUSTER") == nullptr) {
         FailStep("the start has no cluster of its own");
         return;
     }
     SaveAPatientBeforeTheCut(station);
     Step("the server stopped and started again while the program is idle", [&] {
-        if (RunTheClustersScript("stop")) {
+        if (AskTheCase("stop")) {
             EXPECT_FALSE(guitest::WaitUntil([] { return false; }, Ms(2000)));
-            RunTheClustersScript("start");
+            AskTheCase("start");
         }
         // A few of the program's own rounds with nothing asked of it.
         EXPECT_FALSE(guitest::WaitUntil([] { return false; }, Ms(3000)));
@@ -2845,29 +2836,26 @@ void RunRealRestart()
     TypeANameOverAndSave(station);
     Step("typed while the server is stopped, saved once it is started", [&] {
         auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
-        if (!RunTheClustersScript("stop"))
+        if (!AskTheCase("stop"))
             return;
+        // No box while the server is stopped, and every key stays in the field.
         QuestionsSeen seen;
-        LetThrough shown(&AnyMessageBox);
-        {
-            // A box, if one comes, is answered as the user would; the keys typed meanwhile stay.
-            ClickOnTheQuestion told(kGtkNo, Translated("Le serveur ne peut pas etre joint"));
-            Click(name);
-            Key('a', wxMOD_CONTROL);
-            Type("Serveur arrete");
-            EXPECT_TRUE(Await("the name typed", [&] { return Shown(name) == "Serveur arrete"; }, Ms(30000)))
-                << Shown(name);
-            guitest::WaitUntil([] { return false; }, Ms(2000));
-        }
-        EXPECT_LE(seen.seen.size(), 1u) << testing::PrintToString(seen.seen);
-        EXPECT_LE(seen.mostUp, 1u) << "two boxes at once";
+        Click(name);
+        Key('a', wxMOD_CONTROL);
+        Type("Serveur arrete");
+        EXPECT_TRUE(Await("the name typed", [&] { return Shown(name) == "Serveur arrete"; }, Ms(30000)))
+            << Shown(name);
+        EXPECT_FALSE(guitest::WaitUntil([&] { return !seen.seen.empty(); }, Ms(2000)))
+            << testing::PrintToString(seen.seen);
         EXPECT_EQ(Shown(name), "Serveur arrete");
-        if (!RunTheClustersScript("start"))
+        if (!AskTheCase("start"))
             return;
         Answering([&] { use::Save(station); });
         EXPECT_TRUE(Await("the name typed while stopped on the server",
                           [] { return RemotePatients() == "Serveur arrete 1980-04-04"; }, Ms(30000)))
             << RemotePatients();
+        EXPECT_EQ(seen.seen, std::vector<std::string>{});
+        EXPECT_EQ(RemoteRecords(), "1");
     });
     Step("the station closed", [&] { use::CloseStation(station); });
 }

@@ -2,10 +2,14 @@
 // test command's X server; the main loop never runs: tests run their own loops through
 // guitest::WaitUntil.
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -64,6 +68,49 @@ public:
     }
 };
 
+// Reaps this process's children until none is left (true) or `deadline` passes (false).
+bool ReapAllBy(std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        int ignored;
+        const pid_t ended = waitpid(-1, &ignored, WNOHANG);
+        if (ended > 0 || (ended < 0 && errno == EINTR))
+            continue;
+        if (ended < 0)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        usleep(20 * 1000);
+    }
+}
+
+// Sends the signal `number` to every child of this process; names them first when `named`.
+void SignalChildren(int number, bool named)
+{
+    const pid_t self = getpid();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "pid (command) state ppid ...": the command may hold spaces and parentheses.
+        std::ifstream statFile(entry.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        const size_t end = stat.rfind(')');
+        if (end == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(end + 1));
+        std::string state;
+        long parent = 0;
+        if (!(rest >> state >> parent) || parent != self)
+            continue;
+        const pid_t child = static_cast<pid_t>(std::stol(name));
+        if (named)
+            std::fprintf(stderr, "  %d %s\n", static_cast<int>(child), stat.substr(0, end + 1).c_str());
+        kill(child, number);
+    }
+}
+
 // WebKit's helper processes (web, network) write the views' storage and caches into the user
 // data and cache folders, and go on doing so after the last view is gone, until they end
 // after the test process. So the tests run in a child process whose XDG_DATA_HOME and
@@ -71,6 +118,13 @@ public:
 // child leaves running (it is their subreaper), waits until the last one has ended, removes
 // the folder and exits with the child's status. Returns in the child, or here when the set-up
 // failed (the tests then run in this process, as before).
+// The helpers end within moments of the child. Anything else left running (a server a test
+// started and did not stop, or one started below a test's own child) could hold this wait until
+// the test command's time-out with nothing said: past kOrphansLimit the processes still here
+// are named, ended (SIGTERM, then SIGKILL), and a run that passed fails.
+constexpr std::chrono::seconds kOrphansLimit{30};
+constexpr std::chrono::seconds kOrphansEndLimit{5};
+
 void RunInChildWithPrivateDataFolders()
 {
     const char* base = std::getenv("TMPDIR");
@@ -95,13 +149,21 @@ void RunInChildWithPrivateDataFolders()
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    // The child's orphans are ours now: ECHILD once the last one has ended.
-    int ignored;
-    while (waitpid(-1, &ignored, 0) > 0 || errno == EINTR) {
+    // The child's orphans are ours now.
+    const bool allEnded = ReapAllBy(std::chrono::steady_clock::now() + kOrphansLimit);
+    if (!allEnded) {
+        std::fprintf(stderr, "Processes left running %lld s after the tests ended, ended now:\n",
+                     static_cast<long long>(kOrphansLimit.count()));
+        SignalChildren(SIGTERM, true);
+        if (!ReapAllBy(std::chrono::steady_clock::now() + kOrphansEndLimit)) {
+            SignalChildren(SIGKILL, false);
+            ReapAllBy(std::chrono::steady_clock::now() + kOrphansEndLimit);
+        }
     }
     std::error_code error;
     std::filesystem::remove_all(root, error);
-    std::exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0));
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    std::exit(code == 0 && !allEnded ? 1 : code);
 }
 
 }  // namespace
