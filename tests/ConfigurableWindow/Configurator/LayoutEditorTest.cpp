@@ -3,6 +3,7 @@
 // modally for real and is driven from the event loop: tree items selected, tools and buttons
 // clicked, grid cells set with their cell-changed event, prompts answered through wxTEST_DIALOG.
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <wx/button.h>
 #include <wx/choicdlg.h>
 #include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/stc/stc.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
@@ -22,13 +24,18 @@
 #include <gtest/gtest.h>
 
 #include "ConfigurableWindow/src/Configurator/Dialogs/ConfiguratorDialogs.h"
+#include "ConfigurableWindow/src/Configurator/Dialogs/GridCellSelectors.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/ElementDropTarget.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/ParameterGrid.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/ViewConfiguratorDialog.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISizerAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableLinkEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Element/Gui/SpecialGuiElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/ListResultInterface.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Element/Sizer/StoredTreeWalk.h"
 #include "ConfigurableWindow/src/Element/SizerElement.h"
@@ -38,6 +45,8 @@
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Element/StoredSizerIdentity.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
+#include "tests/ConfigurableWindow/Element/Gui/TableLinks/SearchResultTestSupport.h"
+#include "tests/ConfigurableWindow/Element/Gui/TableLinks/XToManyTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "tests/Utilities/wxWidgets/RealDialogs.h"
@@ -1367,6 +1376,139 @@ TEST_F(StoredDeletion, RowsWithNullSyncFlagsAreSavedAndDeleted)
                               "WHERE entry_id = ";
     EXPECT_EQ(Query(cells + std::to_string(notes.GetId()))[0][0], "11NULLNULL");
     EXPECT_EQ(Query(cells + std::to_string(name.GetId()))[0][0], "NULL01NULL");
+}
+
+// The steps a designer takes on a list element's columns through "Selection des champs": the
+// first column added (the table, "Nom", OK), the last one removed, the first one added again.
+struct ColumnStep {
+    const char* what;
+    bool add;
+    int columns;
+};
+const ColumnStep kColumnSteps[] = {
+    {"the first column added", true, 1},
+    {"the last column removed", false, 0},
+    {"the first column added again", true, 1},
+};
+
+// The list element `label` of the open editor taken through kColumnSteps in the editor's grid.
+// After each step the preview's list has the step's columns, `lines` lines under a column and
+// none under no column, `names` in its first column (sorted); no box or toolkit assertion shows
+// (either fails the test).
+void TakeThroughColumnSteps(Editor* editor, const std::string& label, int lines, const std::vector<std::string>& names)
+{
+    const auto addName = [](CW::FieldListDialog* dialog) {
+        designdialogs::Tool(dialog, CW::FieldListDialog::AddToolId());
+        return wxID_OK;
+    };
+    const auto removeFirst = [](CW::FieldListDialog* dialog) {
+        designdialogs::SelectRows(dialog, {0});
+        designdialogs::Tool(dialog, CW::FieldListDialog::RemoveToolId());
+        return wxID_OK;
+    };
+    ASSERT_TRUE(guitest::WaitUntil([&] { return editor->IsShownOnScreen(); }));
+    Select(editor, label);
+    const std::string parameter = S(TranslatedString("Resultats"));
+    int row = -1;
+    wxGrid& grid = *editor->GetGrid();
+    for (int r = 0; r < grid.GetNumberRows() && row < 0; ++r)
+        if (grid.GetCellValue(r, 0).ToStdString().rfind(parameter, 0) == 0)
+            row = r;
+    ASSERT_GE(row, 0);
+    for (const ColumnStep& step : kColumnSteps) {
+        SCOPED_TRACE(step.what);
+        grid.SetGridCursor(row, 1);
+        if (step.add) {
+            wxTEST_DIALOG(grid.EnableCellEditControl(true), Drive<CW::FieldListDialog>(addName), ChooseFirst(),
+                          ChooseLine("Nom"));
+        } else {
+            wxTEST_DIALOG(grid.EnableCellEditControl(true), Drive<CW::FieldListDialog>(removeFirst));
+        }
+        guitest::ProcessPendingEvents();
+        // The entry shown may be rebuilt by the change: the one now in the preview.
+        auto* entry = dynamic_cast<CW::ListResultInterface*>(GuiOf(editor, label));
+        ASSERT_NE(entry, nullptr);
+        auto* list = dynamic_cast<wxListCtrl*>(entry->GetListPtr()->GetWindowPtr());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetColumnCount(), step.columns);
+        // Without a column there is nothing to show the records under.
+        EXPECT_EQ(list->GetItemCount(), step.columns == 0 ? 0 : lines) << "the preview does not list the records";
+        if (step.columns == 1) {
+            std::vector<std::string> shown;
+            for (long i = 0; i < list->GetItemCount(); ++i)
+                shown.push_back(list->GetItemText(i, 0).ToStdString());
+            std::sort(shown.begin(), shown.end());
+            EXPECT_EQ(shown, names);
+        }
+        // The preview is drawn as a person would see it.
+        list->Update();
+    }
+}
+
+// A search window's results list on a table of three records: the preview lists the three
+// records under the first column, none once no column is left, all three again under the
+// first column added again.
+TEST_F(LayoutEditorTest, TheResultsListsPreviewListsTheRecordsAsItsColumnsChange)
+{
+    StoreCard({{kName, "Martin"}});
+    StoreCard({{kName, "Bernard"}});
+    searchresulttest::StoreSearchResult(
+        searchView, searchresulttest::DisplayData(searchresulttest::Stored(), listresulttest::Section({})));
+    WithEditor(
+        [&](Editor* editor) {
+            TakeThroughColumnSteps(editor, "Resultats", 3, {"Bernard", "Dupont", "Martin"});
+            Press(editor, "OK");
+        },
+        [&] { CW::ViewConfigurator::Edit(frame, kSearch, searchView); });
+}
+
+// The record window's lists of linked records, each kind on a listed table of three records
+// linked to the card, take the same column steps. The preview shows a new record, linked to
+// none of them: no line under any column.
+TEST_F(LayoutEditorTest, EachLinkedRecordsListTakesItsFirstColumnAndLosesItsLast)
+{
+    const CW::RelationId forward = xtomanytest::kOneToMany;
+    const CW::RelationId backward = CW::RelationId::From(80);
+    xtomanytest::StoreRelation(forward, CW::TableRelation::OneToMany);
+    ConfigurableWindowRelationTypeAccess type;
+    type.SetRelationId(backward);
+    type.SetRelationType(CW::TableRelation::OneToMany);
+    type.SetTable1Id(kOtherTable);
+    type.SetTable2Id(kCards);
+    type.Save(true);
+    for (const char* linked : {"Alpha", "Beta", "Gamma"}) {
+        const DbId target = xtomanytest::StoreTarget(linked);
+        xtomanytest::StoreLink(forward, card, target);
+        xtomanytest::StoreLink(backward, target, card);
+    }
+    const struct {
+        const char* what;
+        CW::TableLinkEntryType kind;
+        CW::RelationId relation;
+        bool tabbed;
+    } kinds[] = {
+        {"to many", CW::TableLinkElement::NormalXToManyType, forward, false},
+        {"to many, in tabs", CW::TableLinkElement::TabbedXToManyType, forward, true},
+        {"many to", CW::TableLinkElement::NormalManyToXType, backward, false},
+        {"many to, in tabs", CW::TableLinkElement::TabbedManyToXType, backward, true},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.what);
+        ConfigurableWindowTableLinkEntryAccess row;
+        row.SetWindowEntryID(ordinaryView);
+        row.SetParentGUISizerID(DbId(DbId::NEW_ID));
+        row.SetTableLinkEntryType(k.kind);
+        row.SetFieldRelationPath(CW::RelationPath());
+        row.SetFieldRelationId(k.relation);
+        row.SetDisplayOrder(Int32(1000));
+        const CW::XToManyEntry::Parameters_t settings(kCards, kOtherTable);
+        row.SetDisplayData(Blob("Liees", xtomanytest::EntrySection(
+                                             CW::GridCellFieldsSelector::DatabaseValue_t(kOtherTable), settings, k.tabbed)));
+        row.Save(true);
+        WithEditor([&](Editor* editor) { TakeThroughColumnSteps(editor, "Liees", 0, {}); },
+                   [&] { CW::ViewConfigurator::Edit(frame, kOrdinary, ordinaryView); });
+        row.Remove();
+    }
 }
 
 }  // namespace layouteditortest

@@ -133,6 +133,11 @@ uint32_t ListResultBaseElement::RowAt(long line, const MyArray<uint32_t>& order,
     return order.GetElement(position);
 }
 
+uint32_t ListResultBaseElement::ShownLines() const
+{
+    return GetColumnCount() > 0 ? displayOrder.GetSize() : 0;
+}
+
 const MyArray<MyString>& ListResultBaseElement::GetElementByListIndex(long line) const
 {
     return GetElementByListIndex(line, displayOrder);
@@ -160,7 +165,7 @@ const MyArray<MyString>& ListResultBaseElement::GetElementByID(const DbId& id) c
 
 wxString ListResultBaseElement::OnGetItemText(long item, long column) const
 {
-    if (item < 0 || static_cast<uint32_t>(item) >= displayOrder.GetSize() || column < 0 ||
+    if (item < 0 || static_cast<uint32_t>(item) >= ShownLines() || column < 0 ||
         static_cast<uint32_t>(column) >= parameters.columns.fields.GetSize())
         return wxString();
     const MyArray<MyString>& row = GetElementByListIndex(item);
@@ -233,9 +238,10 @@ void ListResultBaseElement::OnColumnClicked(wxListEvent& event)
     }
     ShowSort();
     PerformSort();
-    SetItemCount(results.GetSize());
-    if (results.GetSize() != 0)
-        RefreshItems(0, results.GetSize() - 1);
+    const uint32_t count = ShownLines();
+    SetItemCount(count);
+    if (count != 0)
+        RefreshItems(0, count - 1);
     Reselect(selected);
 }
 
@@ -250,10 +256,13 @@ void ListResultBaseElement::ShowSort()
 MyArray<DbId> ListResultBaseElement::TakeSelection()
 {
     MyArray<DbId> selected(50);
+    for (uint32_t k = 0; k < heldSelection.GetSize(); ++k)
+        selected.AddElement(heldSelection.GetElement(k));
+    heldSelection.Clear();
     highlighting = true;
     for (long line = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); line != -1;
          line = GetNextItem(line, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
-        if (static_cast<uint32_t>(line) < displayOrder.GetSize())
+        if (static_cast<uint32_t>(line) < ShownLines())
             selected.AddElement(GetEntryIdFromEntryId(GetElementIdByListIndex(line)));
         SetItemState(line, 0, wxLIST_STATE_SELECTED);
     }
@@ -263,9 +272,15 @@ MyArray<DbId> ListResultBaseElement::TakeSelection()
 
 void ListResultBaseElement::Reselect(MyArray<DbId> selected)
 {
+    const uint32_t shown = ShownLines();
+    // Rows held but not shown (no column yet): their highlight waits for the lines.
+    if (shown < displayOrder.GetSize()) {
+        heldSelection = selected;
+        return;
+    }
     highlighting = true;
     bool first = true;
-    for (uint32_t p = 0; p < displayOrder.GetSize() && selected.GetSize() != 0; ++p) {
+    for (uint32_t p = 0; p < shown && selected.GetSize() != 0; ++p) {
         const DbId id = GetEntryIdFromEntryId(GetElementIdByListIndex(p));
         for (uint32_t k = 0; k < selected.GetSize(); ++k) {
             if (selected.GetElement(k) == id) {
@@ -313,7 +328,9 @@ void ListResultBaseElement::RefreshContent()
 
     PerformSearch();
     PerformSort();
-    const uint32_t count = results.GetSize();
+    // The toolkit draws no line of a list without columns (a designer's list before its first
+    // column or after its last): the rows are held, none is shown.
+    const uint32_t count = ShownLines();
     SetItemCount(count);
 
     uint32_t first = 0;
@@ -385,7 +402,7 @@ void ListResultBaseElement::RefreshElement(const ConfigurableWindowDataAccess::C
     }
     if (!changed)
         return;
-    for (uint32_t p = 0; p < displayOrder.GetSize(); ++p) {
+    for (uint32_t p = 0; p < ShownLines(); ++p) {
         if (GetElementIdByListIndex(p) == row) {
             RefreshItem(p);
             break;
@@ -442,9 +459,10 @@ void ListResultBaseElement::LoadConfiguration(const Buffer& buffer)
 void ListResultBaseElement::LoadConfiguration(const MyString& text)
 {
     parameters = ParseParameters(text);
-    // The designer's change: the records listed before are listed again under the new columns.
-    if (ReconfigureColumns())
-        RefreshContent();
+    // The designer's change: the records are listed again under the new columns, searched
+    // again even when none was held (a search that lists no row under no column).
+    ReconfigureColumns();
+    RefreshContent();
 }
 
 void ListResultBaseElement::OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& rows)
@@ -466,6 +484,8 @@ bool ListResultBaseElement::ReconfigureColumns()
     // measured, drawn or sorted under the new ones they would be read past their end.
     const bool dropped = results.GetSize() != 0;
     if (dropped) {
+        // The highlighted records stay highlighted once listed again.
+        heldSelection = TakeSelection();
         results.Clear();
         ids.Clear();
         index = Index_t();
@@ -513,7 +533,7 @@ void ListResultBaseElement::FitColumns(bool measure)
         // the rows measured: a list of thousands is sized by its first ones.
         constexpr int kMargin = 16;
         constexpr uint32_t kMeasuredRows = 500;
-        const uint32_t rows = std::min(displayOrder.GetSize(), kMeasuredRows);
+        const uint32_t rows = std::min(ShownLines(), kMeasuredRows);
         wxClientDC dc(this);
         dc.SetFont(GetFont());
         contentWidths.assign(static_cast<size_t>(columns), 0);
@@ -608,7 +628,7 @@ void ListResultBaseElement::OnItemActivated(wxListEvent& event)
     if (withCheckBoxes)
         return;
     const long line = event.GetIndex();
-    if (line < 0 || static_cast<uint32_t>(line) >= displayOrder.GetSize())
+    if (line < 0 || static_cast<uint32_t>(line) >= ShownLines())
         return;
     owner.OnItemSelected(GetEntryIdFromEntryId(GetElementIdByListIndex(line)));
 }
@@ -619,7 +639,7 @@ void ListResultBaseElement::OnItemClicked(wxListEvent& event)
     if (!showsOnClick || highlighting || withCheckBoxes)
         return;
     const long line = event.GetIndex();
-    if (line < 0 || static_cast<uint32_t>(line) >= displayOrder.GetSize())
+    if (line < 0 || static_cast<uint32_t>(line) >= ShownLines())
         return;
     owner.OnItemSelected(GetEntryIdFromEntryId(GetElementIdByListIndex(line)));
 }
@@ -627,7 +647,7 @@ void ListResultBaseElement::OnItemClicked(wxListEvent& event)
 void ListResultBaseElement::OnItemRightClick(wxListEvent& event)
 {
     const long line = event.GetIndex();
-    if (line < 0 || static_cast<uint32_t>(line) >= displayOrder.GetSize())
+    if (line < 0 || static_cast<uint32_t>(line) >= ShownLines())
         return;
     const DbId entry = GetEntryIdFromEntryId(GetElementIdByListIndex(line));
     const DbId relation = owner.GetRelationId(entry);
@@ -638,7 +658,7 @@ void ListResultBaseElement::OnItemRightClick(wxListEvent& event)
 
 void ListResultBaseElement::GetMultipleSelection(MyArray<DbId>& selection)
 {
-    for (uint32_t p = 0; p < displayOrder.GetSize(); ++p) {
+    for (uint32_t p = 0; p < ShownLines(); ++p) {
         const bool chosen = withCheckBoxes ? IsChecked(static_cast<long>(p))
                                            : (GetItemState(static_cast<long>(p), wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED) != 0;
         if (chosen)

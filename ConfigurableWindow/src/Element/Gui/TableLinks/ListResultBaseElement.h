@@ -77,6 +77,9 @@ public:
     uint32_t GetSortDirection() const { return sortDirection; }
     const ListResultInterface::Menu& GetMenu() const { return menu; }
     // The row shown on line `line` (by the member order or by `order`).
+    // The number of lines shown: every row held, none while the list has no column (the
+    // toolkit draws no line without one). Every line index the list uses is below it.
+    uint32_t ShownLines() const;
     const MyArray<MyString>& GetElementByListIndex(long line) const;
     const MyArray<MyString>& GetElementByListIndex(long line, const MyArray<uint32_t>& order) const;
     uint32_t GetElementIdByListIndex(long line) const;
@@ -120,8 +123,9 @@ private:
     void OnItemClicked(wxListEvent& event);
     void OnItemRightClick(wxListEvent& event);
     uint32_t RowAt(long line, const MyArray<uint32_t>& order, uint32_t count) const;
-    // The records of the highlighted lines, their highlight taken off; then highlighted again
-    // on the lines they stand on now.
+    // The records of the highlighted lines (and those held for lines not shown), their
+    // highlight taken off; then highlighted again on the lines they stand on now, or held
+    // while the list holds rows it shows no line for.
     MyArray<DbId> TakeSelection();
     void Reselect(MyArray<DbId> selected);
 
@@ -135,6 +139,9 @@ private:
     SearchCriterions::Labels_t tableValueLabels;
     bool withCheckBoxes;
     bool showsOnClick = false;
+    // The records to highlight once lines are shown again (rows held under no column, or
+    // dropped for new columns); taken by the next TakeSelection.
+    MyArray<DbId> heldSelection;
     // Set while the program itself moves the highlight: no line is shown for it.
     bool highlighting = false;
     // Per column: the width its title and texts need, and whether the user chose its width

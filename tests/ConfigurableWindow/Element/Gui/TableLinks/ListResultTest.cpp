@@ -2,6 +2,7 @@
 // rows, the search cycle with its scripts, the row menu, sorting, refreshes and the per-user
 // state.
 
+#include <functional>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -418,6 +419,51 @@ TEST_F(ListResultTest, TheHighlightStaysOnItsRecordWhereverTheOrderPutsIt)
     EXPECT_EQ(highlighted(), (std::vector<int64_t>{card.GetId()}));
 }
 
+// A list without columns shows no line, though it holds its rows: the record made current then,
+// or highlighted when its column went, is highlighted on its line once a column lists the rows
+// again. Nothing is asked of a line the list does not have (the toolkit's assertion fails).
+TEST_F(ListResultTest, AHighlightWithoutItsLineWaitsForTheNextColumn)
+{
+    const DbId martin = StoreCard({{kName, "Martin"}});
+    const DbId aaron = StoreCard({{kName, "Aaron"}});
+    SectionShape shape;
+    shape.columns = {kName};
+    TestList* made = MakeList(Section(shape));
+    ASSERT_NE(made, nullptr);
+    // As a search window's list searches: its rows are found under no column too.
+    made->search = [](CW::SearchCriterions& criterions) { return criterions.PerformSearch(true); };
+    CW::ListResultBaseElement& view = made->View();
+    const auto columns = [&](const std::vector<Slot>& slots) {
+        Cell cell;
+        cell.fieldSelection = Columns(slots);
+        made->Set(0, cell);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int lines;
+        std::vector<int64_t> highlighted;
+        long focused;
+    } steps[] = {
+        {"a record made current", [&] { view.ShowAsCurrent(martin); }, 3, {martin.GetId()}, 2},
+        {"the last column removed", [&] { columns({}); }, 0, {}, -1},
+        {"another record made current", [&] { view.ShowAsCurrent(aaron); }, 0, {}, -1},
+        {"a search", [&] { view.RefreshContent(); }, 0, {}, -1},
+        {"the first column added", [&] { columns({kName}); }, 3, {aaron.GetId()}, 0},
+        {"the column removed and added again", [&] { columns({}); columns({kName}); }, 3, {aaron.GetId()}, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        view.Update();
+        EXPECT_EQ(view.GetItemCount(), step.lines);
+        MyArray<DbId> selection;
+        view.GetMultipleSelection(selection);
+        EXPECT_EQ(Ids(selection), step.highlighted);
+        EXPECT_EQ(view.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), step.focused);
+    }
+}
+
 TEST_F(ListResultTest, DateAndTimeColumnsSortByTheirValues)
 {
     // Ordered by the date and time values the stored texts hold.
@@ -544,14 +590,19 @@ TEST_F(ListResultTest, RefreshKeepsTheSelectionAndChangesUpdateInPlace)
     EXPECT_EQ(Column(view, 0), (std::vector<std::string>{"Dupont"}));
 }
 
-// The designer's change of the columns of a list that shows records, as a search window's list
-// shows them whatever its columns: the records are listed again under the new columns, the
-// first one added, one more, one taken away, the last one taken away. Mended: the rows read for
-// the former columns were measured under the new ones, past their end.
+// The designer's change of the columns of a list that shows records: the records are listed
+// again under the new columns, the first one added, one more, one taken away, the last one
+// taken away; with a search that finds the rows under no column (a search window's list) and
+// with one that finds none then, which the first column added must search again. Mended: the
+// rows read for the former columns were measured under the new ones, past their end.
 TEST_F(ListResultTest, TheDesignersColumnChangesListTheRecordsAgain)
 {
     StoreCard({{kName, "Martin"}, {kInteger, "10"}});
     StoreCard({{kName, "Bernard"}, {kInteger, "7"}});
+    const struct {
+        const char* what;
+        bool rowsWithoutColumns;
+    } searches[] = {{"rows found under no column", true}, {"no row found under no column", false}};
     const struct {
         const char* what;
         std::vector<Slot> from;
@@ -562,25 +613,30 @@ TEST_F(ListResultTest, TheDesignersColumnChangesListTheRecordsAgain)
         {"a column taken away", {kName, kInteger}, {kName}},
         {"the last column taken away", {kName}, {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        SectionShape shape;
-        shape.columns = c.from;
-        TestList* made = MakeList(Section(shape));
-        ASSERT_NE(made, nullptr);
-        made->search = [](CW::SearchCriterions& criterions) { return criterions.PerformSearch(true); };
-        CW::ListResultBaseElement& view = made->View();
-        view.RefreshContent();
-        ASSERT_EQ(view.GetItemCount(), 3);
-        Cell columns;
-        columns.fieldSelection = Columns(c.to);
-        EXPECT_NO_THROW(made->Set(0, columns));
-        EXPECT_EQ(view.GetColumnCount(), static_cast<int>(c.to.size()));
-        EXPECT_EQ(view.GetItemCount(), 3) << "the records are not listed under the new columns";
-        if (!c.to.empty()) {
-            EXPECT_EQ(Column(view, 0), (std::vector<std::string>{"Bernard", "Dupont", "Martin"}));
+    for (const auto& s : searches) {
+        SCOPED_TRACE(s.what);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            SectionShape shape;
+            shape.columns = c.from;
+            TestList* made = MakeList(Section(shape));
+            ASSERT_NE(made, nullptr);
+            const bool withRows = s.rowsWithoutColumns;
+            made->search = [withRows](CW::SearchCriterions& criterions) { return criterions.PerformSearch(withRows); };
+            CW::ListResultBaseElement& view = made->View();
+            view.RefreshContent();
+            ASSERT_EQ(view.GetResults().GetSize(), c.from.empty() && !withRows ? 0u : 3u);
+            Cell columns;
+            columns.fieldSelection = Columns(c.to);
+            EXPECT_NO_THROW(made->Set(0, columns));
+            EXPECT_EQ(view.GetColumnCount(), static_cast<int>(c.to.size()));
+            // No line without a column: the toolkit cannot draw one.
+            EXPECT_EQ(view.GetItemCount(), c.to.empty() ? 0 : 3) << "the records are not listed under the new columns";
+            if (!c.to.empty()) {
+                EXPECT_EQ(Column(view, 0), (std::vector<std::string>{"Bernard", "Dupont", "Martin"}));
+            }
+            DropList();
         }
-        DropList();
     }
 }
 

@@ -237,6 +237,48 @@ TEST_F(XToManyEntryTest, TheListFollowsTheLinksOfTheShownRecordOnly)
     EXPECT_EQ(entry->GetRelationId(a), DbId(DbId::INVALID_ID));
 }
 
+// The designer's column steps on a list of three linked records, set through the element's row
+// as the layout editor sets it, plain and in tabs: no line once the last column is removed, the
+// three records under the first column added again.
+TEST_F(XToManyEntryTest, TheLinkedRecordsComeBackUnderTheFirstColumnAddedAgain)
+{
+    for (const char* name : {"Alpha", "Beta", "Gamma"})
+        xtomanytest::StoreLink(kManyToMany, card, xtomanytest::StoreTarget(name));
+    const auto columns = [](bool named) {
+        CW::ViewConfigurator::ParameterValue_t cell;
+        cell.fieldSelection = CW::GridCellFieldsSelector::DatabaseValue_t(kTarget);
+        if (named) {
+            cell.fieldSelection.fields.AddElement(entrytest::FieldOf(kName));
+            cell.fieldSelection.fields.GetElement(0).tableId = kTarget;
+            cell.fieldSelection.names.AddElement(MyString("Nom"));
+        }
+        return cell;
+    };
+    const struct {
+        const char* what;
+        bool named;
+        std::vector<std::string> shown;
+    } steps[] = {
+        {"the last column removed", false, {}},
+        {"the first column added", true, {"Alpha", "Beta", "Gamma"}},
+        {"the last column removed again", false, {}},
+        {"the first column added again", true, {"Alpha", "Beta", "Gamma"}},
+    };
+    for (bool tabbed : {false, true}) {
+        SCOPED_TRACE(tabbed ? "in tabs" : "plain");
+        ASSERT_NE(Make(kManyToMany, XToManyEntry::Parameters_t(kSource, kTarget), tabbed), nullptr);
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.what);
+            entry->SetParameter(entry->GetNbCommonParameters(), columns(step.named));
+            entry->GetListPtr()->Update();
+            EXPECT_EQ(entry->GetListPtr()->GetColumnCount(), step.named ? 1 : 0);
+            std::vector<std::string> shown = Names();
+            std::sort(shown.begin(), shown.end());
+            EXPECT_EQ(shown, step.shown);
+        }
+    }
+}
+
 TEST_F(XToManyEntryTest, MenuAndUnlinkFollowTheSettingsTheRelationAndTheReadOnlyState)
 {
     XToManyEntry::Parameters_t settings(kSource, kTarget);
