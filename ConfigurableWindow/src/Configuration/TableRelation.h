@@ -217,12 +217,15 @@ public:
     // part raises DbId::InvalidData ("operator=="). A link whose relation is not registered
     // raises InvalidRelation, a relation type other than the four MyException ("TableRelation",
     // "DeleteTableEntryInternal", "Unknown relation type"). The caller must not be inside a
-    // transaction (the facade raises "Already in transaction").
+    // transaction (the facade raises "Already in transaction"). The changes that open windows
+    // hold on `record` are given up before (never written into it); when the deletion fails
+    // they, and every other live record's, are pending again as they were
+    // (ConfigurableWindowDataAccess::RemoveGivingUpLiveChanges).
     static void DeleteTableEntry(const DbId& record);
     // Removes the link (a ConfigurableWindowRelationData row) and, for a 1 -> * or 1 -> 0..1
     // relation, its to record with everything depending on it, in one transaction as
-    // DeleteTableEntry; an unknown type raises MyException ("TableRelation", "DeleteRelation",
-    // "Unknown relation type").
+    // DeleteTableEntry, a failure keeping every live record's changes as it does; an unknown
+    // type raises MyException ("TableRelation", "DeleteRelation", "Unknown relation type").
     static void DeleteRelation(const DbId& link);
 
     // A search window the designer may pick a parent record in.

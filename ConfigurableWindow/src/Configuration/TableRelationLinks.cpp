@@ -56,25 +56,29 @@ void WritePendingRows()
     ConfigurableWindowTableDataTableAccess::FlushAll();
 }
 
-// One deletion in its transaction, the pending rows written before it ends either way.
+// One deletion in its transaction, the pending rows written before it ends either way. The
+// live changes of `record` (the record removed, when the caller knows it) are given up first;
+// a failure gives every live record its changes back.
 template <class Work>
-void InDeletionTransaction(Work&& work)
+void InDeletionTransaction(const DbId& record, Work&& work)
 {
-    InTransaction<ConfigurableWindowTableDataAccess>(
-        [&] {
-            try {
-                work();
-            } catch (...) {
+    ConfigurableWindowDataAccess::RemoveGivingUpLiveChanges(record, [&] {
+        InTransaction<ConfigurableWindowTableDataAccess>(
+            [&] {
                 try {
-                    WritePendingRows();
+                    work();
                 } catch (...) {
-                    // The deletion's own failure is the one to report.
+                    try {
+                        WritePendingRows();
+                    } catch (...) {
+                        // The deletion's own failure is the one to report.
+                    }
+                    throw;
                 }
-                throw;
-            }
-            WritePendingRows();
-        },
-        [] {});
+                WritePendingRows();
+            },
+            [] {});
+    });
 }
 
 // The ends of link `id` as its row holds them now, in synchronised form: they need not name
@@ -156,7 +160,7 @@ void TableRelation::DeleteTableEntry(const DbId& record)
 {
     if (record == DbId::NEW_ID || record == DbId::INVALID_ID)
         return;
-    InDeletionTransaction([&] {
+    InDeletionTransaction(record, [&] {
         RemovedLinks removed;
         DeleteTableEntryInternal(record, MyArray<DbId>(), removed);
     });
@@ -164,7 +168,7 @@ void TableRelation::DeleteTableEntry(const DbId& record)
 
 void TableRelation::DeleteRelation(const DbId& link)
 {
-    InDeletionTransaction([&] {
+    InDeletionTransaction(DbId(DbId::INVALID_ID), [&] {
         ConfigurableWindowRelationDataAccess row(link);
         const DbId id = row.GetConfigurableWindowRelationDataID();
         const RelationType type = GetInstance().GetRelation(row.GetRelationId()).type;

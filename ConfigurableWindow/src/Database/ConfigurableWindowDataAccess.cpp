@@ -496,19 +496,84 @@ void ConfigurableWindowDataAccess::DiscardChanges()
         std::rethrow_exception(first);
 }
 
-void ConfigurableWindowDataAccess::DiscardLiveChanges(const TableId& table, const DbId& record)
+namespace {
+
+// Runs `action`, which puts back what a failure undid, logging its own failure under `what`:
+// the failure that made it run is the one to pass on.
+void PutBack(const char* what, const std::function<void()>& action) noexcept
 {
-    if (IsNew(record) || record == DbId::INVALID_ID)
-        return;
+    try {
+        action();
+    } catch (const MyException& error) {
+        MyException::Log(kClassName, MyException::ERROR, MyString("%s: %s", what, error.GetDescription().GetCString()));
+    } catch (...) {
+        MyException::Log(kClassName, MyException::ERROR, MyString("%s", what));
+    }
+}
+
+}  // namespace
+
+void ConfigurableWindowDataAccess::DropPending()
+{
+    tableDataAccess.DiscardChanges();
+    Banks::ForEach([&](auto bank) {
+        using Bank = decltype(bank);
+        for (const auto& [subTable, row] : InOrder(Bank::Rows(*this)))
+            row->DiscardChanges();
+    });
+}
+
+void ConfigurableWindowDataAccess::RemoveGivingUpLiveChanges(const DbId& record, const std::function<void()>& removal)
+{
+    struct Kept {
+        ConfigurableWindowDataAccess* access;
+        TableId table;
+        Unsaved unsaved;
+        bool apart;
+        bool flushApart;
+    };
+    std::vector<Kept> kept;
     Builder& builder = Builder::GetInstance();
-    Builder::Lock hold(builder.lock);
-    std::vector<ConfigurableWindowDataAccess*>* live = builder.LiveAccesses(table);
-    if (live == nullptr)
-        return;
-    const std::vector<ConfigurableWindowDataAccess*> accesses = *live;
-    for (ConfigurableWindowDataAccess* access : accesses)
-        if (access->GetConfigurableWindowData() == record && access->IsModified())
-            access->DiscardChanges();
+    {
+        Builder::Lock hold(builder.lock);
+        for (const auto& [number, live] : builder.liveAccesses)
+            for (ConfigurableWindowDataAccess* access : live)
+                if (!IsNew(access->GetConfigurableWindowData()) && access->IsModified())
+                    kept.push_back(Kept{access, access->mainTableId, access->KeepUnsaved(), access->ShowsStoredApart(),
+                                        access->flushWritesApart});
+    }
+    const auto giveBack = [&] {
+        Builder::Lock hold(builder.lock);
+        // The rollback keeps what is pending in the rows, the removal's own marks among it
+        // (a local removal marks rows that a window still shares, for the next flush to
+        // write): nothing of the removal may stay pending, every typed change is given back.
+        for (const auto& [number, live] : builder.liveAccesses)
+            for (ConfigurableWindowDataAccess* access : live)
+                if (!IsNew(access->GetConfigurableWindowData()))
+                    PutBack("A failed removal's marks could not be given up", [access] { access->DropPending(); });
+        for (const Kept& k : kept)
+            PutBack("A record's changes could not be kept after a failed removal", [&] {
+                const std::vector<ConfigurableWindowDataAccess*>* live = builder.LiveAccesses(k.table);
+                if (live == nullptr || std::find(live->begin(), live->end(), k.access) == live->end() ||
+                    !(k.access->GetConfigurableWindowData() == k.unsaved.record))
+                    return;
+                k.access->RestoreUnsaved(k.unsaved);
+                if (k.apart && !k.access->ShowsStoredApart()) {
+                    k.access->ShowStoredApart();
+                    k.access->flushWritesApart = k.flushApart;
+                }
+            });
+    };
+    try {
+        if (!IsNew(record) && !(record == DbId::INVALID_ID))
+            for (const Kept& k : kept)
+                if (k.unsaved.record == record && k.access->IsModified())
+                    k.access->DiscardChanges();
+        removal();
+    } catch (...) {
+        giveBack();
+        throw;
+    }
 }
 
 namespace {
@@ -581,18 +646,8 @@ void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<voi
             write();
             return;
         }
-        const auto putBack = [](const char* what, const std::function<void()>& action) noexcept {
-            try {
-                action();
-            } catch (const MyException& error) {
-                MyException::Log(kClassName, MyException::ERROR,
-                                 MyString("%s: %s", what, error.GetDescription().GetCString()));
-            } catch (...) {
-                MyException::Log(kClassName, MyException::ERROR, MyString("%s", what));
-            }
-        };
         const auto giveBack = [&](size_t index) {
-            putBack("A record's changes could not be kept after a failed flush",
+            PutBack("A record's changes could not be kept after a failed flush",
                     [&] { kept[index].first->RestoreUnsaved(kept[index].second); });
         };
         const auto giveAllBack = [&] {
@@ -602,7 +657,7 @@ void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<voi
         // What was typed stays in the windows typed in; every other window and list reads
         // what is stored. Nobody asked for this write: a later periodic one may still make it.
         const auto showApart = [&](ConfigurableWindowDataAccess* access) {
-            putBack("The stored values of a record could not be read after a failed flush; every window and list "
+            PutBack("The stored values of a record could not be read after a failed flush; every window and list "
                     "on it shows what was typed",
                     [access] {
                         if (!access->ownChanges || access->ShowsStoredApart() ||

@@ -248,9 +248,15 @@ public:
     // every live access keeping that record apart: the readers are told the entries whose
     // stored value changed. Raises nothing; nothing when the record is not shown apart.
     void EndStoredApart() noexcept;
-    // DiscardChanges on every live access of that stored record (one that is about to be
-    // removed: nothing of its pending changes may be written first). Raises as it.
-    static void DiscardLiveChanges(const TableId& table, const DbId& record);
+    // Runs `removal`, which removes records in a transaction of its own, once every live
+    // access of the stored record `record` (none for a new or invalid id) gave its changes up
+    // (DiscardChanges: nothing of them may be written into the rows removed). When `removal`
+    // raises, every live stored record that had changes before it, `record` included, takes
+    // them back pending (RestoreUnsaved) and shown apart where it was, so that a refused
+    // removal loses no typing, and the error passes on; an access no longer live, or moved to
+    // another record meanwhile, is left as it is. DiscardChanges's errors raise before
+    // `removal` runs, with every change kept.
+    static void RemoveGivingUpLiveChanges(const DbId& record, const std::function<void()>& removal);
     // Runs `write` (a flush of pending rows) in one transaction of the TableData facade when a
     // live stored record has changes, unless the caller has one open, which then decides (and
     // as it is when no record has any): a failure part-way stores none of it, and
@@ -348,6 +354,9 @@ private:
     bool HasBankRow(const char* table, const DbId& row) const;
     // What HoldsRow asks of one live access (GUI thread, registry's lock held).
     bool HoldsItsRows() const;
+    // Forgets what is pending in the head and every bank row, telling nobody (the rows'
+    // DiscardChanges). Raises the rows' errors.
+    void DropPending();
     // True when a bank row not removed elsewhere is not up to date, whoever made it so.
     bool RowsPending() const;
     // Saves each stored bank row not up to date (the rows a flush would write of this record),

@@ -75,6 +75,34 @@ private:
 
 }  // namespace
 
+DataBase::Failure::Words DataBase::Failure::WordsFor(Kind kind) noexcept
+{
+    const char* const reported = "La base de donnees a signale une erreur";
+    switch (kind) {
+    case Kind::Rejected:
+        return {"Refused by the database", "La base de donnees a refuse le changement", nullptr};
+    case Kind::DiskFull:
+        return {"Disk full", "Le disque est plein", "Liberez de la place puis reessayez."};
+    case Kind::InputOutput:
+        return {"Input/output error", "Le disque n'a pas pu etre lu ou ecrit", nullptr};
+    case Kind::Busy:
+        return {"Locked by another connection", "Cette fiche est en cours d'enregistrement par un autre programme",
+                "Reessayez dans un moment."};
+    case Kind::Unreachable:
+        return {"Server out of reach", "Le serveur ne peut pas etre joint",
+                "Le programme se reconnecte des que le serveur repond."};
+    case Kind::OutcomeUnknown:
+        return {"Commit outcome unknown", reported, nullptr};
+    case Kind::RolledBack:
+        return {"Rolled back by the server", reported, nullptr};
+    case Kind::Removed:
+        return {"Record removed elsewhere", reported, nullptr};
+    case Kind::Engine:
+        break;
+    }
+    return {"Database error", reported, nullptr};
+}
+
 bool DataBase::ReadInteger(const char* text, uint32_t length, int64_t& value)
 {
     int64_t read = 0;

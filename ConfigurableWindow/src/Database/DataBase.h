@@ -61,6 +61,16 @@ public:
         Kind GetKind() const { return m_kind; }
         const MyString& GetReason() const { return m_reason; }
 
+        // How the program names a failure of each kind: in a log line (English, no leading
+        // separator), and to the user, its cause and what may help (untranslated program
+        // texts, the caller translates; no hint: null). Static texts; raises nothing.
+        struct Words {
+            const char* logged;
+            const char* cause;
+            const char* hint;
+        };
+        static Words WordsFor(Kind kind) noexcept;
+
     private:
         Kind m_kind;
         MyString m_reason;

@@ -19,7 +19,6 @@
 // the grace, then SIGKILL until none is left, and ends. SIGINT, SIGQUIT, SIGHUP and SIGPIPE
 // do not end it: they are the command's.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -31,10 +30,11 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "Utilities/Platform/ProcessTree.h"
 
 namespace {
 
@@ -99,56 +99,6 @@ bool Reap()
     }
 }
 
-// Every process below this one, from the parents the kernel lists.
-std::vector<pid_t> Descendants()
-{
-    std::vector<std::pair<pid_t, pid_t>> parents;
-    if (DIR* folder = opendir("/proc")) {
-        while (const dirent* entry = readdir(folder)) {
-            char* end = nullptr;
-            const long pid = std::strtol(entry->d_name, &end, 10);
-            if (pid <= 0 || *end != '\0')
-                continue;
-            char path[64];
-            std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-            const int file = open(path, O_RDONLY | O_CLOEXEC);
-            if (file < 0)
-                continue;
-            char text[1024];
-            const ssize_t length = read(file, text, sizeof text - 1);
-            close(file);
-            if (length <= 0)
-                continue;
-            text[length] = '\0';
-            // "pid (name) state parent ...": the name may hold anything, the last ')' ends it.
-            const char* after = std::strrchr(text, ')');
-            int parent = 0;
-            char state = 0;
-            if (after != nullptr && std::sscanf(after + 1, " %c %d", &state, &parent) == 2)
-                parents.emplace_back(static_cast<pid_t>(pid), static_cast<pid_t>(parent));
-        }
-        closedir(folder);
-    }
-    std::vector<pid_t> below{getpid()};
-    for (bool grown = true; grown;) {
-        grown = false;
-        for (auto& [pid, parent] : parents) {
-            if (pid <= 0)
-                continue;
-            for (const pid_t known : below) {
-                if (parent == known) {
-                    below.push_back(pid);
-                    pid = 0;
-                    grown = true;
-                    break;
-                }
-            }
-        }
-    }
-    below.erase(below.begin());
-    return below;
-}
-
 // Waits up to `milliseconds` for a child's end (or any signal of `signals`).
 void AwaitChild(int signals, int64_t milliseconds)
 {
@@ -162,7 +112,7 @@ void AwaitChild(int signals, int64_t milliseconds)
 
 [[noreturn]] void EndAll(int signals, int64_t grace)
 {
-    for (const pid_t pid : Descendants()) {
+    for (const pid_t pid : Platform::ProcessesBelow(getpid(), true)) {
         kill(pid, SIGTERM);
         kill(pid, SIGCONT);
     }
@@ -175,7 +125,7 @@ void AwaitChild(int signals, int64_t milliseconds)
     }
     const int64_t killEnds = Now() + kKillMilliseconds;
     for (;;) {
-        const std::vector<pid_t> left = Descendants();
+        const std::vector<pid_t> left = Platform::ProcessesBelow(getpid(), true);
         for (const pid_t pid : left)
             kill(pid, SIGKILL);
         if (!Reap() && left.empty())

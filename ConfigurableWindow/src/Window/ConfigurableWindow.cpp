@@ -531,40 +531,14 @@ MyString ConfigurableWindow::FailedWriteText(const MyException& failure, bool of
         return Translated("La connexion au serveur a ete perdue pendant l'enregistrement et le serveur ne repond plus : "
                           "on ne sait pas si les changements ont ete enregistres. Ils restent affiches; des que le "
                           "serveur repond, le programme lit ce qui y est enregistre et vous le dit.");
-    const char* cause = "La base de donnees a signale une erreur";
-    const char* hint = nullptr;
-    switch (kind) {
-    case Kind::DiskFull:
-        cause = "Le disque est plein";
-        hint = "Liberez de la place puis reessayez.";
-        break;
-    case Kind::InputOutput:
-        cause = "Le disque n'a pas pu etre lu ou ecrit";
-        break;
-    case Kind::Busy:
-        cause = "Cette fiche est en cours d'enregistrement par un autre programme";
-        hint = "Reessayez dans un moment.";
-        break;
-    case Kind::Unreachable:
-        cause = "Le serveur ne peut pas etre joint";
-        hint = "Le programme se reconnecte des que le serveur repond.";
-        break;
-    case Kind::Rejected:
-        cause = "La base de donnees a refuse le changement";
-        break;
-    case Kind::Engine:
-    case Kind::OutcomeUnknown:
-    case Kind::Removed:
-    case Kind::RolledBack:
-        break;
-    }
-    MyString text("%s : %s", Translated(cause).GetCString(),
+    const DataBase::Failure::Words words = DataBase::Failure::WordsFor(kind);
+    MyString text("%s : %s", Translated(words.cause).GetCString(),
                   Translated(ofSave ? "les changements n'ont pas ete enregistres. Ils restent a enregistrer."
                                     : "l'operation n'a pas pu etre faite. Ce qui n'etait pas enregistre reste a "
                                       "enregistrer.")
                       .GetCString());
-    if (hint != nullptr)
-        text.Append(" %s", Translated(hint).GetCString());
+    if (words.hint != nullptr)
+        text.Append(" %s", Translated(words.hint).GetCString());
     // The database's own words where they tell the user something: what it refused and why.
     if (kind == Kind::Rejected || kind == Kind::Engine || kind == Kind::InputOutput) {
         const MyString& reason =

@@ -352,7 +352,8 @@ TYPED_TEST_P(RemotePattern, FailedFinalWriteIsKeptForTheFlush)
 }
 
 // After a rollback the live rows are read again: a row the transaction inserted is gone and
-// its object removed; a saved change is undone where nothing is pending.
+// its object removed; a saved change is undone where nothing is pending; a row it removed is
+// stored again, and the objects that stood on it stand on it again, pending changes kept.
 TYPED_TEST_P(RemotePattern, RollbackReadsLiveRowsAgain)
 {
     using Class = TypeParam;
@@ -370,6 +371,22 @@ TYPED_TEST_P(RemotePattern, RollbackReadsLiveRowsAgain)
     EXPECT_EQ(columns.front().get(kept), columns.front().sample(1));
     EXPECT_EQ(columns.back().get(kept), columns.back().sample(2));
     EXPECT_EQ(this->RowCount(), 1);
+
+    {
+        Class remover(id, MyString());
+        Class::BeginTransaction(MyString());
+        remover.Remove();
+        EXPECT_EQ(PgTableAccess::StateOf(RemoteClass<TypeParam>::GetId(kept)), PgTableAccess::State::Deleted);
+        Class::RollbackTransaction(MyString());
+    }
+    EXPECT_EQ(PgTableAccess::StateOf(RemoteClass<TypeParam>::GetId(kept)), PgTableAccess::State::Stored);
+    EXPECT_EQ(RemoteClass<TypeParam>::GetId(kept).GetId(), id.GetId());
+    EXPECT_EQ(columns.front().get(kept), columns.front().sample(1));
+    EXPECT_EQ(columns.back().get(kept), columns.back().sample(2));
+    EXPECT_EQ(this->RowCount(), 1);
+    this->AcceptEveryStatement();
+    kept.Save(false);
+    EXPECT_EQ(this->Stored(columns.back(), id), columns.back().sample(2));
 }
 
 // The synchronisation lookups and the identity translations.

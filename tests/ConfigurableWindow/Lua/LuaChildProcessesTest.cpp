@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "ConfigurableWindow/src/Lua/Lua.h"
+#include "Utilities/Platform/ProcessTree.h"
 #include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
 #include "tests/ConfigurableWindow/Lua/LuaBoundSetting.h"
 #include "tests/ConfigurableWindow/Lua/LuaChunkAnswer.h"
@@ -64,38 +62,6 @@ protected:
                std::to_string(getpid()) + "-" + name;
     }
 };
-
-// The processes below `root`, from the parents the kernel lists.
-std::vector<pid_t> Descendants(pid_t root)
-{
-    std::map<pid_t, pid_t> parents;
-    if (DIR* folder = opendir("/proc")) {
-        while (const dirent* entry = readdir(folder)) {
-            char* end = nullptr;
-            const long pid = std::strtol(entry->d_name, &end, 10);
-            if (pid <= 0 || *end != '\0')
-                continue;
-            std::ifstream in("/proc/" + std::string(entry->d_name) + "/stat");
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const size_t close = text.rfind(')');
-            if (close == std::string::npos)
-                continue;
-            std::istringstream rest(text.substr(close + 1));
-            char state = 0;
-            pid_t parent = 0;
-            if (rest >> state >> parent && state != 'Z')
-                parents[static_cast<pid_t>(pid)] = parent;
-        }
-        closedir(folder);
-    }
-    std::vector<pid_t> below{root};
-    for (size_t i = 0; i < below.size(); ++i)
-        for (const auto& [pid, parent] : parents)
-            if (parent == below[i])
-                below.push_back(pid);
-    below.erase(below.begin());
-    return below;
-}
 
 // A field of the kernel's sum of the process's mappings (kB): "Private_Dirty" the memory it
 // wrote that no other process shares, "Rss" all it has in memory; -1 when it is gone.
@@ -201,7 +167,7 @@ TEST_F(ChildProcesses, NoProcessOfTheScriptHoldsTheProgramsMemory)
     size_t sleeps = 0;
     for (const auto deadline = steady_clock::now() + seconds(10); sleeps < 2 && steady_clock::now() < deadline;) {
         std::this_thread::sleep_for(milliseconds(50));
-        started = Descendants(getpid());
+        started = Platform::ProcessesBelow(getpid(), false);
         sleeps = 0;
         for (const pid_t pid : started)
             sleeps += CommandLine(pid).rfind("sleep ", 0) == 0 ? 1 : 0;

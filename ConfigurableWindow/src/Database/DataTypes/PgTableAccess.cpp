@@ -12,32 +12,6 @@ const MyString kBuilderListName("%s", "PgTableAccess::BuilderList");
 // The product name under which the remote databases are registered.
 const MyString kProductName("%s", "Tulvo");
 
-// A trace's ending for a failure whose kind the engine knows: the kind named, not unknown.
-const char* KindEnding(DataBase::Failure::Kind kind)
-{
-    using Kind = DataBase::Failure::Kind;
-    switch (kind) {
-    case Kind::Rejected:
-        return " : Refused by the database";
-    case Kind::DiskFull:
-        return " : Disk full";
-    case Kind::InputOutput:
-        return " : Input/output error";
-    case Kind::Busy:
-        return " : Locked by another connection";
-    case Kind::Unreachable:
-        return " : Server out of reach";
-    case Kind::OutcomeUnknown:
-        return " : Commit outcome unknown";
-    case Kind::RolledBack:
-        return " : Rolled back by the server";
-    case Kind::Removed:
-        return " : Record removed elsewhere";
-    case Kind::Engine:
-        break;
-    }
-    return " : Database error";
-}
 }  // namespace
 
 struct PgTableAccess::BuilderBase::BuilderList {
@@ -63,12 +37,15 @@ PgTableAccess::State PgTableAccess::StateOf(const DbId& id)
 
 void PgTableAccess::Trace(const MyException& e, const char* className, const char* operation, const char* ending)
 {
-    // A user's No is an answer, not an unknown error: its trace says what it is.
+    // A user's No is an answer, not an unknown error: its trace says what it is, as a failure
+    // whose kind the engine knows names that kind.
     if (dynamic_cast<const PostgresqlDataBase::Refused*>(&e) != nullptr)
-        ending = " : Refused by the user";
+        e.AddDebugInformation(MyString("%s::%s : Refused by the user", className, operation));
     else if (const auto* failure = dynamic_cast<const DataBase::Failure*>(&e))
-        ending = KindEnding(failure->GetKind());
-    e.AddDebugInformation(MyString("%s::%s%s", className, operation, ending));
+        e.AddDebugInformation(
+            MyString("%s::%s : %s", className, operation, DataBase::Failure::WordsFor(failure->GetKind()).logged));
+    else
+        e.AddDebugInformation(MyString("%s::%s%s", className, operation, ending));
 }
 
 PgTableAccess::BuilderBase::BuilderList& PgTableAccess::BuilderBase::GetBuilderList()

@@ -464,9 +464,15 @@ public:
     // values as they were before its first write there: a rollback that cannot read the row
     // again gives them back, so that nothing the rollback undid counts as stored.
     std::unordered_map<uint64_t, Values_t> storedBefore;
+    // The rows removed inside the open transaction (KeyOf their id): the id and the objects
+    // that stood on it, removed since. A rollback stores the row again, and its objects stand
+    // on it again (ReloadAfterRollback); the end of the transaction forgets them.
+    std::unordered_map<uint64_t, std::pair<DbId, std::vector<Derived*>>> removedInTransaction;
 
     void Register(Derived* object);
     void Unregister(const Derived* object);
+    // A removed object that ends or binds to another row is no longer given its row back.
+    void ForgetRemoved(const Derived* object);
     // The live objects of a stored row (none: empty), most recent last.
     const std::vector<Derived*>* Find(const DbId& rowId) const;
 

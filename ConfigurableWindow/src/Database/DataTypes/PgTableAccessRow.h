@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/DataTypes/DbTableAccess.h"
@@ -53,6 +54,16 @@ void KYL_PG_ROW_T::Builder::Unregister(const Derived* object)
 }
 
 KYL_PG_ROW
+void KYL_PG_ROW_T::Builder::ForgetRemoved(const Derived* object)
+{
+    for (auto it = removedInTransaction.begin(); it != removedInTransaction.end();) {
+        std::vector<Derived*>& list = it->second.second;
+        list.erase(std::remove(list.begin(), list.end(), object), list.end());
+        it = list.empty() ? removedInTransaction.erase(it) : std::next(it);
+    }
+}
+
+KYL_PG_ROW
 const std::vector<Derived*>* KYL_PG_ROW_T::Builder::Find(const DbId& rowId) const
 {
     if (StateOf(rowId) != State::Stored || liveObjects.empty())
@@ -73,6 +84,19 @@ void KYL_PG_ROW_T::Builder::ReloadAfterRollback()
 {
     MyMutexAutoLock lock(mutex, true);
     std::exception_ptr first;
+    // The rows the transaction removed are stored again: their objects stand on them once
+    // more, read again below with every live row (a row still gone leaves them removed).
+    for (auto& [key, removed] : removedInTransaction)
+        for (Derived* object : removed.second) {
+            {
+                SemaphoreHold hold(object->semaphore);
+                object->id = removed.first;
+            }
+            liveObjects[key].push_back(object);
+            if (std::find(object->unchanged.begin(), object->unchanged.end(), 0) != object->unchanged.end())
+                changed.insert(key);
+        }
+    removedInTransaction.clear();
     for (auto& [key, keptRow] : kept) {
         auto before = storedBefore.find(key);
         if (before != storedBefore.end())
@@ -132,6 +156,7 @@ void KYL_PG_ROW_T::Builder::ForgetStoredBefore()
 {
     MyMutexAutoLock lock(mutex, true);
     storedBefore.clear();
+    removedInTransaction.clear();
 }
 
 KYL_PG_ROW
@@ -169,6 +194,11 @@ KYL_PG_ROW_T::~Row()
 {
     const char* const className = Derived::Statements().className;
     try {
+        if (StateOf(id) == State::Deleted) {
+            MyMutexAutoLock lock(builder->mutex, true);
+            builder->ForgetRemoved(static_cast<Derived*>(this));
+            return;
+        }
         if (StateOf(id) != State::Stored)
             return;
         MyMutexAutoLock lock(builder->mutex, true);
@@ -353,6 +383,8 @@ void KYL_PG_ROW_T::ChangeRow(const DbId& rowId)
                 }
             }
             builder->Unregister(self);
+        } else if (StateOf(id) == State::Deleted) {
+            builder->ForgetRemoved(self);
         }
         DbId target = rowId;
         {
@@ -693,6 +725,8 @@ void KYL_PG_ROW_T::Remove()
         builder->GetDatabase().Execute(text);
         const uint64_t key = KeyOf(id);
         if (const std::vector<Derived*>* live = builder->Find(id)) {
+            if (builder->GetDatabase().IsInTransaction())
+                builder->removedInTransaction[key] = {id, *live};
             for (Derived* object : *live) {
                 SemaphoreHold hold(object->semaphore);
                 object->id = DbId(DbId::INVALID_ID);

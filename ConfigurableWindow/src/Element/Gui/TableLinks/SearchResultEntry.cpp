@@ -8,7 +8,6 @@
 #include <wx/textctrl.h>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
-#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "ConfigurableWindow/src/Element/ConfigurableString.h"
@@ -411,9 +410,6 @@ void SearchResultEntryBase::SuppressElement(const ListResultInterface::Menu::Cal
                                  wxYES_NO | wxNO_DEFAULT, this) != wxYES)
             return;
     }
-    // The record goes: its pending edits in open windows go with it, before the removal's
-    // reads could write them.
-    ConfigurableWindowDataAccess::DiscardLiveChanges(searchedTable, data.entryId);
     ConfigurableWindow::RunTellingFailures(this, [&] { TableRelation::DeleteTableEntry(data.entryId); });
 }
 

@@ -1,7 +1,7 @@
 // The search result entry in a search window of the "Tulvo.db3" world: its stored forms, the
 // search with the window's criteria and the filter, selection, new record, deletion with its
-// confirmation and the read-only rule, the refused-search question, the thumbnail form and
-// the page descriptions.
+// confirmation and the read-only rule, a deletion the database refuses, the refused-search
+// question, the thumbnail form and the page descriptions.
 
 #include <algorithm>
 #include <functional>
@@ -336,6 +336,32 @@ TEST_F(SearchResultTest, SupprimerDeletesAfterItsConfirmationAndNeverWhileReadOn
         Close();
         ConfigurableWindowTableLinkEntryAccess(resultRow).Remove();  // the next case stores its own
     }
+}
+
+// Mended: the removal gave the card's typed edits up before it ran, and a refused removal left
+// the card stored without them.
+TEST_F(SearchResultTest, ARefusedSupprimerKeepsEveryTypedEditPending)
+{
+    RemovalRefusal database;
+    database.refuse = [this] {
+        Run("CREATE TEMP TRIGGER RefuseRemoval BEFORE DELETE ON ConfigurableWindowTableData BEGIN SELECT "
+            "RAISE(ABORT, 'refused by the test'); END");
+        Run("CREATE TEMP TRIGGER RefuseRemovalMark BEFORE UPDATE OF DbSyncLocallyDeleted ON ConfigurableWindowTableData "
+            "WHEN NEW.DbSyncLocallyDeleted = 1 BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+    };
+    database.accept = [this] {
+        Run("DROP TRIGGER RefuseRemoval");
+        Run("DROP TRIGGER RefuseRemovalMark");
+    };
+    database.storedName = [this](const DbId& card) {
+        const std::string id = std::to_string(card.GetId());
+        if (One("SELECT COUNT(*) FROM ConfigurableWindowTableData WHERE COALESCE(DbSyncLocallyDeleted, 0) = 0 AND "
+                "entry_id = " + id) != "1")
+            return std::string("<gone>");
+        return One("SELECT TextEntries_0 FROM ConfigurableWindowTableDataText WHERE COALESCE(DbSyncLocallyDeleted, 0) "
+                   "= 0 AND TableDataID_CEID = " + id + " AND SubTableId = 0");
+    };
+    RunRefusedRemovalKeepsTheTyping(*this, database);
 }
 
 TEST_F(SearchResultTest, RefusedSearchAsksTheInstalledQuestion)

@@ -5,17 +5,26 @@
 // toolkit sends it, and the criteria-and-filter search that both engines must answer alike.
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
 
+#include "ConfigurableWindow/src/Configuration/TableRelation.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableLinkEntryAccess.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/SearchResultEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandler.h"
+#include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/ListResultTestSupport.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace searchresulttest {
 
@@ -98,6 +107,15 @@ inline Buffer DisplayData(const Stored& stored, const Buffer& baseSection = List
     whole.PushPod(rest.GetSize(), rest.GetDataPtr());
     return whole;
 }
+
+// What a removal refused by the database meets, as the engine under test gives it.
+struct RemovalRefusal {
+    // Makes the database refuse the removal of every record, then accept it again.
+    std::function<void()> refuse, accept;
+    // The stored name of a card read from the database's rows ("<gone>" once its head is
+    // removed).
+    std::function<std::string(const DbId& card)> storedName;
+};
 
 // A search result row at the top of the view `view`, after the entries added before it.
 inline DbId StoreSearchResult(const DbId& view, const Buffer& blob,
@@ -185,6 +203,111 @@ inline void RunCriteriaAndFilterSearch(entrytest::EntryWorld& world)
     EXPECT_EQ(ShownIds(*entry), std::vector<int64_t>{martin.GetId()}) << "the box counts at the next search";
     Press(*entry->GetSearchButton());
     EXPECT_TRUE(ShownIds(*entry).empty()) << "no criterion again";
+}
+
+// The row menu's "Supprimer" refused by the database while a card's window holds typing and
+// another card has edits of its own: the save's failure box, the card still stored and
+// listed, every edit still where it was typed, and the next saves store them (and nothing of
+// the refused removal); accepted, the removal goes through.
+inline void RunRefusedRemovalKeepsTheTyping(entrytest::EntryWorld& world, const RemovalRefusal& database)
+{
+    using entrytest::kCards;
+    using entrytest::kName;
+    world.AddEntry(entrytest::kSearch, CW::NormalGuiElement::TextType, kName, entrytest::Blob("nom", TextSection()));
+    world.AddEntry(entrytest::kOrdinary, CW::NormalGuiElement::TextType, kName, entrytest::Blob("nom", TextSection()));
+    const DbId victim = world.StoreCard({{kName, "Victime"}});
+    const DbId neighbour = world.StoreCard({{kName, "Voisin"}});
+    Stored stored;
+    stored.suppression = true;
+    StoreSearchResult(world.searchView, DisplayData(stored));
+    ASSERT_NE(world.Open(entrytest::kSearch, DbId(DbId::NEW_ID)), nullptr);
+    Entry* entry = world.Only<Entry>();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(world.Named<CW::TextEntry>("nom"), nullptr);
+    world.Named<CW::TextEntry>("nom")->SetValue("Victime");
+    Press(*entry->GetSearchButton());
+    ASSERT_EQ(ShownIds(*entry), std::vector<int64_t>{victim.GetId()});
+
+    // The card's own window, in a frame of its own beside the search window.
+    struct CardFrame {
+        entrytest::HostFrame* frame = new entrytest::HostFrame(false);
+        CW::ConfigurableWindow* window = nullptr;
+        ~CardFrame()
+        {
+            frame->root = nullptr;
+            delete window;
+            delete frame;
+            guitest::ProcessPendingEvents();
+        }
+    } hosted;
+    entrytest::HostFrame* cardFrame = hosted.frame;
+    CW::ConfigurableWindow* card = hosted.window = CW::ConfigurableWindow::GetInstance(
+        cardFrame, false, cardFrame, entrytest::kOrdinary, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID),
+        victim, MyArray<CW::TableRelation::LinkedTableInfo_t>(), CW::ConfigurableWindow::AddCallback_t(),
+        CW::ConfigurableWindow::AddCallback_t(), nullptr, CW::RelationPath(),
+        MyArray<CW::ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false);
+    ASSERT_NE(card, nullptr);
+    cardFrame->root = card;
+    cardFrame->Layout();
+    EXPECT_TRUE(guitest::ShowAndWait(*cardFrame));
+    const auto cardName = [&]() -> CW::TextEntry* {
+        for (CW::TextEntry* text : guitest::All<CW::TextEntry>(card))
+            if (entrytest::S(text->GetName()) == "nom")
+                return text;
+        return nullptr;
+    };
+    ASSERT_NE(cardName(), nullptr);
+    cardName()->SetValue("Victime revue");
+    ConfigurableWindowDataAccess& typed = card->GetDataAccessor(CW::RelationPath(), kCards);
+    ASSERT_TRUE(typed.IsModified());
+    // Another record's edits, held as another window or a script holds them.
+    ConfigurableWindowDataAccess other(kCards, neighbour, true);
+    other.SetTextEntries(MyString("Voisin revu"), kName.Sub(), kName.Index());
+
+    CW::ListResultInterface::Menu::CallbackData_t row;
+    row.entryId = victim;
+    database.refuse();
+    std::vector<std::string> captions, messages;
+    wxTEST_DIALOG(entry->SuppressElement(row), dialoganswers::Drive<wxMessageDialog>([&](wxMessageDialog* box) {
+                      captions.push_back(box->GetTitle().ToStdString());
+                      messages.push_back(box->GetMessage().ToStdString());
+                      return wxID_OK;
+                  }));
+    guitest::ProcessPendingEvents();
+    EXPECT_EQ(captions, std::vector<std::string>{"Enregistrement impossible"});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("l'operation n'a pas pu etre faite. Ce qui n'etait pas enregistre reste a enregistrer."),
+              std::string::npos)
+        << messages[0];
+    // Still stored and listed; what was typed stays where it was typed (a later flush may
+    // already have written it, as it writes any pending edit).
+    EXPECT_NE(database.storedName(victim), "<gone>");
+    EXPECT_NE(database.storedName(neighbour), "<gone>");
+    EXPECT_EQ(ShownIds(*entry), std::vector<int64_t>{victim.GetId()});
+    EXPECT_EQ(card->GetDataAccessor(CW::RelationPath(), kCards).GetConfigurableWindowData(), victim);
+    ASSERT_NE(cardName(), nullptr);
+    EXPECT_EQ(cardName()->GetValue().ToStdString(), "Victime revue");
+    EXPECT_EQ(entrytest::S(typed.GetTextEntries(kName.Sub(), kName.Index())), "Victime revue");
+    EXPECT_EQ(entrytest::S(other.GetTextEntries(kName.Sub(), kName.Index())), "Voisin revu");
+
+    database.accept();
+    {
+        guitest::NoDialog none;
+        EXPECT_TRUE(card->Save(true));
+        other.Save(false, false);
+    }
+    // Nothing of the refused removal was left for these writes to store.
+    EXPECT_EQ(database.storedName(victim), "Victime revue");
+    EXPECT_EQ(database.storedName(neighbour), "Voisin revu");
+
+    {
+        guitest::NoDialog none;
+        entry->SuppressElement(row);
+        guitest::ProcessPendingEvents();
+    }
+    EXPECT_EQ(database.storedName(victim), "<gone>");
+    EXPECT_EQ(database.storedName(neighbour), "Voisin revu");
+    EXPECT_FALSE(card->GetDataAccessor(CW::RelationPath(), kCards).IsModified());
 }
 
 }  // namespace searchresulttest
