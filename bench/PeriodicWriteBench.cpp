@@ -16,7 +16,6 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <wx/init.h>
 
 #include "ConfigurableWindow/src/Application/ShellServices.h"
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
@@ -55,20 +54,14 @@ void PeriodicWrite() { Application::FlushPendingRows(); }
 // The data directory, the table type and kMostRecords stored records.
 class Setting {
 public:
-    static Setting& Get()
-    {
-        static Setting setting;
-        return setting;
-    }
-    sqlite3* Raw() const { return m_raw; }
+    static Setting& Get() { return RunSetting<Setting>(); }
+    sqlite3* Raw() { return m_cache.Raw(); }
     const std::vector<DbId>& Records() const { return m_records; }
 
 private:
-    Setting() : m_folders("periodic-write-bench", true)
+    friend Setting& ::RunSetting<Setting>();
+    Setting() : m_cache("periodic-write-bench", KYL_TULVO_SCHEMA_SCRIPT, kTable, kReadOnly, kWritable)
     {
-        const std::string file = (m_folders.DataDir() / "Tulvo.db3").string();
-        CreateCache(KYL_TULVO_SCHEMA_SCRIPT, file);
-        StoreTableType(kTable, MyString("%s", "Patients"), kReadOnly, kWritable);
         StoreDefinitionRows<ConfigurableWindowTableTypeTextAccess>(
             kTable, kReadOnly, kWritable, [](ConfigurableWindowTableTypeTextAccess& row, int32_t) {
                 row.SetTextEntriesUsed(Bool(true), SubTableIndex::From(0));
@@ -83,14 +76,10 @@ private:
             }
         });
         PeriodicWrite();
-        if (sqlite3_open_v2(file.c_str(), &m_raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            std::abort();
     }
 
-    wxInitializer m_toolkit;
-    BenchFolders m_folders;
+    TableTypeCache m_cache;
     std::vector<DbId> m_records;
-    sqlite3* m_raw = nullptr;
 };
 
 // The first `count` records, each open in a record access of its own.
@@ -102,16 +91,18 @@ std::vector<std::unique_ptr<ConfigurableWindowDataAccess>> Open(int count)
     return live;
 }
 
+// Counted over every case and repetition: each edit differs from the value stored before it.
+uint32_t edits = 0;
+
 // One edit per record (untimed), then the periodic write (timed).
 void RunPeriodicWrites(benchmark::State& state)
 {
     auto live = Open(static_cast<int>(state.range(0)));
-    uint32_t n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ++n;
+        ++edits;
         for (size_t i = 0; i < live.size(); ++i)
-            live[i]->SetTextEntries(MyString("Durand %u %zu", n % 2, i), kEdited, SubTableIndex::From(0));
+            live[i]->SetTextEntries(MyString("Durand %u %zu", edits, i), kEdited, SubTableIndex::From(0));
         state.ResumeTiming();
         PeriodicWrite();
     }

@@ -9,11 +9,11 @@
 //   that row, in a transaction of its own as Save's.
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <wx/init.h>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
@@ -64,20 +64,14 @@ void StoreDefinitions(Set set)
 // the text fields so that the typed defaults have work) and one stored record.
 class Setting {
 public:
-    static Setting& Get()
-    {
-        static Setting setting;
-        return setting;
-    }
-    sqlite3* Raw() const { return m_raw; }
+    static Setting& Get() { return RunSetting<Setting>(); }
+    sqlite3* Raw() { return m_cache.Raw(); }
     const DbId& Record() const { return m_record; }
 
 private:
-    Setting() : m_folders("record-access-bench", true)
+    friend Setting& ::RunSetting<Setting>();
+    Setting() : m_cache("record-access-bench", KYL_TULVO_SCHEMA_SCRIPT, kTable, kReadOnly, kWritable)
     {
-        const std::string file = (m_folders.DataDir() / "Tulvo.db3").string();
-        CreateCache(KYL_TULVO_SCHEMA_SCRIPT, file);
-        StoreTableType(kTable, MyString("%s", "Patients"), kReadOnly, kWritable);
         StoreDefinitions<ConfigurableWindowTableTypeTextAccess>([](auto& row, const SubTableIndex& i) {
             row.SetTextEntriesUsed(Bool(true), i);
             row.SetTextEntriesTypes(Configuration::TextFieldType, i);
@@ -107,14 +101,10 @@ private:
             m_record = access.GetConfigurableWindowData();
         }
         ConfigurableWindowTableDataAccess::FlushAll();
-        if (sqlite3_open_v2(file.c_str(), &m_raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            std::abort();
     }
 
-    wxInitializer m_toolkit;
-    BenchFolders m_folders;
+    TableTypeCache m_cache;
     DbId m_record;
-    sqlite3* m_raw = nullptr;
 };
 
 // Steps `statement` once and copies every cell out; false when it has no row.

@@ -631,14 +631,27 @@ void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<voi
                         if (access->saveGate && !IsNew(access->GetConfigurableWindowData()) && access->IsModified())
                             access->saveGate(true);
                 }
-            for (const auto& [number, live] : builder.liveAccesses)
+            for (const auto& [number, live] : builder.liveAccesses) {
+                // IsModified, with the table's accesses that show a record apart listed once:
+                // asked of each access, ApartElsewhere would go through the whole list again.
+                std::vector<const ConfigurableWindowDataAccess*> apart;
+                for (const ConfigurableWindowDataAccess* access : live)
+                    if (access->ShowsStoredApart())
+                        apart.push_back(access);
                 for (ConfigurableWindowDataAccess* access : live) {
-                    if (!IsNew(access->GetConfigurableWindowData()) && access->IsModified())
+                    const DbId record = access->GetConfigurableWindowData();
+                    const bool apartElsewhere =
+                        !access->ShowsStoredApart() && !(record == DbId::INVALID_ID) &&
+                        std::any_of(apart.begin(), apart.end(), [&](const ConfigurableWindowDataAccess* other) {
+                            return other != access && other->GetConfigurableWindowData() == record;
+                        });
+                    if (!IsNew(record) && !apartElsewhere && access->RowsPending())
                         kept.emplace_back(access, access->KeepUnsaved());
                     else
                         // Written or given up since: a new refusal is news.
                         access->refusalTold = false;
                 }
+            }
         }
         // No record to write: no transaction to open (a search's or an idle flush's reads send
         // nothing more than they did).
