@@ -1,5 +1,7 @@
 #include "Utilities/Callback.h"
 
+#include <exception>
+
 CallbackHandler::CallbackHandler() : m_entries(50), m_running(50)
 {
 }
@@ -153,7 +155,7 @@ void CallbackHandler::TriggerCallbacks(void* data, bool passThrough)
     // A second reference to the entries of this moment; changes made by the callbacks copy
     // the handler's own array, not this one.
     const MyArray<Entry_t> snapshot(m_entries);
-    bool failed = false;
+    std::exception_ptr firstFailure;
     for (uint32_t i = 0; i < snapshot.GetSize(); ++i) {
         const Entry_t entry = snapshot.GetElement(i);
         if (entry.free || !IsStillRegistered(entry, i))
@@ -167,7 +169,8 @@ void CallbackHandler::TriggerCallbacks(void* data, bool passThrough)
                 throw;
             }
             // Each failure has written its own line to the exception log.
-            failed = true;
+            if (firstFailure == nullptr)
+                firstFailure = std::current_exception();
         }
         if (cancelled)
             break;
@@ -175,7 +178,8 @@ void CallbackHandler::TriggerCallbacks(void* data, bool passThrough)
     if (!cancelled)
         WithdrawMark(&cancelled);
     // Reported even when the handler is gone: the caller asked to learn of failures.
-    if (failed)
+    if (firstFailure != nullptr)
         throw ExceptionGenerated("TriggerCallbacks",
-                                 "CallbackHandler::TriggerCallbacks : An exception was generated durin the trigger of the callbacks");
+                                 "CallbackHandler::TriggerCallbacks : An exception was generated during the trigger of the callbacks",
+                                 firstFailure);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <type_traits>
 #include <utility>
 
@@ -75,8 +76,17 @@ public:
 
     class ExceptionGenerated : public MyException {
     public:
-        ExceptionGenerated(const MyString& functionName, const MyString& description)
-            : MyException("CallbackHandler", functionName, description) {}
+        ExceptionGenerated(const MyString& functionName, const MyString& description,
+                           std::exception_ptr firstFailure = nullptr)
+            : MyException("CallbackHandler", functionName, description), m_firstFailure(std::move(firstFailure))
+        {
+        }
+        // What the first failing callback raised, so that a caller can pass that failure on
+        // as itself; null when not known.
+        const std::exception_ptr& GetFirstFailure() const { return m_firstFailure; }
+
+    private:
+        std::exception_ptr m_firstFailure;
     };
 
     CallbackHandler();
@@ -103,7 +113,8 @@ public:
 
     // Calls every registered callback with `data`. With `passThrough` an exception from a
     // callback leaves at once and the remaining callbacks are not called; without it every
-    // callback runs, and when any raised, ExceptionGenerated is raised at the end.
+    // callback runs, and when any raised, ExceptionGenerated is raised at the end, holding what
+    // the first of them raised.
     void TriggerCallbacks(void* data, bool passThrough);
 
 private:

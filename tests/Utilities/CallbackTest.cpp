@@ -1,5 +1,6 @@
 #include "Utilities/Callback.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -234,7 +235,15 @@ TEST_P(CallbackHandlerExceptionTest, TriggerReportsCallbackFailures)
         EXPECT_EQ(error.GetClassName(), c.raisedClass);
         EXPECT_EQ(error.GetFunctionName(), "TriggerCallbacks");
         EXPECT_EQ(error.GetDescription(),
-                  "CallbackHandler::TriggerCallbacks : An exception was generated durin the trigger of the callbacks");
+                  "CallbackHandler::TriggerCallbacks : An exception was generated during the trigger of the callbacks");
+        // The first failure is kept as it was raised, for a caller that passes it on.
+        ASSERT_NE(error.GetFirstFailure(), nullptr);
+        try {
+            std::rethrow_exception(error.GetFirstFailure());
+        } catch (const MyException& first) {
+            EXPECT_EQ(first.GetClassName(), "Probe");
+            EXPECT_EQ(std::string(first.GetDescription().GetCString()), *c.raising.begin());
+        }
     } catch (const MyException& error) {
         ASSERT_NE(c.raisedClass, nullptr);
         EXPECT_EQ(error.GetClassName(), c.raisedClass);

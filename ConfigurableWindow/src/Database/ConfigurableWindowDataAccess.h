@@ -175,7 +175,7 @@ public:
     // When it raises, a transaction it began is rolled back: nothing of the record is stored,
     // a new record stays new with its entries, and the lock is free. After the lock is
     // released, a record that became stored is announced (kind 0) unless silent; a class
-    // callback's failure then raises CallbackHandler::ExceptionGenerated.
+    // callback's failure then raises as DataBase::TriggerKeepingFailure does.
     void Save(bool create, bool noTransaction, Gate gate = Gate::Ask);
     // What a record holds before a Save that runs inside the caller's transaction: whether it
     // was new and every entry of its bank rows. Cheap to copy; tied to the record it was taken

@@ -95,7 +95,7 @@ void ConfigurableWindowDataAccess::Builder::Send(const TableId& table, CallbackD
     const auto found = classCallbacks.find(table.Val());
     if (found == classCallbacks.end() || !found->second.HasCallbacks())
         return;
-    found->second.TriggerCallbacks(&record, false);
+    DataBase::TriggerKeepingFailure(found->second, &record);
 }
 
 void ConfigurableWindowDataAccess::Builder::OnTableData(void* data, void* self)
@@ -148,7 +148,7 @@ void ConfigurableWindowDataAccess::Builder::OnBankRow(void* data, void* self)
         field.subTableIndex = SubTableIndex::From(i);
         record.modifiedFields.AddElement(field);
     }
-    handler->second.TriggerCallbacks(&record, false);
+    DataBase::TriggerKeepingFailure(handler->second, &record);
 }
 
 void ConfigurableWindowDataAccess::Builder::OnSubTableAdded(const ConfigurableWindow::DbStorageType& bank,

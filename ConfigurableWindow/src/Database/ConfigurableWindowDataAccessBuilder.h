@@ -49,7 +49,7 @@ public:
     std::vector<ConfigurableWindowDataAccess*>* LiveAccesses(const TableId& table);
 
     // Sends `record` to the table's class callbacks (every one runs; a failure raises
-    // CallbackHandler::ExceptionGenerated afterwards). Nothing when the table has none.
+    // afterwards, as DataBase::TriggerKeepingFailure does). Nothing when the table has none.
     void Send(const TableId& table, CallbackData_t& record);
     bool HasClassCallbacks(const TableId& table) const;
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -326,7 +327,24 @@ bool DataBase::HeldRowsPass::Holds(const char* table, const DbId& row)
 void DataBase::Flush()
 {
     std::lock_guard<std::recursive_mutex> guard(FlushListLock());
-    GetDefaultFactory().TriggerCallbacks(nullptr, false);
+    TriggerKeepingFailure(GetDefaultFactory(), nullptr);
+}
+
+void DataBase::TriggerKeepingFailure(CallbackHandler& handler, void* data)
+{
+    try {
+        handler.TriggerCallbacks(data, false);
+    } catch (const CallbackHandler::ExceptionGenerated& wrapped) {
+        if (wrapped.GetFirstFailure() != nullptr) {
+            try {
+                std::rethrow_exception(wrapped.GetFirstFailure());
+            } catch (const Failure&) {
+                throw;
+            } catch (...) {
+            }
+        }
+        throw;
+    }
 }
 
 uint32_t DataBase::RegisterFlushCallback(void (*function)(void* data, void* userData),

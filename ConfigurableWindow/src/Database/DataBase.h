@@ -11,6 +11,8 @@
 #include "Utilities/MyException.h"
 #include "Utilities/MyString.h"
 
+class CallbackHandler;
+
 // The one abstraction through which the program talks SQL: run a statement text and get its
 // rows back as text, and open, commit or roll back a transaction. Implemented by the local
 // SQLite engine and the remote PostgreSQL engine; each engine serialises its own use.
@@ -162,9 +164,14 @@ public:
 
     // Calls every registered flush callback, in registration-number order, with a null data
     // pointer, on the calling thread. Every callback runs even when some raise; afterwards
-    // CallbackHandler::ExceptionGenerated is raised if any did. Nothing registered: nothing
+    // what TriggerKeepingFailure raises is raised if any did. Nothing registered: nothing
     // happens.
     static void Flush();
+    // handler.TriggerCallbacks(data, false), but when the first callback that raised raised a
+    // Failure, that Failure leaves as itself (its kind and the database's own words for the
+    // user); the handler's CallbackHandler::ExceptionGenerated is logged as it is made. Any
+    // other first failure leaves wrapped as the handler raises it.
+    static void TriggerKeepingFailure(CallbackHandler& handler, void* data);
     // Registers `function`, later called as function(nullptr, userData) by Flush(). Returns
     // the slot number; numbers of removed slots are reused. Registrations live until the end
     // of the process.

@@ -45,6 +45,73 @@ TEST(DataBaseFlush, CallsEveryCallbackAndReportsFailuresAtTheEnd)
     active = false;
 }
 
+// What leaves a trigger of callbacks that write, each raising nothing, a plain error or the
+// refusal of a real SQLite trigger: the database's refusal as itself when it came first.
+using CallbackFailures = SQLiteTest;
+
+TEST_F(CallbackFailures, TheFirstDatabaseFailureLeavesAsItself)
+{
+    enum Raise { Nothing, Plain, Refusal };
+    struct Case {
+        const char* what;
+        std::vector<Raise> callbacks;
+        const char* leaving;  // class of what leaves, null for nothing
+        bool refusal;  // what leaves is the database's refusal
+    };
+    const std::vector<Case> cases = {
+        {"nothing raised", {Nothing, Nothing}, nullptr, false},
+        {"a refusal alone", {Nothing, Refusal}, "DataBase", true},
+        {"a refusal before a plain error", {Refusal, Plain}, "DataBase", true},
+        {"a plain error before a refusal", {Plain, Refusal}, "CallbackHandler", false},
+        {"a plain error alone", {Plain, Nothing}, "CallbackHandler", false},
+    };
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSchema, SQLiteDataBase::AttachingInfo());
+    db.Execute("CREATE TRIGGER refuse BEFORE INSERT ON t WHEN NEW.v = 'refused' BEGIN "
+               "SELECT RAISE(ABORT, 'refused by the test'); END");
+    struct Writer {
+        SQLiteDataBase* db;
+        Raise raise;
+        std::vector<std::string>* calls;
+        std::string name;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> calls;
+        std::vector<Writer> writers;
+        for (size_t i = 0; i < c.callbacks.size(); ++i)
+            writers.push_back(Writer{&db, c.callbacks[i], &calls, std::to_string(i)});
+        CallbackHandler handler;
+        for (Writer& writer : writers)
+            handler.RegisterCallback(
+                [](void*, void* userData) {
+                    auto& w = *static_cast<Writer*>(userData);
+                    w.calls->push_back(w.name);
+                    if (w.raise == Plain)
+                        throw MyException("Test", "Write", "plain error");
+                    w.db->Execute(w.raise == Refusal ? "INSERT INTO t VALUES ('refused')" : "INSERT INTO t VALUES (1)");
+                },
+                &writer);
+
+        std::string leaving;
+        try {
+            DataBase::TriggerKeepingFailure(handler, nullptr);
+        } catch (const DataBase::Failure& failure) {
+            leaving = failure.GetClassName().GetCString();
+            EXPECT_TRUE(c.refusal);
+            EXPECT_EQ(failure.GetKind(), DataBase::Failure::Kind::Rejected);
+            EXPECT_EQ(std::string(failure.GetReason().GetCString()), "refused by the test");
+        } catch (const CallbackHandler::ExceptionGenerated& wrapped) {
+            leaving = wrapped.GetClassName().GetCString();
+            EXPECT_FALSE(c.refusal);
+            EXPECT_EQ(std::string(wrapped.GetDescription().GetCString()),
+                      "CallbackHandler::TriggerCallbacks : An exception was generated during the trigger of the "
+                      "callbacks");
+        }
+        EXPECT_EQ(leaving, c.leaving != nullptr ? c.leaving : "");
+        EXPECT_EQ(calls, (std::vector<std::string>{"0", "1"})) << "every callback ran";
+    }
+}
+
 using TransactionScope = SQLiteTest;
 
 TEST_F(TransactionScope, EndingWithoutCommitRollsBack)

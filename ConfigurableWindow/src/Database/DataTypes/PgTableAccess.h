@@ -217,7 +217,8 @@ public:
     }
 
     // Deletes the row after asking the change callbacks (kind 2); any of them raising vetoes
-    // (DeletionAborted, after kind 4). The row's objects become removed only once the DELETE
+    // (DeletionAborted after kind 4, or the first DataBase::Failure one of them raised, as
+    // itself). The row's objects become removed only once the DELETE
     // has succeeded. Raises InvalidParameter on a new or removed object.
     void Remove();
 

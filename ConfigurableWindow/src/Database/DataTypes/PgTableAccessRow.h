@@ -683,24 +683,28 @@ void KYL_PG_ROW_T::Remove()
         // Kind 2 runs with the mutex taken once more without nesting: a callback that would
         // re-enter the class on this database raises, and so vetoes.
         bool vetoed = false;
+        // A database failure that vetoed: raised as itself, so that its words reach the user.
+        std::exception_ptr databaseFailure;
         {
             builder->mutex.Get(false);
             struct Release {
                 const MyMutex& mutex;
                 ~Release() { mutex.Release(); }
             } release{builder->mutex};
-            try {
-                classHandlers.TriggerCallbacks(&record, false);
-            } catch (const CallbackHandler::ExceptionGenerated&) {
-                vetoed = true;
-            }
-            for (CallbackHandler& handler : handlers) {
+            const auto ask = [&](CallbackHandler& handler) {
                 try {
-                    handler.TriggerCallbacks(&record, false);
+                    DataBase::TriggerKeepingFailure(handler, &record);
+                } catch (const DataBase::Failure&) {
+                    vetoed = true;
+                    if (databaseFailure == nullptr)
+                        databaseFailure = std::current_exception();
                 } catch (const CallbackHandler::ExceptionGenerated&) {
                     vetoed = true;
                 }
-            }
+            };
+            ask(classHandlers);
+            for (CallbackHandler& handler : handlers)
+                ask(handler);
         }
         auto notify = [&](uint32_t kind) {
             record.Kind = kind;
@@ -717,6 +721,8 @@ void KYL_PG_ROW_T::Remove()
         };
         if (vetoed) {
             notify(4);
+            if (databaseFailure != nullptr)
+                std::rethrow_exception(databaseFailure);
             throw DeletionAborted("Remove", MyString("%s::Remove : Deletion was aborted", st.className));
         }
         // The delete first: a refused or failed DELETE leaves the row and its objects as they were.

@@ -279,6 +279,9 @@ inline void RunRefusedRemovalKeepsTheTyping(entrytest::EntryWorld& world, const 
     EXPECT_NE(messages[0].find("l'operation n'a pas pu etre faite. Ce qui n'etait pas enregistre reste a enregistrer."),
               std::string::npos)
         << messages[0];
+    // The database's own words, not those of the code it crossed on its way to the box.
+    EXPECT_NE(messages[0].find("refused by the test"), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[0].find("CallbackHandler"), std::string::npos) << messages[0];
     // Still stored and listed; what was typed stays where it was typed (a later flush may
     // already have written it, as it writes any pending edit).
     EXPECT_NE(database.storedName(victim), "<gone>");
