@@ -1,6 +1,7 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -15,6 +16,7 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBanks.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBuilder.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
+#include "ConfigurableWindow/src/Database/RemovalNotices.h"
 #include "ConfigurableWindow/src/History/HistoryRecordingScope.h"
 #include "Utilities/MyException.h"
 
@@ -564,6 +566,9 @@ void ConfigurableWindowDataAccess::RemoveGivingUpLiveChanges(const DbId& record,
                 }
             });
     };
+    // A window hearing of its record's removal leaves it only once the removal went through:
+    // a rollback stores it again, and the typing given back needs the window still on it.
+    RemovalNotices::Hold notices;
     try {
         if (!IsNew(record) && !(record == DbId::INVALID_ID))
             for (const Kept& k : kept)
@@ -574,7 +579,72 @@ void ConfigurableWindowDataAccess::RemoveGivingUpLiveChanges(const DbId& record,
         giveBack();
         throw;
     }
+    notices.Done();
 }
+
+namespace RemovalNotices {
+
+namespace {
+
+struct Waiting {
+    const void* owner;
+    std::function<void()> act;
+};
+
+// Per thread: a deletion's notices come on the thread that deletes.
+thread_local int depth = 0;
+thread_local std::vector<Waiting> waiting;
+
+void RunNow(const std::function<void()>& act) noexcept
+{
+    PutBack("A removed record's notice could not be handled", act);
+}
+
+}  // namespace
+
+void Defer(const void* owner, std::function<void()> act)
+{
+    if (depth == 0)
+        RunNow(act);
+    else
+        waiting.push_back(Waiting{owner, std::move(act)});
+}
+
+void Forget(const void* owner) noexcept
+{
+    waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [owner](const Waiting& w) { return w.owner == owner; }),
+                  waiting.end());
+}
+
+Hold::Hold() noexcept : mark(waiting.size())
+{
+    ++depth;
+}
+
+Hold::~Hold()
+{
+    if (done)
+        return;
+    --depth;
+    if (mark < waiting.size())
+        waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(mark), waiting.end());
+}
+
+void Hold::Done() noexcept
+{
+    done = true;
+    if (--depth != 0)
+        return;
+    // An act may itself remove records (and hold again), or make an owner forget: each is
+    // taken off before it runs.
+    while (!waiting.empty()) {
+        std::function<void()> act = std::move(waiting.front().act);
+        waiting.erase(waiting.begin());
+        RunNow(act);
+    }
+}
+
+}  // namespace RemovalNotices
 
 namespace {
 

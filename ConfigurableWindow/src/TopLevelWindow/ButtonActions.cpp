@@ -127,15 +127,15 @@ void ButtonActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data, c
             own->Save(true);
         break;
     case KIND_REMOVE_AND_NEW:
-        if (hosted != nullptr) {
-            hosted->Remove();
-            hosted->ChangeEntry(DbId(DbId::NEW_ID), {});
-        }
-        break;
     case KIND_REMOVE_AND_CLOSE:
-        if (hosted != nullptr) {
-            hosted->Remove();
-            host->HandleId(wxID_REMOVE);
+        // A refused deletion is told as a save's failure; the window stays on its record,
+        // whose typing the deletion gave back.
+        if (hosted != nullptr &&
+            ::ConfigurableWindow::ConfigurableWindow::RunTellingFailures(data.parentWindow, [&] { hosted->Remove(); })) {
+            if (config.kind == KIND_REMOVE_AND_NEW)
+                hosted->ChangeEntry(DbId(DbId::NEW_ID), {});
+            else
+                host->HandleId(wxID_REMOVE);
         }
         break;
     case KIND_NEW:

@@ -18,6 +18,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
+#include "ConfigurableWindow/src/Database/RemovalNotices.h"
 #include "ConfigurableWindow/src/History/HistoryRecordingScope.h"
 #include "ConfigurableWindow/src/Lua/LuaDataAccessModule.h"
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
@@ -272,6 +273,7 @@ void ConfigurableWindowDataHandler::Release() noexcept
     }
     relationCallbackNumber = CallbackHandler::INVALID_CALLBACK_ID;
     headCallbackNumber = CallbackHandler::INVALID_CALLBACK_ID;
+    RemovalNotices::Forget(this);
     const MyArray<RelationId> relations = relationTypeAccessors.GetAllKeys();
     for (uint32_t i = 0; i < relations.GetSize(); ++i)
         delete relationTypeAccessors.Get(relations.GetElement(i));

@@ -10,6 +10,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/FieldBanks.h"
+#include "ConfigurableWindow/src/Database/RemovalNotices.h"
 #include "ConfigurableWindow/src/Element/ConfigurableString.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandler.h"
@@ -93,15 +94,20 @@ void ConfigurableWindowDataHandler::RecordHeadChanged(void* data, void* self)
     const auto& record = *static_cast<const ConfigurableWindowTableDataAccess::CallbackData_t*>(data);
     if (record.Kind != 3)
         return;
-    auto& handler = *static_cast<ConfigurableWindowDataHandler*>(self);
-    try {
-        const DbId shown = handler.MainAccessor().GetConfigurableWindowData();
-        // The row object of a deleted row stands on DbId::INVALID_ID from the deletion on.
-        if (shown == DbId::INVALID_ID || (shown.GetId() >= 0 && shown == record.Id))
-            handler.OnMainRecordDeleted();
-    } catch (const MyException&) {
-        LogNotificationFailure("The deletion of a record could not be checked", "exception logged");
-    }
+    auto* handler = static_cast<ConfigurableWindowDataHandler*>(self);
+    const DbId removed = record.Id;
+    // Inside a deletion the window waits for its end: a rolled-back one leaves it on the
+    // record, which is stored again.
+    RemovalNotices::Defer(handler, [handler, removed] {
+        try {
+            const DbId shown = handler->MainAccessor().GetConfigurableWindowData();
+            // The row object of a deleted row stands on DbId::INVALID_ID from the deletion on.
+            if (shown == DbId::INVALID_ID || (shown.GetId() >= 0 && shown == removed))
+                handler->OnMainRecordDeleted();
+        } catch (const MyException&) {
+            LogNotificationFailure("The deletion of a record could not be checked", "exception logged");
+        }
+    });
 }
 
 void ConfigurableWindowDataHandler::OnMainRecordDeleted() noexcept

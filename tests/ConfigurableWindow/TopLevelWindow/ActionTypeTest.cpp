@@ -32,6 +32,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/TargetWindowActions.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "Utilities/Translation.h"
+#include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/TopLevelWindow/TargetWindowTestSupport.h"
 #include "tests/Utilities/wxWidgets/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
@@ -798,6 +799,87 @@ TEST_F(ActionTypeTest, ButtonsWorkOnTheHostedRecord)
     guitest::ProcessPendingEvents();
     EXPECT_EQ(OpenTargetFrame(), nullptr);
     EXPECT_EQ(live(other), "0");
+}
+
+// The window's remove buttons when the database refuses the deletion: the save's failure box
+// once, the window still on its record with what was typed, the record stored, and the next
+// save stores the typing. Allowed, the deletion goes and the window moves on or closes.
+TEST_F(ActionTypeTest, RemoveButtonsKeepTheTypingWhenTheDeletionIsRefused)
+{
+    const auto live = [&](const DbId& record) {
+        return One("SELECT COUNT(*) FROM ConfigurableWindowTableData WHERE entry_id = " +
+                   std::to_string(record.GetId()) + " AND COALESCE(DbSyncLocallyDeleted, 0) = 0");
+    };
+    // Read from the file: a record access would show the window's pending typing.
+    const auto storedName = [&](const DbId& record) {
+        return One("SELECT TextEntries_0 FROM ConfigurableWindowTableDataText WHERE COALESCE(DbSyncLocallyDeleted, 0) "
+                   "= 0 AND SubTableId = 0 AND TableDataID_CEID = " + std::to_string(record.GetId()));
+    };
+    const struct {
+        uint32_t kind;
+        bool refused;
+    } cases[] = {{3, true}, {6, true}, {3, false}, {6, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.refused ? ", refused" : ", allowed"));
+        // A consultation linked as the window's relations ask, so that it can be saved.
+        const DbId record = StoreLinkedConsultation().consultation;
+        const std::string before = storedName(record);
+        TargetWindow target = Target(TargetWindow::FRAME_TYPE);
+        DbId result;
+        Show(target, record, result);
+        TargetWindow::Frame* frame = OpenTargetFrame();
+        ASSERT_NE(frame, nullptr);
+        CW::ConfigurableWindow* window = frame->GetConfigurableWindow();
+        Rename(*frame, "Tapee");
+        if (c.refused) {
+            Run("CREATE TEMP TRIGGER RefuseRemoval BEFORE DELETE ON ConfigurableWindowTableData BEGIN SELECT "
+                "RAISE(ABORT, 'refused by the test'); END");
+            Run("CREATE TEMP TRIGGER RefuseRemovalMark BEFORE UPDATE OF DbSyncLocallyDeleted ON "
+                "ConfigurableWindowTableData WHEN NEW.DbSyncLocallyDeleted = 1 BEGIN SELECT RAISE(ABORT, 'refused "
+                "by the test'); END");
+            std::vector<std::string> captions;
+            wxTEST_DIALOG(RunAction(Stored(ActionHandlerManager::ButtonHandlerId, ButtonData(c.kind, false)), frame,
+                                    window),
+                          dialoganswers::Drive<wxMessageDialog>([&](wxMessageDialog* box) {
+                              captions.push_back(box->GetTitle().ToStdString());
+                              return wxID_OK;
+                          }));
+            guitest::ProcessPendingEvents();
+            Run("DROP TRIGGER RefuseRemoval");
+            Run("DROP TRIGGER RefuseRemovalMark");
+            EXPECT_EQ(captions, std::vector<std::string>{"Enregistrement impossible"});
+            ASSERT_EQ(OpenTargetFrame(), frame) << "the window stays open";
+            EXPECT_EQ(live(record), "1");
+            EXPECT_EQ(storedName(record), before);
+            ConfigurableWindowDataAccess& shown = window->GetDataAccessor(RelationPath(), kConsultation);
+            EXPECT_EQ(shown.GetConfigurableWindowData(), record);
+            EXPECT_TRUE(shown.IsModified());
+            EXPECT_EQ(S(shown.GetTextEntries(kSub, Index(0))), "Tapee");
+            {
+                guitest::NoDialog none;
+                EXPECT_TRUE(window->Save(true));
+            }
+            EXPECT_EQ(storedName(record), "Tapee");
+            EXPECT_EQ(live(record), "1");
+            frame->HandleId(wxID_CANCEL);
+        } else {
+            {
+                guitest::NoDialog none;
+                RunAction(Stored(ActionHandlerManager::ButtonHandlerId, ButtonData(c.kind, false)), frame, window);
+            }
+            guitest::ProcessPendingEvents();
+            EXPECT_EQ(live(record), "0");
+            if (c.kind == 3) {
+                ASSERT_EQ(OpenTargetFrame(), frame);
+                EXPECT_EQ(Shown(*window->GetDataHandler(), kRoot, kConsultation), DbId::NEW_ID);
+                frame->HandleId(wxID_CANCEL);
+            } else {
+                EXPECT_EQ(OpenTargetFrame(), nullptr);
+            }
+        }
+        guitest::ProcessPendingEvents();
+        ASSERT_EQ(OpenTargetFrame(), nullptr);
+    }
 }
 
 // --- synchronise --------------------------------------------------------------------------------
