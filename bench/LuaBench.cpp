@@ -20,7 +20,9 @@
 //   "ratio" and "cpu_ratio" are the interpreter's over the bare state's; under callgrind each
 //   side is its own function (RunOnTheInterpreter, RunOnTheBareState), whose inclusive costs
 //   compare. The library seeds its string hashes afresh in every process, so the instructions of
-//   a round of table lookups vary a little from one process to the next: compare several.
+//   a round of table lookups vary a little from one process to the next: compare several;
+// - 1,000 os.execute("true") and 1,000 io.popen("echo x"):read("a") on an interpreter, beside a
+//   bare state (the C library's system and popen), in turns.
 #include <malloc.h>
 
 #include <cstdlib>
@@ -451,5 +453,27 @@ void FinalizersPastTheBoundBesideABareState(benchmark::State& state)
     ConfigurationManager::WriteLong("Lua", "MaxRunMilliseconds", 5000);
 }
 BENCHMARK(FinalizersPastTheBoundBesideABareState)->Unit(benchmark::kMillisecond);
+
+// 1,000 commands from a script on an interpreter (each under the command guard) beside the same
+// script on a bare state (the library's own, on the C library's system and popen), in turns.
+const char kExecuteScript[] = "for i = 1, 1000 do assert(os.execute('true')) end";
+const char kPopenScript[] =
+    "for i = 1, 1000 do local f = io.popen('echo x') assert(f:read('a') == 'x\\n') assert(f:close()) end";
+
+void CommandsBesideABareState(benchmark::State& state, const char* script)
+{
+    Setting::Get();
+    const std::string chunkName = InterpreterChunkName();
+    Lua lua(false);
+    lua_State* bare = luaL_newstate();
+    luaL_openlibs(bare);
+    const MyString text("%s", script);
+    inturns::RunInTurns(
+        state, [&] { return RunOnTheInterpreter(lua, text); },
+        [&] { return RunOnTheBareState(bare, script, chunkName); }, "a command failed");
+    lua_close(bare);
+}
+BENCHMARK_CAPTURE(CommandsBesideABareState, Execute, kExecuteScript)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(CommandsBesideABareState, Popen, kPopenScript)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +13,9 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string>
+
+#include "Utilities/Platform/GuardRequest.h"
 
 extern char** environ;
 
@@ -21,14 +25,18 @@ namespace {
 
 thread_local bool t_join = false;
 
-// Lock-free tables, read by the end from any thread or a signal's handler. A guard's id is
-// negative while a waiter owns it (WaitGuardedShell reaps it), positive once it stays for what
-// its command left (anyone reaps it). More at once than a table holds are not waited for at the
-// end; their guards still end them.
+// Lock-free tables, read by the end from any thread or a signal's handler. More waited starts
+// at once than the table holds are not waited for at the end.
 const int kSlots = 256;
-std::atomic<pid_t> g_guards[kSlots];
 std::atomic<pid_t> g_children[kSlots];
 std::atomic<int> g_childCount{0};
+
+// The guard of this process's commands (its keeper, this process's child): its id (0 when none
+// runs) and its request socket. Started, sent to and found lost under the lock; the end reads
+// the id.
+std::mutex& g_guardLock = *new std::mutex;
+std::atomic<pid_t> g_guard{0};
+int g_requests = -1;
 
 // The program's end for the guards: they hold the reading end; the writing end closed (the end,
 // or this process gone) is their signal. Above the descriptors a start moves to fixed numbers.
@@ -78,29 +86,6 @@ int EndForGuards()
     return g_endRead.load();
 }
 
-// Guards whose commands ended but left processes: reaped once they are gone.
-void ReapStayingGuards() noexcept
-{
-    for (std::atomic<pid_t>& slot : g_guards) {
-        const pid_t pid = slot.load();
-        if (pid <= 0)
-            continue;
-        int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid || (done < 0 && errno == ECHILD)) {
-            pid_t found = pid;
-            slot.compare_exchange_strong(found, 0);
-        }
-    }
-}
-
-void WaitFor(pid_t pid) noexcept
-{
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
 int64_t Milliseconds() noexcept
 {
     struct timespec now = {};
@@ -114,29 +99,14 @@ void Pause() noexcept
     nanosleep(&pause, nullptr);
 }
 
-// Whether the waited start `pid` still runs (a zombie does not): its owner reaps it.
-bool Runs(pid_t pid) noexcept
+// Whether the child `pid` ended (or was reaped already). Reaps nothing.
+bool Exited(pid_t pid) noexcept
 {
     siginfo_t info;
     std::memset(&info, 0, sizeof info);
     if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
-        return false;
-    return info.si_pid == 0;
-}
-
-bool GuardRuns(std::atomic<pid_t>& slot) noexcept
-{
-    const pid_t stored = slot.load();
-    const pid_t pid = stored < 0 ? -stored : stored;
-    if (pid == 0)
-        return false;
-    int status = 0;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == 0)
-        return true;
-    pid_t found = stored;
-    slot.compare_exchange_strong(found, 0);
-    return false;
+        return errno == ECHILD;
+    return info.si_pid == pid;
 }
 
 // SIGINT and SIGQUIT ignored while a system-like command runs, as the C library's system
@@ -177,63 +147,196 @@ public:
     IgnoredInterrupts& operator=(const IgnoredInterrupts&) = delete;
 };
 
-GuardedShell Start(const std::string& guard, const char* command, int input, int output, const sigset_t* atDefault)
+// The guard, started unless one runs; false with errno set when it cannot be. Lock held.
+bool StartGuard(const std::string& guard)
 {
-    GuardedShell shell;
+    if (g_guard.load() > 0)
+        return true;
     const int end = EndForGuards();
     if (end < 0)
-        return shell;
-    ReapStayingGuards();
-    int report[2] = {-1, -1};
-    if (pipe2(report, O_CLOEXEC) != 0)
-        return shell;
-    report[1] = Above(report[1]);
+        return false;
+    int pair[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return false;
+    const int ours = Above(pair[0]);
+    const int theirs = Above(pair[1]);
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_t actions;
     int error = posix_spawnattr_init(&attributes);
     if (error == 0 && (error = posix_spawn_file_actions_init(&actions)) != 0)
         posix_spawnattr_destroy(&attributes);
-    if (error != 0) {
-        close(report[0]);
-        close(report[1]);
-        errno = error;
-        return shell;
-    }
-    if (atDefault != nullptr) {
-        posix_spawnattr_setsigdefault(&attributes, atDefault);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    }
-    // The streams first: the held descriptors lie above the numbers they go to.
-    if (input >= 0)
-        error = posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    if (error == 0 && output >= 0)
-        error = posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    if (error == 0)
-        error = posix_spawn_file_actions_adddup2(&actions, end, 3);
-    if (error == 0 && report[1] >= 0)
-        error = posix_spawn_file_actions_adddup2(&actions, report[1], 4);
-    if (error == 0)
-        error = posix_spawn_file_actions_addclosefrom_np(&actions, 5);
-    const std::string grace = std::to_string(kChildGraceMilliseconds);
-    pid_t pid = -1;
-    if (error == 0 && report[1] < 0)
-        error = EMFILE;
     if (error == 0) {
-        char* arguments[] = {const_cast<char*>(guard.c_str()), const_cast<char*>(grace.c_str()),
-                             const_cast<char*>(command), nullptr};
-        error = posix_spawn(&pid, guard.c_str(), &actions, &attributes, arguments, environ);
+        // The guard sets its own signals; it starts with none blocked and all at their defaults.
+        sigset_t none;
+        sigset_t all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        if (ours < 0 || theirs < 0)
+            error = EMFILE;
+        if (error == 0)
+            error = posix_spawn_file_actions_adddup2(&actions, end, 3);
+        if (error == 0)
+            error = posix_spawn_file_actions_adddup2(&actions, theirs, 4);
+        if (error == 0)
+            error = posix_spawn_file_actions_addclosefrom_np(&actions, 5);
+        const std::string grace = std::to_string(kChildGraceMilliseconds);
+        pid_t pid = -1;
+        if (error == 0) {
+            char* arguments[] = {const_cast<char*>(guard.c_str()), const_cast<char*>(grace.c_str()), nullptr};
+            error = posix_spawn(&pid, guard.c_str(), &actions, &attributes, arguments, environ);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        if (error == 0)
+            g_guard.store(pid);
     }
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (report[1] >= 0)
-        close(report[1]);
+    if (theirs >= 0)
+        close(theirs);
     if (error != 0) {
+        if (ours >= 0)
+            close(ours);
+        errno = error;
+        return false;
+    }
+    g_requests = ours;
+    return true;
+}
+
+// The guard `pid` went (its socket or a report closed): reaped once its keeper ended what it
+// left. The next command starts a new one. Lock held.
+void GuardLost(pid_t pid)
+{
+    if (pid <= 0 || g_guard.load() != pid)
+        return;
+    if (g_requests >= 0)
+        close(g_requests);
+    g_requests = -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    g_guard.store(0);
+}
+
+bool Valid(int fd) noexcept { return fcntl(fd, F_GETFD) != -1; }
+
+bool SendAll(int to, const char* text, size_t length) noexcept
+{
+    while (length > 0) {
+        const ssize_t sent = send(to, text, length, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        text += sent;
+        length -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+// One request on the guard's socket; false when the guard is gone. Lock held.
+bool Send(const GuardRequest& request, const int* fds, int count, const std::string& text)
+{
+    union {
+        char buffer[CMSG_SPACE(sizeof(int) * kMostPassed)];
+        struct cmsghdr align;
+    } control;
+    std::memset(&control, 0, sizeof control);
+    struct iovec part = {const_cast<GuardRequest*>(&request), sizeof request};
+    struct msghdr message = {};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control.buffer;
+    message.msg_controllen = CMSG_SPACE(sizeof(int) * static_cast<size_t>(count));
+    struct cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int) * static_cast<size_t>(count));
+    std::memcpy(CMSG_DATA(header), fds, sizeof(int) * static_cast<size_t>(count));
+    ssize_t sent;
+    while ((sent = sendmsg(g_requests, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    if (sent < 0)
+        return false;
+    return SendAll(g_requests, reinterpret_cast<const char*>(&request) + sent, sizeof request - static_cast<size_t>(sent)) &&
+           SendAll(g_requests, text.data(), text.size());
+}
+
+GuardedShell Start(const std::string& guard, const char* command, int input, int output, const sigset_t* atDefault)
+{
+    GuardedShell shell;
+    if (g_ended.load()) {
+        errno = ECANCELED;
+        return shell;
+    }
+    GuardRequest request;
+    for (int signal = 1; signal < NSIG && signal <= 64; ++signal) {
+        struct sigaction action = {};
+        if (sigaction(signal, nullptr, &action) == 0 && (action.sa_flags & SA_SIGINFO) == 0 &&
+            action.sa_handler == SIG_IGN && (atDefault == nullptr || !sigismember(atDefault, signal)))
+            request.ignored |= uint64_t(1) << (signal - 1);
+    }
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    for (int signal = 1; signal < NSIG && signal <= 64; ++signal)
+        if (sigismember(&mask, signal) == 1)
+            request.blocked |= uint64_t(1) << (signal - 1);
+    std::string text(command);
+    text.push_back('\0');
+    for (char** variable = environ; variable != nullptr && *variable != nullptr; ++variable) {
+        text.append(*variable);
+        text.push_back('\0');
+        ++request.variables;
+    }
+    request.textBytes = static_cast<uint32_t>(text.size());
+
+    int report[2] = {-1, -1};
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return shell;
+    const int folder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int fds[kMostPassed] = {report[1]};
+    int count = 1;
+    const int streams[3] = {input >= 0 ? input : STDIN_FILENO, output >= 0 ? output : STDOUT_FILENO, STDERR_FILENO};
+    const uint32_t bits[3] = {kPassedInput, kPassedOutput, kPassedError};
+    for (int stream = 0; stream < 3; ++stream) {
+        if (Valid(streams[stream])) {
+            fds[count++] = streams[stream];
+            request.passed |= bits[stream];
+        }
+    }
+    if (folder >= 0) {
+        fds[count++] = folder;
+        request.passed |= kPassedFolder;
+    }
+    pid_t guardPid = -1;
+    int error = 0;
+    {
+        const std::lock_guard<std::mutex> held(g_guardLock);
+        // A guard found gone is replaced once.
+        for (int attempt = 0; attempt < 2 && guardPid < 0; ++attempt) {
+            if (!StartGuard(guard)) {
+                error = errno;
+                break;
+            }
+            if (Send(request, fds, count, text))
+                guardPid = g_guard.load();
+            else
+                GuardLost(g_guard.load());
+        }
+        if (guardPid < 0 && error == 0)
+            error = ECHILD;
+    }
+    close(report[1]);
+    if (folder >= 0)
+        close(folder);
+    if (guardPid < 0) {
         close(report[0]);
         errno = error;
         return shell;
     }
-    Replace(g_guards, 0, -pid);
-    shell.guard = pid;
+    shell.guard = guardPid;
     shell.report = report[0];
     return shell;
 }
@@ -268,13 +371,15 @@ GuardedShell StartGuardedShell(const std::string& guard, const char* command, in
     return Start(guard, command, input, output, nullptr);
 }
 
-int WaitGuardedShell(GuardedShell& shell)
+int WaitGuardedShell(GuardedShell& shell, bool* lost)
 {
+    if (lost != nullptr)
+        *lost = false;
     if (shell.guard <= 0) {
         errno = ECHILD;
         return -1;
     }
-    unsigned char message[2 * sizeof(int) + 1];
+    unsigned char message[2 * sizeof(int)];
     size_t got = 0;
     while (got < sizeof message) {
         const ssize_t count = read(shell.report, message + got, sizeof message - got);
@@ -288,9 +393,14 @@ int WaitGuardedShell(GuardedShell& shell)
     const pid_t guard = shell.guard;
     shell = GuardedShell();
     if (got < sizeof message) {
-        // The guard went without a report (killed): it is reaped now.
-        WaitFor(guard);
-        Replace(g_guards, -guard, 0);
+        // Only the guard holds the report's writing end: it went before the shell's end, and its
+        // keeper ends what it left.
+        {
+            const std::lock_guard<std::mutex> held(g_guardLock);
+            GuardLost(guard);
+        }
+        if (lost != nullptr)
+            *lost = true;
         errno = ECHILD;
         return -1;
     }
@@ -298,56 +408,52 @@ int WaitGuardedShell(GuardedShell& shell)
     int error = 0;
     std::memcpy(&status, message, sizeof status);
     std::memcpy(&error, message + sizeof status, sizeof error);
-    if (message[2 * sizeof(int)] != 0) {
-        WaitFor(guard);
-        Replace(g_guards, -guard, 0);
-    } else {
-        // It stays for what the command left: reaped at a later start or at the end.
-        Replace(g_guards, -guard, guard);
-    }
     if (status == -1)
         errno = error;
     return status;
 }
 
-int RunGuardedShell(const std::string& guard, const char* command)
+int RunGuardedShell(const std::string& guard, const char* command, bool* lost)
 {
+    if (lost != nullptr)
+        *lost = false;
     sigset_t atDefault;
     const IgnoredInterrupts ignored(atDefault);
     GuardedShell shell = Start(guard, command, -1, -1, &atDefault);
     if (shell.guard < 0)
         return -1;
-    return WaitGuardedShell(shell);
+    return WaitGuardedShell(shell, lost);
 }
 
 void EndChildGroup(int graceMilliseconds) noexcept
 {
     g_ended.store(true);
+    const pid_t guard = g_guard.load();
     const int write = g_endWrite.exchange(-1);
     if (write >= 0)
         close(write);
-    const int64_t started = Milliseconds();
+    const int64_t begun = Milliseconds();
     if (g_childCount.load() > 0)
         for (std::atomic<pid_t>& slot : g_children)
             if (const pid_t pid = slot.load(); pid > 0)
                 kill(pid, SIGTERM);
-    const auto anyRuns = [](std::atomic<pid_t>* slots, bool guards) {
+    const auto childrenRun = [] {
         bool runs = false;
-        for (int i = 0; i < kSlots; ++i) {
-            const pid_t pid = slots[i].load();
-            if (pid != 0)
-                runs = (guards ? GuardRuns(slots[i]) : Runs(pid)) || runs;
-        }
+        if (g_childCount.load() > 0)
+            for (std::atomic<pid_t>& slot : g_children)
+                if (const pid_t pid = slot.load(); pid > 0)
+                    runs = !Exited(pid) || runs;
         return runs;
     };
-    while (Milliseconds() - started < graceMilliseconds && (anyRuns(g_children, false) || anyRuns(g_guards, true)))
+    const auto guardRuns = [guard] { return guard > 0 && !Exited(guard); };
+    while (Milliseconds() - begun < graceMilliseconds && (childrenRun() || guardRuns()))
         Pause();
     if (g_childCount.load() > 0)
         for (std::atomic<pid_t>& slot : g_children)
-            if (const pid_t pid = slot.load(); pid > 0 && Runs(pid))
+            if (const pid_t pid = slot.load(); pid > 0 && !Exited(pid))
                 kill(pid, SIGKILL);
-    // The guards send SIGKILL after the same grace: given a second more.
-    while (Milliseconds() - started < graceMilliseconds + 1000 && anyRuns(g_guards, true))
+    // The guard sends SIGKILL after the same grace: given a second more.
+    while (Milliseconds() - begun < graceMilliseconds + 1000 && guardRuns())
         Pause();
 }
 

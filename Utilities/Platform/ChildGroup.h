@@ -5,14 +5,17 @@
 #include <string>
 
 // The processes a script starts, ended with the program however it ends (its normal end, the
-// user's Quitter, a second termination signal, the display lost).
-// - A script's command (os.execute, io.popen) runs under a guard, a small program of ours
-//   (KylCommandGuard, beside the program) that is its shell's parent and its descendants' reaper:
-//   whatever they become (background jobs, sessions of their own, double forks), the guard finds
-//   and ends them when the program ends them here or when the program is gone, and it ends by
-//   itself once none is left. Nothing of the program's memory stays in it. The command stays in
-//   the program's process group: started from a terminal, it reads the terminal and gets its
-//   Ctrl+C as under the C library's system and popen.
+// user's Quitter, a termination signal, the display lost).
+// - A script's commands (os.execute, io.popen) run under the command guard, a small program of
+//   ours (KylCommandGuard, beside the program), one per program, started at the first command:
+//   it is each command's shell's parent and its descendants' reaper, so that whatever they become
+//   (background jobs, sessions of their own, double forks), the guard reaps them and ends them
+//   when the program ends them here or when the program is gone. Nothing of the program's memory
+//   stays in it. The commands stay in the program's process group: started from a terminal, they
+//   read the terminal and get its Ctrl+C as under the C library's system and popen.
+// - A guard killed leaves what it started to its keeper, the process of the guard's program this
+//   process started, which ends it; the commands then answer that they were lost, and the next
+//   command starts a new guard.
 // - The processes Platform's starts run and wait for (RunProcess, ChildProcess, a connected
 //   process) while the thread that starts them joins the group are sent SIGTERM, then SIGKILL
 //   after the grace. A detached start (StartProcess: a viewer, a document opened) is the
@@ -31,34 +34,37 @@ bool InChildGroup() noexcept;
 void AddToChildGroup(pid_t pid) noexcept;
 void RemoveFromChildGroup(pid_t pid) noexcept;
 
-// A command under its guard: the guard's id and the descriptor its report comes on.
+// A command under the guard: the guard's id and the descriptor its report comes on.
 struct GuardedShell {
     pid_t guard = -1;
     int report = -1;
 };
 
-// "/bin/sh -c command" under the guard program `guard` (a full path), as the C library's popen
-// starts it: this process's environment, folder, signal mask, and dispositions (ignored ones
-// stay ignored; handled ones are at their defaults), and no descriptor of this process but the
-// three streams (not even those of other commands: a background job keeps no pipe of another
-// command open). `input` or `output` (not both), when not negative, becomes its standard input
-// or output (the descriptor given stays open here). Answers a guard of -1, errno set, when it
-// cannot be started. Started once the group was ended, its guard ends it at once.
+// "/bin/sh -c command" under the guard program `guard` (a full path; started at the first
+// command and again after a guard was lost), as the C library's popen starts it: this process's
+// environment, folder, this thread's signal mask, and dispositions (ignored ones stay ignored;
+// handled ones are at their defaults), and no descriptor of this process but the three streams
+// (not even those of other commands: a background job keeps no pipe of another command open).
+// `input` or `output` (not both), when not negative, becomes its standard input or output (the
+// descriptor given stays open here). Answers a guard of -1, errno set, when it cannot be
+// started: the guard's own start's error, or ECANCELED once the group was ended.
 GuardedShell StartGuardedShell(const std::string& guard, const char* command, int input, int output);
 
 // Waits for the shell's end: its wait status, as pclose answers it; -1 with errno set when it
-// is unknown. The guard is reaped here, or later once the processes the command left are gone.
-int WaitGuardedShell(GuardedShell& shell);
+// is unknown. When the guard was lost before it reported (what it left is ended by its keeper),
+// `lost` (when given) is set, and the answer is -1 with ECHILD.
+int WaitGuardedShell(GuardedShell& shell, bool* lost = nullptr);
 
 // The command as the C library's system runs it, under `guard`: SIGINT and SIGQUIT ignored by
 // this process while it waits and at their defaults in the shell unless this process ignored
-// them. Answers its wait status, or -1 with errno set.
-int RunGuardedShell(const std::string& guard, const char* command);
+// them. Answers its wait status, or -1 with errno set (and `lost` as WaitGuardedShell sets it).
+int RunGuardedShell(const std::string& guard, const char* command, bool* lost = nullptr);
 
-// Ends every process of the group: the guards are told (they end their commands' processes,
+// Ends every process of the group: the guard is told (it ends the commands' processes,
 // SIGTERM, the grace, SIGKILL), the waited starts are sent SIGTERM then SIGKILL after
-// `graceMilliseconds`; returns once all are gone or about a second past the grace. A command
-// started later is ended at once by its guard. Async-signal-safe: no lock, no allocation.
+// `graceMilliseconds`; returns once all are gone or about a second
+// past the grace. A command is refused from then on. Async-signal-safe: no lock, no allocation;
+// its cost follows the processes the scripts started.
 void EndChildGroup(int graceMilliseconds = kChildGraceMilliseconds) noexcept;
 
 }  // namespace Platform

@@ -48,6 +48,7 @@
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/EventGuard.h"
 #include "Utilities/MyException.h"
+#include "Utilities/Platform/ChildGroup.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/DayFirstDatePicker.h"
 #include "Utilities/wxWidgets/Widgets/LateLibrary.h"
@@ -419,6 +420,7 @@ void ApplicationObject::EndWithoutTheDisplay(const char* display)
                               "it (status 1), nobody asked",
                               display));
     m_exitStatus = 1;
+    Platform::EndChildGroup();
     // Nothing may go to a box any more; the target found is left as it is (its end could draw).
     wxLog::SetActiveTarget(new wxLogStderr(nullptr, wxConvUTF8));
     if (PostgresqlDataBase::IsConfirmationEnabled())
@@ -452,6 +454,9 @@ void ApplicationObject::Exit(int status)
         return;
     m_exiting = true;
     m_exitStatus = status;
+    // The scripts' commands end first: a pipe a script holds open, or a command the GUI thread
+    // waits for, holds no step of the exit. A command asked for from here on is refused.
+    Platform::EndChildGroup();
     // Nobody may be asked any more: what the path logs goes to the standard error stream (in
     // UTF-8, whatever the locale), never into a box that would hold a terminated program open.
     wxLog* const userLog = wxLog::SetActiveTarget(new wxLogStderr(nullptr, wxConvUTF8));

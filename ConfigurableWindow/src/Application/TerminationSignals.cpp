@@ -73,12 +73,17 @@ gboolean OnSignal(gpointer data)
         logged.wait_until(started + std::chrono::seconds(1));
         std::_Exit(1);
     }
-    if (!Platform::TerminationRequested()) {
+    const bool first = !Platform::TerminationRequested();
+    if (first) {
         g_signalled.store(true);
         Platform::RequestTermination();
         AskOnGuiThread();
     }
     LogAside(MyException::INFO, "Application : signal " + std::to_string(signal) + ", the program ends");
+    // The scripts' commands end now: the GUI thread may be waiting for one, and the exit must
+    // not wait for a pipe a script holds.
+    if (first)
+        Platform::EndChildGroup();
     return G_SOURCE_CONTINUE;
 }
 

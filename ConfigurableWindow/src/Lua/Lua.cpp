@@ -568,13 +568,20 @@ bool Lua::StopsNow(StateInfo& info)
     return stop;
 }
 
-// The stop a Yes gives: from here every further instruction of the run ends it again.
+// The stop a Yes gives: from here every further instruction of the run ends it again. A stop
+// for the program's end names it and the time the run had, which may be short of the bound.
 void Lua::StopAsOnYes(StateInfo& info)
 {
-    const std::string bound =
-        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(info.timeBound).count()) + " ms";
-    info.stopReason = info.closing ? "finalizer stopped at the close after running longer than " + bound
-                                   : "script stopped by the user after running longer than " + bound;
+    const auto milliseconds = [](StateInfo::Clock::duration span) {
+        return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(span).count()) + " ms";
+    };
+    const char* what = info.closing ? "finalizer stopped at the close" : "script stopped";
+    if (Platform::TerminationRequested())
+        info.stopReason = std::string(what) + " as the program ends, after running " +
+                          milliseconds(info.Now() - info.stretchStart);
+    else
+        info.stopReason = std::string(what) + (info.closing ? "" : " by the user") + " after running longer than " +
+                          milliseconds(info.timeBound);
 }
 
 // Raised as a memory error (a growth the allocator refuses while raisingEnd holds): the

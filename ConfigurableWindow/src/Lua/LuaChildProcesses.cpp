@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <wx/string.h>
@@ -18,39 +19,57 @@ namespace LuaChildProcesses {
 
 namespace {
 
-// The guard's path, looked up once: empty when it is missing (said once to the log; the start
-// says it too). A command then cannot start: ENOENT.
+// The guard's path, looked up once: empty when it cannot be run (said once to the log; each
+// command then answers why: the error of its file's access, ENOEXEC when it is another build's).
 const std::string& Guard()
 {
+    static int why = 0;
     static const std::string path = [] {
         wxString error;
         std::string found = LateLibrary::HelperProgram(kGuardProgram, error);
-        if (found.empty())
+        if (found.empty()) {
+            const std::string expected = LateLibrary::Folder() + "/" + kGuardProgram;
+            why = access(expected.c_str(), X_OK) != 0 ? errno : ENOEXEC;
             MyException::Log("Lua", MyException::ERROR,
-                             MyString("Lua : no command of a script can run: %s", error.utf8_string().c_str()));
+                             MyString("Lua : no command of a script can run: %s (%s)", error.utf8_string().c_str(),
+                                      std::strerror(why)));
+        }
         return found;
     }();
     if (path.empty())
-        errno = ENOENT;
+        errno = why;
     return path;
 }
 
-int Run(const char* command)
+// The answer of a command whose guard was lost before the command ended: what the command left
+// was ended, and the result is a failure's (nil, message, error number).
+int LostResult(lua_State* state)
 {
+    lua_pushnil(state);
+    lua_pushstring(state, "command lost: its guard ended before it (what it started was ended)");
+    lua_pushinteger(state, ECHILD);
+    return 3;
+}
+
+int Run(const char* command, bool& lost)
+{
+    lost = false;
     const std::string& guard = Guard();
-    return guard.empty() ? -1 : Platform::RunGuardedShell(guard, command);
+    return guard.empty() ? -1 : Platform::RunGuardedShell(guard, command, &lost);
 }
 
 // os.execute([command])
 int Execute(lua_State* state)
 {
     const char* command = luaL_optstring(state, 1, nullptr);
+    bool lost = false;
     if (command == nullptr) {
         // Whether a shell is there: system(NULL)'s test.
-        lua_pushboolean(state, Run("exit 0") == 0);
+        lua_pushboolean(state, Run("exit 0", lost) == 0);
         return 1;
     }
-    return luaL_execresult(state, Run(command));
+    const int status = Run(command, lost);
+    return lost ? LostResult(state) : luaL_execresult(state, status);
 }
 
 // A popen handle: the io library's stream first, as the library's own handles have it.
@@ -66,7 +85,10 @@ int ClosePiped(lua_State* state)
     piped->stream.f = nullptr;
     const int flushed = std::fclose(file);
     const int flushError = errno;
-    int status = Platform::WaitGuardedShell(piped->shell);
+    bool lost = false;
+    int status = Platform::WaitGuardedShell(piped->shell, &lost);
+    if (lost)
+        return LostResult(state);
     // As pclose: the command's status unless it is 0, then the flush's failure.
     if (status == 0 && flushed != 0) {
         status = -1;

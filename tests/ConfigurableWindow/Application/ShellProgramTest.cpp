@@ -929,6 +929,49 @@ TEST_F(ShellProgram, EveryEndEndsWhatTheScriptsStarted)
     }
 }
 
+// No end waits for a script's command: with a pipe a script holds open, or while the GUI
+// thread waits in os.execute for a long command, SIGTERM ends the program within seconds (a
+// command's own length is far longer), and nothing of the command is left 2 s later.
+TEST_F(ShellProgram, NoEndWaitsForAScriptsCommand)
+{
+    struct Case {
+        const char* what;
+        const char* command;
+        const char* sleep;
+        bool mainWindowFirst;
+    };
+    const Case cases[] = {
+        {"a pipe held open", "held = io.popen('sleep 307.25')\n", "307.25", true},
+        {"os.execute under way on the GUI thread", "os.execute('sleep 90.5')\n", "90.5", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(ApplicationFolder(), ignored);
+        const std::filesystem::path ran = Home() / "ran";
+        std::filesystem::remove(ran, ignored);
+        Install();
+        StoreCalendarScript("io.open('" + ran.string() + "', 'w'):close()\n" + c.command);
+        const pid_t child = StartProgram();
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(AwaitFile(ran, std::chrono::seconds(60))) << "the script did not run\n"
+                                                              << LogText(ApplicationFolder());
+        int status = 0;
+        if (c.mainWindowFirst) {
+            ASSERT_TRUE(AwaitShown(child, &IsMainWindow, status)) << "no main window; wait status " << status;
+        }
+        ASSERT_TRUE(AwaitCondition([&] { return !scriptprocesses::WithArgument(c.sleep).empty(); },
+                                   std::chrono::seconds(10)));
+        const auto signalled = std::chrono::steady_clock::now();
+        kill(child, SIGTERM);
+        ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(60))) << "the program did not end";
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(12)) << LogText(ApplicationFolder());
+        EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        for (const std::string& left : scriptprocesses::LeftAfter({c.sleep}, std::chrono::seconds(2)))
+            ADD_FAILURE() << "a process with " << left << " was left";
+    }
+}
+
 // Started from a terminal, the program's scripts' commands read the terminal and take its
 // Ctrl+C as under stock Lua: `read` answers what was typed, the interrupted sleep answers
 // nil, "signal", 2 at once, and the program goes on to its main window.

@@ -13,10 +13,14 @@
 #include <gtest/gtest.h>
 
 #include "ConfigurableWindow/src/Lua/Lua.h"
+#include "ConfigurableWindow/src/Lua/LuaChildProcesses.h"
+#include "Utilities/Platform/ChildGroup.h"
 #include "Utilities/Platform/ProcessTree.h"
+#include "Utilities/wxWidgets/Widgets/LateLibrary.h"
 #include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
 #include "tests/ConfigurableWindow/Lua/LuaBoundSetting.h"
 #include "tests/ConfigurableWindow/Lua/LuaChunkAnswer.h"
+#include "tests/ConfigurableWindow/Lua/ScriptProcesses.h"
 #include "tests/ConfigurableWindow/Lua/TerminalSession.h"
 
 
@@ -172,9 +176,9 @@ TEST_F(ChildProcesses, NoProcessOfTheScriptHoldsTheProgramsMemory)
         for (const pid_t pid : started)
             sleeps += CommandLine(pid).rfind("sleep ", 0) == 0 ? 1 : 0;
     }
-    // Each sleep and its guard.
+    // Each sleep, and the guard of the commands.
     EXPECT_EQ(sleeps, 2u);
-    EXPECT_GE(started.size(), 4u);
+    EXPECT_GE(started.size(), 3u);
     for (const pid_t pid : started) {
         SCOPED_TRACE(CommandLine(pid));
         // A few MB; an instrumented build's guard holds its checker's tables (under 3 MB).
@@ -190,7 +194,7 @@ TEST_F(ChildProcesses, NoProcessOfTheScriptHoldsTheProgramsMemory)
 }
 
 // Runs the script of kRunnerScript on Lua::RunScript in a re-run of this program, for the
-// pseudo-terminal's cases: skipped otherwise.
+// pseudo-terminal's cases, then ends the commands as the program's end does: skipped otherwise.
 TEST_F(ChildProcesses, ScriptRunner)
 {
     const char* script = std::getenv(kRunnerScript);
@@ -199,6 +203,8 @@ TEST_F(ChildProcesses, ScriptRunner)
     {
         Lua lua(false);
         lua.RunScript(MyString("%s", script));
+        // As the program's exit: the commands end before the states close.
+        Platform::EndChildGroup();
     }
     std::fflush(stdout);
     std::_Exit(0);
@@ -249,6 +255,146 @@ TEST_F(ChildProcesses, CommandsReadTheTerminalAndTakeItsInterruptAsStockLuas)
         EXPECT_NE(stock.find(c.wanted), std::string::npos) << stock;
         EXPECT_NE(ours.find(c.wanted), std::string::npos) << ours;
         EXPECT_NE(ours.find("after"), std::string::npos) << ours;
+    }
+}
+
+// The parent of `pid` (its /proc stat), -1 when it is gone.
+pid_t ParentOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t name = text.rfind(')');
+    if (name == std::string::npos)
+        return -1;
+    char state = 0;
+    int parent = -1;
+    return std::sscanf(text.c_str() + name + 1, " %c %d", &state, &parent) == 2 ? parent : -1;
+}
+
+// The guard of a command killed (SIGKILL) while the command runs: os.execute and a pipe's close
+// answer that the command was lost, at once, and nothing the command started is left 2 s after
+// the program's end, whether the script closed the pipe or held it to the end. The guard's
+// keeper killed instead ends the command at once.
+TEST_F(ChildProcesses, ACommandWhoseGuardIsKilledIsLostAndEndedWithTheProgram)
+{
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* sleep;    // the length of the command's sleep, which finds it
+        bool keeper;          // the guard's keeper killed, not the guard
+        const char* answer;   // what the script prints once the guard is gone; null: nothing
+    };
+    const Case cases[] = {
+        {"os.execute", "print('ready') print(os.execute('sleep 31.25; echo x')) print('after')", "31.25", false,
+         "nil\tcommand lost"},
+        {"a pipe closed", "f = io.popen('sleep 32.5; echo x') print('ready') io.read() print(f:close()) print('after')",
+         "32.5", false, "nil\tcommand lost"},
+        {"a pipe held to the end", "f = io.popen('sleep 33.75; echo x') print('ready') io.read() print('after')",
+         "33.75", false, nullptr},
+        {"os.execute, the keeper killed", "print('ready') print(os.execute('sleep 34.25; echo x')) print('after')",
+         "34.25", true, "nil\tsignal\t15"},
+    };
+    char program[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", program, sizeof program - 1), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TerminalSession session({program, "--gtest_filter=ChildProcesses.ScriptRunner"},
+                                {std::string(kRunnerScript) + "=" + c.script});
+        ASSERT_TRUE(session.Started());
+        ASSERT_TRUE(session.ReadUntil("ready\r\n", seconds(20))) << session.Output();
+        // The sleep's shell's parent is the guard.
+        std::vector<pid_t> sleeps;
+        for (const auto deadline = steady_clock::now() + seconds(10);
+             (sleeps = scriptprocesses::WithArgument(c.sleep)).empty() && steady_clock::now() < deadline;)
+            std::this_thread::sleep_for(milliseconds(20));
+        ASSERT_EQ(sleeps.size(), 1u);
+        const pid_t guard = ParentOf(ParentOf(sleeps.front()));
+        ASSERT_GT(guard, 1);
+        ASSERT_NE(CommandLine(guard).find(LuaChildProcesses::kGuardProgram), std::string::npos) << CommandLine(guard);
+        const pid_t killedOne = c.keeper ? ParentOf(guard) : guard;
+        ASSERT_NE(CommandLine(killedOne).find(LuaChildProcesses::kGuardProgram), std::string::npos)
+            << CommandLine(killedOne);
+        const auto killed = steady_clock::now();
+        ASSERT_EQ(kill(killedOne, SIGKILL), 0);
+        EXPECT_TRUE(session.Type("\n"));
+        EXPECT_TRUE(session.ReadUntil("after\r\n", seconds(10))) << session.Output();
+        EXPECT_LT(steady_clock::now() - killed, seconds(5));
+        if (c.answer != nullptr) {
+            EXPECT_NE(session.Output().find(c.answer), std::string::npos) << session.Output();
+        }
+        for (const std::string& left : scriptprocesses::LeftAfter({c.sleep}, seconds(2)))
+            ADD_FAILURE() << "a process with " << left << " was left";
+    }
+}
+
+// 300 jobs left in the background at once: once they ended, no process the scripts started is
+// left unreaped (none waits as a zombie), and only the guard and its keeper stay.
+TEST_F(ChildProcesses, ManyJobsAtOnceLeaveNothingUnreaped)
+{
+    Lua lua(false);
+    lua.RunScript(MyString("for i = 1, 300 do os.execute('sleep 1.125 >/dev/null 2>&1 &') end"));
+    EXPECT_TRUE(scriptprocesses::LeftAfter({"1.125"}, seconds(30)).empty());
+    size_t below = 0;
+    size_t running = 0;
+    for (const auto deadline = steady_clock::now() + seconds(5); steady_clock::now() < deadline;) {
+        below = Platform::ProcessesBelow(getpid(), true).size();
+        running = Platform::ProcessesBelow(getpid(), false).size();
+        if (below == running && running <= 2)
+            break;
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    EXPECT_EQ(below - running, 0u) << "processes waiting to be reaped";
+    EXPECT_LE(running, 2u);
+}
+
+// A guard that cannot be run (missing, not executable) makes every command answer why, as the
+// C library's errors read: a copy of this program beside a folder of helper programs that lacks
+// it or holds it without the right to run it.
+TEST_F(ChildProcesses, ACommandWithoutItsGuardAnswersWhy)
+{
+    struct Case {
+        const char* what;
+        bool present;
+        const char* wanted;
+    };
+    const Case cases[] = {
+        {"missing", false, "nil\tNo such file or directory\t2"},
+        {"not executable", true, "nil\tPermission denied\t13"},
+    };
+    char program[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", program, sizeof program - 1), 0);
+    // The helper programs' folder, as the program finds it from its own.
+    const std::string folder(program, std::string(program).rfind('/'));
+    const std::string late = LateLibrary::Folder();
+    ASSERT_EQ(late.rfind(folder + "/", 0), 0u) << late;
+    const std::string fromProgram = late.substr(folder.size() + 1);
+    const std::string guard = late + "/" + LuaChildProcesses::kGuardProgram;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string root = TemporaryFile(std::string("guardless-") + (c.present ? "1" : "0"));
+        const std::string copyFolder = root + "/programs";
+        const std::string lateFolder = copyFolder + "/" + fromProgram;
+        ASSERT_EQ(std::system(("rm -rf '" + root + "' && mkdir -p '" + copyFolder + "' '" + lateFolder + "' && cp '" +
+                               program + "' '" + copyFolder + "/runner'")
+                                  .c_str()),
+                  0);
+        if (c.present) {
+            ASSERT_EQ(std::system(("cp '" + guard + "' '" + lateFolder + "/' && chmod 0644 '" + lateFolder + "/" +
+                                   LuaChildProcesses::kGuardProgram + "'")
+                                      .c_str()),
+                      0);
+        }
+        const std::string command = std::string(kRunnerScript) + "=\"print(os.execute('true'))\" '" + copyFolder +
+                                    "/runner' --gtest_filter=ChildProcesses.ScriptRunner 2>&1";
+        FILE* run = popen(command.c_str(), "r");
+        ASSERT_NE(run, nullptr);
+        std::string output;
+        char piece[4096];
+        for (size_t got; (got = std::fread(piece, 1, sizeof piece, run)) > 0;)
+            output.append(piece, got);
+        pclose(run);
+        EXPECT_NE(output.find(c.wanted), std::string::npos) << output;
+        std::system(("rm -rf '" + root + "'").c_str());
     }
 }
 

@@ -803,7 +803,7 @@ bool AnswerTerminationQuestion(const MyString&)
 
 // A program asked to end (a signal) stops a busy script as the user's Yes does: unasked and
 // before the bound, at the next look at the clock, when the request comes before or while it
-// runs; on the No of the question the request closed.
+// runs; on the No of the question the request closed. The error says why it stopped.
 TEST_F(Interpreter, ATerminationRequestStopsTheRunAsTheUsersYes)
 {
     using namespace std::chrono;
@@ -845,7 +845,9 @@ TEST_F(Interpreter, ATerminationRequestStopsTheRunAsTheUsersYes)
         if (requester.joinable())
             requester.join();
         Platform::ClearTerminationRequest();
-        EXPECT_NE(error.find("script stopped"), std::string::npos) << error;
+        // It names the program's end, not a bound it did not reach.
+        EXPECT_NE(error.find("script stopped as the program ends, after running "), std::string::npos) << error;
+        EXPECT_EQ(error.find("longer than"), std::string::npos) << error;
         EXPECT_EQ(g_terminationQuestions, c.questions);
         EXPECT_LT(took, seconds(2));
     }
