@@ -163,8 +163,8 @@ public:
     // A date an entry does not give.
     static constexpr int64_t kUnknownDate = INT64_MIN;
     // Adds the folder entry `name` (UTF-8, without the final '/'), dated `modified` (seconds
-    // since 1970, negative before) unless it is kUnknownDate, with the permission bits
-    // `permissions`. Returns and raises as AddFile does.
+    // since 1970, negative before) unless it is kUnknownDate, with the permission bits and
+    // the sticky bit of `permissions`. Returns and raises as AddFile does.
     bool AddFolder(const std::string& name, int64_t modified = kUnknownDate, uint32_t permissions = 0755);
     // Whether `name` can be stored as an entry name as it is and read back as that name:
     // not empty, well-formed UTF-8 (other bytes would be read back as another name), no

@@ -265,9 +265,9 @@ constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
 
 // Stores `seconds` as the entry's extended timestamp, in both headers: 32 bits, signed
 // before 1970 and unsigned from 2038 on as other writers store them (the reader tells the two
-// apart by the DOS date). A date outside both goes into the NTFS times (64 bits from 1601, in
-// the central record, where readers look first); one outside those too is left to the DOS
-// date alone, and logged.
+// apart by the DOS date). A date outside both goes into the NTFS times (64 bits from 1601,
+// which the reader takes first); one outside those too is left to the DOS date alone, and
+// logged.
 bool SetTimestamp(zip_t* zip, zip_uint64_t index, int64_t seconds, const std::string& name) {
     if (seconds >= INT32_MIN && seconds <= static_cast<int64_t>(UINT32_MAX)) {
         const uint32_t value = static_cast<uint32_t>(seconds);

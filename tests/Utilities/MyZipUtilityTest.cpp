@@ -1473,6 +1473,7 @@ TEST_F(MyZipUtilityTest, AnAnnouncedDirectoryCostsOnlyWhatIsRead) {
         EXPECT_EQ(damage.GetKind(), MyZipUtility::Damaged::DamagedDirectory);
     }
     EXPECT_EQ(MyZipUtility::ArchiveComment(File("sparse.zip")), "");
+    RecordProperty("peak_growth_KiB", std::to_string(peak.GrownKiB()));
     EXPECT_LT(peak.GrownKiB(), 64 * 1024);
     EXPECT_FALSE(fs::exists(Path("out")));
 }
