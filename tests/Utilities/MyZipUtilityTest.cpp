@@ -1453,13 +1453,14 @@ TEST_F(MyZipUtilityTest, TheDirectoryCheckedIsTheOneUnpacked) {
 // reads: the first record that is not one ends it.
 TEST_F(MyZipUtilityTest, AnAnnouncedDirectoryCostsOnlyWhatIsRead) {
     constexpr uint64_t kSize = uint64_t{1} << 30;
-    const std::string head = zipbytes::Build({{"Tulvo.db3", "database"}});
-    const uint64_t directory = head.size() - zipbytes::Archive::kEndSize - (46 + 9);
-    // The records past the first are zeros, in a sparse file of 1 GiB.
-    const std::string end = zipbytes::Archive::EndRecord(0xFFFF, kSize - zipbytes::Archive::kEndSize - directory, directory, 0);
+    const std::string sound = zipbytes::Build({{"Tulvo.db3", "database"}});
+    const std::string head = sound.substr(0, sound.size() - zipbytes::Archive::kEndSize);
+    const uint64_t directory = head.size() - (46 + 9);
+    // One record, then zeros where the end record announces more, in a sparse file of 1 GiB.
+    const std::string end = zipbytes::Archive::EndRecord(1, kSize - zipbytes::Archive::kEndSize - directory, directory, 0);
     {
         std::ofstream file(Path("sparse.zip"), std::ios::binary);
-        file.write(head.data(), static_cast<std::streamsize>(directory));
+        file.write(head.data(), static_cast<std::streamsize>(head.size()));
         file.seekp(static_cast<std::streamoff>(kSize - end.size()));
         file.write(end.data(), static_cast<std::streamsize>(end.size()));
     }

@@ -47,6 +47,7 @@
 #include "Utilities/MyZipUtility.h"
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/TopLevelWindow/TopLevelWindowTestSupport.h"
+#include "tests/Utilities/ZipBytes.h"
 #include "tests/Utilities/wxWidgets/DialogAnswers.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
@@ -328,15 +329,14 @@ TEST_F(BackupActionTest, ADamagedDocumentCostsTheBackupALookAtItsEnd)
 {
     Db();
     constexpr uint64_t kSize = uint64_t{1} << 30;
-    std::string end = std::string("PK\x05\x06", 4) + std::string(4, '\0') + "\xFF\xFF\xFF\xFF";
-    for (const uint64_t value : {kSize - 22 - 4, uint64_t{4}})
-        for (int i = 0; i < 4; ++i)
-            end += static_cast<char>(value >> (8 * i));
-    end += std::string(2, '\0');
+    const std::string sound = zipbytes::Build({{"word/document.xml", "<w/>"}});
+    const std::string head = sound.substr(0, sound.size() - zipbytes::Archive::kEndSize);
+    const uint64_t directory = head.size() - (46 + 17);
+    const std::string end = zipbytes::Archive::EndRecord(1, kSize - zipbytes::Archive::kEndSize - directory, directory, 0);
     const fs::path document = DataDir() / "report.docx";
     {
         std::ofstream file(document, std::ios::binary);
-        file.write("PK\x03\x04", 4);
+        file.write(head.data(), static_cast<std::streamsize>(head.size()));
         file.seekp(static_cast<std::streamoff>(kSize - end.size()));
         file.write(end.data(), static_cast<std::streamsize>(end.size()));
     }
