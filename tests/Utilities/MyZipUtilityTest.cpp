@@ -1289,6 +1289,14 @@ TEST_F(MyZipUtilityTest, DatesModesAndLinksComeBackAsStored) {
     ASSERT_EQ(::stat(Path("out/shared").c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 07777, 01755u);
     EXPECT_EQ(folder.st_mtim.tv_sec, 7258118400);
+    // Before 1601 no field holds the date: the entry keeps the DOS date, and says so.
+    MyException::ReconfigureLogFile(Text("zip.log"), MyException::DEBUG);
+    {
+        MyZipUtility zip(File("ancient.zip"), MyZipUtility::WriteMode);
+        ASSERT_TRUE(zip.AddFolder("ancient", -20000000000));
+        zip.Close();
+    }
+    EXPECT_NE(ReadBytes(Path("zip.log")).find("The entry ancient keeps only the DOS date of its file"), std::string::npos);
     EXPECT_EQ(fs::read_symlink(Path("out/adocs")), "zdocs");
     EXPECT_EQ(fs::read_symlink(Path("out/zdocs/up")), "..");
     EXPECT_EQ(fs::read_symlink(Path("out/here")), ".");
