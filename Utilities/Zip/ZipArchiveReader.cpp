@@ -325,7 +325,8 @@ ArchiveReader::End ArchiveReader::FindEnd(bool localFirst) const {
         if (Little(end64 + 16, 4) != 0 || Little(end64 + 20, 4) != 0 || Little(end64 + 24, 8) != Little(end64 + 32, 8))
             Fail(Damaged::MultiPart);
         const uint64_t count64 = Little(end64 + 32, 8), size64 = Little(end64 + 40, 8), offset64 = Little(end64 + 48, 8);
-        if ((result.count != 0xFFFF && result.count != count64) || (onDisk != 0xFFFF && onDisk != count64) ||
+        // A full count, or the count modulo 65,536 as some writers leave it.
+        if ((result.count != 0xFFFF && result.count != count64 % 65536) || (onDisk != 0xFFFF && onDisk != count64 % 65536) ||
             (result.directorySize != kFull32 && result.directorySize != size64) ||
             (result.directory != kFull32 && result.directory != offset64) || (disk != 0 && disk != 0xFFFF) ||
             (directoryDisk != 0 && directoryDisk != 0xFFFF))
