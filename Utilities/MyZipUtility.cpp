@@ -101,8 +101,7 @@ std::string MyZipUtility::Unreadable(const EntryInfo_t& entry) {
 }
 
 std::string MyZipUtility::ArchiveComment(const MyFileSystemAccess::FileName_t& archive) {
-    const ArchiveReader reader(archive, "ListEntries");
-    return reader.Comment();
+    return ArchiveReader::CommentOf(archive, "ListEntries");
 }
 
 void MyZipUtility::ListEntries(const MyFileSystemAccess::FileName_t& archive,

@@ -24,13 +24,16 @@
 // unchanged, with the format's UTF-8 flag where they are not ASCII, made on Unix, dated by
 // their files.
 //
-// Every reading goes through libzip with its consistency checks: one central directory,
-// found from the end record (and its 64-bit form), and each central record compared with its
-// entry's local header (name, method, sizes, date). An archive whose two headers of an entry
-// disagree, whose directory is damaged, which holds one name twice or whose comment holds
-// another end of archive (which a reader searching from the end takes for the archive's) is
-// refused whole (Damaged), so that what a caller lists and judges is what is unpacked. Names are read from
-// the stored bytes: UTF-8 when flagged so or well-formed; otherwise the bytes as they are when
+// Every reading checks one central directory first, record by record: the file's last end
+// record (and its 64-bit form, which must name the same directory), then each central record
+// compared with its entry's local header (name, method, date, checksum and sizes, the zip64
+// extra field's or a data descriptor's where the writer left them there), the entries lying
+// one after another before the directory; libzip then reads that directory and no other. An
+// archive whose two headers of an entry disagree, whose directory is damaged, which holds one
+// name twice, whose comment holds another end of archive (which a reader searching from the
+// end takes for the archive's) or whose 64-bit end names another directory is refused whole
+// (Damaged), so that what a caller lists and judges is what is unpacked. Memory follows the
+// records read, never what an end record announces. Names are read from the stored bytes: UTF-8 when flagged so or well-formed; otherwise the bytes as they are when
 // the entry was made on Unix (a file name's own bytes there), code page 437 when made
 // elsewhere. Each name has one path (EntryPath), and an archive whose entries give one path
 // twice is refused whole too. Zero bytes after the end record (padding, as a copy to a device
@@ -160,8 +163,8 @@ public:
     // A date an entry does not give.
     static constexpr int64_t kUnknownDate = INT64_MIN;
     // Adds the folder entry `name` (UTF-8, without the final '/'), dated `modified` (seconds
-    // since 1970, negative before) unless it is kUnknownDate, with the permission bits
-    // `permissions`. Returns and raises as AddFile does.
+    // since 1970, negative before) unless it is kUnknownDate, with the permission bits and
+    // the sticky bit of `permissions`. Returns and raises as AddFile does.
     bool AddFolder(const std::string& name, int64_t modified = kUnknownDate, uint32_t permissions = 0755);
     // Whether `name` can be stored as an entry name as it is and read back as that name:
     // not empty, well-formed UTF-8 (other bytes would be read back as another name), no
@@ -222,7 +225,9 @@ public:
         bool extraFields;        // either header carries an extra field
         std::string comment;     // the entry's comment in the central directory, as stored
     };
-    // The comment of the archive (the bytes stored). Raises as ListEntries does.
+    // The comment of the archive (the bytes stored), read from its end records alone: the
+    // entries are not checked. Raises InternalError when the file cannot be read, Damaged
+    // when it has no end record that holds together.
     static std::string ArchiveComment(const MyFileSystemAccess::FileName_t& archive);
     // Why the program cannot read the data of `entry`, to follow "is": "encrypted", or
     // "compressed by a method the program does not read (LZMA)" (with the method's name); empty

@@ -18,210 +18,497 @@ namespace zipdetail {
 
 namespace {
 
-// Whether the archive of `size` bytes holds together as libzip's consistency check asks,
-// except where that check is stricter than the format: an entry written with a data
-// descriptor may give in its local header the sizes its writer knew (zero for the others),
-// which libzip 1.7 takes for a disagreement. Here each of the local header's checksum and
-// sizes is zero or the central record's, its name, method and date are the central record's,
-// its data descriptor gives the central checksum and sizes, and the entries' data lie one
-// after another before the central directory. True only for an archive with such an entry.
-bool HoldsTogetherWithDescriptors(const ArchiveBytes& read, uint64_t size) {
-    constexpr uint64_t kEnd = 22, kReach = kEnd + 65535;
-    const uint64_t from = size > kReach ? size - kReach : 0;
-    std::string tail(static_cast<size_t>(size - from), '\0');
-    if (size < kEnd || !read(from, tail.data(), tail.size()))
-        return false;
-    uint64_t endAt = UINT64_MAX;
-    for (size_t at = tail.rfind("PK\x05\x06"); at != std::string::npos; at = at == 0 ? std::string::npos : tail.rfind("PK\x05\x06", at - 1))
-        if (at + kEnd <= tail.size() &&
-            at + kEnd + Little(reinterpret_cast<const unsigned char*>(tail.data()) + at + 20, 2) == tail.size()) {
-            endAt = from + at;
+constexpr uint64_t kEndSize = 22, kLocatorSize = 20, kEnd64Size = 56, kRecordSize = 46, kLocalSize = 30;
+constexpr uint64_t kLongestComment = 65535;
+constexpr uint32_t kFull32 = 0xFFFFFFFFu;
+
+void Put(std::string& out, uint64_t value, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// The archive as libzip reads it: the file's bytes up to the end of the checked directory,
+// then end records of our own, the 32-bit one with a comment of the longest length. libzip
+// looks for end records within that reach of the end only, so the checked directory is the
+// one it takes.
+class CheckedView {
+public:
+    CheckedView(const ArchiveBytes& read, uint64_t directoryEnd, uint64_t directory, uint64_t directorySize, uint64_t count)
+        : m_read(read), m_directoryEnd(directoryEnd) {
+        zip_error_init(&m_error);
+        const bool zip64 = count >= 0xFFFF || directory >= kFull32 || directorySize >= kFull32;
+        if (zip64) {
+            Put(m_end, 0x06064B50, 4);
+            Put(m_end, kEnd64Size - 12, 8);
+            Put(m_end, 45, 2);
+            Put(m_end, 45, 2);
+            Put(m_end, 0, 8);
+            Put(m_end, count, 8);
+            Put(m_end, count, 8);
+            Put(m_end, directorySize, 8);
+            Put(m_end, directory, 8);
+            Put(m_end, 0x07064B50, 4);
+            Put(m_end, 0, 4);
+            Put(m_end, directoryEnd, 8);
+            Put(m_end, 1, 4);
+        }
+        Put(m_end, 0x06054B50, 4);
+        Put(m_end, 0, 4);
+        Put(m_end, zip64 ? 0xFFFF : count, 2);
+        Put(m_end, zip64 ? 0xFFFF : count, 2);
+        Put(m_end, zip64 ? kFull32 : directorySize, 4);
+        Put(m_end, zip64 ? kFull32 : directory, 4);
+        Put(m_end, kLongestComment, 2);
+        m_end.append(kLongestComment, '\0');
+    }
+    ~CheckedView() { zip_error_fini(&m_error); }
+    CheckedView(const CheckedView&) = delete;
+    CheckedView& operator=(const CheckedView&) = delete;
+
+    // libzip's source callback; the view is deleted when libzip frees its source.
+    static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        CheckedView& view = *static_cast<CheckedView*>(state);
+        const uint64_t size = view.m_directoryEnd + view.m_end.size();
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            view.m_position = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const uint64_t count = std::min<uint64_t>(length, size - std::min(view.m_position, size));
+            unsigned char* into = static_cast<unsigned char*>(data);
+            uint64_t done = 0;
+            if (view.m_position < view.m_directoryEnd) {
+                done = std::min(count, view.m_directoryEnd - view.m_position);
+                if (!view.m_read(view.m_position, into, static_cast<size_t>(done))) {
+                    zip_error_set(&view.m_error, ZIP_ER_READ, EIO);
+                    return -1;
+                }
+            }
+            if (done < count)
+                std::memcpy(into + done, view.m_end.data() + (view.m_position + done - view.m_directoryEnd),
+                            static_cast<size_t>(count - done));
+            view.m_position += count;
+            return static_cast<zip_int64_t>(count);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            zip_stat_t* status = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &view.m_error);
+            if (status == nullptr)
+                return -1;
+            zip_stat_init(status);
+            status->size = size;
+            status->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&view.m_error, data, length);
+        case ZIP_SOURCE_FREE:
+            delete &view;
+            return 0;
+        case ZIP_SOURCE_SEEK: {
+            const zip_int64_t to = zip_source_seek_compute_offset(view.m_position, size, data, length, &view.m_error);
+            if (to < 0)
+                return -1;
+            view.m_position = static_cast<uint64_t>(to);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL:
+            return static_cast<zip_int64_t>(view.m_position);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                                  ZIP_SOURCE_SUPPORTS, -1);
+        default:
+            zip_error_set(&view.m_error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+private:
+    const ArchiveBytes& m_read;
+    uint64_t m_directoryEnd;
+    std::string m_end;
+    uint64_t m_position = 0;
+    zip_error_t m_error;
+};
+
+// The sizes and offset of a central record, the 64-bit extra field's where the 32-bit ones
+// are full; false when that field is cut short.
+struct Central {
+    uint64_t crc, stored, unpacked, offset, disk;
+};
+bool ReadCentral(const unsigned char* record, Central& central) {
+    const uint64_t nameLength = Little(record + 28, 2), extraLength = Little(record + 30, 2);
+    central = {Little(record + 16, 4), Little(record + 20, 4), Little(record + 24, 4), Little(record + 42, 4),
+               Little(record + 34, 2)};
+    const unsigned char* extra = record + kRecordSize + nameLength;
+    for (uint64_t e = 0; e + 4 <= extraLength;) {
+        const uint64_t id = Little(extra + e, 2), length = Little(extra + e + 2, 2);
+        if (e + 4 + length > extraLength)
+            return false;
+        if (id == 1) {
+            // The fields that are full, in this order.
+            uint64_t field = e + 4;
+            for (uint64_t* value : {&central.unpacked, &central.stored, &central.offset}) {
+                if (*value != kFull32)
+                    continue;
+                if (field + 8 > e + 4 + length)
+                    return false;
+                *value = Little(extra + field, 8);
+                field += 8;
+            }
+            if (central.disk == 0xFFFF && field + 4 <= e + 4 + length)
+                central.disk = Little(extra + field, 4);
+        }
+        e += 4 + length;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ArchiveReader::Fail(Damaged::Kind_t kind) const {
+    const char* name = m_name.GetCString();
+    switch (kind) {
+    case Damaged::NotAZip:
+        throw Damaged(m_function, MyString("The file %s is not a zip archive", name), kind);
+    case Damaged::HeadersDisagree:
+        throw Damaged(m_function,
+                      MyString("The central directory of the archive %s disagrees with the local headers of its "
+                               "entries or with its end record", name),
+                      kind);
+    case Damaged::SecondEnd:
+        throw Damaged(m_function, MyString("The archive %s holds a second end of archive in its comment", name), kind);
+    case Damaged::MultiPart:
+        throw Damaged(m_function,
+                      MyString("The archive %s is one part of an archive split into several (a multi-part archive), "
+                               "which the program does not read", name),
+                      kind);
+    default:
+        throw Damaged(m_function, MyString("The central directory of the archive %s is damaged", name),
+                      Damaged::DamagedDirectory);
+    }
+}
+
+void ArchiveReader::Release() {
+    if (m_zip != nullptr)
+        zip_discard(m_zip);
+    m_zip = nullptr;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+void ArchiveReader::OpenFile() {
+    m_fd = ::open(Platform::ToSystemPath(m_name).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status;
+    if (m_fd < 0 || ::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        Release();
+        throw MyZipUtility::InternalError(m_function, MyString("Unable to open the archive %s", m_name.GetCString()));
+    }
+    m_size = static_cast<uint64_t>(status.st_size);
+    m_read = [this](uint64_t at, void* into, size_t size) {
+        for (size_t done = 0; done < size;) {
+            const ssize_t count = ::pread(m_fd, static_cast<char*>(into) + done, size - done, static_cast<off_t>(at + done));
+            if (count <= 0)
+                return false;
+            done += static_cast<size_t>(count);
+        }
+        return true;
+    };
+}
+
+ArchiveReader::ArchiveReader(const MyFileSystemAccess::FileName_t& archive, const char* function)
+    : m_name(FullName(archive)), m_function(function) {
+    OpenFile();
+    try {
+        char start[8] = {};
+        const bool read = m_read(0, start, std::min<uint64_t>(sizeof start, m_size));
+        const bool localFirst = read && m_size >= 4 && std::memcmp(start, kLocalHeader, 4) == 0;
+        m_firstPart = read && m_size >= 8 && std::memcmp(start, "PK\x07\x08PK\x03\x04", 8) == 0;
+        OpenChecked(FindEnd(localFirst), localFirst);
+    } catch (...) {
+        Release();
+        throw;
+    }
+}
+
+ArchiveReader::ArchiveReader(const Buffer& bytes, const char* function)
+    : m_name(MyString("in memory")), m_function(function), m_size(bytes.GetSize()), m_bytes(&bytes) {
+    m_read = [this](uint64_t at, void* into, size_t size) {
+        if (at > m_size || size > m_size - at)
+            return false;
+        std::memcpy(into, m_bytes->GetDataPtr() + at, size);
+        return true;
+    };
+    try {
+        const bool localFirst = m_size >= 4 && std::memcmp(bytes.GetDataPtr(), kLocalHeader, 4) == 0;
+        OpenChecked(FindEnd(localFirst), localFirst);
+    } catch (...) {
+        Release();
+        throw;
+    }
+}
+
+ArchiveReader::ArchiveReader(const MyFileSystemAccess::FileName_t& archive, const char* function, EndOnly)
+    : m_name(FullName(archive)), m_function(function) {
+    OpenFile();
+}
+
+std::string ArchiveReader::CommentOf(const MyFileSystemAccess::FileName_t& archive, const char* function) {
+    ArchiveReader reader(archive, function, EndOnly{});
+    char start[4] = {};
+    const bool localFirst = reader.m_size >= 4 && reader.m_read(0, start, 4) && std::memcmp(start, kLocalHeader, 4) == 0;
+    return reader.FindEnd(localFirst).comment;
+}
+
+ArchiveReader::End ArchiveReader::FindEnd(bool localFirst) const {
+    constexpr uint64_t kReach = kEndSize + kLongestComment;
+    // The end record lies within its reach of the end, or of the zero bytes that pad the
+    // file (as far again).
+    const uint64_t from = m_size > 2 * kReach ? m_size - 2 * kReach : 0;
+    std::string tail(static_cast<size_t>(m_size - from), '\0');
+    if (!m_read(from, tail.data(), tail.size()))
+        throw MyZipUtility::InternalError(m_function, MyString("Unable to open the archive %s", m_name.GetCString()));
+    size_t zeros = tail.size();
+    while (zeros > 0 && tail[zeros - 1] == '\0')
+        --zeros;
+    const auto endOf = [&](size_t at) {
+        return from + at + kEndSize + Little(reinterpret_cast<const unsigned char*>(tail.data()) + at + 20, 2);
+    };
+    // Readers search from the end: the last end record is the archive's.
+    size_t at = std::string::npos;
+    for (size_t found = tail.rfind("PK\x05\x06"); found != std::string::npos;
+         found = found == 0 ? std::string::npos : tail.rfind("PK\x05\x06", found - 1))
+        if (found + kEndSize <= tail.size()) {
+            at = found;
             break;
         }
-    if (endAt == UINT64_MAX)
-        return false;
-    const unsigned char* end = reinterpret_cast<const unsigned char*>(tail.data()) + (endAt - from);
-    uint64_t count = Little(end + 10, 2), directorySize = Little(end + 12, 4), directory = Little(end + 16, 4);
-    uint64_t directoryEnd = endAt;
-    unsigned char locator[20], end64[56];
-    if ((count == 0xFFFF || directorySize == 0xFFFFFFFFu || directory == 0xFFFFFFFFu) && endAt >= 20 &&
-        read(endAt - 20, locator, sizeof locator) && std::memcmp(locator, "PK\x06\x07", 4) == 0 &&
-        read(Little(locator + 8, 8), end64, sizeof end64) && std::memcmp(end64, "PK\x06\x06", 4) == 0) {
-        count = Little(end64 + 32, 8);
-        directorySize = Little(end64 + 40, 8);
-        directory = Little(end64 + 48, 8);
-        directoryEnd = Little(locator + 8, 8);
+    if (at == std::string::npos)
+        Fail(m_firstPart ? Damaged::MultiPart : localFirst ? Damaged::DamagedDirectory : Damaged::NotAZip);
+    const uint64_t end = endOf(at);
+    // Another end record whose comment reaches as far holds this one in its comment.
+    for (size_t other = at == 0 ? std::string::npos : tail.rfind("PK\x05\x06", at - 1); other != std::string::npos;
+         other = other == 0 ? std::string::npos : tail.rfind("PK\x05\x06", other - 1))
+        if (other + kEndSize <= tail.size() && endOf(other) >= from + zeros && endOf(other) <= m_size)
+            Fail(Damaged::SecondEnd);
+    if (end > m_size)
+        Fail(Damaged::DamagedDirectory);
+    if (end < from + zeros)
+        Fail(Damaged::HeadersDisagree);  // bytes other than zeros after the archive
+    End result;
+    result.at = from + at;
+    result.length = end;
+    result.comment = tail.substr(at + kEndSize, static_cast<size_t>(end - result.at - kEndSize));
+    for (const std::string_view signature : {std::string_view("PK\x06\x06", 4), std::string_view("PK\x06\x07", 4)})
+        if (result.comment.find(signature) != std::string::npos)
+            Fail(Damaged::SecondEnd);
+    const unsigned char* record = reinterpret_cast<const unsigned char*>(tail.data()) + at;
+    const uint64_t disk = Little(record + 4, 2), directoryDisk = Little(record + 6, 2), onDisk = Little(record + 8, 2);
+    result.count = Little(record + 10, 2);
+    result.directorySize = Little(record + 12, 4);
+    result.directory = Little(record + 16, 4);
+    uint64_t directoryEnd = result.at;
+    unsigned char locator[kLocatorSize], end64[kEnd64Size];
+    if (result.at >= kLocatorSize && m_read(result.at - kLocatorSize, locator, sizeof locator) &&
+        std::memcmp(locator, "PK\x06\x07", 4) == 0) {
+        // A reader that follows the 64-bit end record takes its directory: it must be the one
+        // the 32-bit record names, field by field where that one is not full.
+        const uint64_t end64At = Little(locator + 8, 8);
+        if (Little(locator + 4, 4) != 0 || Little(locator + 16, 4) > 1)
+            Fail(Damaged::MultiPart);
+        if (end64At > result.at - kLocatorSize || result.at - kLocatorSize - end64At < kEnd64Size ||
+            !m_read(end64At, end64, sizeof end64) || std::memcmp(end64, "PK\x06\x06", 4) != 0 ||
+            end64At + 12 + Little(end64 + 4, 8) != result.at - kLocatorSize)
+            Fail(Damaged::HeadersDisagree);
+        if (Little(end64 + 16, 4) != 0 || Little(end64 + 20, 4) != 0 || Little(end64 + 24, 8) != Little(end64 + 32, 8))
+            Fail(Damaged::MultiPart);
+        const uint64_t count64 = Little(end64 + 32, 8), size64 = Little(end64 + 40, 8), offset64 = Little(end64 + 48, 8);
+        // A full count, or the count modulo 65,536 as some writers leave it.
+        if ((result.count != 0xFFFF && result.count != count64 % 65536) || (onDisk != 0xFFFF && onDisk != count64 % 65536) ||
+            (result.directorySize != kFull32 && result.directorySize != size64) ||
+            (result.directory != kFull32 && result.directory != offset64) || (disk != 0 && disk != 0xFFFF) ||
+            (directoryDisk != 0 && directoryDisk != 0xFFFF))
+            Fail(Damaged::HeadersDisagree);
+        result.count = count64;
+        result.directorySize = size64;
+        result.directory = offset64;
+        result.zip64 = true;
+        directoryEnd = end64At;
+    } else if (disk != 0 || directoryDisk != 0 || onDisk != result.count) {
+        Fail(Damaged::MultiPart);
     }
-    if (directory > size || directorySize > size - directory || directory + directorySize != directoryEnd)
-        return false;
-    std::vector<unsigned char> records(static_cast<size_t>(directorySize));
-    if (!read(directory, records.data(), records.size()))
-        return false;
-    struct Span {
-        uint64_t start, end;
+    // A directory that is not where the end record says: offsets that do not count bytes
+    // before the archive, when it does not start as one.
+    if (result.directory > directoryEnd || result.directorySize != directoryEnd - result.directory ||
+        (result.zip64 && result.count > result.directorySize / kRecordSize))
+        Fail(localFirst || m_firstPart ? Damaged::DamagedDirectory : Damaged::NotAZip);
+    return result;
+}
+
+uint64_t ArchiveReader::WalkRecords(const End& end, const std::function<void(const unsigned char*, uint64_t)>& visit) const {
+    // A window of the directory: a record is at most its 46 bytes and three fields of 64 KiB.
+    constexpr uint64_t kWindow = 256 * 1024;
+    std::vector<unsigned char> window;
+    uint64_t windowAt = end.directory, windowLength = 0;
+    const uint64_t directoryEnd = end.directory + end.directorySize;
+    const auto take = [&](uint64_t at, uint64_t length) -> const unsigned char* {
+        if (at + length > directoryEnd)
+            Fail(Damaged::DamagedDirectory);
+        if (at < windowAt || at + length > windowAt + windowLength) {
+            windowAt = at;
+            windowLength = std::min(kWindow, directoryEnd - at);
+            window.resize(static_cast<size_t>(windowLength));
+            if (!m_read(windowAt, window.data(), window.size()))
+                throw MyZipUtility::InternalError(m_function, MyString("Unable to open the archive %s", m_name.GetCString()));
+        }
+        return window.data() + (at - windowAt);
     };
-    std::vector<Span> spans;
-    bool descriptorDiffers = false;
-    size_t at = 0;
-    for (uint64_t i = 0; i < count; ++i) {
-        if (at + 46 > records.size() || std::memcmp(records.data() + at, "PK\x01\x02", 4) != 0)
-            return false;
-        const unsigned char* record = records.data() + at;
-        const uint64_t nameLength = Little(record + 28, 2), extraLength = Little(record + 30, 2);
-        const size_t next = at + 46 + nameLength + extraLength + Little(record + 32, 2);
-        if (next > records.size())
-            return false;
-        const uint64_t flags = Little(record + 8, 2);
-        const uint64_t crc = Little(record + 16, 4), rawStored = Little(record + 20, 4), rawSize = Little(record + 24, 4);
-        uint64_t stored = rawStored, unpacked = rawSize, offset = Little(record + 42, 4);
-        // The 64-bit extra field holds, in this order, the fields that are full.
-        bool zip64 = false;
-        for (size_t e = at + 46 + nameLength; e + 4 <= at + 46 + nameLength + extraLength;) {
-            const uint64_t id = Little(records.data() + e, 2), length = Little(records.data() + e + 2, 2);
-            if (e + 4 + length > at + 46 + nameLength + extraLength)
-                return false;
+    uint64_t index = 0;
+    for (uint64_t at = end.directory; at < directoryEnd; ++index) {
+        const unsigned char* record = take(at, kRecordSize);
+        if (std::memcmp(record, "PK\x01\x02", 4) != 0)
+            Fail(Damaged::DamagedDirectory);
+        const uint64_t length = kRecordSize + Little(record + 28, 2) + Little(record + 30, 2) + Little(record + 32, 2);
+        record = take(at, length);
+        visit(record, index);
+        at += length;
+    }
+    // A 32-bit count is the number of records modulo 65,536, as writers that pass it leave it.
+    if (end.zip64 ? index != end.count : index % 65536 != end.count)
+        Fail(Damaged::DamagedDirectory);
+    return index;
+}
+
+void ArchiveReader::OpenChecked(const End& end, bool localFirst) {
+    m_comment = end.comment;
+    // Each entry's local header, data and data descriptor, one after another from the first
+    // (a stub may come before it) to the directory.
+    uint64_t next = UINT64_MAX;
+    const uint64_t count = WalkRecords(end, [&](const unsigned char* record, uint64_t index) {
+        Central central;
+        if (!ReadCentral(record, central))
+            Fail(Damaged::DamagedDirectory);
+        if (central.disk != 0)
+            Fail(Damaged::MultiPart);
+        if (index == 0) {
+            // A stub before the entries is no archive of its own that a reader of local
+            // headers would take.
+            if (central.offset != 0 && localFirst)
+                Fail(Damaged::HeadersDisagree);
+            next = central.offset;
+        }
+        if (central.offset != next || central.offset > end.directory)
+            Fail(localFirst || index > 0 ? Damaged::HeadersDisagree : Damaged::NotAZip);
+        const uint64_t nameLength = Little(record + 28, 2);
+        unsigned char local[kLocalSize + 65535 + 512];
+        const uint64_t wanted = std::min<uint64_t>(kLocalSize + nameLength + 512, end.directory - central.offset);
+        if (wanted < kLocalSize || !m_read(central.offset, local, static_cast<size_t>(wanted)) ||
+            std::memcmp(local, kLocalHeader, 4) != 0)
+            Fail(localFirst || index > 0 ? Damaged::HeadersDisagree : Damaged::NotAZip);
+        const uint64_t localName = Little(local + 26, 2), localExtra = Little(local + 28, 2);
+        const uint64_t flags = Little(local + 6, 2);
+        if (Little(local + 4, 2) > Little(record + 6, 2) || Little(local + 8, 2) != Little(record + 10, 2) ||
+            Little(local + 10, 4) != Little(record + 12, 4) || localName != nameLength ||
+            kLocalSize + localName > wanted || std::memcmp(local + kLocalSize, record + kRecordSize, nameLength) != 0 ||
+            (flags & 1) != (Little(record + 8, 2) & 1))
+            Fail(Damaged::HeadersDisagree);
+        const uint64_t data = central.offset + kLocalSize + localName + localExtra;
+        if (data > end.directory || central.stored > end.directory - data)
+            Fail(Damaged::HeadersDisagree);
+        // The local 64-bit extra field: both sizes, where either 32-bit one is full; its
+        // presence makes the data descriptor's sizes 64-bit.
+        std::vector<unsigned char> longExtra;
+        const unsigned char* extra = local + kLocalSize + localName;
+        if (kLocalSize + localName + localExtra > wanted) {
+            longExtra.resize(static_cast<size_t>(localExtra));
+            if (!m_read(central.offset + kLocalSize + localName, longExtra.data(), longExtra.size()))
+                Fail(Damaged::HeadersDisagree);
+            extra = longExtra.data();
+        }
+        uint64_t localUnpacked = Little(local + 22, 4), localStored = Little(local + 18, 4);
+        const uint64_t rawUnpacked = localUnpacked, rawStored = localStored;
+        bool localZip64 = false;
+        for (uint64_t e = 0; e + 4 <= localExtra;) {
+            const uint64_t id = Little(extra + e, 2), length = Little(extra + e + 2, 2);
+            if (e + 4 + length > localExtra)
+                Fail(Damaged::HeadersDisagree);
             if (id == 1) {
-                zip64 = true;
-                size_t field = e + 4;
-                for (uint64_t* value : {&unpacked, &stored, &offset})
-                    if (*value == 0xFFFFFFFFu && field + 8 <= e + 4 + length) {
-                        *value = Little(records.data() + field, 8);
+                localZip64 = true;
+                uint64_t field = e + 4;
+                for (uint64_t* value : {&localUnpacked, &localStored})
+                    if ((rawUnpacked == kFull32 || rawStored == kFull32) && field + 8 <= e + 4 + length) {
+                        *value = Little(extra + field, 8);
                         field += 8;
                     }
             }
             e += 4 + length;
         }
-        unsigned char local[30];
-        if (offset > size || !read(offset, local, sizeof local) || std::memcmp(local, kLocalHeader, 4) != 0)
-            return false;
-        const uint64_t localName = Little(local + 26, 2), localExtra = Little(local + 28, 2);
-        std::string name(static_cast<size_t>(localName), '\0');
-        if (Little(local + 4, 2) > Little(record + 6, 2) || Little(local + 8, 2) != Little(record + 10, 2) ||
-            Little(local + 10, 4) != Little(record + 12, 4) || localName != nameLength ||
-            !read(offset + 30, name.data(), name.size()) || std::memcmp(name.data(), record + 46, name.size()) != 0)
-            return false;
-        const bool descriptor = (Little(local + 6, 2) & 8) != 0 && (flags & 8) != 0;
-        const uint64_t localValues[3] = {Little(local + 14, 4), Little(local + 18, 4), Little(local + 22, 4)};
-        const uint64_t centralValues[3] = {crc, rawStored, rawSize};
+        // Each of the local header's checksum and sizes is the central record's, or, for an
+        // entry whose data descriptor gives them, zero.
+        const bool descriptor = (flags & 8) != 0;
+        const uint64_t localValues[3] = {Little(local + 14, 4), localStored, localUnpacked};
+        const uint64_t rawValues[3] = {Little(local + 14, 4), rawStored, rawUnpacked};
+        const uint64_t centralValues[3] = {central.crc, central.stored, central.unpacked};
+        const uint64_t centralRaw[3] = {Little(record + 16, 4), Little(record + 20, 4), Little(record + 24, 4)};
         for (int v = 0; v < 3; ++v)
-            if (localValues[v] != centralValues[v]) {
-                if (!descriptor || localValues[v] != 0)
-                    return false;
-                descriptorDiffers = true;
-            }
-        const uint64_t data = offset + 30 + localName + localExtra;
-        if (data > size || stored > size - data)
-            return false;
-        uint64_t dataEnd = data + stored;
+            if (localValues[v] != centralValues[v] && rawValues[v] != centralRaw[v] && !(descriptor && localValues[v] == 0))
+                Fail(Damaged::HeadersDisagree);
+        next = data + central.stored;
         if (descriptor) {
-            // With its signature or without; sizes of 8 bytes where the entry has 64-bit ones.
-            unsigned char bytes[28] = {};
-            const uint64_t available = std::min<uint64_t>(sizeof bytes, size - dataEnd);
-            if (!read(dataEnd, bytes, static_cast<size_t>(available)))
-                return false;
+            // With its signature or without; sizes of 8 bytes where the local header has
+            // 64-bit ones (else of 4, as some writers leave them).
+            unsigned char bytes[24] = {};
+            const uint64_t available = std::min<uint64_t>(sizeof bytes, end.directory - next);
+            if (!m_read(next, bytes, static_cast<size_t>(available)))
+                Fail(Damaged::HeadersDisagree);
             const size_t skip = std::memcmp(bytes, "PK\x07\x08", 4) == 0 ? 4 : 0;
-            const size_t width = zip64 ? 8 : 4;
-            if (skip + 4 + 2 * width > available || Little(bytes + skip, 4) != crc ||
-                Little(bytes + skip + 4, width) != stored || Little(bytes + skip + 4 + width, width) != unpacked)
-                return false;
-            dataEnd += skip + 4 + 2 * width;
+            uint64_t length = 0;
+            for (const size_t width : {localZip64 ? size_t{8} : size_t{4}, localZip64 ? size_t{4} : size_t{8}})
+                if (length == 0 && skip + 4 + 2 * width <= available && Little(bytes + skip, 4) == central.crc &&
+                    Little(bytes + skip + 4, width) == central.stored &&
+                    Little(bytes + skip + 4 + width, width) == central.unpacked)
+                    length = skip + 4 + 2 * width;
+            if (length == 0)
+                Fail(Damaged::HeadersDisagree);
+            next += length;
         }
-        spans.push_back({offset, dataEnd});
-        at = next;
-    }
-    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
-    for (size_t i = 0; i < spans.size(); ++i)
-        if (spans[i].end > (i + 1 < spans.size() ? spans[i + 1].start : directory))
-            return false;
-    return descriptorDiffers;
-}
+    });
+    if (count > 0 && next != end.directory)
+        Fail(Damaged::HeadersDisagree);
 
-}  // namespace
-
-ArchiveReader::ArchiveReader(const MyFileSystemAccess::FileName_t& archive, const char* function)
-    : m_name(FullName(archive)), m_function(function) {
-    const int fd = ::open(Platform::ToSystemPath(m_name).c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat status;
-    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
-        throw MyZipUtility::InternalError(function, MyString("Unable to open the archive %s", m_name.GetCString()));
-    }
-    m_size = static_cast<uint64_t>(status.st_size);
-    char start[4] = {};
-    const bool localFirst = ::pread(fd, start, sizeof start, 0) == sizeof start && std::memcmp(start, kLocalHeader, 4) == 0;
-    char marker[8] = {};
-    m_firstPart = ::pread(fd, marker, sizeof marker, 0) == sizeof marker && std::memcmp(marker, "PK\x07\x08PK\x03\x04", 8) == 0;
-    int error = ZIP_ER_OK;
-    m_zip = zip_fdopen(fd, ZIP_CHECKCONS, &error);
-    if (m_zip != nullptr) {
-        CheckOpened();
-        return;
-    }
-    // A failed opening leaves the descriptor to us. Zero bytes after the end record are
-    // padding, not part of the archive: read it without them.
-    if (const uint64_t length = LengthBeforePadding(fd, m_size); length < m_size) {
-        const int copy = ::dup(fd);
-        std::FILE* file = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
-        if (file == nullptr && copy >= 0)
-            ::close(copy);
-        zip_error_t sourceError;
-        zip_error_init(&sourceError);
-        zip_source_t* source = file != nullptr ? zip_source_filep_create(file, 0, static_cast<zip_int64_t>(length), &sourceError) : nullptr;
-        if (source == nullptr && file != nullptr)
-            std::fclose(file);
-        m_zip = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &sourceError) : nullptr;
-        if (m_zip == nullptr && source != nullptr)
-            zip_source_free(source);
-        zip_error_fini(&sourceError);
-        if (m_zip != nullptr) {
-            ::close(fd);
-            m_size = length;
-            CheckOpened();
-            return;
-        }
-    }
-    // Read again without the checks, to tell what they refused.
-    const bool descriptors = error == ZIP_ER_INCONS && HoldsTogetherWithDescriptors([&](uint64_t at, void* into, size_t size) {
-        return ::pread(fd, into, size, static_cast<off_t>(at)) == static_cast<ssize_t>(size);
-    }, m_size);
-    int ignored = ZIP_ER_OK;
-    zip_t* plain = zip_fdopen(fd, 0, &ignored);
-    if (plain == nullptr)
-        ::close(fd);
-    if (plain != nullptr && descriptors) {
-        m_zip = plain;
-        CheckOpened();
-        return;
-    }
-    Refuse(error, plain, localFirst);
-}
-
-ArchiveReader::ArchiveReader(const Buffer& bytes, const char* function)
-    : m_name(MyString("in memory")), m_function(function), m_size(bytes.GetSize()) {
     zip_error_t error;
     zip_error_init(&error);
-    m_zip = OpenBuffer(bytes, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    auto* view = new CheckedView(m_read, end.directory + end.directorySize, end.directory, end.directorySize, count);
+    zip_source_t* source = zip_source_function_create(&CheckedView::Callback, view, &error);
+    if (source == nullptr)
+        delete view;
+    m_zip = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (m_zip == nullptr && source != nullptr)
+        zip_source_free(source);
     const int code = zip_error_code_zip(&error);
     zip_error_fini(&error);
-    if (m_zip != nullptr) {
-        CheckOpened();
-        return;
+    if (m_zip == nullptr) {
+        if (code == ZIP_ER_MEMORY || code == ZIP_ER_READ || code == ZIP_ER_SEEK || code == ZIP_ER_OPEN)
+            throw MyZipUtility::InternalError(m_function, MyString("Unable to open the archive %s", m_name.GetCString()));
+        Fail(Damaged::DamagedDirectory);
     }
-    zip_error_init(&error);
-    zip_t* plain = OpenBuffer(bytes, ZIP_RDONLY, &error);
-    zip_error_fini(&error);
-    if (plain != nullptr && code == ZIP_ER_INCONS && HoldsTogetherWithDescriptors([&](uint64_t at, void* into, size_t size) {
-            if (at > bytes.GetSize() || size > bytes.GetSize() - at)
-                return false;
-            std::memcpy(into, bytes.GetDataPtr() + at, size);
-            return true;
-        }, bytes.GetSize())) {
-        m_zip = plain;
-        CheckOpened();
-        return;
-    }
-    Refuse(code, plain, bytes.GetSize() >= 4 && std::memcmp(bytes.GetDataPtr(), kLocalHeader, 4) == 0);
+    // libzip's entries are the records checked, one for one.
+    if (Count() != count)
+        Fail(Damaged::DamagedDirectory);
+    WalkRecords(end, [&](const unsigned char* record, uint64_t index) {
+        Central central;
+        zip_stat_t status;
+        zip_stat_init(&status);
+        if (!ReadCentral(record, central) || zip_stat_index(m_zip, index, 0, &status) != 0 ||
+            (status.valid & ZIP_STAT_SIZE) == 0 || status.size != central.unpacked ||
+            ((status.valid & ZIP_STAT_COMP_SIZE) != 0 && status.comp_size != central.stored) ||
+            ((status.valid & ZIP_STAT_CRC) != 0 && status.crc != central.crc))
+            Fail(Damaged::DamagedDirectory);
+    });
+    m_size = end.length;
+    RefuseRepeatedPaths(false);
 }
 
 MyZipUtility::EntryInfo_t ArchiveReader::Entry(uint64_t index) const {
@@ -427,139 +714,6 @@ Buffer ArchiveReader::ReadWhole(uint64_t index, const MyZipUtility::EntryInfo_t&
         data.PushPod(static_cast<uint32_t>(count), chunk.data());
     }
     return data;
-}
-
-zip_t* ArchiveReader::OpenBuffer(const Buffer& bytes, int flags, zip_error_t* error) {
-    zip_source_t* source = zip_source_buffer_create(bytes.GetDataPtr(), bytes.GetSize(), 0, error);
-    if (source == nullptr)
-        return nullptr;
-    zip_t* zip = zip_open_from_source(source, flags, error);
-    if (zip == nullptr)
-        zip_source_free(source);
-    return zip;
-}
-
-void ArchiveReader::CheckOpened() {
-    try {
-        RefuseSecondEnd();
-        RefuseRepeatedPaths(false);
-    } catch (...) {
-        zip_discard(m_zip);
-        m_zip = nullptr;
-        throw;
-    }
-}
-
-void ArchiveReader::RefuseSecondEnd() {
-    int length = 0;
-    const char* comment = zip_get_archive_comment(m_zip, &length, ZIP_FL_ENC_RAW);
-    const std::string_view text(comment != nullptr ? comment : "", comment != nullptr ? static_cast<size_t>(length) : 0);
-    for (const std::string_view signature : {std::string_view("PK\x05\x06", 4), std::string_view("PK\x06\x06", 4),
-                                              std::string_view("PK\x06\x07", 4)})
-        if (text.find(signature) != std::string_view::npos)
-            throw Damaged(m_function,
-                          MyString("The archive %s holds a second end of archive in its comment", m_name.GetCString()),
-                          Damaged::SecondEnd);
-}
-
-void ArchiveReader::Refuse(int error, zip_t* plain, bool localFirst) const {
-    std::string repeated;
-    if (plain != nullptr && error == ZIP_ER_EXISTS) {
-        std::unordered_set<std::string> seen;
-        const zip_int64_t count = zip_get_num_entries(plain, 0);
-        for (zip_int64_t i = 0; i < count && repeated.empty(); ++i)
-            if (const char* name = zip_get_name(plain, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS))
-                if (!seen.insert(name).second)
-                    repeated = name;
-    }
-    const bool plainReads = plain != nullptr;
-    if (error == ZIP_ER_MULTIDISK || (m_firstPart && !plainReads)) {
-        if (plain != nullptr)
-            zip_discard(plain);
-        throw Damaged(m_function,
-                      MyString("The archive %s is one part of an archive split into several (a multi-part archive), "
-                               "which the program does not read", m_name.GetCString()),
-                      Damaged::MultiPart);
-    }
-    if (plain != nullptr)
-        zip_discard(plain);
-    const char* name = m_name.GetCString();
-    switch (error) {
-    case ZIP_ER_NOZIP:
-        // libzip also says so of a directory whose records reach past it.
-        if (plainReads)
-            throw Damaged(m_function,
-                          MyString("The central directory of the archive %s disagrees with the local headers of its "
-                                   "entries or with its end record", name),
-                          Damaged::HeadersDisagree);
-        if (!localFirst)
-            throw Damaged(m_function, MyString("The file %s is not a zip archive", name), Damaged::NotAZip);
-        break;
-    case ZIP_ER_EXISTS:
-        if (!repeated.empty())
-            throw Damaged(m_function, MyString("The archive %s holds the name %s twice", name, EntryText(repeated).GetCString()),
-                          Damaged::RepeatedName, repeated);
-        break;
-    case ZIP_ER_OPEN:
-    case ZIP_ER_READ:
-    case ZIP_ER_SEEK:
-    case ZIP_ER_TELL:
-    case ZIP_ER_MEMORY:
-        throw MyZipUtility::InternalError(m_function, MyString("Unable to open the archive %s", name));
-    case ZIP_ER_INCONS:
-        // Read without the checks, the directory holds together: what failed is its
-        // comparison with the local headers, or with the end record (libzip tells no more).
-        if (plainReads)
-            throw Damaged(m_function,
-                          MyString("The central directory of the archive %s disagrees with the local headers of its "
-                                   "entries or with its end record", name),
-                          Damaged::HeadersDisagree);
-        break;
-    default:
-        break;
-    }
-    throw Damaged(m_function, MyString("The central directory of the archive %s is damaged", name),
-                  Damaged::DamagedDirectory);
-}
-
-uint64_t ArchiveReader::LengthBeforePadding(int fd, uint64_t size) {
-    // The first of the zero bytes that end the file.
-    uint64_t zeros = size;
-    std::vector<char> chunk(65536);
-    while (zeros > 0) {
-        const uint64_t start = zeros > chunk.size() ? zeros - chunk.size() : 0;
-        const size_t count = static_cast<size_t>(zeros - start);
-        if (::pread(fd, chunk.data(), count, static_cast<off_t>(start)) != static_cast<ssize_t>(count))
-            return size;
-        size_t at = count;
-        while (at > 0 && chunk[at - 1] == '\0')
-            --at;
-        zeros = start + at;
-        if (at > 0)
-            break;
-    }
-    if (zeros == size)
-        return size;
-    // The end record that reaches into the zeros (its last fields, or its comment, may be
-    // zeros) and stops before the file's end: at most its 22 bytes and a comment of
-    // 65,535 before them.
-    constexpr uint64_t kReach = 22 + 65535;
-    const uint64_t from = zeros > kReach ? zeros - kReach : 0;
-    const uint64_t to = std::min<uint64_t>(size, zeros + 22);
-    std::string window(static_cast<size_t>(to - from), '\0');
-    if (::pread(fd, window.data(), window.size(), static_cast<off_t>(from)) != static_cast<ssize_t>(window.size()))
-        return size;
-    for (size_t at = window.rfind("PK\x05\x06"); at != std::string::npos; at = at == 0 ? std::string::npos : window.rfind("PK\x05\x06", at - 1)) {
-        if (at + 22 > window.size())
-            continue;
-        const uint64_t comment = static_cast<unsigned char>(window[at + 20]) | static_cast<unsigned char>(window[at + 21]) << 8;
-        const uint64_t end = from + at + 22 + comment;
-        if (end >= zeros && end < size)
-            return end;
-        if (end < zeros)
-            break;
-    }
-    return size;
 }
 
 }  // namespace zipdetail

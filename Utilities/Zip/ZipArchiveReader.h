@@ -14,7 +14,13 @@
 
 namespace zipdetail {
 
-// One archive read through libzip, opened with its consistency checks.
+// One archive read through libzip, on one central directory that the reader has checked
+// record by record first: the last end record of the file (zero bytes after it are padding),
+// its 64-bit form agreeing with it, and every entry's local header, data descriptor and data
+// lying one after another before the directory and agreeing with its central record. libzip
+// is then opened on a view of the file that ends with that directory and an end record of the
+// reader's own, so that it can take no other, and its entries are compared with the checked
+// records. Memory follows the records read, never a size or count an end record announces.
 class ArchiveReader {
 public:
     // Opens the file `archive`. Raises InternalError (`function`, "Unable to open the archive
@@ -24,21 +30,18 @@ public:
     // Opens the archive held in `bytes`, which must outlive the reader. Raises Damaged.
     ArchiveReader(const Buffer& bytes, const char* function);
 
-    ~ArchiveReader() {
-        if (m_zip != nullptr)
-            zip_discard(m_zip);
-    }
+    ~ArchiveReader() { Release(); }
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+    // The comment of the archive `archive`, read from its end records alone: what the entries
+    // hold is not read. Raises as the constructor does, Damaged only for the end.
+    static std::string CommentOf(const MyFileSystemAccess::FileName_t& archive, const char* function);
 
     const MyString& Name() const { return m_name; }
     uint64_t ArchiveSize() const { return m_size; }
     uint64_t Count() const { return static_cast<uint64_t>(zip_get_num_entries(m_zip, 0)); }
-    std::string Comment() const {
-        int length = 0;
-        const char* comment = zip_get_archive_comment(m_zip, &length, ZIP_FL_ENC_RAW);
-        return comment != nullptr && length > 0 ? std::string(comment, static_cast<size_t>(length)) : std::string();
-    }
+    const std::string& Comment() const { return m_comment; }
 
     // The entry `index` (below Count).
     MyZipUtility::EntryInfo_t Entry(uint64_t index) const;
@@ -129,29 +132,49 @@ private:
         uint64_t m_read = 0;
     };
 
-    static zip_t* OpenBuffer(const Buffer& bytes, int flags, zip_error_t* error);
+    // The end of the archive as the check found it.
+    struct End {
+        uint64_t at = 0;              // the 32-bit end record
+        uint64_t length = 0;          // the archive, its comment included, without padding
+        uint64_t directory = 0;       // the central directory's offset
+        uint64_t directorySize = 0;
+        uint64_t count = 0;           // as the end records give it (the 32-bit one modulo 65,536)
+        bool zip64 = false;           // the count is the 64-bit end record's
+        std::string comment;
+    };
 
-    // Refuses, as the opening, what libzip's checks leave to us; the archive is then released,
-    // as the destructor of an object whose construction fails is not run.
-    void CheckOpened();
+    struct EndOnly {};
+    // Opens the file `archive` and reads nothing yet; raises InternalError.
+    ArchiveReader(const MyFileSystemAccess::FileName_t& archive, const char* function, EndOnly);
 
-    // libzip takes the end record that best fits the local headers among those it finds near
-    // the end; one inside the archive's comment is for another reader the archive's own.
-    void RefuseSecondEnd();
+    // Opens the descriptor of the file `m_name`; raises InternalError.
+    void OpenFile();
 
-    // Raises what the opening with the checks failed on (`error`), `plain` being the same
-    // archive opened without them, or null when that failed too; `plain` is released.
-    // `localFirst`: the file starts as an archive does, with a local header.
-    [[noreturn]] void Refuse(int error, zip_t* plain, bool localFirst) const;
+    // The end record of the archive: the last one in the file, ending at its end or before
+    // zero bytes only, its 64-bit form (if any) naming the same directory. Raises Damaged.
+    End FindEnd(bool localFirst) const;
 
-    // The length of the file `fd` of `size` bytes without the zero bytes after its last end
-    // record; `size` when there are none, or no end record ends in or before them.
-    static uint64_t LengthBeforePadding(int fd, uint64_t size);
+    // Checks the records of the directory of `end`, with their entries, and opens libzip on
+    // them; raises Damaged, and InternalError where the archive cannot be read.
+    void OpenChecked(const End& end, bool localFirst);
+
+    // Calls `visit` with each central record of the directory of `end` (46 bytes and what
+    // follows them), read a window at a time; the number of records. Raises Damaged.
+    uint64_t WalkRecords(const End& end, const std::function<void(const unsigned char*, uint64_t)>& visit) const;
+
+    // Raises Damaged of `kind` with its usual description.
+    [[noreturn]] void Fail(Damaged::Kind_t kind) const;
+
+    void Release();
 
     MyString m_name;
     const char* m_function;
     uint64_t m_size = 0;
     bool m_firstPart = false;  // the file starts as the first part of a multi-part archive
+    int m_fd = -1;
+    const Buffer* m_bytes = nullptr;
+    ArchiveBytes m_read;
+    std::string m_comment;
     zip_t* m_zip = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "Utilities/CodePage.h"
+#include "Utilities/MyException.h"
 #include "Utilities/Platform/SystemPath.h"
 #include "Utilities/Zip/ZipCommon.h"
 #include "Utilities/Zip/ZipDeflateAhead.h"
@@ -264,14 +265,31 @@ constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
 
 // Stores `seconds` as the entry's extended timestamp, in both headers: 32 bits, signed
 // before 1970 and unsigned from 2038 on as other writers store them (the reader tells the two
-// apart by the DOS date). A date outside both is left to the DOS date alone.
-bool SetTimestamp(zip_t* zip, zip_uint64_t index, int64_t seconds) {
-    if (seconds < INT32_MIN || seconds > static_cast<int64_t>(UINT32_MAX))
+// apart by the DOS date). A date outside both goes into the NTFS times (64 bits from 1601,
+// which the reader takes first); one outside those too is left to the DOS date alone, and
+// logged.
+bool SetTimestamp(zip_t* zip, zip_uint64_t index, int64_t seconds, const std::string& name) {
+    if (seconds >= INT32_MIN && seconds <= static_cast<int64_t>(UINT32_MAX)) {
+        const uint32_t value = static_cast<uint32_t>(seconds);
+        const zip_uint8_t field[5] = {1, static_cast<zip_uint8_t>(value), static_cast<zip_uint8_t>(value >> 8),
+                                      static_cast<zip_uint8_t>(value >> 16), static_cast<zip_uint8_t>(value >> 24)};
+        return zip_file_extra_field_set(zip, index, kTimestampField, ZIP_EXTRA_FIELD_NEW, field, sizeof field,
+                                        ZIP_FL_LOCAL | ZIP_FL_CENTRAL) >= 0;
+    }
+    constexpr int64_t kFrom1601 = 11644473600;  // seconds from 1601 to 1970
+    if (seconds < -kFrom1601 || seconds > (INT64_MAX / 10000000) - kFrom1601) {
+        MyException::Log("MyZipUtility", MyException::INFO,
+                         MyString("The entry %s keeps only the DOS date of its file, which cannot hold its date (%lld)",
+                                  EntryText(name).GetCString(), static_cast<long long>(seconds)));
         return true;
-    const uint32_t value = static_cast<uint32_t>(seconds);
-    const zip_uint8_t field[5] = {1, static_cast<zip_uint8_t>(value), static_cast<zip_uint8_t>(value >> 8),
-                                  static_cast<zip_uint8_t>(value >> 16), static_cast<zip_uint8_t>(value >> 24)};
-    return zip_file_extra_field_set(zip, index, kTimestampField, ZIP_EXTRA_FIELD_NEW, field, sizeof field,
+    }
+    const uint64_t ticks = static_cast<uint64_t>(seconds + kFrom1601) * 10000000;  // 100 ns since 1601
+    // Four reserved bytes, then tag 1 of 24 bytes: the modification, access and creation times.
+    zip_uint8_t field[32] = {0, 0, 0, 0, 1, 0, 24, 0};
+    for (int time = 0; time < 3; ++time)
+        for (int i = 0; i < 8; ++i)
+            field[8 + 8 * time + i] = static_cast<zip_uint8_t>(ticks >> (8 * i));
+    return zip_file_extra_field_set(zip, index, kNtfsTimesField, ZIP_EXTRA_FIELD_NEW, field, sizeof field,
                                     ZIP_FL_LOCAL | ZIP_FL_CENTRAL) >= 0;
 }
 
@@ -400,7 +418,7 @@ bool MyZipUtility::AddFile(const std::string& name, const std::string& file, con
     if (zip_set_file_compression(zip, at, ZIP_CM_DEFLATE, 6) != 0 ||
         zip_file_set_external_attributes(zip, at, 0, ZIP_OPSYS_UNIX,
                                          static_cast<zip_uint32_t>(S_IFREG | (status.st_mode & 0777)) << 16) != 0 ||
-        zip_file_set_mtime(zip, at, status.st_mtim.tv_sec, 0) != 0 || !SetTimestamp(zip, at, status.st_mtim.tv_sec) ||
+        zip_file_set_mtime(zip, at, status.st_mtim.tv_sec, 0) != 0 || !SetTimestamp(zip, at, status.st_mtim.tv_sec, name) ||
         (!comment.empty() && zip_file_set_comment(zip, at, comment.data(), static_cast<zip_uint16_t>(comment.size()), 0) != 0))
         return Refused();
     ++m_output->entries;
@@ -448,9 +466,9 @@ bool MyZipUtility::AddFolder(const std::string& name, int64_t modified, uint32_t
     const zip_uint64_t at = static_cast<zip_uint64_t>(index);
     if (index < 0 ||
         zip_file_set_external_attributes(m_output->zip, at, 0, ZIP_OPSYS_UNIX,
-                                         static_cast<zip_uint32_t>(S_IFDIR | (permissions & 0777)) << 16) != 0 ||
+                                         static_cast<zip_uint32_t>(S_IFDIR | (permissions & 01777)) << 16) != 0 ||
         (modified != kUnknownDate && (zip_file_set_mtime(m_output->zip, at, static_cast<time_t>(modified), 0) != 0 ||
-                           !SetTimestamp(m_output->zip, at, modified))))
+                           !SetTimestamp(m_output->zip, at, modified, name))))
         return Refused();
     ++m_output->entries;
     return true;

@@ -53,7 +53,8 @@ void Unpacker::Write(uint64_t index, const MyZipUtility::EntryInfo_t& info, uint
     }
     const int folder = m_parentFd;
     if (info.isFolder) {
-        const mode_t mode = S_ISDIR(info.unixMode) ? static_cast<mode_t>(info.unixMode & 0777) & ~m_umask : kNoMode;
+        // A folder keeps its sticky bit (a shared folder whose files only their owners remove).
+        const mode_t mode = S_ISDIR(info.unixMode) ? static_cast<mode_t>(info.unixMode & 01777) & ~m_umask : kNoMode;
         if (info.modified != MyZipUtility::kUnknownDate || mode != kNoMode) {
             m_folderDates.push_back(FolderDate{m_folderPaths.size(), info.modified, mode});
             m_folderPaths.append(info.path).push_back('\0');

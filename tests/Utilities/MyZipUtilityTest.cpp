@@ -1254,6 +1254,11 @@ TEST_F(MyZipUtilityTest, DatesModesAndLinksComeBackAsStored) {
         // A folder's date, set once what it holds is written.
         ASSERT_TRUE(zip.AddFolder("dated", 1100000000, 0750));
         ASSERT_TRUE(zip.AddFile("dated/in.txt", Path("src/zdocs/in.txt")));
+        WriteBytes(Path("src/2200.txt"), "2200");
+        const struct timespec in2200[2] = {{7258118400, 0}, {7258118400, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, Path("src/2200.txt").c_str(), in2200, 0), 0);
+        ASSERT_TRUE(zip.AddFile("2200.txt", Path("src/2200.txt")));
+        ASSERT_TRUE(zip.AddFolder("shared", 7258118400, 01755));
         zip.Close();
     }
     std::string output;
@@ -1277,6 +1282,21 @@ TEST_F(MyZipUtilityTest, DatesModesAndLinksComeBackAsStored) {
     ASSERT_EQ(::stat(Path("out/dated").c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mtim.tv_sec, 1100000000);
     EXPECT_EQ(folder.st_mode & 07777, 0750u);
+    // Past what the extended timestamp's 32 bits hold, where the DOS date wraps: the NTFS
+    // times carry the date; a shared folder keeps its sticky bit.
+    ASSERT_EQ(::stat(Path("out/2200.txt").c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mtim.tv_sec, 7258118400);
+    ASSERT_EQ(::stat(Path("out/shared").c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 01755u);
+    EXPECT_EQ(folder.st_mtim.tv_sec, 7258118400);
+    // Before 1601 no field holds the date: the entry keeps the DOS date, and says so.
+    MyException::ReconfigureLogFile(Text("zip.log"), MyException::DEBUG);
+    {
+        MyZipUtility zip(File("ancient.zip"), MyZipUtility::WriteMode);
+        ASSERT_TRUE(zip.AddFolder("ancient", -20000000000));
+        zip.Close();
+    }
+    EXPECT_NE(ReadBytes(Path("zip.log")).find("The entry ancient keeps only the DOS date of its file"), std::string::npos);
     EXPECT_EQ(fs::read_symlink(Path("out/adocs")), "zdocs");
     EXPECT_EQ(fs::read_symlink(Path("out/zdocs/up")), "..");
     EXPECT_EQ(fs::read_symlink(Path("out/here")), ".");
@@ -1329,6 +1349,180 @@ TEST_F(MyZipUtilityTest, DeepPathsAreJudgedInLinearMemory) {
         EXPECT_EQ(damage.GetEntry(), "a");
     }
     EXPECT_LT(peak.GrownKiB(), 64 * 1024);
+}
+
+// Archives whose bytes hold a second directory beside the one their end record names: each is
+// unpacked exactly as the zip tool unpacks it, or refused before anything is written. The
+// first entry has a data descriptor, as streaming writers leave it.
+TEST_F(MyZipUtilityTest, TheDirectoryCheckedIsTheOneUnpacked) {
+    using zipbytes::Archive;
+    Entry streamed{"notes.txt", "honest notes"};
+    streamed.descriptor = true;
+    // An archive of `entries` whose offsets count from `start`: one that lies at `start` of
+    // another file, as appending writers adjust them.
+    const auto placedAt = [](uint64_t start, const std::vector<Entry>& entries) {
+        Archive inner(std::string(start, '\0'));
+        for (const Entry& entry : entries)
+            inner.Add(entry);
+        inner.AddEnd(inner.AddDirectory());
+        return inner.Bytes().substr(start);
+    };
+    // The honest archive: the streamed notes, then a database whose bytes end with `tail`.
+    const auto withDatabaseTail = [&](const std::function<std::string(uint64_t)>& tail) {
+        Archive probe;
+        probe.Add(streamed);
+        const uint64_t start = probe.Position() + 30 + std::string("Tulvo.db3").size() + std::string("database").size();
+        return zipbytes::Build({streamed, {"Tulvo.db3", "database" + tail(start)}});
+    };
+    // A backup the program wrote, of a planted database, notes and a script.
+    fs::create_directories(Path("planted"));
+    WriteBytes(Path("planted/Tulvo.db3"), "planted rows");
+    WriteBytes(Path("planted/notes.txt"), "other notes");
+    WriteBytes(Path("planted/run.sh"), "#!/bin/sh\n");
+    {
+        MyZipUtility own(File("own.zip"), MyZipUtility::WriteMode);
+        own.SetComment("Zorvane backup");
+        for (const char* name : {"Tulvo.db3", "notes.txt", "run.sh"})
+            ASSERT_TRUE(own.AddFile(name, Path("planted/" + std::string(name))));
+        own.Close();
+    }
+    const std::string ownBackup = ReadBytes(Path("own.zip"));
+
+    // A zip64 locator and end record in the comment of the last central record, naming a
+    // directory hidden in the first entry's data.
+    const auto locatorInComment = [&] {
+        Entry cover{"cover.txt", ""}, last{"Tulvo.db3", "database"};
+        const uint64_t start = 30 + std::string("cover.txt").size();
+        Archive hidden(std::string(start, '\0'));
+        hidden.Add({"hidden2.txt", "planted"});
+        const zipbytes::Directory hiddenDirectory = hidden.AddDirectory();
+        cover.data = hidden.Bytes().substr(start);
+        last.comment = std::string(zipbytes::Archive::kZip64EndSize, 'c');
+        const std::string first = zipbytes::Build({cover, last});
+        const uint64_t commentAt = first.size() - zipbytes::Archive::kEndSize - zipbytes::Archive::kZip64EndSize;
+        last.comment = zipbytes::Archive::Zip64End(hiddenDirectory, commentAt);
+        return zipbytes::Build({cover, last});
+    };
+    // A directory of other names between the entries and the directory the end record names.
+    const auto directoryBefore = [&] {
+        Archive archive;
+        archive.Add(streamed).Add({"Tulvo.db3", "database"});
+        archive.AddDirectory({{0, "notes.txt"}, {1, "hidden2.txt"}});
+        return archive.AddEnd(archive.AddDirectory()).Bytes();
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool refused;
+    } cases[] = {
+        {"a second archive inside the database, its offsets counted where it lies",
+         withDatabaseTail([&](uint64_t start) { return placedAt(start, {{"Tulvo.db3", "planted rows"}, {"hidden2.txt", "x"}}); }),
+         false},
+        {"a backup of the program appended inside the database", withDatabaseTail([&](uint64_t) { return ownBackup; }), false},
+        {"a second directory that disagrees with its local headers",
+         withDatabaseTail([&](uint64_t start) { return placedAt(start, {{"other.bin", "planted", "Tulvo.db3"}}); }), false},
+        {"a zip64 end in the comment of the last central record", locatorInComment(), true},
+        {"a second directory before the one the end record names", directoryBefore(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Path("crafted.zip"), c.bytes);
+        fs::remove_all(Path("out"));
+        fs::remove_all(Path("reference"));
+        const Buffer bytes = MyFileSystemAccess::LoadFile(File("crafted.zip"));
+        if (c.refused) {
+            EXPECT_THROW(MyZipUtility::ExtractZipArchive(File("crafted.zip"), Text("out")), MyZipUtility::Damaged);
+            EXPECT_FALSE(fs::exists(Path("out")));
+            EXPECT_THROW(MyZipUtility::ReadEntries(bytes, 1 << 20,
+                                                   [](const MyZipUtility::EntryInfo_t&, Buffer&) { return true; }),
+                         MyZipUtility::Damaged);
+            continue;
+        }
+        std::string listing;
+        ASSERT_EQ(RunTool("unzip -qo " + Quoted(Path("crafted.zip")) + " -d " + Quoted(Path("reference")), &listing), 0)
+            << listing;
+        MyZipUtility::ExtractZipArchive(File("crafted.zip"), Text("out"));
+        ASSERT_EQ(Tree(Path("out")), Tree(Path("reference")));
+        for (const std::string& path : Tree(Path("reference"))) {
+            if (path.back() != '/') {
+                EXPECT_EQ(ReadBytes(Path("out/" + path)), ReadBytes(Path("reference/" + path))) << path;
+            }
+        }
+        // The plug-in container reader takes the same directory.
+        std::vector<std::string> names;
+        MyZipUtility::ReadEntries(bytes, 1 << 20,
+                                  [&](const MyZipUtility::EntryInfo_t& info, Buffer&) { return names.push_back(info.path), true; });
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, Tree(Path("reference")));
+    }
+}
+
+// An end record that announces a directory as large as the file costs the reading what it
+// reads: the first record that is not one ends it.
+TEST_F(MyZipUtilityTest, AnAnnouncedDirectoryCostsOnlyWhatIsRead) {
+    constexpr uint64_t kSize = uint64_t{1} << 30;
+    const std::string sound = zipbytes::Build({{"Tulvo.db3", "database"}});
+    const std::string head = sound.substr(0, sound.size() - zipbytes::Archive::kEndSize);
+    const uint64_t directory = head.size() - (46 + 9);
+    // One record, then zeros where the end record announces more, in a sparse file of 1 GiB.
+    const std::string end = zipbytes::Archive::EndRecord(1, kSize - zipbytes::Archive::kEndSize - directory, directory, 0);
+    {
+        std::ofstream file(Path("sparse.zip"), std::ios::binary);
+        file.write(head.data(), static_cast<std::streamsize>(head.size()));
+        file.seekp(static_cast<std::streamoff>(kSize - end.size()));
+        file.write(end.data(), static_cast<std::streamsize>(end.size()));
+    }
+    ASSERT_EQ(fs::file_size(Path("sparse.zip")), kSize);
+    PeakMemory peak;
+    peak.Reset();
+    try {
+        MyZipUtility::ExtractZipArchive(File("sparse.zip"), Text("out"));
+        ADD_FAILURE() << "not refused";
+    } catch (const MyZipUtility::Damaged& damage) {
+        EXPECT_EQ(damage.GetKind(), MyZipUtility::Damaged::DamagedDirectory);
+    }
+    EXPECT_EQ(MyZipUtility::ArchiveComment(File("sparse.zip")), "");
+    RecordProperty("peak_growth_KiB", std::to_string(peak.GrownKiB()));
+    EXPECT_LT(peak.GrownKiB(), 64 * 1024);
+    EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+// bsdtar's archives: data descriptors throughout, a file past 4 GiB in 64-bit local and
+// descriptor fields with its 32-bit ones full, and zero bytes after the archive.
+TEST_F(MyZipUtilityTest, ArchivesOfBsdtarUnpackAsUnzipUnpacksThem) {
+    fs::create_directories(Path("src/Pieces"));
+    WriteBytes(Path("src/Tulvo.db3"), "database");
+    WriteBytes(Path("src/Pieces/scan.txt"), std::string(100000, 's'));
+    std::string output;
+    ASSERT_EQ(RunTool("cd " + Quoted(Path("src")) + " && bsdtar --format zip -cf " + Quoted(Path("small.zip")) + " Tulvo.db3 Pieces",
+                      &output), 0) << output;
+    WriteBytes(Path("padded.zip"), ReadBytes(Path("small.zip")) + std::string(4096, '\0'));
+    for (const char* archive : {"small.zip", "padded.zip"}) {
+        SCOPED_TRACE(archive);
+        fs::remove_all(Path("out"));
+        MyZipUtility::ExtractZipArchive(File(archive), Text("out"));
+        EXPECT_EQ(ReadBytes(Path("out/Tulvo.db3")), "database");
+        EXPECT_EQ(ReadBytes(Path("out/Pieces/scan.txt")), std::string(100000, 's'));
+    }
+
+    // 4.5 GiB unpacked: room for it twice over, or the case is left out.
+    constexpr uint64_t kLarge = uint64_t{9} << 29;
+    const fs::space_info room = fs::space(m_folder.Path());
+    if (room.available < 2 * kLarge + (uint64_t{1} << 30))
+        GTEST_SKIP() << "no room for a file of 4.5 GiB";
+    fs::remove_all(Path("out"));
+    fs::resize_file(Path("src/Tulvo.db3"), kLarge);  // sparse: zeros after "database"
+    ASSERT_EQ(RunTool("cd " + Quoted(Path("src")) + " && bsdtar --format zip -cf " + Quoted(Path("large.zip")) + " Tulvo.db3 Pieces",
+                      &output), 0) << output;
+    fs::remove(Path("src/Tulvo.db3"));
+    MyZipUtility::ExtractZipArchive(File("large.zip"), Text("out"));
+    EXPECT_EQ(fs::file_size(Path("out/Tulvo.db3")), kLarge);
+    std::ifstream database(Path("out/Tulvo.db3"), std::ios::binary);
+    std::string start(8, '\0');
+    database.read(start.data(), 8);
+    EXPECT_EQ(start, "database");
+    EXPECT_EQ(ReadBytes(Path("out/Pieces/scan.txt")), std::string(100000, 's'));
+    fs::remove_all(Path("out"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <set>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -580,6 +581,15 @@ bool OwnFileInstead(const std::string& folder, const std::string& name, std::str
 
 }  // namespace
 
+namespace {
+
+std::string OutOfMemoryMessage(const std::string& archive, const std::string& target)
+{
+    return "Unable to restore the backup " + archive + " into " + target + " : not enough memory";
+}
+
+}  // namespace
+
 bool RestoreApplication(const std::string& archive, const std::string& target, std::string& error)
 {
     Platform::SingleInstanceLock lock(LockName(target));
@@ -590,8 +600,13 @@ bool RestoreApplication(const std::string& archive, const std::string& target, s
     RemoveAbandonedBackupFiles();
     // Refused before anything is made; the unpacking judges its own reading again.
     BackupContents contents;
-    if (!CheckBackup(archive, target, error, &contents))
+    try {
+        if (!CheckBackup(archive, target, error, &contents))
+            return false;
+    } catch (const std::bad_alloc&) {
+        error = OutOfMemoryMessage(archive, target);
         return false;
+    }
     std::string fresh;
     if (!MakeFreshFolder(target, fresh, error))
         return false;
@@ -647,6 +662,9 @@ bool RestoreApplication(const std::string& archive, const std::string& target, s
             done = false;
         } catch (const MyException& exception) {
             error = "Unable to restore the backup " + archive + " : " + Describe(exception);
+            done = false;
+        } catch (const std::bad_alloc&) {
+            error = OutOfMemoryMessage(archive, target);
             done = false;
         }
     }

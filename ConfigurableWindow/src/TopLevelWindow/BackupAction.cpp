@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -382,7 +383,7 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
         const bool known = ::stat(path.c_str(), &status) == 0;
         plan.entries.push_back(PlannedEntry{entryName, PlannedEntry::Folder, false, 0,
                                             known ? static_cast<int64_t>(status.st_mtim.tv_sec) : MyZipUtility::kUnknownDate,
-                                            static_cast<uint16_t>(known ? status.st_mode & 0777 : 0755)});
+                                            static_cast<uint16_t>(known ? status.st_mode & 01777 : 0755)});
         const BackupWalk walk = PlanBackupFolder(path, entryName, plan);
         if (walk == BackupWalk::WalkedBefore)
             plan.entries.pop_back();  // walked before: nothing was added after it
@@ -529,7 +530,7 @@ BackupActionTraits::Failure::Failure(const std::string& text)
 
 std::vector<std::string> BackupActionTraits::WriteArchive(const MyFileSystemAccess::FileName_t& archive,
                                                           const MyString& dataFolder)
-{
+try {
     BackupPlan plan;
     const std::string root = Platform::ToSystemPath(dataFolder);
     std::error_code ignored;
@@ -625,6 +626,10 @@ std::vector<std::string> BackupActionTraits::WriteArchive(const MyFileSystemAcce
         throw Failure("Unable to read the file " + ShownName(file) + " to write the archive " + archiveName);
     }
     return gone;
+} catch (const std::bad_alloc&) {
+    // The archive being written is discarded on the way out; the earlier one stays.
+    throw Failure("Unable to write the archive " + Platform::ToSystemPath(MyFileSystemAccess::GetFullName(archive)) +
+                  " : not enough memory");
 }
 
 void BackupActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data)

@@ -62,7 +62,8 @@ struct BackupActionTraits {
     // be read; then Failure for a database that cannot be copied (kept locked by another
     // connection, or no room beside the archive: "the disk is full") or a file that can no
     // longer be read, and MyZipUtility::InternalError when the archive cannot be written
-    // (naming the archive and the system's reason; "the disk is full").
+    // (naming the archive and the system's reason; "the disk is full"); Failure ("not enough
+    // memory") where memory runs out, the earlier archive then kept.
     static std::vector<std::string> WriteArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& dataFolder);
 };
 using BackupAction = BuiltInActionType<BackupActionTraits>;

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,6 +47,7 @@
 #include "Utilities/MyZipUtility.h"
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/TopLevelWindow/TopLevelWindowTestSupport.h"
+#include "tests/Utilities/ZipBytes.h"
 #include "tests/Utilities/wxWidgets/DialogAnswers.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
@@ -318,6 +320,44 @@ TEST_F(BackupActionTest, ArchiveHoldsEveryPlainFileButTheSkippedOnes)
         EXPECT_EQ(ReadFileBytes(data / name), before) << name;
     EXPECT_EQ(One("SELECT count(*) FROM TulvoSyncInfo"), "1");
     EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+}
+
+// A document of the data folder that begins as an archive does, its end announcing a directory
+// of 1 GiB it does not hold (a sparse file): stored as it is, the backup's look at it (an
+// earlier backup is left out) reading its end, not what it announces.
+TEST_F(BackupActionTest, ADamagedDocumentCostsTheBackupALookAtItsEnd)
+{
+    Db();
+    constexpr uint64_t kSize = uint64_t{1} << 30;
+    const std::string sound = zipbytes::Build({{"word/document.xml", "<w/>"}});
+    const std::string head = sound.substr(0, sound.size() - zipbytes::Archive::kEndSize);
+    const uint64_t directory = head.size() - (46 + 17);
+    const std::string end = zipbytes::Archive::EndRecord(1, kSize - zipbytes::Archive::kEndSize - directory, directory, 0);
+    const fs::path document = DataDir() / "report.docx";
+    {
+        std::ofstream file(document, std::ios::binary);
+        file.write(head.data(), static_cast<std::streamsize>(head.size()));
+        file.seekp(static_cast<std::streamoff>(kSize - end.size()));
+        file.write(end.data(), static_cast<std::streamsize>(end.size()));
+    }
+    ASSERT_EQ(fs::file_size(document), kSize);
+    const auto field = [](const char* name) {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.compare(0, std::strlen(name), name) == 0)
+                return std::stol(line.substr(std::strlen(name)));
+        return 0L;
+    };
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long start = field("VmRSS:");
+    const fs::path archive = Outside("backup.zuk");
+    EXPECT_EQ(RunBackup(archive), kSuccess);
+    EXPECT_LT(field("VmHWM:") - start, 128L * 1024);
+    std::vector<std::string> names;
+    MyZipUtility::ListEntries(MyFileSystemAccess::GetFileName(MyString("%s", archive.c_str())),
+                              [&](const MyZipUtility::EntryInfo_t& entry) { return names.push_back(entry.name), true; });
+    EXPECT_NE(std::find(names.begin(), names.end(), "report.docx"), names.end());
 }
 
 // A folder whose backup its restore would refuse (no database, or a folder in its place) is
