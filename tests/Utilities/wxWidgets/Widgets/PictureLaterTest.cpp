@@ -279,7 +279,7 @@ uint64_t ReadersResident()
 
 // Thumbnails of a 2 KB progressive JPEG whose header announces 10000 x 10000 CMYK pixels over
 // the scans of a small picture: libjpeg keeps 800 MB of coefficients for each, which the
-// readers take one at a time, never together; each is answered.
+// readers of every lane take one at a time, never together; each is answered.
 TEST_F(PictureLaterTest, TheReadersShareOneBoundOfTheCoefficientsTheyKeep)
 {
     ConfigurationManager::WriteString("General", "MaxImagePixels", "100000000");
@@ -300,10 +300,20 @@ TEST_F(PictureLaterTest, TheReadersShareOneBoundOfTheCoefficientsTheyKeep)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
+    // Two windows' thumbnails (two turns, each served by a reader of the pool), and a page's
+    // picture on a thread of its own (its reader).
     std::vector<std::unique_ptr<Place_t>> places;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 20; ++i) {
         places.push_back(Ask(pooltest::Bytes(jpeg + std::string(static_cast<size_t>(i + 1), '\0')), 64));
+        if (i == 9)
+            guitest::ProcessPendingEvents();
+    }
+    std::thread page([&] {
+        for (int i = 0; i < 3; ++i)
+            ImageFromBufferWithin(pooltest::Bytes(jpeg), PicturePlace_t{wxSize(64, 64), ImageFit_t::Inside}, 100000000);
+    });
     const bool answered = guitest::WaitUntil([&] { return m_answers == 20; }, std::chrono::milliseconds(240000));
+    page.join();
     done = true;
     sampling.join();
     ASSERT_TRUE(answered) << m_answers;
