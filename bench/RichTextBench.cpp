@@ -1,6 +1,7 @@
 // The rich-text conversions beside their raw counterparts in the same run. The toolkit needs a
 // display: run under xvfb-run.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -356,22 +357,47 @@ RichTextPicture* FirstPicture(RichTextControl& control)
     return nullptr;
 }
 
-// The stored text shown in a formatted-text control, until its picture is drawn.
-void BM_Picture_FormattedText(benchmark::State& state)
+// Every picture of the control answered (shown or refused).
+bool AllAnswered(RichTextControl& control)
+{
+    for (auto paragraph = control.GetBuffer().GetChildren().GetFirst(); paragraph; paragraph = paragraph->GetNext()) {
+        auto* box = dynamic_cast<wxRichTextCompositeObject*>(paragraph->GetData());
+        for (auto child = box ? box->GetChildren().GetFirst() : nullptr; child; child = child->GetNext()) {
+            auto* picture = dynamic_cast<RichTextPicture*>(child->GetData());
+            if (picture != nullptr && !picture->HasPicture() && !picture->IsRefused())
+                return false;
+        }
+    }
+    return true;
+}
+
+// `form` shown in a formatted-text control each iteration, until its pictures are answered
+// and laid out (the layout comes in the turn after the last answer) and the control drawn;
+// `after` reads the control before it goes.
+template <typename After>
+void ShowStoredText(benchmark::State& state, const Buffer& form, const After& after)
 {
     AddImageHandlers();
-    const Buffer& form = PhotoText();
     auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(700, 500));
     auto* control = new RichTextControl(frame);
     frame->Show();
     for (auto _ : state) {
         control->LoadFromBuffer(form);
-        RichTextPicture* picture = FirstPicture(*control);
-        PumpUntil([&] { return picture == nullptr || picture->HasPicture() || picture->IsRefused(); });
+        PumpUntil([&] { return AllAnswered(*control); });
+        wxTheApp->ProcessPendingEvents();
         control->Update();
     }
-    state.counters["drawn width"] = FirstPicture(*control)->GetImageCache().GetWidth();
+    after(*control);
     delete frame;
+}
+
+// The stored text shown in a formatted-text control, until its picture is drawn.
+void BM_Picture_FormattedText(benchmark::State& state)
+{
+    AddImageHandlers();
+    ShowStoredText(state, PhotoText(), [&](RichTextControl& control) {
+        state.counters["drawn width"] = FirstPicture(control)->GetImageCache().GetWidth();
+    });
 }
 
 // The same photo as an image entry of the picture's own size shows it: asked of the picture
@@ -397,7 +423,76 @@ void BM_Picture_ImageEntry(benchmark::State& state)
     }
     delete frame;
 }
+// The stored photo's text with its data in another form XML carries text in: the argument
+// 0, as written (hexadecimal digits); 1, in one CDATA section; 2, in two; 3, behind a
+// character reference.
+Buffer PhotoTextAs(int form)
+{
+    std::string text(reinterpret_cast<const char*>(PhotoText().GetDataPtr()), PhotoText().GetSize());
+    const size_t first = text.find("<data>") + 6;
+    const size_t end = text.find("</data>", first);
+    const size_t half = first + (end - first) / 2;
+    switch (form) {
+    case 1: text.insert(end, "]]>"); text.insert(first, "<![CDATA["); break;
+    case 2:
+        text.insert(end, "]]>");
+        text.insert(half, "]]><![CDATA[");
+        text.insert(first, "<![CDATA[");
+        break;
+    case 3: {
+        char reference[16];
+        std::snprintf(reference, sizeof reference, "&#x%X;", text[first]);
+        text.replace(first, 1, reference);
+        break;
+    }
+    default: break;
+    }
+    Buffer bytes(static_cast<uint32_t>(text.size()));
+    bytes.PushPod(static_cast<uint32_t>(text.size()), text.data());
+    return bytes;
+}
+
+// The stored text read in each form, until its picture is drawn: every form at the cost of
+// the digits as written (argument 0).
+void BM_Picture_DataForm(benchmark::State& state)
+{
+    AddImageHandlers();
+    const Buffer form = PhotoTextAs(static_cast<int>(state.range(0)));
+    ShowStoredText(state, form, [&](RichTextControl& control) {
+        state.counters["shown"] = FirstPicture(control)->HasPicture() ? 1 : 0;
+        state.counters["stored MB"] = static_cast<double>(form.GetSize()) / (1 << 20);
+    });
+}
+
+// A stored text of `count` small pictures (a 24 x 16 PNG each) in one paragraph.
+Buffer ManyPictures(int count)
+{
+    wxImage small(24, 16);
+    small.SetRGB(wxRect(0, 0, 24, 16), 40, 120, 200);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench");
+    auto* control = new RichTextControl(frame);
+    wxMemoryOutputStream stream;
+    small.SaveFile(stream, wxBITMAP_TYPE_PNG);
+    Buffer png(static_cast<uint32_t>(stream.GetLength()));
+    png.PushPod(static_cast<uint32_t>(stream.GetLength()), stream.GetOutputStreamBuffer()->GetBufferStart());
+    for (int i = 0; i < count; ++i)
+        control->GetFocusObject()->InsertObjectWithUndo(&control->GetBuffer(), control->GetLastPosition(),
+                                                        new RichTextPicture(png, wxBITMAP_TYPE_PNG), control, 0);
+    Buffer stored = control->Get();
+    delete frame;
+    return stored;
+}
+
+// The text of many pictures shown, until every picture is drawn: 400 within four times 100.
+void BM_Picture_ManyPictures(benchmark::State& state)
+{
+    AddImageHandlers();
+    ShowStoredText(state, ManyPictures(static_cast<int>(state.range(0))), [](RichTextControl&) {});
+}
+
 BENCHMARK(BM_Picture_FormattedText)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_Picture_DataForm)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Picture_ManyPictures)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Picture_ImageEntry)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace

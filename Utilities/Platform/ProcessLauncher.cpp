@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <sys/stat.h>
 #include <chrono>
 #include <fcntl.h>
@@ -368,6 +369,27 @@ int EndConnectedProcess(ConnectedProcess_t& process, int graceMilliseconds) {
     }
     process = ConnectedProcess_t();
     return result;
+}
+
+bool ConnectedProcessStopped(const ConnectedProcess_t& process) {
+    if (process.pid <= 0)
+        return false;
+    // The state follows the command's name, which may hold any byte but ends at the last ')'.
+    const std::string path = "/proc/" + std::to_string(process.pid) + "/stat";
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    char stat[512];
+    const ssize_t length = ::read(file, stat, sizeof stat - 1);
+    ::close(file);
+    if (length <= 0)
+        return false;
+    const std::string text(stat, static_cast<size_t>(length));
+    const size_t name = text.rfind(')');
+    if (name == std::string::npos || name + 2 >= text.size())
+        return false;
+    const char state = text[name + 2];
+    return state == 'T' || state == 't';
 }
 
 std::function<void()> EventPumpOfThisThread() {

@@ -144,7 +144,7 @@ void IconManager::Builder::LoadIcons()
         icon.name = row.GetString(1 + kNameField);
         icon.size = row.GetUnsignedLong(1 + kSizeField);
         try {
-            icon.data = row.GetBuffer(1 + kDataField, DatabaseType_t(0));
+            icon.data = std::make_shared<const Buffer>(row.GetBuffer(1 + kDataField, DatabaseType_t(0)));
         } catch (const Buffer::StringConversionError&) {
             // Kept with no picture: GetIcon shows the placeholder.
         }
@@ -214,7 +214,7 @@ wxBitmap IconManager::Builder::GetIcon(int32_t iconId) const
     if (icon == nullptr)
         return GetPlaceholder();
     const int side = GetSizeSide(icon->size);
-    return BitmapFromData(icon->data, side > 0 ? side : GetSizeSide(SIZE_32));
+    return BitmapFromData(*icon->data, side > 0 ? side : GetSizeSide(SIZE_32));
 }
 
 wxBitmap IconManager::Builder::GetIconLater(int32_t iconId, wxEvtHandler& owner,
@@ -260,7 +260,7 @@ int32_t IconManager::Builder::CreateIcon(const MyString& name, uint32_t size, co
     icon.id = nextIconId;
     icon.size = size;
     icon.name = name;
-    icon.data = data;
+    icon.data = std::make_shared<const Buffer>(data);
     {
         ConfigurableWindowDataAccess record(ICON_TABLE_ID, DbId(DbId::NEW_ID), false);
         record.SetTextEntries(MyString("%lu", static_cast<unsigned long>(static_cast<uint32_t>(icon.id))), kIconSubTable,
@@ -299,7 +299,7 @@ void IconManager::Builder::ChangeIcon(wxWindow* parent, int32_t iconId)
     if (data.GetSize() == 0)
         return;
     SaveField(*icon, kDataField, data.ToDbString(DatabaseType_t(0)));
-    icon->data = data;
+    icon->data = std::make_shared<const Buffer>(data);
     decoded.erase(iconId);
     ++g_iconDataVersion;
 }

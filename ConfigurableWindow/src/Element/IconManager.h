@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -47,7 +49,8 @@ public:
             int32_t id = -1;
             uint32_t size = SIZE_16;
             MyString name;
-            Buffer data{100};
+            // Shared with the picture pool while a question of it waits: never copied there.
+            std::shared_ptr<const Buffer> data = std::make_shared<const Buffer>(100u);
         };
 
         // Creates table -1003 when missing, masks it, loads the icons and files the

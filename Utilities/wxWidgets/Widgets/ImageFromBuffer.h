@@ -39,8 +39,8 @@ wxImage ImageFromBufferWithin(const Buffer& bytes, const PicturePlace_t& place, 
 
 // `bytes` as a picture of at most `maxPixels` (read by the caller, as above), for a picture
 // that comes from outside to be stored (a paste): CopyInReader's copy (PictureDecoders.h) of
-// a PNG, JPEG, GIF, TIFF or BMP picture, as given when within the bound, else reduced within it
-// and encoded again. Bytes of no known format, other formats and what the reader refuses are
+// a PNG, JPEG, GIF, TIFF or BMP picture, as given when within the bound (a BMP or a TIFF
+// encoded as PNG), else reduced within it and encoded again. Bytes of no known format, other formats and what the reader refuses are
 // refused (`ok` false) with one line in the exception log, its reason in `reason`. For any
 // thread; the picture reader serves one picture at a time.
 PictureCopy_t BoundedPictureCopy(const Buffer& bytes, uint64_t maxPixels);

@@ -508,7 +508,17 @@ void PictureLater::Drop()
     m_made = nullptr;
 }
 
-bool PictureLater::AskFor(wxEvtHandler& owner, const Buffer& bytes, const wxSize& size, ImageFit_t fit, Show_t show)
+bool PictureLater::AskCopy(const std::shared_ptr<const Buffer>& bytes, Made_t made)
+{
+    if (!bytes) {
+        Drop();
+        return false;
+    }
+    return Put(*bytes, bytes, PicturePlace_t{}, true, nullptr, std::move(made));
+}
+
+template <typename Bytes>
+bool PictureLater::AskForOwner(wxEvtHandler& owner, const Bytes& bytes, const wxSize& size, ImageFit_t fit, Show_t show)
 {
     auto owned = std::make_unique<Owned_t>();
     Owned_t* const key = owned.get();
@@ -523,6 +533,17 @@ bool PictureLater::AskFor(wxEvtHandler& owner, const Buffer& bytes, const wxSize
     if (asked)
         OwnedQuestions()[key] = std::move(owned);
     return asked;
+}
+
+bool PictureLater::AskFor(wxEvtHandler& owner, const Buffer& bytes, const wxSize& size, ImageFit_t fit, Show_t show)
+{
+    return AskForOwner(owner, bytes, size, fit, std::move(show));
+}
+
+bool PictureLater::AskFor(wxEvtHandler& owner, const std::shared_ptr<const Buffer>& bytes, const wxSize& size,
+                          ImageFit_t fit, Show_t show)
+{
+    return AskForOwner(owner, bytes, size, fit, std::move(show));
 }
 
 void PictureLater::StopWorkers()

@@ -61,6 +61,8 @@ public:
     // "MaxImagePixels" as it reads now), made in the pool's picture reader: `made` is called
     // once with it. Drops the question asked before; false for empty bytes, `made` never called.
     bool AskCopy(const Buffer& bytes, Made_t made);
+    // As AskCopy, with bytes the place shares, as the shared Ask does.
+    bool AskCopy(const std::shared_ptr<const Buffer>& bytes, Made_t made);
     // Drops the question: its answer is thrown away, and a picture not yet begun is not decoded.
     void Drop();
     // True while an answer is awaited.
@@ -75,9 +77,14 @@ public:
     // window's icon): `show` is called unless `owner` was destroyed first. False, and `show`
     // never called, for empty bytes.
     static bool AskFor(wxEvtHandler& owner, const Buffer& bytes, const wxSize& size, ImageFit_t fit, Show_t show);
+    // As AskFor, with bytes the place shares, as the shared Ask does.
+    static bool AskFor(wxEvtHandler& owner, const std::shared_ptr<const Buffer>& bytes, const wxSize& size,
+                       ImageFit_t fit, Show_t show);
 
 private:
     friend struct PictureLaterDelivery;
+    template <typename Bytes>
+    static bool AskForOwner(wxEvtHandler& owner, const Bytes& bytes, const wxSize& size, ImageFit_t fit, Show_t show);
     bool Put(const Buffer& bytes, const std::shared_ptr<const Buffer>& shared, const PicturePlace_t& place, bool copy,
              Show_t show, Made_t made);
 

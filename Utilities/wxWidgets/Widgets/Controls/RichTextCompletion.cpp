@@ -17,6 +17,13 @@ bool IsAsciiAlphanumeric(wxUniChar c)
 
 void RichTextControl::OnChar(wxKeyEvent& event)
 {
+    // Typed once the pasted picture is in, so that it lands before them.
+    if (PastePending() || !m_keysAfterPaste.empty()) {
+        m_keysAfterPaste.push_back(event);
+        if (!PastePending())
+            TypeKeysAfterPaste();
+        return;
+    }
     if (IsEditable() && event.GetKeyCode() == WXK_SPACE) {
         if (event.ControlDown() || event.AltDown())
             BAE_RequestAutoCompletion();

@@ -224,15 +224,18 @@ bool RichTextControl::PastePicture()
         wxCustomDataObject data(format);
         if (!wxTheClipboard->GetData(data) || data.GetSize() == 0 || data.GetSize() > UINT32_MAX)
             continue;
-        Buffer bytes(static_cast<uint32_t>(data.GetSize()));
-        bytes.PushPod(static_cast<uint32_t>(data.GetSize()), data.GetData());
-        // Read in the picture reader, never here: the bytes are another program's.
+        auto bytes = std::make_shared<Buffer>(static_cast<uint32_t>(data.GetSize()));
+        bytes->PushPod(static_cast<uint32_t>(data.GetSize()), data.GetData());
+        // Read in the picture reader, never here: the bytes are another program's, shared with
+        // the pool while they are read.
         m_pastedBytes = std::move(bytes);
         m_pastedType = type;
         m_pasteBusy = std::make_unique<wxBusyCursor>();
         if (!m_pasting.AskCopy(m_pastedBytes, [this](const PictureCopy_t& copy) { InsertPastedPicture(copy); })) {
+            // The picture asked before is dropped: what was typed after it comes now.
+            CallAfter([this] { TypeKeysAfterPaste(); });
             m_pasteBusy.reset();
-            m_pastedBytes = Buffer(100u);
+            m_pastedBytes.reset();
             continue;
         }
         return true;
@@ -240,11 +243,33 @@ bool RichTextControl::PastePicture()
     return false;
 }
 
+void RichTextControl::TypeKeysAfterPaste()
+{
+    std::deque<wxKeyEvent> keys;
+    keys.swap(m_keysAfterPaste);
+    while (!keys.empty()) {
+        // A key that pastes again holds the rest until that picture is in.
+        if (PastePending()) {
+            m_keysAfterPaste.insert(m_keysAfterPaste.end(), keys.begin(), keys.end());
+            return;
+        }
+        wxKeyEvent key = keys.front();
+        keys.pop_front();
+        key.SetEventObject(this);
+        GetEventHandler()->ProcessEvent(key);
+    }
+}
+
 void RichTextControl::InsertPastedPicture(const PictureCopy_t& copy)
 {
+    // Whatever comes of the picture, the keys typed meanwhile follow it.
+    struct KeysAfter {
+        RichTextControl& control;
+        ~KeysAfter() { control.CallAfter([&control = control] { control.TypeKeysAfterPaste(); }); }
+    } keysAfter{*this};
     m_pasteBusy.reset();
-    Buffer pasted = std::move(m_pastedBytes);
-    m_pastedBytes = Buffer(100u);
+    const std::shared_ptr<const Buffer> pasted = std::move(m_pastedBytes);
+    m_pastedBytes.reset();
     if (!copy.ok) {
         // The reason, as the reader or the library gave it, is in the exception log too.
         wxString message = wxString(TranslatedString("Cette image ne peut pas etre collee !"));
@@ -253,9 +278,9 @@ void RichTextControl::InsertPastedPicture(const PictureCopy_t& copy)
         wxMessageBox(message, wxString(TranslatedString("Coller")), wxOK | wxICON_ERROR, this);
         return;
     }
-    if (!IsEditable())
+    if (!IsEditable() || (copy.asGiven && !pasted))
         return;
-    const Buffer& bytes = copy.asGiven ? pasted : copy.bytes;
+    const Buffer& bytes = copy.asGiven ? *pasted : copy.bytes;
     const wxBitmapType type = copy.asGiven ? m_pastedType : static_cast<wxBitmapType>(copy.type);
     // Inserted as a paste made now: over the selection, at the caret.
     BeginBatchUndo(wxString(TranslatedString("Coller")));

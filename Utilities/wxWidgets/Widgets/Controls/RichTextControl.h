@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 
+#include <wx/event.h>
 #include <wx/menu.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/toolbar.h>
@@ -134,6 +136,8 @@ public:
     // a larger one reduced within it, its proportions kept, as JPEG for a JPEG, else as PNG.
     // One the reader refuses is not inserted: a message says so, the reason in the exception
     // log. A paste asked while a picture is awaited drops it. PastePending says when one is.
+    // Keys typed while a picture is awaited are held, then typed once it is inserted (or
+    // refused), in the order typed: the picture comes before what was typed after it.
     void Paste() override;
     bool PastePending() const { return m_pasting.Awaited(); }
 
@@ -223,10 +227,13 @@ private:
     MyDictionary<long, uint32_t> m_idToIndex;
     MyArray<CallbackHandler*> m_addedHandlers;
     // The pasted picture being read, its bytes and type as pasted, and its busy cursor.
-    Buffer m_pastedBytes{100u};
+    std::shared_ptr<const Buffer> m_pastedBytes;
     wxBitmapType m_pastedType = wxBITMAP_TYPE_INVALID;
     std::unique_ptr<wxBusyCursor> m_pasteBusy;
     PictureLater m_pasting;
+    // The keys typed while the pasted picture is awaited.
+    std::deque<wxKeyEvent> m_keysAfterPaste;
+    void TypeKeysAfterPaste();
 
     static uint32_t internal_rich_text_id;
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/xml/xml.h>
 #include <wx/mstream.h>
@@ -147,35 +148,154 @@ const std::array<int8_t, 256>& HexDigits()
 }
 
 // Reads picture data as any writer may have stored it: two digits a byte, of either case, with
-// white space between them (a tool that wraps or indents the text). A last lone digit is left
-// out, as the toolkit's reader leaves it. False, with nothing in `block`, for any other byte;
-// true with an empty block for data of white space only.
-bool ReadHexData(const char* text, size_t length, wxRichTextImageBlock& block)
-{
-    const std::array<int8_t, 256>& digits = HexDigits();
-    const auto* hex = reinterpret_cast<const unsigned char*>(text);
-    std::unique_ptr<unsigned char[]> bytes(new unsigned char[length / 2 + 1]);
-    size_t size = 0;
-    int high = -1;
-    for (size_t i = 0; i < length; ++i) {
-        const int digit = digits[hex[i]];
-        if (digit == SPACE)
-            continue;
-        if (digit == OTHER)
-            return false;
-        if (high < 0) {
-            high = digit;
-        } else {
-            bytes[size++] = static_cast<unsigned char>((high << 4) | digit);
-            high = -1;
+// white space between them (a tool that wraps or indents the text), fed in pieces. A last lone
+// digit is left out, as the toolkit's reader leaves it.
+class HexReader {
+public:
+    // `expected`: the count of characters expected to be fed; more may be.
+    explicit HexReader(size_t expected) : m_capacity(expected / 2 + 1), m_bytes(new unsigned char[m_capacity]) {}
+
+    // False for a byte that is neither a digit nor white space.
+    bool Feed(const char* text, size_t length)
+    {
+        const std::array<int8_t, 256>& digits = HexDigits();
+        const auto* hex = reinterpret_cast<const unsigned char*>(text);
+        for (size_t i = 0; i < length; ++i) {
+            const int digit = digits[hex[i]];
+            if (digit == SPACE)
+                continue;
+            if (digit == OTHER)
+                return false;
+            if (m_high < 0) {
+                m_high = digit;
+            } else {
+                if (m_size == m_capacity)
+                    Grow();
+                m_bytes[m_size++] = static_cast<unsigned char>((m_high << 4) | digit);
+                m_high = -1;
+            }
+        }
+        return true;
+    }
+
+    // The bytes read into `block`: empty for data of white space only.
+    void Give(wxRichTextImageBlock& block)
+    {
+        block.Clear();
+        if (m_size > 0) {
+            block.SetData(m_bytes.release());
+            block.SetDataSize(m_size);
         }
     }
-    block.Clear();
-    if (size > 0) {
-        block.SetData(bytes.release());
-        block.SetDataSize(size);
+
+private:
+    void Grow()
+    {
+        std::unique_ptr<unsigned char[]> grown(new unsigned char[m_capacity * 2]);
+        std::copy_n(m_bytes.get(), m_size, grown.get());
+        m_bytes = std::move(grown);
+        m_capacity *= 2;
     }
+
+    size_t m_capacity;
+    std::unique_ptr<unsigned char[]> m_bytes;
+    size_t m_size = 0;
+    int m_high = -1;
+};
+
+// As HexReader reads them, the digits of `text`. False, with nothing in `block`, for any other
+// byte; true with an empty block for data of white space only.
+bool ReadHexData(const char* text, size_t length, wxRichTextImageBlock& block)
+{
+    HexReader reader(length);
+    if (!reader.Feed(text, length))
+        return false;
+    reader.Give(block);
     return true;
+}
+
+// The character a character reference (`&#...;` without its `&#` and `;`) stands for, when it
+// is one byte; -1 for any other.
+int ReferencedByte(const std::string& document, size_t first, size_t last)
+{
+    const bool hex = first < last && (document[first] == 'x' || document[first] == 'X');
+    const size_t digitsFrom = hex ? first + 1 : first;
+    if (digitsFrom >= last || last - digitsFrom > 8)
+        return -1;
+    uint32_t value = 0;
+    for (size_t i = digitsFrom; i < last; ++i) {
+        const int digit = HexDigits()[static_cast<unsigned char>(document[i])];
+        if (digit < 0 || (!hex && digit > 9))
+            return -1;
+        value = value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+    }
+    return value < 0x80 ? static_cast<int>(value) : -1;
+}
+
+// Reads the content of a `<data>` element from `first` in one pass, in every form XML carries
+// character data in: text, CDATA sections (any number), character references, with comments
+// and processing instructions between them. The position of its `</data>`, npos for a document
+// that ends first. `readable` false for content that is no hexadecimal data (an entity, a
+// reference to another character, an element inside, a byte of no digit).
+size_t ReadDataContent(const std::string& document, size_t first, HexReader& reader, bool& readable)
+{
+    static const std::string close = "</data>";
+    readable = true;
+    size_t at = first;
+    while (at < document.size()) {
+        const size_t markup = document.find_first_of("<&", at);
+        if (markup == std::string::npos)
+            return std::string::npos;
+        if (readable && markup > at)
+            readable = reader.Feed(document.data() + at, markup - at);
+        if (document[markup] == '&') {
+            // No reference is longer: a lone '&' is no picture data (nor well-formed XML).
+            const size_t semicolon = document.find(';', markup);
+            if (semicolon == std::string::npos || semicolon - markup > 12) {
+                readable = false;
+                at = markup + 1;
+                continue;
+            }
+            int byte = -1;
+            if (markup + 1 < semicolon && document[markup + 1] == '#')
+                byte = ReferencedByte(document, markup + 2, semicolon);
+            const char character = static_cast<char>(byte);
+            readable = readable && byte >= 0 && reader.Feed(&character, 1);
+            at = semicolon + 1;
+            continue;
+        }
+        if (document.compare(markup, close.size(), close) == 0)
+            return markup;
+        // A section, a comment or an instruction ends at its own closing; an element at its
+        // tag's end (its content is read on as if it were the data's, and refused).
+        static const struct {
+            const char* open;
+            const char* close;
+            bool text;
+        } forms[] = {{"<![CDATA[", "]]>", true}, {"<!--", "-->", false}, {"<?", "?>", false}};
+        bool known = false;
+        for (const auto& form : forms) {
+            const size_t openSize = std::strlen(form.open);
+            if (document.compare(markup, openSize, form.open) != 0)
+                continue;
+            const size_t end = document.find(form.close, markup + openSize);
+            if (end == std::string::npos)
+                return std::string::npos;
+            if (form.text && readable)
+                readable = reader.Feed(document.data() + markup + openSize, end - markup - openSize);
+            at = end + std::strlen(form.close);
+            known = true;
+            break;
+        }
+        if (known)
+            continue;
+        const size_t tagEnd = document.find('>', markup);
+        if (tagEnd == std::string::npos)
+            return std::string::npos;
+        readable = false;
+        at = tagEnd + 1;
+    }
+    return std::string::npos;
 }
 
 std::string ToHex(const std::string& bytes)
@@ -189,13 +309,12 @@ std::string ToHex(const std::string& bytes)
     return hex;
 }
 
-// `document` with the data of each `<image>` element's `<data>` replaced by a mark, what it
-// held appended to `taken` in the order of their marks. Data holding markup or references is
-// left in place, for the parsed document to give it.
+// `document` with the content of each `<image>` element's `<data>` replaced by a mark, what it
+// held appended to `taken` in the order of their marks: no picture data reaches the toolkit's
+// parser, whatever form it is stored in.
 std::string TakePicturesOut(const std::string& document, std::deque<Taken_t>& taken)
 {
     static const std::string open = "<data>";
-    static const std::string close = "</data>";
     std::string result;
     result.reserve(std::min<size_t>(document.size(), 1 << 16));
     size_t copied = 0;
@@ -205,18 +324,21 @@ std::string TakePicturesOut(const std::string& document, std::deque<Taken_t>& ta
             continue;
         const size_t tagEnd = document.find('>', image);
         const size_t start = tagEnd == std::string::npos ? std::string::npos : document.find(open, tagEnd);
-        const size_t end = start == std::string::npos ? std::string::npos : document.find(close, start);
         const size_t next = document.find("<image", image + 1);
-        if (end == std::string::npos || (next != std::string::npos && next < start))
+        if (start == std::string::npos || (next != std::string::npos && next < start))
             continue;
         const size_t first = start + open.size();
-        const size_t length = end - first;
-        if (length == 0 || document.find_first_of("<&", first) < end)
+        HexReader reader(std::min(document.size(), document.find("</data>", first)) - first);
+        bool readable = true;
+        const size_t end = ReadDataContent(document, first, reader, readable);
+        if (end == std::string::npos || end == first)
             continue;
         taken.emplace_back();
         Taken_t& read = taken.back();
-        read.unreadable = !ReadHexData(document.data() + first, length, read.block);
-        if (!read.unreadable && read.block.GetData() == nullptr) {
+        read.unreadable = !readable;
+        if (readable)
+            reader.Give(read.block);
+        if (readable && read.block.GetData() == nullptr) {
             taken.pop_back();
             continue;
         }
@@ -252,6 +374,50 @@ bool PutPictureBack(wxRichTextImageBlock& read, bool& unreadable)
     taken.block.SetDataSize(0);
     taken.unreadable = false;
     return true;
+}
+
+// The views to lay out again once the answers already given in this turn of the event loop
+// are in: a text of many pictures is laid out once per turn, not once per picture (each
+// layout walks the whole buffer). GUI thread only.
+struct LayoutsDue_t {
+    std::vector<wxWeakRef<wxRichTextCtrl>> views;
+    bool queued = false;
+};
+
+LayoutsDue_t& LayoutsDue()
+{
+    static LayoutsDue_t due;
+    return due;
+}
+
+void LayOutViews()
+{
+    LayoutsDue_t& due = LayoutsDue();
+    std::vector<wxWeakRef<wxRichTextCtrl>> views;
+    views.swap(due.views);
+    due.queued = false;
+    for (const wxWeakRef<wxRichTextCtrl>& view : views) {
+        if (!view)
+            continue;
+        view->GetBuffer().Invalidate(wxRICHTEXT_ALL);
+        view->LayoutContent();
+        view->Refresh(false);
+    }
+}
+
+void LayOutLater(const wxWeakRef<wxRichTextCtrl>& view)
+{
+    if (!view || wxTheApp == nullptr)
+        return;
+    LayoutsDue_t& due = LayoutsDue();
+    if (std::none_of(due.views.begin(), due.views.end(),
+                     [&](const wxWeakRef<wxRichTextCtrl>& seen) { return seen.get() == view.get(); }))
+        due.views.push_back(view);
+    // Queued after the answers already waiting in the event loop, so that they share it.
+    if (!due.queued) {
+        due.queued = true;
+        wxTheApp->CallAfter([] { LayOutViews(); });
+    }
 }
 
 }  // namespace
@@ -391,15 +557,10 @@ void RichTextPicture::Ask(wxRichTextDrawingContext& context)
             state->state = image.IsOk() ? Shared::State_t::Shown : Shared::State_t::Refused;
             state->reduced = image.IsOk() && image.GetWidth() >= width;
             ++state->answer;
-            // Each view lays its content out again at the answer's size.
-            std::vector<wxWeakRef<wxRichTextCtrl>> views = state->views;
-            for (const wxWeakRef<wxRichTextCtrl>& view : views) {
-                if (!view)
-                    continue;
-                view->GetBuffer().Invalidate(wxRICHTEXT_ALL);
-                view->LayoutContent();
-                view->Refresh(false);
-            }
+            // Each view lays its content out again at the answer's size, once for all the
+            // answers given in this turn of the event loop.
+            for (const wxWeakRef<wxRichTextCtrl>& view : state->views)
+                LayOutLater(view);
         });
     shared.askedWidth = width;
     if (!wider)

@@ -17,7 +17,9 @@
 // the same for an unchanged picture. The toolkit's own image block of the object holds a
 // placeholder of one pixel that the program made, so that no code of the toolkit that decodes
 // the block (layout, scaling, copies) ever reads stored bytes. The object is laid out with a
-// placeholder box until the path answers, then at the answer's size: the stored picture
+// placeholder box until the path answers, then at the answer's size (the views are laid out
+// once for all the answers of one turn of the event loop, so that a text of many pictures
+// costs one layout per turn, not one per picture): the stored picture
 // brought inside LARGEST_SHOWN_SIDE and no wider than the widest view that lays it out (a view
 // grown wider asks again). A refused picture keeps a marked box, its reason in the exception
 // log. Copies of the object (undo, copy and paste inside the program) share the stored bytes
@@ -76,8 +78,10 @@ const wxRichTextImageBlock& StoredImageBlock(wxRichTextImage& image);
 // (its XML reader appends character data piece by piece, which costs the square of a large
 // picture's size) and decoded here in one pass; the toolkit reads a short mark in their place,
 // which the picture exchanges for them. The data is read as any writer may store it:
-// hexadecimal digits of either case, white space or line breaks between them. Data that is
-// not hexadecimal is no picture: the object shows the refused mark, one line goes to the
+// hexadecimal digits of either case, white space or line breaks between them, as text, in
+// CDATA sections (any number) or as character references, with comments and processing
+// instructions between them. Data that is not hexadecimal (an entity, an element inside) is
+// no picture: the object shows the refused mark, one line goes to the
 // exception log, and it is written back without data. No stored data reaches the toolkit's
 // own hexadecimal reader, which asserts on what it cannot read.
 class RichTextXmlHandler : public wxRichTextXMLHandler {

@@ -11,6 +11,8 @@
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureOrientation.h"
+
 namespace {
 
 // Only plain data lives across libjpeg's long jumps, as libjpeg's own example keeps it: the
@@ -23,6 +25,7 @@ struct JpegRead_t {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX] = "";
     bool cmyk = false;
+    uint16_t orientation = 1;
 };
 
 JpegRead_t& JpegReadOf(j_common_ptr info)
@@ -71,7 +74,13 @@ bool ReadJpegHeader(JpegRead_t& read, const unsigned char* data, size_t size, co
     read.progress.progress_monitor = JpegProgress;
     read.info.progress = &read.progress;
     jpeg_mem_src(&read.info, data, static_cast<unsigned long>(size));
+    // The EXIF block, for the picture's orientation.
+    jpeg_save_markers(&read.info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&read.info, TRUE);
+    for (jpeg_saved_marker_ptr marker = read.info.marker_list; marker != nullptr; marker = marker->next) {
+        if (marker->marker == JPEG_APP0 + 1 && read.orientation == 1)
+            read.orientation = JpegExifOrientation(marker->data, marker->data_length);
+    }
     const uint64_t width = read.info.image_width, height = read.info.image_height;
     if (width * height > maxPixels) {
         std::snprintf(read.message, sizeof read.message, "more pixels than the limit");
@@ -81,7 +90,8 @@ bool ReadJpegHeader(JpegRead_t& read, const unsigned char* data, size_t size, co
     read.info.out_color_space = read.cmyk ? JCS_CMYK : JCS_RGB;
     if (!place.Whole()) {
         // The largest reduction that keeps the place's size.
-        const wxSize target = place.Target(static_cast<int64_t>(width), static_cast<int64_t>(height));
+        const wxSize target =
+            StoredTarget(place, static_cast<int64_t>(width), static_cast<int64_t>(height), read.orientation);
         for (unsigned denominator : {8u, 4u, 2u}) {
             if ((width + denominator - 1) / denominator >= static_cast<uint64_t>(target.x) &&
                 (height + denominator - 1) / denominator >= static_cast<uint64_t>(target.y)) {
@@ -193,7 +203,8 @@ PictureRead_t DecodeJpegWithin(const unsigned char* data, size_t size, const Pic
         result.stored = wxSize(static_cast<int>(read.info.image_width), static_cast<int>(read.info.image_height));
         // The scaled size is the picture's now; the rows bring it the rest of the way to the
         // fit of the stored size.
-        PictureRows rows(width, height, place.Target(result.stored.x, result.stored.y), false, true);
+        PictureRows rows(width, height, StoredTarget(place, result.stored.x, result.stored.y, read.orientation), false,
+                         true);
         std::vector<JSAMPLE> line(static_cast<size_t>(width) * static_cast<size_t>(read.info.output_components));
         std::vector<uint8_t> rgba(static_cast<size_t>(width) * 4);
         if (!rows.IsOk())
@@ -206,7 +217,9 @@ PictureRead_t DecodeJpegWithin(const unsigned char* data, size_t size, const Pic
         else if (read.info.output_scanline < read.info.output_height)
             result.reason = "the data ends early";
         else
-            result.image = rows.Take();
+            result.image = Upright(rows.Take(), read.orientation);
+        if (Transposed(read.orientation))
+            result.stored = wxSize(result.stored.y, result.stored.x);
     }
     jpeg_destroy_decompress(&read.info);
     return result;

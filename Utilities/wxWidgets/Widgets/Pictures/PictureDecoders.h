@@ -112,7 +112,8 @@ struct PictureCopy_t {
 // A bounded copy of the picture in `data`, of `type` (PNG, JPEG, GIF or TIFF: the formats
 // read by their own libraries; BMP, read whole by the toolkit's reader within the reader's
 // data limit), made in the picture reader (within maxPixels' reader, as DecodeInReader): a
-// picture of up to `maxPixels` is read whole and answered as given; a larger one, of up to
+// picture of up to `maxPixels` is read whole and answered as given (a BMP or a TIFF is
+// encoded as PNG, as a larger one is: CopiedAsGiven); a larger one, of up to
 // COPY_STORED_PIXELS (PictureReaderChannel.h), is reduced as it is read
 // to the largest size of its proportions within `maxPixels`, then encoded again there, as
 // JPEG for a JPEG and as PNG for the others. Refused as DecodeInReader refuses, and for

@@ -11,10 +11,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
 #include <vector>
+
+static_assert(picturereader::BMP_TYPE == wxBITMAP_TYPE_BMP && picturereader::TIFF_TYPE == wxBITMAP_TYPE_TIFF);
 
 namespace {
 
@@ -24,6 +30,7 @@ enum class Failure_t {
     Untaken,      // the reader ended, failed or stopped before it took the request
     Ended,        // the reader is gone, or its socket failed
     Late,         // past the clock's limit
+    Stopped,      // the reader was stopped (a signal, a tracer) while it held the request
     OutOfBounds,  // an answer that the request does not allow, or that cannot be received
     Abandoned,    // the program is ending: the exchange was cut
 };
@@ -100,6 +107,8 @@ public:
                    " seconds";
         if (failure == Failure_t::OutOfBounds)
             return "its reader answered out of the request's bounds";
+        if (failure == Failure_t::Stopped)
+            return "its reader was stopped";
         // A reader that ended before it took the picture ended for no cost of this one.
         const std::string before = failure == Failure_t::Untaken ? " before it took it" : "";
         if (status == CPU_LIMIT_STATUS && before.empty())
@@ -119,6 +128,7 @@ public:
     }
     int Socket() const { return m_process.socket; }
     int Pid() const { return m_process.pid; }
+    bool Stopped() const { return Platform::ConnectedProcessStopped(m_process); }
 
 private:
     // The socket is closed under m_socketLock, so that Abandon never shuts down a descriptor
@@ -164,6 +174,76 @@ Lane_t& TheLane(int lane)
     return lanes[lane];
 }
 
+// The memory that every reader's pictures share past their own bounds (a progressive JPEG's
+// coefficients, which libjpeg keeps whole): half the machine's free memory when first asked,
+// and no more than one reader may take at the pixel limit, so that the readers together take
+// no more than one could. What does not fit now waits until the pictures before it are
+// answered; what can never fit is refused.
+class SharedReaderMemory {
+public:
+    // False for `bytes` past the whole, or when `abandoned` says the program is ending.
+    bool Take(uint64_t bytes, uint64_t maxPixels, const std::function<bool()>& abandoned)
+    {
+        std::unique_lock<std::mutex> held(m_lock);
+        const uint64_t whole = Whole(maxPixels);
+        if (bytes > whole)
+            return false;
+        while (m_taken + bytes > whole) {
+            if (abandoned())
+                return false;
+            m_given.wait_for(held, std::chrono::milliseconds(HALT_CHECK_MILLISECONDS));
+        }
+        m_taken += bytes;
+        return true;
+    }
+    void Give(uint64_t bytes)
+    {
+        {
+            const std::lock_guard<std::mutex> held(m_lock);
+            m_taken -= std::min(bytes, m_taken);
+        }
+        m_given.notify_all();
+    }
+
+private:
+    uint64_t Whole(uint64_t maxPixels)
+    {
+        if (m_free == 0)
+            m_free = std::max<uint64_t>(FreeMemory() / 2, DATA_BYTES_BASE);
+        const uint64_t oneReader =
+            maxPixels > (UINT64_MAX - DATA_BYTES_BASE) / DATA_BYTES_PER_PIXEL ? UINT64_MAX
+                                                                             : DATA_BYTES_BASE + DATA_BYTES_PER_PIXEL * maxPixels;
+        return std::min(m_free, oneReader);
+    }
+
+    // MemAvailable of /proc/meminfo; 0 when unread.
+    static uint64_t FreeMemory()
+    {
+        FILE* info = std::fopen("/proc/meminfo", "r");
+        if (info == nullptr)
+            return 0;
+        char line[256];
+        unsigned long long kilobytes = 0;
+        while (std::fgets(line, sizeof line, info) != nullptr) {
+            if (std::sscanf(line, "MemAvailable: %llu", &kilobytes) == 1)
+                break;
+        }
+        std::fclose(info);
+        return static_cast<uint64_t>(kilobytes) * 1024;
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_given;
+    uint64_t m_taken = 0;
+    uint64_t m_free = 0;
+};
+
+SharedReaderMemory& TheSharedReaderMemory()
+{
+    static SharedReaderMemory memory;
+    return memory;
+}
+
 // One request to the reader and the reading of its answer, within one deadline; a break of the
 // exchange sets `failure` and answers false, so each step can return it. The reader takes a
 // request before any work on it: that word is awaited within `takenDeadline` (the deadline of
@@ -171,24 +251,42 @@ Lane_t& TheLane(int lane)
 // a copy's encoding may add.
 class ReaderExchange {
 public:
-    ReaderExchange(Reader& reader, int64_t takenDeadline, int64_t deadline, Failure_t& failure)
-        : m_socket(reader.Socket()), m_takenDeadline(std::min(takenDeadline, deadline)), m_deadline(deadline),
-          m_failure(failure)
+    ReaderExchange(Reader& reader, int64_t takenDeadline, int64_t deadline, uint64_t maxPixels, Failure_t& failure)
+        : m_reader(reader), m_socket(reader.Socket()), m_takenDeadline(std::min(takenDeadline, deadline)),
+          m_deadline(deadline), m_maxPixels(maxPixels), m_failure(failure),
+          m_halted([this, &reader] { return m_stopped = reader.Stopped(); })
     {
     }
+    ~ReaderExchange()
+    {
+        if (m_reserved > 0)
+            TheSharedReaderMemory().Give(m_reserved);
+    }
+    ReaderExchange(const ReaderExchange&) = delete;
+    ReaderExchange& operator=(const ReaderExchange&) = delete;
 
     // Sends `request` with its `data` and receives the answer's head.
     bool Ask(const Request_t& request, const unsigned char* data, Answer_t& answer)
     {
         uint32_t taken = 0;
-        if (!Send(m_socket, &request, sizeof request, m_takenDeadline, m_late) ||
-            !Send(m_socket, data, request.size, m_takenDeadline, m_late) ||
-            !Receive(m_socket, &taken, sizeof taken, m_takenDeadline, m_late)) {
+        if (!Send(m_socket, &request, sizeof request, m_takenDeadline, m_late, m_halted) ||
+            !Send(m_socket, data, request.size, m_takenDeadline, m_late, m_halted) ||
+            !Receive(m_socket, &taken, sizeof taken, m_takenDeadline, m_late, m_halted)) {
             // Nothing of this picture's cost ended the reader.
-            m_failure = Failure_t::Untaken;
+            m_failure = m_stopped ? Failure_t::Stopped : Failure_t::Untaken;
             return false;
         }
         if (taken != TAKEN)
+            return OutOfBounds();
+        uint32_t word = 0;
+        if (!Read(&word, sizeof word))
+            return false;
+        if (word == RESERVE) {
+            uint64_t bytes = 0;
+            if (!Read(&bytes, sizeof bytes) || !Reserve(bytes) || !Read(&word, sizeof word))
+                return false;
+        }
+        if (word != ANSWER)
             return OutOfBounds();
         if (!Read(&answer, sizeof answer))
             return false;
@@ -199,9 +297,9 @@ public:
 
     bool Read(void* into, size_t size)
     {
-        if (Receive(m_socket, into, size, m_deadline, m_late))
+        if (Receive(m_socket, into, size, m_deadline, m_late, m_halted))
             return true;
-        m_failure = m_late ? Failure_t::Late : Failure_t::Ended;
+        m_failure = m_stopped ? Failure_t::Stopped : m_late ? Failure_t::Late : Failure_t::Ended;
         return false;
     }
 
@@ -213,11 +311,36 @@ public:
     }
 
 private:
+    // The reader waits, neither working nor silent for a fault of its own, while the memory is
+    // taken by others: the deadlines move by that wait.
+    bool Reserve(uint64_t bytes)
+    {
+        const int64_t asked = Now();
+        const bool granted = bytes > 0 && TheSharedReaderMemory().Take(bytes, m_maxPixels, [this] {
+            return m_reader.Abandoned();
+        });
+        if (granted)
+            m_reserved = bytes;
+        const int64_t waited = Now() - asked;
+        m_deadline += waited;
+        const uint32_t answer = granted ? GRANTED : REFUSED;
+        if (Send(m_socket, &answer, sizeof answer, m_deadline, m_late, m_halted))
+            return true;
+        m_failure = m_stopped ? Failure_t::Stopped : m_late ? Failure_t::Late : Failure_t::Ended;
+        return false;
+    }
+
+    Reader& m_reader;
     int m_socket;
     int64_t m_takenDeadline;
     int64_t m_deadline;
+    uint64_t m_maxPixels;
+    uint64_t m_reserved = 0;
     bool m_late = false;
+    bool m_stopped = false;
     Failure_t& m_failure;
+    // A stopped reader answers nothing before its deadline: it is ended, and another serves.
+    Halted_t m_halted;
 };
 
 // One request and its answer: true with the picture or the reader's refusal in `result`;
@@ -226,7 +349,7 @@ bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, 
               uint64_t maxPixels, uint32_t frame, PictureRead_t& result, Failure_t& failure)
 {
     const int64_t deadline = Now() + 1000 * (CLOCK_SECONDS + ExtraSeconds(size));
-    ReaderExchange exchange(reader, deadline, deadline, failure);
+    ReaderExchange exchange(reader, deadline, deadline, maxPixels, failure);
     Request_t request;
     request.type = static_cast<uint32_t>(type);
     request.width = place.Whole() ? 0 : place.size.x;
@@ -291,7 +414,7 @@ bool ExchangeCopy(Reader& reader, const unsigned char* data, size_t size, int ty
                   PictureCopy_t& result, Failure_t& failure)
 {
     const int64_t taken = Now() + 1000 * (CLOCK_SECONDS + ExtraSeconds(size));
-    ReaderExchange exchange(reader, taken, taken + 1000 * CopySeconds(keptPixels), failure);
+    ReaderExchange exchange(reader, taken, taken + 1000 * CopySeconds(keptPixels), keptPixels, failure);
     Request_t request;
     request.type = static_cast<uint32_t>(type);
     request.size = size;
@@ -324,7 +447,7 @@ bool ExchangeCopy(Reader& reader, const unsigned char* data, size_t size, int ty
     const PicturePlace_t place{wxSize(COPY_SIDE, COPY_SIDE), ImageFit_t::Inside, keptPixels};
     const wxSize kept = place.Target(width, height);
     const uint32_t expectedType = type == wxBITMAP_TYPE_JPEG ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG;
-    if (stored <= keptPixels || stored > COPY_STORED_PIXELS || answer.keptWidth != kept.x ||
+    if ((stored <= keptPixels && CopiedAsGiven(request.type)) || stored > COPY_STORED_PIXELS || answer.keptWidth != kept.x ||
         answer.keptHeight != kept.y || answer.encodedType != expectedType || answer.encodedLength == 0 ||
         answer.encodedLength > EncodedBytes(keptPixels) || answer.encodedLength > UINT32_MAX)
         return exchange.OutOfBounds();
@@ -366,7 +489,8 @@ Result WithReader(uint64_t maxPixels, size_t size, int64_t copySeconds, Exchange
             return result;
         bool killed = false;
         const std::string ended = reader.End(failure, killed);
-        if ((killed || failure == Failure_t::Untaken) && attempt == 0 && !reader.Abandoned())
+        if ((killed || failure == Failure_t::Untaken || failure == Failure_t::Stopped) && attempt == 0 &&
+            !reader.Abandoned())
             continue;
         Result refused;
         refused.reason = result.reason.empty() ? ended : result.reason;

@@ -9,30 +9,35 @@
 namespace picturereader {
 namespace {
 
-// Waits for `events` on `socket` until `deadline`.
-bool Ready(int socket, short events, int64_t deadline, bool& late)
+// Waits for `events` on `socket` until `deadline`, or until `halted` says the other end
+// cannot answer.
+bool Ready(int socket, short events, int64_t deadline, bool& late, const Halted_t& halted)
 {
     for (;;) {
-        const int64_t left = deadline < 0 ? -1 : deadline - Now();
+        int64_t left = deadline < 0 ? -1 : deadline - Now();
         if (deadline >= 0 && left <= 0) {
             late = true;
             return false;
         }
+        if (halted && (left < 0 || left > HALT_CHECK_MILLISECONDS))
+            left = HALT_CHECK_MILLISECONDS;
         struct pollfd watch = {socket, events, 0};
         const int result = ::poll(&watch, 1, static_cast<int>(left));
         if (result > 0)
             return true;
         if (result < 0 && errno != EINTR)
             return false;
+        if (halted && halted())
+            return false;
     }
 }
 
 // Moves `size` bytes by `step` (the bytes done so far: what it moved, or -1 with errno set).
 template <typename Step>
-bool Transfer(int socket, short events, size_t size, int64_t deadline, bool& late, Step step)
+bool Transfer(int socket, short events, size_t size, int64_t deadline, bool& late, const Halted_t& halted, Step step)
 {
     for (size_t done = 0; done < size;) {
-        if (!Ready(socket, events, deadline, late))
+        if (!Ready(socket, events, deadline, late, halted))
             return false;
         const ssize_t moved = step(done);
         if (moved < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
@@ -52,17 +57,17 @@ int64_t Now()
         .count();
 }
 
-bool Send(int socket, const void* data, size_t size, int64_t deadline, bool& late)
+bool Send(int socket, const void* data, size_t size, int64_t deadline, bool& late, const Halted_t& halted)
 {
     const auto* bytes = static_cast<const char*>(data);
-    return Transfer(socket, POLLOUT, size, deadline, late,
+    return Transfer(socket, POLLOUT, size, deadline, late, halted,
                     [&](size_t done) { return ::send(socket, bytes + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT); });
 }
 
-bool Receive(int socket, void* data, size_t size, int64_t deadline, bool& late)
+bool Receive(int socket, void* data, size_t size, int64_t deadline, bool& late, const Halted_t& halted)
 {
     auto* bytes = static_cast<char*>(data);
-    return Transfer(socket, POLLIN, size, deadline, late,
+    return Transfer(socket, POLLIN, size, deadline, late, halted,
                     [&](size_t done) { return ::recv(socket, bytes + done, size - done, MSG_DONTWAIT); });
 }
 

@@ -2,12 +2,13 @@
 
 // What the program and its picture reader (PictureReaderMain.cpp) say to each other over their
 // stream socket: a request, the stored picture's bytes; the reader's word that it took them
-// (TAKEN); an answer, then the kept picture's colours and alpha, or the reason of a refusal,
+// (TAKEN); its reservation of memory, if any (RESERVE); an answer, then the kept picture's colours and alpha, or the reason of a refusal,
 // then the library's warnings. Both ends are built from the same sources and
 // run on the same machine: the structures go as they are in memory.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 
 namespace picturereader {
@@ -53,10 +54,28 @@ constexpr uint64_t EncodedBytes(uint64_t keptPixels)
 {
     return 5 * keptPixels + (1ull << 20);
 }
+// wxBitmapType's values of the two, which both ends check.
+constexpr uint32_t BMP_TYPE = 1;
+constexpr uint32_t TIFF_TYPE = 11;
+// True for the types whose copy within the bound is the bytes as given: the compressed
+// formats. A BMP or a TIFF (`type` a wxBitmapType's value) within it is encoded as PNG.
+constexpr bool CopiedAsGiven(uint32_t type)
+{
+    return type != BMP_TYPE && type != TIFF_TYPE;
+}
 
 // The word the reader sends once it holds a request whole and has set its limits for it, before
 // it decodes: a reader that ends before it ended for no cost of that picture.
 constexpr uint32_t TAKEN = 0x6b61745a;
+// After it, the reader's words before its answer: ANSWER, then the answer; or RESERVE and the
+// bytes (uint64_t) a picture needs on top of its own bound (a progressive JPEG's coefficients),
+// which the program counts against the memory every reader shares, answered GRANTED once they
+// fit (the reader waits its turn meanwhile) or REFUSED when they never can. One RESERVE a
+// request at most; what is granted is the request's until its answer is read.
+constexpr uint32_t ANSWER = 0x736e615a;
+constexpr uint32_t RESERVE = 0x7365725a;
+constexpr uint32_t GRANTED = 0x6e72675a;
+constexpr uint32_t REFUSED = 0x6665725a;
 
 struct Request_t {
     uint32_t type = 0;           // wxBitmapType of the toolkit's handler; TIFF goes to libtiff
@@ -94,11 +113,17 @@ static_assert(std::is_trivially_copyable_v<Request_t> && std::is_trivially_copya
 // The longest reason, and the longest warning, the program reads.
 constexpr uint32_t MAX_REASON = 1000;
 
+// Asked about every HALT_CHECK_MILLISECONDS while a transfer waits: true when the other end
+// can no longer answer (a process stopped), which ends the wait.
+using Halted_t = std::function<bool()>;
+constexpr int HALT_CHECK_MILLISECONDS = 100;
+
 // All `size` bytes to, or from, `socket`, waiting at most until `deadline` (milliseconds of
-// the steady clock; negative: no deadline). False when the other end is gone, on an error or
-// past the deadline (`late` set). Writing to an ended reader raises no signal.
-bool Send(int socket, const void* data, size_t size, int64_t deadline, bool& late);
-bool Receive(int socket, void* data, size_t size, int64_t deadline, bool& late);
+// the steady clock; negative: no deadline). False when the other end is gone, on an error,
+// past the deadline (`late` set) or once `halted` answers true. Writing to an ended reader
+// raises no signal.
+bool Send(int socket, const void* data, size_t size, int64_t deadline, bool& late, const Halted_t& halted = {});
+bool Receive(int socket, void* data, size_t size, int64_t deadline, bool& late, const Halted_t& halted = {});
 // Now on the clock of the deadlines.
 int64_t Now();
 

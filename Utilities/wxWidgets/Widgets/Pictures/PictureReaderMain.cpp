@@ -142,6 +142,15 @@ uint64_t DataNow()
 // raised again to the process's limit after it.
 constexpr uint64_t OWN_PATH_BYTES = 192ull << 20;
 
+// Asks the program for `bytes` of the memory the readers share, waiting for its answer.
+bool ReserveOfProgram(uint64_t bytes)
+{
+    bool late = false;
+    uint32_t granted = 0;
+    return Send(CHANNEL, &RESERVE, sizeof RESERVE, -1, late) && Send(CHANNEL, &bytes, sizeof bytes, -1, late) &&
+           Receive(CHANNEL, &granted, sizeof granted, -1, late) && granted == GRANTED;
+}
+
 struct ScopedDataBound {
     // `keptBytes` a kept pixel: 4 for its colours and alpha, more where it is encoded again.
     ScopedDataBound(const PicturePlace_t& place, uint64_t stored, uint64_t maxPixels, uint64_t keptBytes = 4)
@@ -162,9 +171,12 @@ struct ScopedDataBound {
         m_set = setrlimit(RLIMIT_DATA, &lowered) == 0;
     }
     // Room for `bytes` more (a progressive JPEG's coefficients, known from its header) within
-    // the process's limit; false when they do not fit.
+    // the process's limit and the memory the program lets every reader share; false when they
+    // do not fit.
     bool Widen(uint64_t bytes)
     {
+        if (!ReserveOfProgram(bytes))
+            return false;
         if (!m_set)
             return m_limit.rlim_cur == RLIM_INFINITY || DataNow() + bytes < m_limit.rlim_cur;
         struct rlimit widened {};
@@ -237,7 +249,7 @@ bool Answer(Answer_t answer, const std::string& reason, const wxImage* image, co
     answer.refused = refused ? 1 : 0;
     answer.reasonLength = refused ? static_cast<uint32_t>(std::min<size_t>(reason.size(), MAX_REASON)) : 0;
     answer.warningLength = static_cast<uint32_t>(std::min<size_t>(warning.size(), MAX_REASON));
-    if (!Send(CHANNEL, &answer, sizeof answer, -1, late))
+    if (!Send(CHANNEL, &ANSWER, sizeof ANSWER, -1, late) || !Send(CHANNEL, &answer, sizeof answer, -1, late))
         return false;
     if (refused) {
         if (!Send(CHANNEL, reason.data(), answer.reasonLength, -1, late))
@@ -346,7 +358,7 @@ bool ServeOwn(const Request_t& request, const std::vector<unsigned char>& bytes,
 // A bounded copy: the picture read by its format's library (a BMP whole by the toolkit's
 // reader, within the reader's data limit), reduced as it is read so that it keeps at most
 // `keptPixels`, then encoded again (JPEG for JPEG, else PNG); one within
-// `keptPixels` is only read, and answered as given. The kept picture, its encoding and the
+// `keptPixels` is only read, and answered as given, except a BMP or a TIFF, encoded as PNG. The kept picture, its encoding and the
 // libraries' buffers are within the data bound; what the libraries refuse, or what passes the
 // bound, is refused with their reason.
 bool ServeCopy(const Request_t& request, const std::vector<unsigned char>& bytes)
@@ -380,7 +392,8 @@ bool ServeCopy(const Request_t& request, const std::vector<unsigned char>& bytes
         }
         if (!read.image.IsOk())
             return Answer(answer, read.reason, nullptr, read.warning);
-        if (static_cast<uint64_t>(read.stored.x) * static_cast<uint64_t>(read.stored.y) <= request.keptPixels) {
+        if (static_cast<uint64_t>(read.stored.x) * static_cast<uint64_t>(read.stored.y) <= request.keptPixels &&
+            CopiedAsGiven(request.type)) {
             answer.asGiven = 1;
             return Answer(answer, "", nullptr, read.warning, true);
         }
@@ -477,6 +490,9 @@ int main(int argc, char** argv)
     // The toolkit's assertions in its readers refuse the picture at worst; nothing may ask a
     // question on a terminal.
     wxSetAssertHandler(nullptr);
+    // Nor may a terminal's stop signals hold a picture: the reader has no terminal.
+    for (const int stop : {SIGTSTP, SIGTTIN, SIGTTOU})
+        signal(stop, SIG_IGN);
     wxInitializer toolkit(argc, argv);
     if (!toolkit.IsOk())
         return 2;

@@ -8,6 +8,8 @@
 #include <new>
 #include <optional>
 
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureOrientation.h"
+
 namespace {
 
 // What libpng allocates for one chunk outside the pixels, and how many ancillary chunks it
@@ -26,6 +28,7 @@ struct PngRead_t {
     const PicturePlace_t& place;
     uint64_t maxPixels;
     std::optional<PictureRows>& rows;
+    uint16_t orientation = 1;
     char message[160] = "";
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -85,8 +88,8 @@ void PngHeaderRead(png_structp png, png_infop info)
     }
     bool made = false;
     try {
-        read.rows.emplace(read.width, read.height, read.place.Target(read.width, read.height), alpha,
-                          !read.interlaced);
+        read.rows.emplace(read.width, read.height, StoredTarget(read.place, read.width, read.height, read.orientation),
+                          alpha, !read.interlaced);
         made = read.rows->IsOk();
     } catch (const std::bad_alloc&) {
     }
@@ -132,7 +135,8 @@ PictureRead_t DecodePng(const unsigned char* data, size_t size, const PicturePla
 {
     PictureRead_t result;
     std::optional<PictureRows> rows;
-    PngRead_t read{place, maxPixels, rows};
+    // Read ahead of the pixels: the eXIf chunk may come after them.
+    PngRead_t read{place, maxPixels, rows, PngExifOrientation(data, size)};
     read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, PngError, PngWarning);
     if (read.png != nullptr)
         read.info = png_create_info_struct(read.png);
@@ -141,9 +145,10 @@ PictureRead_t DecodePng(const unsigned char* data, size_t size, const PicturePla
     } else {
         const bool complete = FeedPng(read, data, size);
         if (read.width > 0)
-            result.stored = wxSize(static_cast<int>(read.width), static_cast<int>(read.height));
+            result.stored = Transposed(read.orientation) ? wxSize(static_cast<int>(read.height), static_cast<int>(read.width))
+                                                         : wxSize(static_cast<int>(read.width), static_cast<int>(read.height));
         if (complete)
-            result.image = rows->Take();
+            result.image = Upright(rows->Take(), read.orientation);
         else
             result.reason = read.message;
     }

@@ -217,6 +217,8 @@ public:
             if (m_mirror)
                 std::reverse(row, row + m_width);
             const uint32_t at = m_bottomUp ? m_height - 1 - (y + i) : y + i;
+            if (m_straight)
+                Straighten(row);
             if constexpr (std::endian::native == std::endian::little) {
                 // ABGR packed: R, G, B, A in memory.
                 m_rows.Put(at, reinterpret_cast<const uint8_t*>(row), m_width);
@@ -233,8 +235,26 @@ public:
     }
 
 private:
+    // libtiff's put routines multiply unassociated alpha's colours by it; the picture holds
+    // them straight, and the rows average them as straight colours.
+    void Straighten(uint32_t* row) const
+    {
+        for (uint32_t x = 0; x < m_width; ++x) {
+            const uint32_t pixel = row[x];
+            const uint32_t alpha = TIFFGetA(pixel);
+            if (alpha == 0 || alpha == 255)
+                continue;
+            const auto straight = [alpha](uint32_t colour) {
+                return std::min<uint32_t>(255, (colour * 255 + alpha / 2) / alpha);
+            };
+            row[x] = straight(TIFFGetR(pixel)) | (straight(TIFFGetG(pixel)) << 8) | (straight(TIFFGetB(pixel)) << 16) |
+                     (alpha << 24);
+        }
+    }
+
     TIFFRGBAImage& m_image;
     PictureRows& m_rows;
+    bool m_straight = m_image.alpha == EXTRASAMPLE_UNASSALPHA;
     uint32_t m_width, m_height;
     bool m_mirror = Mirrored(m_image.orientation), m_bottomUp = BottomUp(m_image.orientation);
     std::vector<uint32_t> m_raster;

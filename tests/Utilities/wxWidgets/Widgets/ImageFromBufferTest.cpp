@@ -21,6 +21,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <wx/colour.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 
@@ -1115,7 +1116,8 @@ TEST_F(ImageFromBufferTest, APicturePastThePixelLimitIsLoggedWithTheReadersReaso
     }
 }
 
-// A bounded copy (what a paste stores): a picture within the limit is as given; one past it is
+// A bounded copy (what a paste stores): a picture within the limit is as given (a BMP or a
+// TIFF encoded as PNG); one past it is
 // reduced within it, its proportions, colours and alpha kept, as JPEG for a JPEG and PNG for
 // the others; what cannot be read, or is not of a format read by its own library, is refused
 // with the reader's reason and one log line.
@@ -1156,7 +1158,9 @@ TEST_F(ImageFromBufferTest, ABoundedCopyIsAsGivenWithinTheLimitAndReducedPastIt)
         {"a JPEG past it", Encode(picture, wxBITMAP_TYPE_JPEG), 6000, false, wxBITMAP_TYPE_JPEG, ""},
         {"a GIF past it", Bytes(WriteGif(gif)), 6000, false, wxBITMAP_TYPE_PNG, ""},
         {"a TIFF past it", Encode(picture, wxBITMAP_TYPE_TIFF), 6000, false, wxBITMAP_TYPE_PNG, ""},
-        {"a BMP within the limit", Encode(picture, wxBITMAP_TYPE_BMP), 60000, true, 0, ""},
+        // Uncompressed formats are stored compressed, within the limit too.
+        {"a BMP within the limit", Encode(picture, wxBITMAP_TYPE_BMP), 60000, false, wxBITMAP_TYPE_PNG, ""},
+        {"a TIFF within the limit", Encode(picture, wxBITMAP_TYPE_TIFF), 60000, false, wxBITMAP_TYPE_PNG, ""},
         {"a BMP past it", Encode(picture, wxBITMAP_TYPE_BMP), 6000, false, wxBITMAP_TYPE_PNG, ""},
         {"a TGA", Encode(picture, wxBITMAP_TYPE_TGA), 6000, false, 0, "not reduced while read"},
         {"a PNG cut short", Bytes(png.substr(0, png.size() / 2)), 6000, false, 0, "ends early"},
@@ -1223,6 +1227,69 @@ TEST_F(ImageFromBufferTest, AStoppedReaderHoldsABoundedCopyAsLongAsAnyPicture)
     EXPECT_NE(PictureReaderProcess(), reader);
     EXPECT_LT(waited, std::chrono::seconds(picturereader::CLOCK_SECONDS + 3));
     ASSERT_GT(picturereader::CopySeconds(100000000), 3);
+}
+
+// The processor time a process has taken, in clock ticks.
+uint64_t ProcessorTicks(int pid)
+{
+    const std::string stat = ProcFile("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    uint64_t ticks = 0;
+    // utime and stime: the 14th and 15th fields, the 12th and 13th after the state.
+    for (int i = 0; i < 13 && fields >> field; ++i) {
+        if (i >= 11)
+            ticks += std::stoull(field);
+    }
+    return ticks;
+}
+
+// A reader stopped while it reads a copy (SIGSTOP) is ended and the copy made by a new one,
+// within a picture's bound rather than the longer one a copy's encoding has; the stop signals
+// of a terminal stop it not at all.
+TEST_F(ImageFromBufferTest, AReaderStoppedWhileItReadsACopyIsReplaced)
+{
+    Limit("100000000");
+    std::string large;
+    for (const craftedpictures::Picture_t& picture : craftedpictures::All()) {
+        if (picture.name == "a PNG of 9999 x 9999")
+            large = picture.bytes;
+    }
+    ASSERT_FALSE(large.empty());
+    const Buffer bytes = Bytes(large);
+    const Buffer small = Encode(wxImage(30, 20), wxBITMAP_TYPE_PNG);
+    const struct {
+        int signal;
+        bool replaced;
+    } cases[] = {{SIGSTOP, true}, {SIGTSTP, false}, {SIGTTIN, false}, {SIGTTOU, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        ASSERT_TRUE(BoundedPictureCopy(small, 100000000).ok);
+        const int reader = PictureReaderProcess();
+        ASSERT_GT(reader, 0);
+        const uint64_t idle = ProcessorTicks(reader);
+        PictureCopy_t copy;
+        std::atomic<bool> done{false};
+        std::thread copying([&] {
+            copy = BoundedPictureCopy(bytes, 100000000);
+            done = true;
+        });
+        // Stopped once it reads the picture: it took the request.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done && ProcessorTicks(reader) < idle + 10 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const bool reading = !done;
+        if (reading)
+            kill(reader, c.signal);
+        const auto stopped = std::chrono::steady_clock::now();
+        copying.join();
+        ASSERT_TRUE(reading) << "the picture was read before the reader could be stopped";
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(picturereader::CLOCK_SECONDS));
+        EXPECT_TRUE(copy.ok) << copy.reason;
+        EXPECT_TRUE(copy.asGiven);
+        EXPECT_EQ(PictureReaderProcess() != reader, c.replaced);
+    }
+    ASSERT_GT(picturereader::CopySeconds(100000000), picturereader::CLOCK_SECONDS);
 }
 
 TEST_F(ImageFromBufferTest, AHeaderAnnouncingMorePixelsThanItsBytesHoldCostsItsPlace)
@@ -2089,6 +2156,141 @@ TEST_F(ImageFromBufferTest, LibtiffsWarningsGoToTheLogOnceAPicture)
         warned += line.find("libtiff warned 10 time(s)") != std::string::npos ? 1 : 0;
     EXPECT_EQ(warned, 50u);
     EXPECT_EQ(RefusalLines(), 0u);
+}
+
+// An EXIF block in its TIFF form holding only `orientation`, in either byte order.
+std::string ExifBlock(uint16_t orientation, bool bigEndian)
+{
+    std::string block = bigEndian ? std::string("MM\0*", 4) : std::string("II*\0", 4);
+    const auto put16 = [&](uint32_t v) {
+        if (bigEndian) {
+            block += static_cast<char>(v >> 8 & 0xFF);
+            block += static_cast<char>(v & 0xFF);
+        } else {
+            Le16(block, v);
+        }
+    };
+    const auto put32 = [&](uint32_t v) {
+        if (bigEndian)
+            Be32(block, v);
+        else
+            Le32(block, v);
+    };
+    put32(8);
+    put16(1);
+    // Orientation, a SHORT, its value in the first two bytes of the field.
+    put16(0x0112);
+    put16(3);
+    put32(1);
+    put16(orientation);
+    put16(0);
+    put32(0);
+    return block;
+}
+
+// A stored 64 x 32 picture of four plain quarters, red and green above, blue and white below,
+// shown turned by each EXIF orientation, read as its definition gives it (the 0th row and 0th
+// column of the stored picture and where they are shown), in a JPEG's APP1 block and a PNG's
+// eXIf chunk (after the pixels too), at its own size and in a smaller place. The stored bytes
+// are read, never changed.
+TEST_F(ImageFromBufferTest, EveryExifOrientationIsShownUpright)
+{
+    wxImage quarters(64, 32);
+    const wxColour red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255), white(255, 255, 255);
+    quarters.SetRGB(wxRect(0, 0, 32, 16), 255, 0, 0);
+    quarters.SetRGB(wxRect(32, 0, 32, 16), 0, 255, 0);
+    quarters.SetRGB(wxRect(0, 16, 32, 16), 0, 0, 255);
+    quarters.SetRGB(wxRect(32, 16, 32, 16), 255, 255, 255);
+    quarters.SetOption(wxIMAGE_OPTION_QUALITY, 100);
+    const std::string jpeg = Encoded(quarters, wxBITMAP_TYPE_JPEG);
+    const std::string png = Encoded(quarters, wxBITMAP_TYPE_PNG);
+    // Shown: top left, top right, bottom left, bottom right.
+    const struct {
+        uint16_t orientation;
+        wxColour shown[4];
+    } cases[] = {
+        {1, {red, green, blue, white}}, {2, {green, red, white, blue}}, {3, {white, blue, green, red}},
+        {4, {blue, white, red, green}}, {5, {red, blue, green, white}}, {6, {blue, red, white, green}},
+        {7, {white, green, blue, red}}, {8, {green, white, red, blue}},
+    };
+    const auto near = [](const wxImage& image, int x, int y, const wxColour& colour) {
+        return std::abs(image.GetRed(x, y) - colour.Red()) < 40 && std::abs(image.GetGreen(x, y) - colour.Green()) < 40 &&
+               std::abs(image.GetBlue(x, y) - colour.Blue()) < 40;
+    };
+    for (const auto& c : cases) {
+        const bool turned = c.orientation >= 5;
+        const wxSize shown = turned ? wxSize(32, 64) : wxSize(64, 32);
+        const size_t idat = png.find("IDAT") - 4;
+        const struct {
+            const char* name;
+            std::string bytes;
+        } files[] = {
+            {"a JPEG, big-endian EXIF",
+             jpeg.substr(0, 2) + "\xFF\xE1" + std::string(1, '\0') +
+                 static_cast<char>(2 + 6 + ExifBlock(c.orientation, true).size()) + std::string("Exif\0\0", 6) +
+                 ExifBlock(c.orientation, true) + jpeg.substr(2)},
+            {"a PNG, little-endian eXIf before the pixels",
+             png.substr(0, idat) + craftedpictures::PngChunk("eXIf", ExifBlock(c.orientation, false)) + png.substr(idat)},
+            {"a PNG, eXIf after the pixels",
+             png.substr(0, png.size() - 12) + craftedpictures::PngChunk("eXIf", ExifBlock(c.orientation, true)) +
+                 png.substr(png.size() - 12)},
+        };
+        for (const auto& file : files) {
+            SCOPED_TRACE(std::string(file.name) + ", orientation " + std::to_string(c.orientation));
+            const Buffer bytes = Bytes(file.bytes);
+            const wxImage whole = ImageFromBuffer(bytes);
+            ASSERT_TRUE(whole.IsOk());
+            ASSERT_EQ(whole.GetSize(), shown);
+            const int w = shown.x, h = shown.y;
+            EXPECT_TRUE(near(whole, w / 4, h / 4, c.shown[0]));
+            EXPECT_TRUE(near(whole, 3 * w / 4, h / 4, c.shown[1]));
+            EXPECT_TRUE(near(whole, w / 4, 3 * h / 4, c.shown[2]));
+            EXPECT_TRUE(near(whole, 3 * w / 4, 3 * h / 4, c.shown[3]));
+            // A place of 16 x 16 holds it at a quarter: the turned picture's proportions.
+            const wxImage placed = ImageFromBuffer(bytes, wxSize(16, 16), ImageFit_t::Inside);
+            ASSERT_EQ(placed.GetSize(), wxSize(shown.x / 4, shown.y / 4));
+            EXPECT_TRUE(near(placed, placed.GetWidth() / 4, placed.GetHeight() / 4, c.shown[0]));
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.GetDataPtr()), bytes.GetSize()), file.bytes);
+        }
+    }
+}
+
+// A TIFF of RGBA pixels is drawn with the colours stored: unassociated alpha (what most writers
+// store) as straight colours, where libtiff's conversion multiplies them by alpha. Each alpha
+// level may round a colour by what its premultiplied form keeps: 255 / (2 alpha) levels.
+TEST_F(ImageFromBufferTest, UnassociatedAlphaIsDrawnAsTheStoredColours)
+{
+    const uint8_t alphas[] = {255, 200, 128, 64, 26};
+    const std::string tiff = craftedpictures::WriteTiff("w", [&](TIFF* out) {
+        TIFFSetField(out, TIFFTAG_IMAGEWIDTH, 5);
+        TIFFSetField(out, TIFFTAG_IMAGELENGTH, 1);
+        TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 4);
+        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(out, TIFFTAG_EXTRASAMPLES, 1, extra);
+        std::vector<uint8_t> row;
+        for (const uint8_t alpha : alphas)
+            row.insert(row.end(), {200, 120, 40, alpha});
+        TIFFWriteScanline(out, row.data(), 0, 0);
+    });
+    const Buffer bytes = Bytes(tiff);
+    for (const bool placed : {false, true}) {
+        SCOPED_TRACE(placed ? "in a place" : "at its own size");
+        const wxImage image = placed ? ImageFromBuffer(bytes, wxSize(10, 10), ImageFit_t::Inside) : ImageFromBuffer(bytes);
+        ASSERT_TRUE(image.IsOk());
+        ASSERT_TRUE(image.HasAlpha());
+        ASSERT_EQ(image.GetSize(), wxSize(5, 1));
+        for (int x = 0; x < 5; ++x) {
+            SCOPED_TRACE(x);
+            const int slack = 255 / (2 * alphas[x]) + 1;
+            EXPECT_EQ(image.GetAlpha(x, 0), alphas[x]);
+            EXPECT_NEAR(image.GetRed(x, 0), 200, slack);
+            EXPECT_NEAR(image.GetGreen(x, 0), 120, slack);
+            EXPECT_NEAR(image.GetBlue(x, 0), 40, slack);
+        }
+    }
 }
 
 }  // namespace

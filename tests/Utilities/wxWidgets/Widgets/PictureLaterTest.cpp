@@ -3,6 +3,7 @@
 
 #include "Utilities/wxWidgets/Widgets/PictureLater.h"
 
+#include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyException.h"
 #include "Utilities/MyString.h"
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
@@ -13,13 +14,18 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include <wx/mstream.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pooltest {
@@ -243,6 +249,76 @@ TEST_F(PictureLaterTest, EveryQuestionPastThePoolsBoundWaitsAndIsAnswered)
             EXPECT_TRUE(places[i]->ok) << i;
         EXPECT_EQ((PathExists(log) ? ReadWholeFile(log) : "").find("Picture not shown"), std::string::npos);
     }
+}
+
+// The memory all this process's picture readers hold now (their resident sets).
+uint64_t ReadersResident()
+{
+    uint64_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream status(entry.path() / "status");
+        std::string line, command;
+        int parent = -1;
+        uint64_t resident = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("Name:", 0) == 0)
+                command = line.substr(line.find_first_not_of(" \t", 5));
+            else if (line.rfind("PPid:", 0) == 0)
+                parent = std::stoi(line.substr(5));
+            else if (line.rfind("VmRSS:", 0) == 0)
+                resident = std::stoull(line.substr(6)) * 1024;
+        }
+        if (parent == getpid() && command.rfind("kyl-picture", 0) == 0)
+            bytes += resident;
+    }
+    return bytes;
+}
+
+// Thumbnails of a 2 KB progressive JPEG whose header announces 10000 x 10000 CMYK pixels over
+// the scans of a small picture: libjpeg keeps 800 MB of coefficients for each, which the
+// readers of every lane take one at a time, never together; each is answered.
+TEST_F(PictureLaterTest, TheReadersShareOneBoundOfTheCoefficientsTheyKeep)
+{
+    ConfigurationManager::WriteString("General", "MaxImagePixels", "100000000");
+    std::string jpeg = craftedpictures::WriteJpeg(64, 64, std::vector<uint8_t>(64 * 64 * 4, 0x30), 4, true, true);
+    const size_t frame = jpeg.find("\xFF\xC2");
+    ASSERT_NE(frame, std::string::npos);
+    for (const size_t side : {frame + 5, frame + 7}) {
+        jpeg[side] = static_cast<char>(10000 >> 8);
+        jpeg[side + 1] = static_cast<char>(10000 & 0xFF);
+    }
+    ASSERT_LT(jpeg.size(), 4000u);
+    const uint64_t coefficients = 4ull * 1250 * 1250 * 128;
+    std::atomic<bool> done{false};
+    std::atomic<uint64_t> peak{0};
+    std::thread sampling([&] {
+        while (!done) {
+            peak = std::max<uint64_t>(peak, ReadersResident());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    // Two windows' thumbnails (two turns, each served by a reader of the pool), and a page's
+    // picture on a thread of its own (its reader).
+    std::vector<std::unique_ptr<Place_t>> places;
+    for (int i = 0; i < 20; ++i) {
+        places.push_back(Ask(pooltest::Bytes(jpeg + std::string(static_cast<size_t>(i + 1), '\0')), 64));
+        if (i == 9)
+            guitest::ProcessPendingEvents();
+    }
+    std::thread page([&] {
+        for (int i = 0; i < 3; ++i)
+            ImageFromBufferWithin(pooltest::Bytes(jpeg), PicturePlace_t{wxSize(64, 64), ImageFit_t::Inside}, 100000000);
+    });
+    const bool answered = guitest::WaitUntil([&] { return m_answers == 20; }, std::chrono::milliseconds(240000));
+    page.join();
+    done = true;
+    sampling.join();
+    ASSERT_TRUE(answered) << m_answers;
+    EXPECT_GT(peak.load(), coefficients / 2) << "the coefficients were never kept";
+    EXPECT_LT(peak.load(), coefficients + (300ull << 20)) << "two readers kept them at once";
 }
 
 // The program's end, with the pool's reader stopped (SIGSTOP) in the middle of a picture,

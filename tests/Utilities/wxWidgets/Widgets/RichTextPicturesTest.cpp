@@ -53,9 +53,12 @@ std::vector<RichTextPicture*> Pictures(RichTextControl& control)
     return found;
 }
 
+// The picture answered, and laid out at its answer: in the turn after it.
 bool Answered(RichTextPicture& picture)
 {
-    return guitest::WaitUntil([&] { return picture.HasPicture() || picture.IsRefused(); }, kDecoding);
+    const bool answered = guitest::WaitUntil([&] { return picture.HasPicture() || picture.IsRefused(); }, kDecoding);
+    guitest::ProcessPendingEvents();
+    return answered;
 }
 
 // The picture element of a stored form.
@@ -402,7 +405,7 @@ TEST_F(RichTextPicturesTest, APastedPictureIsStoredAsPastedAndShownReduced)
 }
 
 // A pasted picture past "MaxImagePixels" is stored reduced within it, its proportions kept, as
-// JPEG for a JPEG and PNG otherwise, and then shows; the program holds none of its pixels.
+// JPEG for a JPEG and PNG otherwise (a BMP or a TIFF within it is stored as PNG), and then shows; the program holds none of its pixels.
 // One the reader cannot read is not inserted, and a message says so.
 TEST_F(RichTextPicturesTest, APastedPicturePastThePixelLimitIsStoredReducedWithinIt)
 {
@@ -426,6 +429,11 @@ TEST_F(RichTextPicturesTest, APastedPicturePastThePixelLimitIsStoredReducedWithi
          wxSize(1200, 800), wxBITMAP_TYPE_PNG},
         {"a TIFF of 1200 x 800", "image/tiff", Encoded(photo, 1200, 800, wxBITMAP_TYPE_TIFF), 200'000,
          wxSize(1200, 800), wxBITMAP_TYPE_PNG},
+        // Within the limit, stored compressed all the same, as an import stores them.
+        {"a BMP of 1200 x 800 within the limit", "image/bmp", Encoded(photo, 1200, 800, wxBITMAP_TYPE_BMP),
+         100'000'000, wxSize(1200, 800), wxBITMAP_TYPE_PNG},
+        {"a TIFF of 1200 x 800 within the limit", "image/tiff", Encoded(photo, 1200, 800, wxBITMAP_TYPE_TIFF),
+         100'000'000, wxSize(1200, 800), wxBITMAP_TYPE_PNG},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -463,8 +471,9 @@ TEST_F(RichTextPicturesTest, APastedPicturePastThePixelLimitIsStoredReducedWithi
         EXPECT_EQ(block.GetImageType(), c.type);
         const wxSize size = StoredSize(block);
         const uint64_t pixels = static_cast<uint64_t>(size.x) * static_cast<uint64_t>(size.y);
-        EXPECT_LE(pixels, c.limit);
-        EXPECT_GT(pixels, c.limit * 9 / 10) << "reduced no more than the limit asks";
+        const uint64_t kept = std::min<uint64_t>(c.limit, static_cast<uint64_t>(c.stored.x) * c.stored.y);
+        EXPECT_LE(pixels, kept);
+        EXPECT_GT(pixels, kept * 9 / 10) << "reduced no more than the limit asks";
         EXPECT_LE(std::abs(static_cast<int64_t>(size.x) * c.stored.y - static_cast<int64_t>(size.y) * c.stored.x),
                   std::max(c.stored.x, c.stored.y))
             << size.x << " x " << size.y;

@@ -1,12 +1,21 @@
 // The rich-text control under real input through the X server: these cases need the keyboard
 // focus and run one at a time.
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "Utilities/wxWidgets/Widgets/Controls/RichTextPictures.h"
 #include "tests/Utilities/wxWidgets/Widgets/RichTextTestSupport.h"
+#include "tests/Utilities/wxWidgets/Widgets/StoredRichText.h"
 
 namespace {
 
@@ -69,6 +78,75 @@ TEST_F(RichTextTypingTest, ToolbarActsOnTheFocusedControlOnly)
     m_control->SetSelection(0, 4);
     press();
     EXPECT_TRUE(m_control->IsSelectionBold());
+}
+
+// A stored text of many small pictures: the answers, as they come, are laid out together, so
+// that a key typed while they come is answered at once, and each picture is drawn at its size.
+TEST_F(RichTextTypingTest, AKeyTypedWhileManyPicturesComeIsAnswered)
+{
+    const std::string picture = storedrichtext::ImageElement(storedrichtext::SoundPng(24, 16), wxBITMAP_TYPE_PNG);
+    for (const int count : {100, 400}) {
+        SCOPED_TRACE(count);
+        std::string pictures;
+        for (int i = 0; i < count; ++i)
+            pictures += picture;
+        RichTextControl& control = *m_control;
+        control.LoadFromBuffer(ToBuffer(storedrichtext::WithContent(pictures)));
+        control.SetInsertionPoint(0);
+        ASSERT_TRUE(Focus(control));
+        wxUIActionSimulator sim;
+        sim.Char('k');
+        // Answered while the pictures come: far within the seconds that a layout for each
+        // answer takes at these counts.
+        EXPECT_TRUE(guitest::WaitUntil([&] { return control.GetValue().StartsWith("k"); }, std::chrono::milliseconds(1500)))
+            << control.GetValue().Left(10);
+        std::vector<RichTextPicture*> shown;
+        for (auto paragraph = control.GetBuffer().GetChildren().GetFirst(); paragraph; paragraph = paragraph->GetNext()) {
+            auto* box = dynamic_cast<wxRichTextCompositeObject*>(paragraph->GetData());
+            for (auto child = box ? box->GetChildren().GetFirst() : nullptr; child; child = child->GetNext()) {
+                if (auto* found = dynamic_cast<RichTextPicture*>(child->GetData()))
+                    shown.push_back(found);
+            }
+        }
+        ASSERT_EQ(shown.size(), static_cast<size_t>(count));
+        ASSERT_TRUE(guitest::WaitUntil(
+            [&] { return std::all_of(shown.begin(), shown.end(), [](RichTextPicture* p) { return p->HasPicture(); }); },
+            std::chrono::milliseconds(60000)));
+        guitest::ProcessPendingEvents();
+        for (RichTextPicture* found : shown)
+            ASSERT_EQ(found->GetOriginalImageSize(), wxSize(24, 16));
+    }
+}
+
+// Keys typed while a pasted picture is read land after it, in the order typed.
+TEST_F(RichTextTypingTest, KeysTypedAfterAPasteComeAfterThePicture)
+{
+    {
+        wxClipboardLocker locked;
+        ASSERT_FALSE(!locked);
+        const std::string png = storedrichtext::SoundPng(2000, 1500);
+        auto* data = new wxCustomDataObject(wxDataFormat("image/png"));
+        data->SetData(png.size(), png.data());
+        ASSERT_TRUE(wxTheClipboard->SetData(data));
+    }
+    m_control->WriteText("avant ");
+    ASSERT_TRUE(Focus(*m_control));
+    m_control->SetInsertionPointEnd();
+    wxUIActionSimulator sim;
+    sim.Char('v', wxMOD_CONTROL);
+    sim.Text("apres");
+    ASSERT_TRUE(guitest::WaitUntil([&] { return m_control->GetValue().EndsWith("apres"); }, std::chrono::seconds(60)))
+        << m_control->GetValue();
+    EXPECT_FALSE(m_control->PastePending());
+    // "avant ", the picture at 6, then the keys.
+    auto* picture = dynamic_cast<RichTextPicture*>(m_control->GetFocusObject()->GetLeafObjectAtPosition(6));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(m_control->GetRange(7, 12), "apres");
+    EXPECT_EQ(m_control->GetLastPosition(), 12);
+    {
+        wxClipboardLocker locked;
+        wxTheClipboard->Clear();
+    }
 }
 
 }  // namespace

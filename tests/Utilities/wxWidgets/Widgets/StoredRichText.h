@@ -4,6 +4,7 @@
 // of every path that shows one.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,32 @@ namespace storedrichtext {
 
 // The spellings of a picture's data that writers store: the toolkit's own (upper case, on one
 // line), lower case, wrapped at 76 columns, and indented with pairs apart (spaces, tabs, CR LF).
+// The toolkit's digits in the other forms XML carries text in: one CDATA section, two (split
+// inside a byte's pair), the first digits as character references (hexadecimal, decimal), a
+// comment and a processing instruction between the digits.
 // AsStored: the bytes are the data itself, as stored (data that is no hexadecimal).
-enum class Spelling_t { Toolkit, LowerCase, Wrapped, Spaced, AsStored };
+enum class Spelling_t { Toolkit, LowerCase, Wrapped, Spaced, Cdata, TwoCdata, References, Comment, AsStored };
 
 inline std::string Hex(const std::string& bytes, Spelling_t spelling = Spelling_t::Toolkit)
 {
     if (spelling == Spelling_t::AsStored)
         return bytes;
+    if (spelling >= Spelling_t::Cdata) {
+        const std::string hex = Hex(bytes);
+        const size_t half = hex.size() / 2 | 1;
+        switch (spelling) {
+        case Spelling_t::Cdata: return "<![CDATA[" + hex + "]]>";
+        case Spelling_t::TwoCdata: return "<![CDATA[" + hex.substr(0, half) + "]]>\n<![CDATA[" + hex.substr(half) + "]]>";
+        case Spelling_t::References: {
+            char references[32];
+            std::snprintf(references, sizeof references, "&#x%X;&#%d;", hex[0], hex[1]);
+            return references + hex.substr(2);
+        }
+        default:
+            return hex.substr(0, half) + "<!-- a comment -->" + hex.substr(half, 2) + "<?note digits?>" +
+                   hex.substr(half + 2);
+        }
+    }
     const char* const digits = spelling == Spelling_t::LowerCase ? "0123456789abcdef" : "0123456789ABCDEF";
     std::string hex;
     hex.reserve(bytes.size() * 3);
@@ -37,21 +57,38 @@ inline std::string Hex(const std::string& bytes, Spelling_t spelling = Spelling_
     return hex;
 }
 
-// The stored form of a paragraph "avant", then a picture of `imageType` whose data is `data`.
-inline std::string WithData(const std::string& data, int imageType)
+// The stored form of one paragraph of `content` (its elements).
+inline std::string WithContent(const std::string& content)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<richtext version=\"1.0.0.0\" xmlns=\"http://www.wxwidgets.org\">\n"
-           "  <paragraphlayout>\n    <paragraph>\n      <text>avant</text>\n"
-           "      <image imagetype=\"" +
-           std::to_string(imageType) + "\">\n        <data>" + data +
-           "</data>\n      </image>\n    </paragraph>\n  </paragraphlayout>\n</richtext>\n";
+           "  <paragraphlayout>\n    <paragraph>\n" +
+           content + "    </paragraph>\n  </paragraphlayout>\n</richtext>\n";
+}
+
+// The element of a picture of `imageType` whose data is `data`.
+inline std::string ImageWithData(const std::string& data, int imageType)
+{
+    return "      <image imagetype=\"" + std::to_string(imageType) + "\">\n        <data>" + data +
+           "</data>\n      </image>\n";
+}
+
+// The stored form of a paragraph "avant", then a picture of `imageType` whose data is `data`.
+inline std::string WithData(const std::string& data, int imageType)
+{
+    return WithContent("      <text>avant</text>\n" + ImageWithData(data, imageType));
 }
 
 // The stored form of a paragraph "avant", then `bytes` as a picture of `imageType`.
 inline std::string WithPicture(const std::string& bytes, int imageType, Spelling_t spelling = Spelling_t::Toolkit)
 {
     return WithData(Hex(bytes, spelling), imageType);
+}
+
+// The element of `bytes` as a picture of `imageType`, its data as the toolkit writes it.
+inline std::string ImageElement(const std::string& bytes, int imageType)
+{
+    return ImageWithData(Hex(bytes), imageType);
 }
 
 struct Picture_t {
@@ -109,7 +146,17 @@ inline std::vector<Picture_t> OtherSpellings()
     pictures.push_back({"a sound PNG of 800 x 600 in lower case", png, wxBITMAP_TYPE_PNG, true, Spelling_t::LowerCase});
     pictures.push_back({"a sound PNG of 800 x 600 wrapped", png, wxBITMAP_TYPE_PNG, true, Spelling_t::Wrapped});
     pictures.push_back({"a sound PNG of 800 x 600, pairs apart", png, wxBITMAP_TYPE_PNG, true, Spelling_t::Spaced});
+    pictures.push_back({"a sound PNG of 800 x 600 in a CDATA section", png, wxBITMAP_TYPE_PNG, true, Spelling_t::Cdata});
+    pictures.push_back({"a sound PNG of 800 x 600 in two CDATA sections", png, wxBITMAP_TYPE_PNG, true,
+                        Spelling_t::TwoCdata});
+    pictures.push_back({"a sound PNG of 800 x 600 behind character references", png, wxBITMAP_TYPE_PNG, true,
+                        Spelling_t::References});
+    pictures.push_back({"a sound PNG of 800 x 600 with a comment inside", png, wxBITMAP_TYPE_PNG, true,
+                        Spelling_t::Comment});
     pictures.push_back({"text in place of the data", "pas une image", wxBITMAP_TYPE_PNG, false, Spelling_t::AsStored});
+    pictures.push_back({"an entity in the data", "89&amp;50", wxBITMAP_TYPE_PNG, false, Spelling_t::AsStored});
+    pictures.push_back({"a reference to a letter past the digits", "89&#x263A;50", wxBITMAP_TYPE_PNG, false,
+                        Spelling_t::AsStored});
     pictures.push_back({"hexadecimal then other letters", Hex(png) + "zz", wxBITMAP_TYPE_PNG, false,
                         Spelling_t::AsStored});
     return pictures;
