@@ -3,6 +3,9 @@
 //   lua_pcall of the same text on a bare state;
 // - 100,000 DataAccessGetTextEntries from a Lua loop, beside the same GetTextEntries calls
 //   from C++;
+// - a script reading one text of each of N stored records (N = 1,000 and 2,000) through an
+//   access per record kept to the end, through an access per record released after its read
+//   (DataAccessReleaseAccessor), and through one access moved along (DataAccessChangeEntry);
 // - a new manager that runs ten stored default scripts (reported, no counterpart);
 // - table.sort of 100,000 numbers and of 100,000 strings on an interpreter (the sort that looks
 //   at the run's bound), beside the library's on a bare state, and lists of other shapes (in
@@ -34,9 +37,12 @@
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
 #include "ConfigurableWindow/src/Lua/Lua.h"
 #include "ConfigurableWindow/src/Lua/LuaDataAccessModule.h"
+#include "ConfigurableWindow/src/Lua/LuaDateIdModules.h"
 #include "ConfigurableWindow/src/Lua/LuaDefaultScripts.h"
 #include "ConfigurableWindow/src/Lua/LuaManager.h"
 #include "ConfigurableWindow/src/Lua/LuaPool.h"
@@ -58,6 +64,7 @@ using namespace ConfigurableWindow;
 
 const TableId kTable = TableId::From(2000);
 constexpr int kCalls = 100000;
+constexpr int kMostRecords = 2000;
 
 
 class Setting {
@@ -68,6 +75,8 @@ public:
         return setting;
     }
     ConfigurableWindowDataAccess& Record() { return *m_record; }
+    // The ids of kMostRecords stored records, as a Lua table constructor.
+    const std::string& RecordIds() const { return m_ids; }
 
 private:
     Setting() : m_folders("lua-bench", true)
@@ -82,6 +91,18 @@ private:
         m_record = std::make_unique<ConfigurableWindowDataAccess>(kTable, DbId(DbId::NEW_ID), true);
         m_record->SetTextEntries("Dupont", SubTableId::From(0), SubTableIndex::From(0));
         m_record->Save(true, false);
+        m_ids = "{";
+        InFacadeTransaction<ConfigurableWindowTableDataAccess>("LuaBench", [&] {
+            for (int i = 0; i < kMostRecords; ++i) {
+                ConfigurableWindowDataAccess access(kTable, DbId(DbId::NEW_ID), true);
+                access.SetTextEntries(MyString("Dupont %d", i), SubTableId::From(0), SubTableIndex::From(0));
+                access.Save(true, true);
+                m_ids += std::string("'") + IdModule::GetLuaRepresentation(access.GetConfigurableWindowData()).GetCString() +
+                         "',";
+            }
+        });
+        m_ids += "}";
+        ConfigurableWindowTableDataAccess::FlushAll();
         // A first manager now: the registry of its tracked handles is then made before this
         // setting, so it outlives the managers the setting's registry releases at exit.
         LuaManager::PoolHelper helper;
@@ -89,6 +110,7 @@ private:
     }
     BenchFolders m_folders;
     std::unique_ptr<ConfigurableWindowDataAccess> m_record;
+    std::string m_ids;
 };
 
 void TriggerScript(benchmark::State& state)
@@ -134,6 +156,41 @@ void GetTextEntriesFromCpp(benchmark::State& state)
     }
 }
 BENCHMARK(GetTextEntriesFromCpp)->Unit(benchmark::kMillisecond);
+
+// `body` run for each of the first N records (`id` its id), after `before`.
+void ReadRecordsFromLua(benchmark::State& state, const char* before, const char* body)
+{
+    Setting& setting = Setting::Get();
+    LuaManager::PoolHelper helper;
+    const MyString run("local ids = %s\nlocal n = 0\n%s\nfor i = 1, %d do\n  local id = ids[i]\n%s\nend",
+                       setting.RecordIds().c_str(), before, static_cast<int>(state.range(0)), body);
+    for (auto _ : state) {
+        helper.GetManager().TriggerScript(nullptr, nullptr, nullptr, run, Callback<MyString>());
+        state.PauseTiming();
+        helper.GetManager().ResetInterpreter();
+        state.ResumeTiming();
+    }
+}
+void AccessPerRecordFromLua(benchmark::State& state)
+{
+    ReadRecordsFromLua(state, "",
+                       "local a = DataAccessInitAccessor(2000, true); DataAccessChangeEntry(a, id)\n"
+                       "n = n + #DataAccessGetTextEntries(a, 0, 0)");
+}
+BENCHMARK(AccessPerRecordFromLua)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+void ReleasedAccessPerRecordFromLua(benchmark::State& state)
+{
+    ReadRecordsFromLua(state, "",
+                       "local a = DataAccessInitAccessor(2000, true); DataAccessChangeEntry(a, id)\n"
+                       "n = n + #DataAccessGetTextEntries(a, 0, 0); DataAccessReleaseAccessor(a)");
+}
+BENCHMARK(ReleasedAccessPerRecordFromLua)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+void OneAccessMovedFromLua(benchmark::State& state)
+{
+    ReadRecordsFromLua(state, "local a = DataAccessInitAccessor(2000, true)",
+                       "DataAccessChangeEntry(a, id); n = n + #DataAccessGetTextEntries(a, 0, 0)");
+}
+BENCHMARK(OneAccessMovedFromLua)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void NewManagerWithTenStoredScripts(benchmark::State& state)
 {

@@ -6,6 +6,10 @@
 // - the same write with no hold installed, the bound the hold's cost is measured against;
 // - raw sqlite3 on a connection of its own: the N UPDATEs of the edited rows in one
 //   transaction.
+// - opening the N records, each kept live in a record access of its own (every opening queries
+//   its rows while the others are held), beside raw sqlite3 reading the same rows: each
+//   record's head by its id, then each bank row's id by record and sub-table and the row by
+//   its id, every column copied out.
 // N = 1,000 and 4,000. The type has one read-only and one writable sub-table in every bank
 // (eight bank rows per record); the edited field keeps no history.
 #include <sqlite3.h>
@@ -168,5 +172,85 @@ void RawPeriodicWrite(benchmark::State& state)
         sqlite3_finalize(statement);
 }
 BENCHMARK(RawPeriodicWrite)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// The openings timed; the accesses go untimed.
+void OpenRecords(benchmark::State& state)
+{
+    Setting::Get();
+    for (auto _ : state) {
+        auto live = Open(static_cast<int>(state.range(0)));
+        benchmark::DoNotOptimize(live.back()->GetTextEntries(kEdited, SubTableIndex::From(0)));
+        state.PauseTiming();
+        live.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(OpenRecords)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// Steps `statement` once and copies every cell out; false when it has no row.
+bool ReadRow(sqlite3_stmt* statement, std::vector<std::string>& cells)
+{
+    if (sqlite3_step(statement) != SQLITE_ROW)
+        return false;
+    cells.resize(static_cast<size_t>(sqlite3_column_count(statement)));
+    for (size_t c = 0; c < cells.size(); ++c) {
+        const unsigned char* text = sqlite3_column_text(statement, static_cast<int>(c));
+        cells[c].assign(text != nullptr ? reinterpret_cast<const char*>(text) : "",
+                        text != nullptr ? static_cast<size_t>(sqlite3_column_bytes(statement, static_cast<int>(c))) : 0);
+    }
+    return true;
+}
+
+void RawOpenRecords(benchmark::State& state)
+{
+    sqlite3* db = Setting::Get().Raw();
+    const int count = static_cast<int>(state.range(0));
+    const char* banks[] = {"ConfigurableWindowTableDataText", "ConfigurableWindowTableDataPhoneticText",
+                           "ConfigurableWindowTableDataBuffer", "ConfigurableWindowTableDataTable"};
+    sqlite3_stmt* head = Prepare(db, "SELECT * FROM ConfigurableWindowTableData WHERE entry_id = ?");
+    std::vector<sqlite3_stmt*> lookups, rows;
+    for (const char* bank : banks) {
+        lookups.push_back(Prepare(db, std::string("SELECT entry_id FROM ") + bank +
+                                          " WHERE DbSyncLocallyDeleted == 0 AND TableDataID_BV == ? AND "
+                                          "TableDataID_CID == ? AND TableDataID_CEID == ? AND SubTableId == ? "
+                                          "ORDER BY DbSyncFKBackupVersion, DbSyncFKClientUniqueId, "
+                                          "DbSyncFKClientEntryId, entry_id"));
+        rows.push_back(Prepare(db, std::string("SELECT * FROM ") + bank + " WHERE entry_id = ?"));
+    }
+    std::vector<std::vector<std::string>> read;
+    for (auto _ : state) {
+        read.clear();
+        for (int i = 0; i < count; ++i) {
+            const int32_t record = Setting::Get().Records()[static_cast<size_t>(i)].GetId();
+            read.emplace_back();
+            sqlite3_bind_int(head, 1, record);
+            if (!ReadRow(head, read.back()))
+                std::abort();
+            sqlite3_reset(head);
+            for (size_t b = 0; b < lookups.size(); ++b)
+                for (int32_t subTable = -kReadOnly; subTable < kWritable; ++subTable) {
+                    sqlite3_bind_int64(lookups[b], 1, 7);
+                    sqlite3_bind_int64(lookups[b], 2, 42);
+                    sqlite3_bind_int(lookups[b], 3, record);
+                    sqlite3_bind_int(lookups[b], 4, subTable);
+                    if (sqlite3_step(lookups[b]) != SQLITE_ROW)
+                        std::abort();
+                    sqlite3_bind_int(rows[b], 1, sqlite3_column_int(lookups[b], 0));
+                    sqlite3_reset(lookups[b]);
+                    std::vector<std::string> cells;
+                    if (!ReadRow(rows[b], cells))
+                        std::abort();
+                    sqlite3_reset(rows[b]);
+                    read.back().insert(read.back().end(), cells.begin(), cells.end());
+                }
+        }
+        benchmark::DoNotOptimize(read);
+    }
+    sqlite3_finalize(head);
+    for (const auto* list : {&lookups, &rows})
+        for (sqlite3_stmt* statement : *list)
+            sqlite3_finalize(statement);
+}
+BENCHMARK(RawOpenRecords)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,9 +7,18 @@
 // DirectSearchAndSort: SearchCriterions::PerformSearch of the very criteria the window gives,
 // then std::sort of the rows by the list's comparison (name, ties by identity) and the texts
 // of the same first page, in the same run.
+// SearchWindowOpening: the search screen opened with "g" in its entry, which every record
+// matches, "Chercher" listing all 100,000 and the texts of the first page; its window made and
+// laid out in each iteration (closed untimed).
+// RawOrderedQuery: the very statement that search runs, with ORDER BY on the listed name,
+// through sqlite3 on a connection of its own, every cell copied out, in the same run.
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +92,7 @@ public:
         static ListingDefinition definition;
         return definition;
     }
+    std::string CachePath() const { return (m_folders.DataDir() / "Tulvo.db3").string(); }
 
 private:
     ListingDefinition() : m_folders("search-result-bench", true)
@@ -141,7 +151,7 @@ T* FindChild(wxWindow* window)
 
 // The search screen opened in a frame, "g3" typed into its entry.
 struct SearchScreen {
-    SearchScreen()
+    explicit SearchScreen(const char* typed = "g3")
     {
         ListingDefinition::Get();
         frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(800, 600));
@@ -151,7 +161,7 @@ struct SearchScreen {
                                      MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false);
         entry = window != nullptr ? FindChild<SearchResultEntryBase>(window) : nullptr;
         if (auto* text = window != nullptr ? FindChild<TextEntry>(window) : nullptr)
-            text->SetValue("g3");
+            text->SetValue(typed);
         frame->Show();
     }
     ~SearchScreen()
@@ -220,6 +230,71 @@ void DirectSearchAndSort(benchmark::State& state)
     benchmark::DoNotOptimize(characters);
 }
 BENCHMARK(DirectSearchAndSort)->Unit(benchmark::kMillisecond);
+
+void SearchWindowOpening(benchmark::State& state)
+{
+    size_t characters = 0;
+    long listed = 0;
+    for (auto _ : state) {
+        auto screen = std::make_unique<SearchScreen>("g");
+        if (screen->entry == nullptr) {
+            state.SkipWithError("the search screen has no search result");
+            return;
+        }
+        screen->entry->Search();
+        auto* view = dynamic_cast<ListResultBaseElement*>(screen->entry->GetListPtr());
+        for (long line = 0; line < kPageLines && line < view->GetItemCount(); ++line)
+            for (long column = 0; column < 2; ++column)
+                characters += view->OnGetItemText(line, column).length();
+        listed = view->GetItemCount();
+        state.PauseTiming();
+        screen.reset();
+        state.ResumeTiming();
+    }
+    state.counters["listed"] = static_cast<double>(listed);
+    benchmark::DoNotOptimize(characters);
+}
+BENCHMARK(SearchWindowOpening)->Unit(benchmark::kMillisecond);
+
+void RawOrderedQuery(benchmark::State& state)
+{
+    std::string statement;
+    {
+        SearchScreen screen("g");
+        if (screen.entry == nullptr) {
+            state.SkipWithError("the search screen has no search result");
+            return;
+        }
+        SearchCriterions criteria(kListedTable);
+        screen.entry->GetListPtr()->AppendSearchResults(criteria);
+        screen.window->GetSelectedEntryWindow()->GetSearchCriterions(criteria, RelationPath());
+        // The rows in the list's order: its name column (the statement's second), ties by row.
+        statement = std::string("SELECT * FROM (") + criteria.BuildStatement().GetCString() + ") ORDER BY 2, 1";
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(ListingDefinition::Get().CachePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        std::abort();
+    sqlite3_stmt* query = Prepare(db, statement);
+    std::vector<std::vector<std::string>> rows;
+    for (auto _ : state) {
+        rows.clear();
+        while (sqlite3_step(query) == SQLITE_ROW) {
+            std::vector<std::string>& cells = rows.emplace_back(static_cast<size_t>(sqlite3_column_count(query)));
+            for (size_t c = 0; c < cells.size(); ++c) {
+                const unsigned char* text = sqlite3_column_text(query, static_cast<int>(c));
+                if (text != nullptr)
+                    cells[c].assign(reinterpret_cast<const char*>(text),
+                                    static_cast<size_t>(sqlite3_column_bytes(query, static_cast<int>(c))));
+            }
+        }
+        sqlite3_reset(query);
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["listed"] = static_cast<double>(rows.size());
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+}
+BENCHMARK(RawOrderedQuery)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -33,6 +33,14 @@ int32_t DataAccessModule::Resource::Push(ConfigurableWindowDataAccess* access, b
 
 ConfigurableWindowDataAccess& DataAccessModule::Resource::Get(int32_t handle) { return *m_accessors.GetLive(handle); }
 
+void DataAccessModule::Resource::Release(int32_t handle)
+{
+    ConfigurableWindowDataAccess* access = m_accessors.GetLive(handle);
+    m_accessors.Get(handle) = nullptr;
+    if (m_owned.GetElement(static_cast<uint32_t>(handle)))
+        delete access;
+}
+
 DataAccessModule::DataAccessModule(LuaManager& manager)
     : Module("DataAccess", manager, LuaManager::DataAccessModuleId, new Resource)
 {
@@ -85,6 +93,14 @@ int ChangeEntry(lua_State* state)
     if (A::InvalidNbArgs(state, 2) || A::NotInt(state, 1) || A::NotString(state, 2))
         A::WrongCall(state);
     Access(state).ChangeConfigurableWindowData(IdModule::FromLuaRepresentation(A::GetString(state, 2)));
+    return 0;
+}
+
+int ReleaseAccessor(lua_State* state)
+{
+    if (A::InvalidNbArgs(state, 1) || A::NotInt(state, 1))
+        A::WrongCall(state);
+    List(state).Release(A::GetInt(state, 1));
     return 0;
 }
 
@@ -196,6 +212,8 @@ int GetBufferEntries(lua_State* state)
 const LuaManager::Module::Export_t kFunctions[] = {
     {"InitAccessor", "accessor_id", "table_id, {disable_callbacks}", &InitAccessor,
      "Invalid Usage.\nUsage : [accessor_id] = DataAccessInitAccessor <table_id> {disable_callbacks}"},
+    {"ReleaseAccessor", "", "access_id", &ReleaseAccessor,
+     "Invalid Usage.\nUsage : DataAccessReleaseAccessor <access_id>"},
     {"ChangeEntry", "", "access_id, new_id", &ChangeEntry,
      "Invalid Usage.\nUsage : DataAccessChangeEntry <access_id> <new_id>"},
     {"GetId", "id", "access_id", &GetId, "Invalid Usage.\nUsage : [id] = DataAccessGetId <access_id>"},

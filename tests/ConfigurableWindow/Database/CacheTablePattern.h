@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -509,6 +510,101 @@ TYPED_TEST_P(CachePattern, RollbackBringsTheCacheBackInStep)
     EXPECT_EQ(this->Cell(written, stored), written.sample(1));
 }
 
+// A flush writes each row whose changes are not written yet, once, and no other row: neither
+// a row object's row without changes nor one whose changes were saved, discarded, set back,
+// rolled back or removed.
+TYPED_TEST_P(CachePattern, FlushWritesExactlyTheRowsWithPendingChanges)
+{
+    using G = GeneratedClass<TypeParam>;
+    const auto columns = G::Columns();
+    const auto& first = columns.front();
+    const auto& last = columns.back();
+    const auto flush = [&] { TypeParam::FlushAll(this->Key()); };
+    const auto begin = [&] { TypeParam::BeginTransaction(this->Key()); };
+    const auto rollback = [&] { TypeParam::RollbackTransaction(this->Key()); };
+    // On a row stored with sample 1 in the first column; `last` is the sample the last column
+    // holds afterwards (0: as stored); a negative `first` says the row is gone.
+    const struct {
+        const char* name;
+        std::function<void(TypeParam& row, const DbId& id)> steps;
+        size_t writes;
+        int first;
+        int last;
+    } cases[] = {
+        {"changed", [&](TypeParam& row, const DbId&) { first.set(row, 2); }, 1, 2, 0},
+        {"changed and set back",
+         [&](TypeParam& row, const DbId&) {
+             first.set(row, 2);
+             first.set(row, 1);
+         },
+         0, 1, 0},
+        {"changed and saved",
+         [&](TypeParam& row, const DbId&) {
+             first.set(row, 2);
+             row.Save(true);
+         },
+         0, 2, 0},
+        {"changed and discarded",
+         [&](TypeParam& row, const DbId&) {
+             first.set(row, 2);
+             row.DiscardChanges();
+         },
+         0, 1, 0},
+        {"changed, flushed, changed again",
+         [&](TypeParam& row, const DbId&) {
+             first.set(row, 2);
+             flush();
+             first.set(row, 1);
+         },
+         1, 1, 0},
+        {"changed, flushed in a transaction, rolled back",
+         [&](TypeParam& row, const DbId&) {
+             begin();
+             first.set(row, 2);
+             flush();
+             rollback();
+         },
+         0, 1, 0},
+        {"changed, flushed in a transaction, changed again, rolled back",
+         [&](TypeParam& row, const DbId&) {
+             begin();
+             first.set(row, 2);
+             flush();
+             last.set(row, 2);
+             rollback();
+         },
+         1, 1, 2},
+        {"changed, then removed through another row object",
+         [&](TypeParam& row, const DbId& id) {
+             first.set(row, 2);
+             TypeParam(id, this->Key(), false).Remove();
+         },
+         0, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DbId id = this->InsertRowWith(first, 1);
+        const std::string lastStored = this->Cell(last, id);
+        TypeParam untouched(this->InsertRow(), this->Key(), false);
+        TypeParam row(id, this->Key(), false);
+        c.steps(row, id);
+        StatementLog::Clear();
+        flush();
+        EXPECT_EQ(StatementLog::Writes().size(), c.writes);
+        if (c.first < 0) {
+            EXPECT_EQ(this->Value("SELECT COUNT(*) FROM " + this->Table() + " WHERE entry_id = " +
+                                  std::to_string(id.GetId())),
+                      "0");
+        } else {
+            EXPECT_EQ(this->Cell(first, id), first.sample(c.first));
+            EXPECT_EQ(this->Cell(last, id), c.last == 0 ? lastStored : last.sample(c.last));
+        }
+        StatementLog::Clear();
+        flush();
+        EXPECT_TRUE(StatementLog::Writes().empty()) << "a second flush finds nothing pending";
+    }
+}
+
 // Every query that looks rows up by key (the synchronised and remote identity lookups included)
 // finds them through an index, and where the index is one the cache adds for it, its order too
 // (no sort of the rows).
@@ -551,6 +647,7 @@ REGISTER_TYPED_TEST_SUITE_P(CachePattern,
     FailedInsertKeepsTheNewRow,
     FailedWriteAtReleaseStaysPending,
     RollbackBringsTheCacheBackInStep,
+    FlushWritesExactlyTheRowsWithPendingChanges,
     KeyedOwnQueriesUseAnIndex);
 
 }  // namespace

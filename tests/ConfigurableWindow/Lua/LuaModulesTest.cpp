@@ -143,8 +143,21 @@ TEST_F(LuaModules, RecordAccessThroughHandles)
          "false"},
         {"r = DataAccessGetTextEntries(0, 0)",
          "Invalid Usage.\nUsage : <value> = DataAccessGetTextEntries <access_id> <sub_table_id> <sub_table_index>"},
+        // A released access is gone at once, its last change written, and its handle names
+        // nothing; the next access takes a handle of its own.
+        {"local a = DataAccessInitAccessor(5); DataAccessSetTextEntries(a, 0, 0, 'kept'); DataAccessSave(a, true)\n"
+         "local b = DataAccessInitAccessor(5); DataAccessChangeEntry(b, DataAccessGetId(a)); DataAccessReleaseAccessor(a)\n"
+         "DataAccessSetTextEntries(b, 0, 0, 'released'); DataAccessReleaseAccessor(b)\n"
+         "r = DataAccessInitAccessor(5) - b",
+         "1"},
+        {"local a = DataAccessInitAccessor(5); DataAccessReleaseAccessor(a); DataAccessGetId(a)",
+         "exception GetElement: Invalid id : 0 (object destroyed)"},
+        {"local a = DataAccessInitAccessor(5); DataAccessReleaseAccessor(a); DataAccessReleaseAccessor(a)",
+         "exception GetElement: Invalid id : 0 (object destroyed)"},
+        {"DataAccessReleaseAccessor('a')", "Invalid Usage.\nUsage : DataAccessReleaseAccessor <access_id>"},
     });
     EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = '12'"), "1");
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = 'released'"), "1");
     ExpectRaises<MyArray<ConfigurableWindowDataAccess*>::InvalidParameter>(
         [&] { Run("DataAccessInitAccessor(5); DataAccessGetId(1)"); }, "GetElement",
         "Invalid id : 1 (nb_elements : 1)");
@@ -155,9 +168,11 @@ TEST_F(LuaModules, RecordAccessThroughHandles)
         LuaManager::PoolHelper helper;
         lua_State* state = helper.GetManager().GetState();
         EXPECT_EQ(DataAccessModule::PushDataAccessHandler(state, lent), 0);
-        helper.GetManager().TriggerScript(nullptr, nullptr, nullptr, "DataAccessSetTextEntries(0, 0, 0, 'lent')",
+        helper.GetManager().TriggerScript(nullptr, nullptr, nullptr,
+                                          "DataAccessSetTextEntries(0, 0, 0, 'lent'); DataAccessReleaseAccessor(0)",
                                           Callback<MyString>());
     }
+    // Released or reset, a lent access stays its owner's.
     EXPECT_STREQ(lent.GetTextEntries(SubTableId::From(0), SubTableIndex::From(0)).GetCString(), "lent");
 }
 

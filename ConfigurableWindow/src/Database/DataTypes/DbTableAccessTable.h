@@ -44,7 +44,8 @@
 // deletedEntries or the accessors of the stored entry of its id. A stored entry has at least
 // one accessor, except while a write of its pending changes failed when its last row object
 // left it: it then stays, with its changes, until a flush writes them (or a row object binds
-// to it again).
+// to it again). Every stored entry with a column to write is in pendingRows, so that a flush
+// walks the rows with changes alone, whatever number of rows row objects hold.
 template <class Values_t, class CallbackData_t>
 class DbTableAccess::Table : public DbTableAccess::TableBase {
 public:
@@ -106,6 +107,8 @@ public:
         MyArray<bool> upToDate;
         // The row objects on the row, in the order they bound to it.
         std::vector<AccessorInfo_t> accessors;
+        // In pendingRows (see there).
+        bool listed = false;
     };
 
     // Where the value of one bound argument lives while its statement runs.
@@ -294,7 +297,7 @@ public:
         if (entry.dbValues) {
             entry.values = std::move(*entry.dbValues);
         }
-        MarkWritten(entry);
+        MarkWritten(id, entry);
     }
 
     // Save: a new row is inserted when `insertNew` (nothing otherwise); a stored row writes
@@ -534,7 +537,7 @@ public:
             return;
         }
         Values_t values = LoadFromDb(id);
-        StoredEntryData_t entry{std::move(values), nullptr, AllUpToDate(), {}};
+        StoredEntryData_t entry{std::move(values), nullptr, AllUpToDate(), {}, false};
         entry.accessors.push_back(info);
         storedEntries.Insert(id, std::move(entry));
         try {
@@ -637,7 +640,11 @@ public:
         } else if (id == DbId::INVALID_ID) {
             throw DeletedEntry("SetIsUpToDate", "Entry has been deleted");
         } else {
-            storedEntries.Get(id).upToDate.GetElement(column) = upToDate;
+            StoredEntryData_t& entry = storedEntries.Get(id);
+            if (!upToDate) {
+                ListPending(id, entry);
+            }
+            entry.upToDate.GetElement(column) = upToDate;
         }
     }
 
@@ -666,7 +673,7 @@ public:
         {
             // The values and the record move into the cached row; when it cannot be filed
             // (Insert leaves what it was given as it was) they move back.
-            StoredEntryData_t stored{std::move(entry.values), nullptr, AllUpToDate(), {}};
+            StoredEntryData_t stored{std::move(entry.values), nullptr, AllUpToDate(), {}, false};
             try {
                 stored.accessors.push_back(std::move(entry.accessor));
                 try {
@@ -716,7 +723,7 @@ public:
         }
         StoredEntryData_t& entry = storedEntries.Get(id);
         WriteChangedColumns(id, entry);
-        MarkWritten(entry);
+        MarkWritten(id, entry);
     }
 
     // One UPDATE of the columns whose flag is false ("UPDATE <table> SET <c> = ?, ... WHERE
@@ -782,11 +789,15 @@ public:
 
     // Writes the pending changes of every stored row, but those of a live row that the row
     // hold keeps (DataBase::HoldsRow). A failure leaves the rows not yet written pending and
-    // passes on. Rows that no row object holds any more leave the cache once written.
+    // passes on. Rows that no row object holds any more leave the cache once written. Walks
+    // pendingRows only: the rows without changes need nothing.
     void Flush()
     {
+        if (pendingRows.GetSize() == 0) {
+            return;
+        }
         DataBase::HeldRowsPass pass;
-        const MyArray<DbId> ids = storedEntries.GetAllKeys();
+        const MyArray<DbId> ids = pendingRows.GetAllKeys();
         for (uint32_t i = 0; i < ids.GetSize(); ++i) {
             const DbId& id = ids.GetElement(i);
             StoredEntryData_t& entry = storedEntries.Get(id);
@@ -795,7 +806,7 @@ public:
                 continue;
             }
             WriteChangedColumns(id, entry);
-            MarkWritten(entry);
+            MarkWritten(id, entry);
             if (entry.accessors.empty()) {
                 storedEntries.Remove(id);
             }
@@ -864,6 +875,10 @@ public:
     MyHashTable<uint32_t, NewEntryData_t, &Int32::Uint32HashFunction> newEntries;
     MyHashTable<uint32_t, AccessorInfo_t, &Int32::Uint32HashFunction> deletedEntries;
     MyHashTable<DbId, StoredEntryData_t, &DbId::HashNormalId> storedEntries;
+    // The ids of the stored entries that may have a column to write (the entry's `listed`):
+    // every entry a setter or SetIsUpToDate marked, until it is written, discarded or leaves
+    // the cache. An entry here may have none left (a value set back to the stored one).
+    MyHashTable<DbId, bool, &DbId::HashNormalId> pendingRows;
     CallbackHandler classCallbacks;
     MyMutex mutex;
     uint32_t nextAccessorId = 0;
@@ -920,6 +935,8 @@ private:
         Values_t* values;
         const Values_t* reference;
         MyArray<bool>* flags;
+        // The stored entry; null for a new row.
+        StoredEntryData_t* entry;
     };
     SetTarget LocateForSet(uint32_t a)
     {
@@ -928,7 +945,7 @@ private:
         const DbId id = GetHandledEntry(a);
         if (id == DbId::NEW_ID) {
             NewEntryData_t& entry = newEntries.Get(a);
-            return SetTarget{id, true, &entry.values, entry.accessor.defaults.get(), &entry.upToDate};
+            return SetTarget{id, true, &entry.values, entry.accessor.defaults.get(), &entry.upToDate, nullptr};
         }
         if (id == DbId::INVALID_ID) {
             throw DeletedEntry("GetValues", "Entry has been deleted");
@@ -938,7 +955,7 @@ private:
         if (!entry.dbValues) {
             entry.dbValues = std::make_unique<Values_t>(entry.values);
         }
-        return SetTarget{id, false, &entry.values, entry.dbValues.get(), &entry.upToDate};
+        return SetTarget{id, false, &entry.values, entry.dbValues.get(), &entry.upToDate, &entry};
     }
     // SetColumn's write on a located row (the mutex is held); true when callbacks ran.
     template <class T, class Same>
@@ -960,6 +977,9 @@ private:
                 record.*modifiedFlag = true;
             }
             CopyPayload(current, record);
+        }
+        if (!equalsReference && !target.isNew) {
+            ListPending(target.id, *target.entry);
         }
         current.*member = value;
         target.flags->GetElement(column) = equalsReference;
@@ -1100,11 +1120,30 @@ private:
         return false;
     }
 
-    static void MarkWritten(StoredEntryData_t& entry)
+    // Every column of stored row `id` needs no writing: its values are the database's.
+    void MarkWritten(const DbId& id, StoredEntryData_t& entry)
     {
         entry.dbValues.reset();
         for (uint32_t column = 0; column < entry.upToDate.GetSize(); ++column) {
             entry.upToDate.GetElement(column) = true;
+        }
+        Unlist(id, entry);
+    }
+
+    // Before a column of stored row `id` is marked as needing a write: a failure to list it
+    // raises with the flag unchanged.
+    void ListPending(const DbId& id, StoredEntryData_t& entry)
+    {
+        if (!entry.listed) {
+            pendingRows.Insert(id, true);
+            entry.listed = true;
+        }
+    }
+    void Unlist(const DbId& id, StoredEntryData_t& entry)
+    {
+        if (entry.listed) {
+            pendingRows.Remove(id);
+            entry.listed = false;
         }
     }
 
@@ -1180,6 +1219,7 @@ private:
             return;
         }
         WriteChangedColumns(id, (*position)->value);
+        Unlist(id, (*position)->value);
         storedEntries.Remove(id);
     }
 
@@ -1193,6 +1233,7 @@ private:
     // removed; its pending changes have nowhere to go.
     void DropStoredEntry(const DbId& id)
     {
+        Unlist(id, storedEntries.Get(id));
         const StoredEntryData_t entry = storedEntries.Remove(id);
         for (const AccessorInfo_t& info : entry.accessors) {
             handledEntries.Get(info.accessor_id) = DbId(DbId::INVALID_ID);

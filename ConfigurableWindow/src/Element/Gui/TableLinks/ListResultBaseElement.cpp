@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include <wx/dcclient.h>
@@ -47,18 +49,20 @@ bool ReadNumber(const MyString& text, double& value)
     return *end == '\0';
 }
 
-// Numbers by value before every non-number; non-numbers among themselves as text.
-int CompareNumbers(const MyString& a, const MyString& b)
+// The key of `text` whose byte order (std::string's compare) is the order of
+// MyString::Compare(other, false): 'a'-'z' folded onto 'A'-'Z', each byte then flipped in its
+// top bit so that unsigned bytes order as the signed ones Compare reads; the text ends at its
+// first zero byte, as Compare's does.
+std::string FoldedKey(const MyString& text)
 {
-    double x = 0;
-    double y = 0;
-    const bool aNumber = ReadNumber(a, x);
-    const bool bNumber = ReadNumber(b, y);
-    if (aNumber && bNumber)
-        return x < y ? -1 : (x > y ? 1 : 0);
-    if (aNumber != bNumber)
-        return aNumber ? -1 : 1;
-    return a.Compare(b, false);
+    const char* c = text.GetCString();
+    std::string key(std::strlen(c), '\0');
+    for (size_t i = 0; i < key.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(c[i]);
+        const unsigned char folded = byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+        key[i] = static_cast<char>(folded ^ 0x80u);
+    }
+    return key;
 }
 
 // The sort key of a stored date or hour (the order of their Compare); an unreadable text (a
@@ -176,45 +180,80 @@ wxString ListResultBaseElement::OnGetItemText(long item, long column) const
 
 // --- sorting --------------------------------------------------------------------------------------
 
-int ListResultBaseElement::Compare(uint32_t a, uint32_t b, const std::vector<int64_t>& keys)
+int ListResultBaseElement::Compare(const SortKeys_t& keys, uint32_t a, uint32_t b)
 {
     int result = 0;
-    if (!keys.empty()) {
-        result = keys[a] < keys[b] ? -1 : (keys[a] > keys[b] ? 1 : 0);
-    } else if (sortColumn < parameters.columns.fields.GetSize()) {
-        const FieldType& t = parameters.columns.fields.GetElement(sortColumn).type;
-        const MyString& x = results.GetElement(a).GetElement(sortColumn + 1);
-        const MyString& y = results.GetElement(b).GetElement(sortColumn + 1);
-        if (ComparesAsText(t))
-            result = x.Compare(y, false);
-        else if (t == C::IntegerFieldType || t == C::FloatFieldType)
-            result = CompareNumbers(x, y);
+    switch (keys.kind) {
+    case SortKeys_t::ByKey:
+        result = keys.keys[a] < keys.keys[b] ? -1 : (keys.keys[a] > keys.keys[b] ? 1 : 0);
+        break;
+    case SortKeys_t::ByNumber: {
+        const bool x = keys.isNumber[a] != 0;
+        const bool y = keys.isNumber[b] != 0;
+        if (x && y)
+            result = keys.numbers[a] < keys.numbers[b] ? -1 : (keys.numbers[a] > keys.numbers[b] ? 1 : 0);
+        else if (x != y)
+            result = x ? -1 : 1;
         else
-            result = C::GetStringValueFromDbValue(x, t, 0).Compare(C::GetStringValueFromDbValue(y, t, 0), false);
+            result = keys.texts[a].compare(keys.texts[b]);
+        break;
+    }
+    case SortKeys_t::ByText:
+        result = keys.texts[a].compare(keys.texts[b]);
+        break;
+    case SortKeys_t::ByIdentity:
+        break;
     }
     if (result != 0)
         return result;
-    return GetEntryIdFromEntryId(a).Compare(GetEntryIdFromEntryId(b));
+    return keys.ids[a].Compare(keys.ids[b]);
+}
+
+ListResultBaseElement::SortKeys_t ListResultBaseElement::MakeSortKeys()
+{
+    // Everything a comparison reads is read here, once per row: nothing raises inside the
+    // sort, the display order always follows the rows in place, and the comparisons of a
+    // large list read plain arrays.
+    SortKeys_t keys;
+    const uint32_t count = results.GetSize();
+    keys.ids.reserve(count);
+    for (uint32_t row = 0; row < count; ++row)
+        keys.ids.push_back(GetEntryIdFromEntryId(row));
+    if (sortColumn >= parameters.columns.fields.GetSize())
+        return keys;
+    const FieldType& t = parameters.columns.fields.GetElement(sortColumn).type;
+    const bool date = t == C::DateFieldType || t == C::OptionalDateFieldType;
+    if (date || t == C::TimeFieldType) {
+        keys.kind = SortKeys_t::ByKey;
+        keys.keys.reserve(count);
+        for (uint32_t row = 0; row < count; ++row)
+            keys.keys.push_back(TemporalKey(results.GetElement(row).GetElement(sortColumn + 1), date, storedTemporals));
+        return keys;
+    }
+    const bool number = t == C::IntegerFieldType || t == C::FloatFieldType;
+    const bool asText = ComparesAsText(t);
+    keys.kind = number ? SortKeys_t::ByNumber : SortKeys_t::ByText;
+    keys.texts.reserve(count);
+    if (number) {
+        keys.numbers.resize(count);
+        keys.isNumber.resize(count);
+    }
+    for (uint32_t row = 0; row < count; ++row) {
+        const MyString& text = results.GetElement(row).GetElement(sortColumn + 1);
+        keys.texts.push_back(FoldedKey(number || asText ? text : C::GetStringValueFromDbValue(text, t, 0)));
+        if (number)
+            keys.isNumber[row] = ReadNumber(text, keys.numbers[row]) ? 1 : 0;
+    }
+    return keys;
 }
 
 void ListResultBaseElement::PerformSort()
 {
+    const SortKeys_t keys = MakeSortKeys();
     std::vector<uint32_t> rows(results.GetSize());
     for (uint32_t i = 0; i < rows.size(); ++i)
         rows[i] = i;
-    // Dates and hours are read once each, before the sort: nothing raises inside it, and the
-    // display order always follows the rows in place.
-    std::vector<int64_t> keys;
-    if (sortColumn < parameters.columns.fields.GetSize()) {
-        const FieldType& t = parameters.columns.fields.GetElement(sortColumn).type;
-        const bool date = t == C::DateFieldType || t == C::OptionalDateFieldType;
-        if (date || t == C::TimeFieldType) {
-            keys.reserve(rows.size());
-            for (uint32_t row : rows)
-                keys.push_back(TemporalKey(results.GetElement(row).GetElement(sortColumn + 1), date, storedTemporals));
-        }
-    }
-    std::sort(rows.begin(), rows.end(), [this, &keys](uint32_t a, uint32_t b) { return Compare(a, b, keys) < 0; });
+    std::sort(rows.begin(), rows.end(), [&keys](uint32_t a, uint32_t b) { return Compare(keys, a, b) < 0; });
     MyArray<uint32_t> order = MyArray<uint32_t>::WithExactCapacity(static_cast<uint32_t>(rows.size()));
     for (uint32_t row : rows)
         order.AddElement(row);

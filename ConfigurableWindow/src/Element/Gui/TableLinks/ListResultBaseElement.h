@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ConfigurableWindow/src/Configurator/GridCellFieldsSelector.h"
@@ -102,10 +103,22 @@ protected:
     wxSize DoGetBestClientSize() const override { return wxWindow::DoGetBestClientSize(); }
 
 private:
-    // <0, 0, >0 as row a sorts before, with or after row b by the sort column, then identity.
-    // Rows `a` and `b` by the sort column (by `keys` when the column holds dates or hours),
-    // then by identity.
-    int Compare(uint32_t a, uint32_t b, const std::vector<int64_t>& keys);
+    // What the sort compares, read from the rows before it: per row its identity and, by the
+    // sort column's type, a date or hour key, a number (when the whole text is one) beside
+    // the text, or the text (the row's own, or the shown form for the other types), each text
+    // as a key whose byte order is the case-insensitive order of MyString::Compare.
+    struct SortKeys_t {
+        enum Kind { ByIdentity, ByKey, ByNumber, ByText } kind = ByIdentity;
+        std::vector<DbId> ids;
+        std::vector<int64_t> keys;
+        std::vector<std::string> texts;
+        std::vector<double> numbers;
+        std::vector<uint8_t> isNumber;
+    };
+    SortKeys_t MakeSortKeys();
+    // <0, 0, >0 as row a sorts before, with or after row b by the sort column (non-numbers
+    // after numbers in a number column, texts case-insensitively), then identity.
+    static int Compare(const SortKeys_t& keys, uint32_t a, uint32_t b);
     void PerformSort();
     static bool DisplayedElementsAreDifferent(const MyArray<MyString>& previous, const MyArray<MyString>& current);
     static Parameters_t ParseParameters(const MyString& text);

@@ -2,8 +2,12 @@
 // rows, the search cycle with its scripts, the row menu, sorting, refreshes and the per-user
 // state.
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -385,6 +389,30 @@ TEST_F(ListResultTest, ColumnClicksSortNumbersByValueAndTiesByIdentity)
     ClickColumn(view, -1);
     EXPECT_EQ(view.GetSortColumn(), 1u);
     EXPECT_EQ(arrow(), std::make_pair(1, false));
+}
+
+// A text column sorts as MyString's case-insensitive comparison: 'a'-'z' as 'A'-'Z', bytes from
+// 0x80 (accented letters of Windows-1252) before ASCII, a prefix before its longer texts.
+TEST_F(ListResultTest, TextColumnsSortCaseAsideAccentedBytesFirstAndPrefixesFirst)
+{
+    std::map<std::string, int64_t> ids;
+    for (const char* name : {"_x", "zoe", "Zo\xE9", "Zo", "ab", "\xC9mile"})
+        ids[name] = StoreCard({{kName, name}}).GetId();
+    SectionShape shape;
+    shape.columns = {kName};
+    TestList* made = MakeList(Section(shape));
+    ASSERT_NE(made, nullptr);
+    const std::vector<std::string> order = {"\xC9mile", "ab", "Dupont", "Zo", "Zo\xE9", "zoe", "_x"};
+    std::vector<int64_t> expected;
+    for (const std::string& name : order)
+        expected.push_back(name == "Dupont" ? card.GetId() : ids[name]);
+    EXPECT_EQ(Shown(made->View()), expected);
+    for (size_t i = 1; i < order.size(); ++i)
+        EXPECT_LT(MyString("%s", order[i - 1].c_str()).Compare(MyString("%s", order[i].c_str()), false), 0)
+            << "the order MyString gives: " << i;
+    ClickColumn(made->View(), 0);
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(Shown(made->View()), expected);
 }
 
 // The highlight belongs to a record, not to a line: a click on a column, a refresh and the
