@@ -847,7 +847,7 @@ TEST_F(ActionTypeTest, RemoveButtonsKeepTheTypingWhenTheDeletionIsRefused)
             guitest::ProcessPendingEvents();
             Run("DROP TRIGGER RefuseRemoval");
             Run("DROP TRIGGER RefuseRemovalMark");
-            EXPECT_EQ(captions, std::vector<std::string>{"Enregistrement impossible"});
+            EXPECT_EQ(captions, std::vector<std::string>{"Suppression impossible"});
             ASSERT_EQ(OpenTargetFrame(), frame) << "the window stays open";
             EXPECT_EQ(live(record), "1");
             EXPECT_EQ(storedName(record), before);
