@@ -1467,10 +1467,14 @@ TEST_F(ShellStart, TheBackupNamesWhatItPassesOverAndKeepsModesAndDates)
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string socketPath = (source / "socket").string();
-    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    // A socket's address holds at most 107 bytes, less than the folder's path may take: it is
+    // bound through a descriptor of the folder, whose name in /proc is short.
+    const int sourceFolder = ::open(source.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(sourceFolder, 0);
+    const std::string socketPath = "/proc/self/fd/" + std::to_string(sourceFolder) + "/socket";
     std::strcpy(address.sun_path, socketPath.c_str());
     ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(sourceFolder);
     fs::create_directories(source / "private");
     fs::create_directories(source / "dated");
     fs::permissions(source / "private", fs::perms(0750));

@@ -76,15 +76,13 @@ protected:
 };
 
 // Records the text of one message box, answering OK.
-class MessageText : public wxExpectModalBase<wxMessageDialog, MessageText> {
+class MessageText : public guitest::AnyMessageBox<MessageText> {
 public:
     explicit MessageText(std::string& text) : m_text(&text) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
+    int Answer(const guitest::ShownBox& box) const
     {
-        EXPECT_EQ(dialog->GetCaption().ToStdString(), "Sauvegarde");
-        *m_text = dialog->GetMessage().utf8_string();
+        EXPECT_EQ(box.caption, "Sauvegarde");
+        *m_text = box.message;
         return wxID_OK;
     }
 
