@@ -8,6 +8,7 @@
 #include "ConfigurableWindow/src/Application/SynchronisationManager.h"
 #include "ConfigurableWindow/src/Configurator/Choosers.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/Element/ConfigurableString.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringConfiguration.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringDialog.h"
@@ -15,6 +16,7 @@
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/FirstField.h"
 #include "ConfigurableWindow/src/Window/RemovalFailures.h"
+#include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
@@ -67,6 +69,23 @@ void FocusIfNew(::ConfigurableWindow::ConfigurableWindow& window)
     if (window.GetDataHandler() != nullptr &&
         window.GetDataAccessor(RelationPath(), window.GetMainTableId()).GetConfigurableWindowData() == DbId::NEW_ID)
         FocusFirstField(window);
+}
+
+// The save a button asks for: a failure the save lets out (one of the reads before its
+// transaction) is told as its writes' are, with the retry where it may help, rather than
+// reaching the event loop, whose box speaks of an operation and offers no retry.
+void SaveTellingFailures(wxWindow* parent, ::ConfigurableWindow::ConfigurableWindow& window)
+{
+    for (bool again = true; again;) {
+        again = false;
+        try {
+            window.Save(true);
+        } catch (const PostgresqlDataBase::Refused& refused) {
+            ::ConfigurableWindow::ConfigurableWindow::TellRefusedWrite(parent, refused);
+        } catch (const MyException& failure) {
+            again = ::ConfigurableWindow::ConfigurableWindow::TellFailedWrite(parent, failure, true);
+        }
+    }
 }
 
 }  // namespace
@@ -161,7 +180,7 @@ void ButtonActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data, c
     }
     case KIND_SAVE:
         if (own != nullptr)
-            own->Save(true);
+            SaveTellingFailures(data.parentWindow, *own);
         break;
     case KIND_REMOVE_AND_NEW:
     case KIND_REMOVE_AND_CLOSE:
