@@ -237,8 +237,10 @@ void MyException::Builder::WriteStamped(const char* head, const MyString& text)
     for (;;) {
         const size_t end = whole.find('\n', begin);
         const std::string line = whole.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-        WriteLine("%02d/%02d/%04d, %02dh%02d : %s%s\n", now.tm_mday, now.tm_mon + 1, now.tm_year + 1900,
-                  now.tm_hour, now.tm_min, head, line.c_str());
+        // A blank line of the text (a paragraph's break) would stand as a line that says nothing.
+        if (line.find_first_not_of(" \t\r") != std::string::npos)
+            WriteLine("%02d/%02d/%04d, %02dh%02d : %s%s\n", now.tm_mday, now.tm_mon + 1, now.tm_year + 1900,
+                      now.tm_hour, now.tm_min, head, line.c_str());
         if (end == std::string::npos)
             break;
         begin = end + 1;

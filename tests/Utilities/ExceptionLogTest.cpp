@@ -202,16 +202,17 @@ TEST_F(ExceptionLogTest, MissingLogLevelIsWrittenWithItsDefaultAndAppliesAtOnce)
     EXPECT_EQ(lines[0].substr(17), " : INFO : TOTO : toto info");
 }
 
-// An entry of several lines: each line carries the stamp, so none reads as a line of its own.
+// An entry of several lines: each line carries the stamp, so none reads as a line of its own;
+// a blank line of the text (a box's paragraph break) is left out, it would say nothing.
 TEST_F(ExceptionLogTest, EveryLineOfAnEntryIsStamped)
 {
     Configure("LogLevel=DEFAULT:INFO\n");
-    MyException("Search", "Run", "first\nsecond\n\nfourth");
-    MyException::Log("Sync", MyException::ERROR, "one\ntwo");
+    MyException("Search", "Run", "first\nsecond\n\nfourth\n");
+    MyException::Log("Sync", MyException::ERROR, "one\n \ntwo");
     const std::vector<std::string> lines = Lines(Log());
-    const std::vector<std::string> expected = {
-        " : EXCEPTION : Search : Run -> first", " : EXCEPTION : second", " : EXCEPTION : ",
-        " : EXCEPTION : fourth", " : ERROR : Sync : one", " : ERROR : Sync : two"};
+    const std::vector<std::string> expected = {" : EXCEPTION : Search : Run -> first", " : EXCEPTION : second",
+                                               " : EXCEPTION : fourth", " : ERROR : Sync : one",
+                                               " : ERROR : Sync : two"};
     ASSERT_EQ(lines.size(), expected.size()) << testing::PrintToString(lines);
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_TRUE(std::regex_match(lines[i].substr(0, 17), std::regex(R"(\d\d/\d\d/\d{4}, \d\dh\d\d)"))) << lines[i];

@@ -79,9 +79,11 @@ void ApplicationWizard::SetBackupPath(const std::string& path)
 
 void ApplicationWizard::OnBrowse(wxCommandEvent&)
 {
-    // The backup action's own extension first; a zip of the data folder made otherwise too.
+    // The backup action's own extension first; a zip of the data folder made otherwise too,
+    // and any name, for a backup an earlier version wrote under the name typed.
     wxFileDialog dialog(this, Text("Restaurer une sauvegarde"), wxEmptyString, wxEmptyString,
-                        wxString(Text("Sauvegardes")) + " (*.zuk)|*.zuk|" + wxString(Text("Archives zip")) + " (*.zip)|*.zip",
+                        wxString(Text("Sauvegardes")) + " (*.zuk)|*.zuk|" + wxString(Text("Archives zip")) +
+                            " (*.zip)|*.zip|" + wxString(Text("Tous les fichiers")) + " (*)|*",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return;

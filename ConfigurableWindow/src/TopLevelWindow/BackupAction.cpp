@@ -25,7 +25,10 @@
 
 #include <wx/busyinfo.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
 
 #include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
@@ -289,10 +292,14 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
         if (S_ISDIR(info.st_mode)) {
             if (name != kBackupSkippedFolder)
                 (S_ISLNK(own.st_mode) ? folderLinks : folders).push_back(name);
+            else
+                LogPassedOver(path, "a folder of run-time files");
         } else if (S_ISREG(info.st_mode)) {
             if (plan.replaced && *plan.replaced == std::make_pair(info.st_dev, info.st_ino))
                 LogPassedOver(path, "the archive this backup replaces");
-            else if (!IsSkippedBackupFile(name))
+            else if (IsSkippedBackupFile(name))
+                LogPassedOver(path, "a file a backup never holds");
+            else
                 (S_ISLNK(own.st_mode) ? fileLinks : files).push_back(name);
         } else {
             // Plain files only: a pipe would never end.
@@ -635,11 +642,29 @@ try {
 void BackupActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data)
 {
     wxWindow* parent = data.parentWindow;
-    wxFileDialog dialog(parent, "Veuillez choisir le fichier ou effectuer la sauvegarde :", wxEmptyString,
-                        wxEmptyString, "*.zuk", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    // A backup is meant to outlive the data folder: the dialog opens where the last one of this
+    // run went, else in the user's documents.
+    static wxString lastFolder;
+    const wxString folder = !lastFolder.empty() && wxDirExists(lastFolder) ? lastFolder
+                                                                            : wxStandardPaths::Get().GetDocumentsDir();
+    wxFileDialog dialog(parent, "Veuillez choisir le fichier ou effectuer la sauvegarde :", folder, wxEmptyString,
+                        "*.zuk", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    const MyFileSystemAccess::FileName_t archive = MyFileSystemAccess::GetFileName(MyString(dialog.GetPath()));
+    wxString path = dialog.GetPath();
+    // The restore lists backups by their extension. The dialog asked about the name as typed:
+    // the name it becomes is asked about here.
+    if (!path.Lower().EndsWith(".zuk")) {
+        path += ".zuk";
+        if (wxFileExists(path) &&
+            MyMessageDialog::Box(wxString(TranslatedString("Ce fichier existe deja. Voulez-vous le remplacer ?")) +
+                                     "\n\n" + path,
+                                 wxString(TranslatedString("Sauvegarde")), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
+                                 parent) != wxYES)
+            return;
+    }
+    lastFolder = wxFileName(path).GetPath();
+    const MyFileSystemAccess::FileName_t archive = MyFileSystemAccess::GetFileName(MyString(path));
     // Held as the toolkit's text: a name the program's code page cannot hold stays whole.
     wxString failure;
     bool failed = true;

@@ -2,14 +2,21 @@
 
 #include <wx/defs.h>
 #include <wx/msgdlg.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
 
 #include "ConfigurableWindow/src/Application/SynchronisationManager.h"
 #include "ConfigurableWindow/src/Configurator/Choosers.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/Element/ConfigurableString.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringConfiguration.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringDialog.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/FirstField.h"
+#include "ConfigurableWindow/src/Window/RemovalFailures.h"
+#include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
@@ -40,6 +47,45 @@ MyString ButtonStringValue(const Buffer& configuration)
 {
     ConfigurableString string(configuration, nullptr, nullptr, MyArray<TableId>(), Callback<MyString>());
     return string.GetValue(false, {});
+}
+
+// Drops what `window` holds unsaved and shows its record again as stored.
+void ShowStoredAgain(::ConfigurableWindow::ConfigurableWindow& window)
+{
+    const DbId shown = window.GetDataAccessor(RelationPath(), window.GetMainTableId()).GetConfigurableWindowData();
+    window.DiscardChanges();
+    window.ResetModificationFlagsOfNewEntriesOnly();
+    window.ChangeEntry(shown, MyArray<TableRelation::LinkedTableInfo_t>());
+}
+
+// What is typed after a move to a new record goes into it, as at the window's opening; a
+// record kept (its save refused) keeps the focus where its question put it, and a window
+// the button opened keeps it too.
+void FocusIfNew(::ConfigurableWindow::ConfigurableWindow& window)
+{
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus != nullptr && wxGetTopLevelParent(focus) != wxGetTopLevelParent(&window))
+        return;
+    if (window.GetDataHandler() != nullptr &&
+        window.GetDataAccessor(RelationPath(), window.GetMainTableId()).GetConfigurableWindowData() == DbId::NEW_ID)
+        FocusFirstField(window);
+}
+
+// The save a button asks for: a failure the save lets out (one of the reads before its
+// transaction) is told as its writes' are, with the retry where it may help, rather than
+// reaching the event loop, whose box speaks of an operation and offers no retry.
+void SaveTellingFailures(wxWindow* parent, ::ConfigurableWindow::ConfigurableWindow& window)
+{
+    for (bool again = true; again;) {
+        again = false;
+        try {
+            window.Save(true);
+        } catch (const PostgresqlDataBase::Refused& refused) {
+            ::ConfigurableWindow::ConfigurableWindow::TellRefusedWrite(parent, refused);
+        } catch (const MyException& failure) {
+            again = ::ConfigurableWindow::ConfigurableWindow::TellFailedWrite(parent, failure, true);
+        }
+    }
 }
 
 }  // namespace
@@ -110,9 +156,21 @@ void ButtonActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data, c
     }
     TopLevelWindow* host = data.topLevelWindow;
     ::ConfigurableWindow::ConfigurableWindow* hosted = host != nullptr ? host->GetConfigurableWindow() : nullptr;
+    // The record commands act on the button's own window: inside a tabbed search it is a
+    // pane with a record of its own, inside a container a part of the host's record.
+    ::ConfigurableWindow::ConfigurableWindow* own = data.configurableWindow != nullptr ? data.configurableWindow : hosted;
+    // A pane keeps its own data handler: the host's commands do not reach its record, and
+    // closing the host would leave what the pane holds.
+    const bool pane = own != nullptr && hosted != nullptr && own->GetDataHandler() != hosted->GetDataHandler();
     switch (config.kind) {
-    case KIND_OK:
     case KIND_CANCEL:
+        if (pane) {
+            // The pane cannot close: it gives up its typing and shows its record as stored.
+            ShowStoredAgain(*own);
+            break;
+        }
+        [[fallthrough]];
+    case KIND_OK:
     case KIND_FORWARD:
     case KIND_BACKWARD: {
         static constexpr int ids[] = {wxID_OK, wxID_CANCEL, 0, 0, wxID_FORWARD, wxID_BACKWARD};
@@ -121,21 +179,24 @@ void ButtonActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data, c
         break;
     }
     case KIND_SAVE:
-        // The button's own window: inside a tabbed search or a container it is not the host's,
-        // whose save does not reach the nested windows' records.
-        if (auto* own = data.configurableWindow != nullptr ? data.configurableWindow : hosted)
-            own->Save(true);
+        if (own != nullptr)
+            SaveTellingFailures(data.parentWindow, *own);
         break;
     case KIND_REMOVE_AND_NEW:
     case KIND_REMOVE_AND_CLOSE:
         // A refused deletion is told as a save's failure; the window stays on its record,
         // whose typing the deletion gave back.
-        if (hosted != nullptr &&
-            ::ConfigurableWindow::ConfigurableWindow::RunTellingFailures(data.parentWindow, [&] { hosted->Remove(); })) {
-            if (config.kind == KIND_REMOVE_AND_NEW)
-                hosted->ChangeEntry(DbId(DbId::NEW_ID), {});
-            else
+        if (own != nullptr &&
+            ::ConfigurableWindow::RemoveTellingFailures(data.parentWindow, [&] { own->Remove(); })) {
+            if (config.kind == KIND_REMOVE_AND_CLOSE && own == hosted) {
                 host->HandleId(wxID_REMOVE);
+            } else {
+                // A pane or a container cannot close without its host, whose own record was
+                // not deleted: it shows a new record, as after "Nouveau".
+                if (own->GetIsRoot())
+                    own->ChangeEntry(DbId(DbId::NEW_ID), {});
+                FocusIfNew(*own);
+            }
         }
         break;
     case KIND_NEW:
@@ -145,10 +206,13 @@ void ButtonActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data, c
                 ::ConfigurableWindow::ConfigurableWindow::EditData_t edit;
                 edit.ids.AddElement(DbId(DbId::NEW_ID));
                 window.TriggerEditCallbacks(edit);
+                FocusIfNew(window);
             } else if (window.GetIsRoot() && !window.GetIsForSearch()) {
-                // A record window nobody holds (a card opened straight from a menu): the new
-                // record comes in it, after the save or the question of the one it shows.
+                // A record window nobody holds (a card opened straight from a menu) or a
+                // tabbed search's pane: the new record comes in it, after the save or the
+                // question of the one it shows, and takes what is typed next.
                 window.ChangeEntry(DbId(DbId::NEW_ID), MyArray<TableRelation::LinkedTableInfo_t>());
+                FocusIfNew(window);
             }
         }
         break;

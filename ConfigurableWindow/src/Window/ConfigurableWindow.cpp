@@ -20,6 +20,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/TopLevelWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerHelper.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+#include "ConfigurableWindow/src/Window/RemovalFailures.h"
 #include "ConfigurableWindow/src/Window/SavedNotice.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "ConfigurableWindow/src/Window/ServerReturn.h"
@@ -492,13 +493,12 @@ bool ConfigurableWindow::AskToLoseUnsavedChanges(wxWindow* parent, const MyArray
                                 wxYES_NO | wxNO_DEFAULT, parent) == wxYES;
 }
 
-void ConfigurableWindow::TellRefusedWrite(wxWindow* parent, const MyException& refused)
+void ConfigurableWindow::TellRefusedWrite(wxWindow* parent, const MyException&)
 {
-    MyMessageDialog::Box(wxString(MyString("%s\n\n%s",
-                                           Translated("Les changements n'ont pas ete enregistres : l'operation a "
-                                                      "ete refusee. Ils restent a enregistrer.")
-                                               .GetCString(),
-                                           refused.GetDescription().GetCString())),
+    // The refusal's own text names the table and the statement, which say nothing to the user
+    // who refused it; the log keeps it.
+    MyMessageDialog::Box(wxString(Translated("Les changements n'ont pas ete enregistres : l'operation a ete refusee. "
+                                             "Ils restent a enregistrer.")),
                          wxString(Translated("Enregistrement refuse")), wxOK | wxICON_WARNING, parent);
 }
 
@@ -517,9 +517,13 @@ bool MayPassLater(const MyException& failure)
            kind == DataBase::Failure::Kind::OutcomeUnknown || kind == DataBase::Failure::Kind::DiskFull;
 }
 
-}  // namespace
+// What did not happen, after the cause, in each box of a failed write.
+const char kSaveOutcome[] = "les changements n'ont pas ete enregistres. Ils restent a enregistrer.";
+const char kOperationOutcome[] =
+    "l'operation n'a pas pu etre faite. Ce qui n'etait pas enregistre reste a enregistrer.";
+const char kRemovalOutcome[] = "la fiche n'a pas ete supprimee. Ce qui n'etait pas enregistre reste a enregistrer.";
 
-MyString ConfigurableWindow::FailedWriteText(const MyException& failure, bool ofSave)
+MyString FailureText(const MyException& failure, const char* outcome)
 {
     using Kind = DataBase::Failure::Kind;
     const auto* known = dynamic_cast<const DataBase::Failure*>(&failure);
@@ -532,11 +536,7 @@ MyString ConfigurableWindow::FailedWriteText(const MyException& failure, bool of
                           "on ne sait pas si les changements ont ete enregistres. Ils restent affiches; des que le "
                           "serveur repond, le programme lit ce qui y est enregistre et vous le dit.");
     const DataBase::Failure::Words words = DataBase::Failure::WordsFor(kind);
-    MyString text("%s : %s", Translated(words.cause).GetCString(),
-                  Translated(ofSave ? "les changements n'ont pas ete enregistres. Ils restent a enregistrer."
-                                    : "l'operation n'a pas pu etre faite. Ce qui n'etait pas enregistre reste a "
-                                      "enregistrer.")
-                      .GetCString());
+    MyString text("%s : %s", Translated(words.cause).GetCString(), Translated(outcome).GetCString());
     if (words.hint != nullptr)
         text.Append(" %s", Translated(words.hint).GetCString());
     // The database's own words where they tell the user something: what it refused and why.
@@ -547,6 +547,13 @@ MyString ConfigurableWindow::FailedWriteText(const MyException& failure, bool of
             text.Append("\n\n%s", reason.GetCString());
     }
     return text;
+}
+
+}  // namespace
+
+MyString ConfigurableWindow::FailedWriteText(const MyException& failure, bool ofSave)
+{
+    return FailureText(failure, ofSave ? kSaveOutcome : kOperationOutcome);
 }
 
 bool ConfigurableWindow::SayFailedSave(const MyException& failure)
@@ -572,21 +579,31 @@ void ConfigurableWindow::SayLostSaveOutcome(bool stored)
         SaySaved();
 }
 
-bool ConfigurableWindow::TellFailedWrite(wxWindow* parent, const MyException& failure, bool canRetry, bool ofSave)
+namespace {
+
+bool TellFailure(wxWindow* parent, const MyException& failure, bool canRetry, const char* outcome, const char* title)
 {
     ServerReturn::AfterToldFailure(failure);
     const bool retry = canRetry && MayPassLater(failure);
     // A window without its native one (not created, or going) cannot carry a box.
     if (parent != nullptr && parent->GetHandle() == nullptr)
         parent = nullptr;
-    const wxString text(FailedWriteText(failure, ofSave));
-    const wxString caption(Translated("Enregistrement impossible"));
+    const wxString text(FailureText(failure, outcome));
+    const wxString caption(Translated(title));
     if (!retry) {
         MyMessageDialog::Box(text, caption, wxOK | wxICON_ERROR, parent);
         return false;
     }
     return MyMessageDialog::Box(text, caption, wxYES_NO | wxYES_DEFAULT | wxICON_ERROR, parent,
                                 wxString(Translated("Reessayer")), wxString(Translated("Annuler"))) == wxYES;
+}
+
+}  // namespace
+
+bool ConfigurableWindow::TellFailedWrite(wxWindow* parent, const MyException& failure, bool canRetry, bool ofSave)
+{
+    return TellFailure(parent, failure, canRetry, ofSave ? kSaveOutcome : kOperationOutcome,
+                       "Enregistrement impossible");
 }
 
 bool ConfigurableWindow::RunTellingFailures(wxWindow* parent, const std::function<void()>& write)
@@ -600,6 +617,23 @@ bool ConfigurableWindow::RunTellingFailures(wxWindow* parent, const std::functio
             return false;
         } catch (const MyException& failure) {
             if (!TellFailedWrite(parent, failure, true, false))
+                return false;
+        }
+    }
+}
+
+bool RemoveTellingFailures(wxWindow* parent, const std::function<void()>& remove)
+{
+    for (;;) {
+        try {
+            remove();
+            return true;
+        } catch (const PostgresqlDataBase::Refused&) {
+            MyMessageDialog::Box(wxString(Translated("La fiche n'a pas ete supprimee : l'operation a ete refusee.")),
+                                 wxString(Translated("Suppression refusee")), wxOK | wxICON_WARNING, parent);
+            return false;
+        } catch (const MyException& failure) {
+            if (!TellFailure(parent, failure, true, kRemovalOutcome, "Suppression impossible"))
                 return false;
         }
     }
@@ -692,10 +726,21 @@ void ConfigurableWindow::Remove()
         return;
     const DbId id = dataHandlerHelper->GetDataAccessor(RelationPath(), mainTableId).GetConfigurableWindowData();
     // A remote record has no local part: it is never the kept one.
-    if (id.HasNormal() && id.GetId() == kKeptRecordLocalId && id.GetUserData() == 0)
+    if (id.HasNormal() && id.GetId() == kKeptRecordLocalId && id.GetUserData() == 0) {
         ChangeEntry(DbId(DbId::NEW_ID), MyArray<TableRelation::LinkedTableInfo_t>());
-    else
+    } else if (!isRoot) {
+        // A nested window (a container's) shares its root's handler, whose main record is the
+        // root's: only the record at this window's path goes, and the root reads its own
+        // again, which no longer reaches the deleted one.
+        if (!(id == DbId::NEW_ID)) {
+            TableRelation::DeleteTableEntry(id);
+            ConfigurableWindow* root = GetRootConfigurableWindow();
+            root->ChangeEntry(root->GetDataAccessor(RelationPath(), root->GetMainTableId()).GetConfigurableWindowData(),
+                              MyArray<TableRelation::LinkedTableInfo_t>());
+        }
+    } else {
         dataHandlerHelper->Remove();
+    }
     for (const Callback<DbId>& callback : suppressCallbacks)
         callback(id);
 }

@@ -1455,8 +1455,8 @@ TEST_F(ShellStart, ABackupOfLinkedConfigurationAndDatabaseRestoresAndOpens)
 
 // What the backup passes over is named in the log, each on its line: a link that leads
 // nowhere, a pipe, a socket, the archive it replaces and an earlier backup kept in the folder
-// (neither stored in it). Folders keep their permission bits, files and folders dates before
-// 1970 and after 2038.
+// (neither stored in it), the files and the folder a backup never holds. Folders keep their
+// permission bits, files and folders dates before 1970 and after 2038.
 TEST_F(ShellStart, TheBackupNamesWhatItPassesOverAndKeepsModesAndDates)
 {
     const fs::path source = Home() / "source";
@@ -1467,10 +1467,14 @@ TEST_F(ShellStart, TheBackupNamesWhatItPassesOverAndKeepsModesAndDates)
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string socketPath = (source / "socket").string();
-    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    // A socket's address holds at most 107 bytes, less than the folder's path may take: it is
+    // bound through a descriptor of the folder, whose name in /proc is short.
+    const int sourceFolder = ::open(source.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(sourceFolder, 0);
+    const std::string socketPath = "/proc/self/fd/" + std::to_string(sourceFolder) + "/socket";
     std::strcpy(address.sun_path, socketPath.c_str());
     ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(sourceFolder);
     fs::create_directories(source / "private");
     fs::create_directories(source / "dated");
     fs::permissions(source / "private", fs::perms(0750));
@@ -1485,6 +1489,9 @@ TEST_F(ShellStart, TheBackupNamesWhatItPassesOverAndKeepsModesAndDates)
     }
     const struct timespec folderTimes[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(2208988800), 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (source / "dated").c_str(), folderTimes, 0), 0);
+    // Files a backup never holds are named too.
+    WriteText(source / "exceptions.log", "an earlier run's log");
+    fs::create_directories(source / "ZAzavavRuntime");
 
     const auto backUp = [&](const fs::path& archive) {
         try {
@@ -1504,7 +1511,9 @@ TEST_F(ShellStart, TheBackupNamesWhatItPassesOverAndKeepsModesAndDates)
     ::close(listener);
     const std::string logged = ReadText(log);
     for (const std::string line : {"dangling.txt is a link that leads nowhere", "pipe is a pipe", "socket is a socket",
-                                    "backup.zuk is the archive this backup replaces", "earlier.zuk is an earlier backup"})
+                                    "backup.zuk is the archive this backup replaces", "earlier.zuk is an earlier backup",
+                                    "exceptions.log is a file a backup never holds",
+                                    "ZAzavavRuntime is a folder of run-time files"})
         EXPECT_NE(logged.find((source / "").string() + line + ": left out of the backup"), std::string::npos) << line << "\n" << logged;
     std::set<std::string> names;
     MyZipUtility::ListEntries(MyFileSystemAccess::GetFileName(MyString("%s", (source / "backup.zuk").c_str())),

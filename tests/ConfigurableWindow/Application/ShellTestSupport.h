@@ -13,6 +13,7 @@
 #include "ConfigurableWindow/src/Application/ApplicationWizard.h"
 #include "ConfigurableWindow/src/Application/ProgramStart.h"
 #include "Utilities/MyStaticInitialisator.h"
+#include "tests/Utilities/wxWidgets/DialogAnswers.h"
 
 namespace shelltest {
 
@@ -85,7 +86,7 @@ private:
 
 // Checks a message box's caption and that its text holds `part` (each of `parts`) and none
 // of `absent`, then answers `answer`.
-class MessageWith : public wxExpectModalBase<wxMessageDialog, MessageWith> {
+class MessageWith : public guitest::AnyMessageBox<MessageWith> {
 public:
     MessageWith(std::string caption, std::string part, int answer = wxID_OK)
         : m_caption(std::move(caption)), m_parts{std::move(part)}, m_answer(answer)
@@ -100,11 +101,10 @@ public:
     {
     }
 
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
+    int Answer(const guitest::ShownBox& box) const
     {
-        EXPECT_EQ(dialog->GetCaption().utf8_string(), m_caption);
-        const std::string text = (dialog->GetMessage() + "\n" + dialog->GetExtendedMessage()).utf8_string();
+        EXPECT_EQ(box.caption, m_caption);
+        const std::string& text = box.message;
         for (const std::string& part : m_parts)
             EXPECT_NE(text.find(part), std::string::npos) << text;
         for (const std::string& part : m_absent)

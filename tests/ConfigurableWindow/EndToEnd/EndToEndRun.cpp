@@ -130,8 +130,14 @@ Application::Started_t StartProgram(const Application::EmbeddedPackage& package,
             int left = -1;
             int right = -1;
         };
+        // Read once the box is on the screen, from the field's place in its parents: the
+        // screen's coordinates of a box the window manager has not placed yet are not its own.
         const auto placeOf = [](wxDialog& dialog, wxTextCtrl& field) {
-            const wxRect rect(dialog.ScreenToClient(field.GetScreenPosition()), field.GetSize());
+            e2e::Await("the box on the screen", [&] { return dialog.IsShownOnScreen() && field.IsShownOnScreen(); });
+            wxPoint at = field.GetPosition();
+            for (wxWindow* parent = field.GetParent(); parent != nullptr && parent != &dialog; parent = parent->GetParent())
+                at += parent->GetPosition();
+            const wxRect rect(at, field.GetSize());
             return Place_t{rect.GetLeft(), dialog.GetClientSize().GetWidth() - rect.GetRight()};
         };
         Place_t namePlace;

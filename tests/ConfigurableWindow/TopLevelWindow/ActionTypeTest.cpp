@@ -722,6 +722,23 @@ TEST_F(ActionTypeTest, ButtonsWorkOnTheHostedRecord)
               frame->GetConfigurableWindow());
     EXPECT_EQ(StoredName(records.consultation), "Sauvee");
 
+    // A failure the save lets out before its transaction is said as a save's, over the
+    // window, never left to the event loop; the next press saves.
+    Rename(*frame, "Sauvee enfin");
+    Probe().save = ProbeState::RAISE;
+    std::vector<std::string> said;
+    wxTEST_DIALOG(RunAction(Stored(ActionHandlerManager::ButtonHandlerId, ButtonData(2, false)), frame,
+                            frame->GetConfigurableWindow()),
+                  dialoganswers::Drive<wxMessageDialog>([&](wxMessageDialog* box) {
+                      said.push_back(box->GetTitle().ToStdString());
+                      return wxID_OK;
+                  }));
+    EXPECT_EQ(said, std::vector<std::string>{"Enregistrement impossible"});
+    Probe().save = ProbeState::ACCEPT;
+    RunAction(Stored(ActionHandlerManager::ButtonHandlerId, ButtonData(2, false)), frame,
+              frame->GetConfigurableWindow());
+    EXPECT_EQ(StoredName(records.consultation), "Sauvee enfin");
+
     // A window nested in the host's (a tabbed search's record pane) saves its own record.
     const DbId nested = StoredRecord(kConsultation, "Imbriquee");
     TargetWindow::Frame* inner = nullptr;
@@ -847,7 +864,7 @@ TEST_F(ActionTypeTest, RemoveButtonsKeepTheTypingWhenTheDeletionIsRefused)
             guitest::ProcessPendingEvents();
             Run("DROP TRIGGER RefuseRemoval");
             Run("DROP TRIGGER RefuseRemovalMark");
-            EXPECT_EQ(captions, std::vector<std::string>{"Enregistrement impossible"});
+            EXPECT_EQ(captions, std::vector<std::string>{"Suppression impossible"});
             ASSERT_EQ(OpenTargetFrame(), frame) << "the window stays open";
             EXPECT_EQ(live(record), "1");
             EXPECT_EQ(storedName(record), before);

@@ -78,15 +78,13 @@ protected:
 };
 
 // Records the text of one message box, answering OK.
-class MessageText : public wxExpectModalBase<wxMessageDialog, MessageText> {
+class MessageText : public guitest::AnyMessageBox<MessageText> {
 public:
     explicit MessageText(std::string& text) : m_text(&text) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
+    int Answer(const guitest::ShownBox& box) const
     {
-        EXPECT_EQ(dialog->GetCaption().ToStdString(), "Sauvegarde");
-        *m_text = dialog->GetMessage().utf8_string();
+        EXPECT_EQ(box.caption, "Sauvegarde");
+        *m_text = box.message;
         return wxID_OK;
     }
 
@@ -401,6 +399,81 @@ TEST_F(BackupActionTest, CancelledChoiceDoesNothing)
     EXPECT_FALSE(fs::exists(archive));
     // Not even the flush ran.
     EXPECT_NE(One("SELECT DisplayOrder FROM ConfigurableWindowTableType"), "9");
+}
+
+// The save dialog answered with `path`, the folder it opened in kept.
+class ChooseFileFrom : public BackupFileChoice {
+public:
+    ChooseFileFrom(const std::string& path, std::string& folder) : BackupFileChoice(path), m_folder(&folder) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        *m_folder = dialog->GetDirectory().utf8_string();
+        return BackupFileChoice::OnInvoked(dialog);
+    }
+
+private:
+    std::string* m_folder;
+};
+
+// Answers the question whether to replace a file, keeping its text.
+class ReplaceQuestion : public guitest::AnyMessageBox<ReplaceQuestion> {
+public:
+    ReplaceQuestion(int answer, std::string& text) : m_answer(answer), m_text(&text) {}
+    int Answer(const guitest::ShownBox& box) const
+    {
+        EXPECT_EQ(box.caption, "Sauvegarde");
+        EXPECT_TRUE(box.yesNo);
+        *m_text = box.message;
+        return m_answer;
+    }
+
+private:
+    int m_answer;
+    std::string* m_text;
+};
+
+// A name typed without the backups' extension gets it, so that the restore's list shows the
+// backup; over a file of the name it becomes, the user is asked first. The dialog opens
+// outside the data folder, then where the last backup went.
+TEST_F(BackupActionTest, TheBackupIsNamedAndPlacedForTheRestoreToFindIt)
+{
+    Db();
+    const Buffer action = CreateAction();
+    const auto run = [&](const fs::path& chosen, std::string& folder) {
+        std::string message;
+        wxTEST_DIALOG(ActionHandlerManager::GetCallback(action)(Data(nullptr, m_frame, m_frame, DbId(DbId::INVALID_ID))),
+                      ChooseFileFrom(chosen.string(), folder), MessageText(message));
+        EXPECT_EQ(message, kSuccess);
+    };
+    std::string folder;
+    run(Outside("b1"), folder);
+    const std::string data = fs::weakly_canonical(DataDir()).string();
+    EXPECT_NE(fs::weakly_canonical(folder).string().rfind(data, 0), 0u) << folder << " inside " << data;
+    EXPECT_TRUE(fs::exists(Outside("b1.zuk")));
+    EXPECT_FALSE(fs::exists(Outside("b1")));
+    EXPECT_FALSE(ReadArchive(Outside("b1.zuk")).empty());
+
+    // The extension in any case is the backups' own.
+    run(Outside("b2.ZUK"), folder);
+    EXPECT_EQ(folder, m_outside.string());
+    EXPECT_TRUE(fs::exists(Outside("b2.ZUK")));
+    EXPECT_FALSE(fs::exists(Outside("b2.ZUK.zuk")));
+
+    // "b1" again: No keeps the archive there, Yes replaces it.
+    WriteFileBytes(Outside("b1.zuk"), "kept");
+    std::string question;
+    wxTEST_DIALOG(ActionHandlerManager::GetCallback(action)(Data(nullptr, m_frame, m_frame, DbId(DbId::INVALID_ID))),
+                  ChooseFileFrom(Outside("b1").string(), folder), ReplaceQuestion(wxID_NO, question));
+    EXPECT_NE(question.find(Outside("b1.zuk").string()), std::string::npos) << question;
+    EXPECT_EQ(ReadFileBytes(Outside("b1.zuk")), "kept");
+    std::string message;
+    wxTEST_DIALOG(ActionHandlerManager::GetCallback(action)(Data(nullptr, m_frame, m_frame, DbId(DbId::INVALID_ID))),
+                  ChooseFileFrom(Outside("b1").string(), folder), ReplaceQuestion(wxID_YES, question),
+                  MessageText(message));
+    EXPECT_EQ(message, kSuccess);
+    EXPECT_FALSE(ReadArchive(Outside("b1.zuk")).empty());
 }
 
 // The rows a window still holds are in the archive's copy: the flush runs first.

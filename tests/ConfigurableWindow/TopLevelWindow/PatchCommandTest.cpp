@@ -26,6 +26,7 @@
 #include "tests/ConfigurableWindow/OnlineServices/SoapTestServer.h"
 #include "tests/ConfigurableWindow/OnlineServices/SoapTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
+#include "tests/Utilities/wxWidgets/DialogAnswers.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "Utilities/Base64.h"
 #include "Utilities/Translation.h"
@@ -54,19 +55,17 @@ wxString Translated(const char* text)
 }
 
 // Checks one message box (caption, text, and buttons Yes/No or OK alone) and gives `answer`.
-class Box : public wxExpectModalBase<wxMessageDialog, Box> {
+class Box : public guitest::AnyMessageBox<Box> {
 public:
     Box(wxString caption, wxString message, int answer)
         : m_caption(std::move(caption)), m_message(std::move(message)), m_answer(answer)
     {
     }
-
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
+    int Answer(const guitest::ShownBox& box) const
     {
-        EXPECT_EQ(dialog->GetCaption(), m_caption);
-        EXPECT_EQ(dialog->GetMessage(), m_message);
-        EXPECT_EQ((dialog->GetMessageDialogStyle() & wxYES_NO) != 0, m_answer != wxID_OK) << m_message;
+        EXPECT_EQ(box.caption, m_caption.utf8_string());
+        EXPECT_EQ(box.message, m_message.utf8_string());
+        EXPECT_EQ(box.yesNo, m_answer != wxID_OK) << m_message;
         return m_answer;
     }
 
@@ -82,15 +81,13 @@ Box PatchBox(const char* message, int answer)
 }
 
 // Records the caption and text of one message box, and answers OK.
-class Notice : public wxExpectModalBase<wxMessageDialog, Notice> {
+class Notice : public guitest::AnyMessageBox<Notice> {
 public:
     Notice(wxString& caption, wxString& message) : m_caption(caption), m_message(message) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
+    int Answer(const guitest::ShownBox& box) const
     {
-        m_caption = dialog->GetCaption();
-        m_message = dialog->GetMessage();
+        m_caption = wxString::FromUTF8(box.caption);
+        m_message = wxString::FromUTF8(box.message);
         return wxID_OK;
     }
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
+
 namespace guitest {
 
 using Texts = std::vector<std::string>;
@@ -80,6 +82,42 @@ protected:
 private:
     std::string m_caption;
     std::string m_message;
+};
+
+// What a message box shows, whichever of the two boxes MyMessageDialog::Box chose for the
+// text's size on the screen: the toolkit's, or the program's own for a longer text (a path in a
+// deep folder makes it so).
+struct ShownBox {
+    std::string caption;
+    // With the toolkit's extended message after a new line, when there is one.
+    std::string message;
+    bool yesNo = false;
+};
+
+// Answers one message box of either kind with what `Derived::Answer(const ShownBox&)` gives
+// (wxID_OK, wxID_YES, wxID_NO...); any other dialog fails the test and is cancelled.
+template <class Derived>
+class AnyMessageBox : public wxExpectModalBase<wxDialog, Derived> {
+protected:
+    int OnInvoked(wxDialog* dialog) const override
+    {
+        ShownBox shown;
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+            shown.caption = box->GetCaption().utf8_string();
+            shown.message = box->GetMessage().utf8_string();
+            if (!box->GetExtendedMessage().empty())
+                shown.message += "\n" + box->GetExtendedMessage().utf8_string();
+            shown.yesNo = (box->GetMessageDialogStyle() & wxYES_NO) != 0;
+        } else if (auto* own = dynamic_cast<MyMessageDialog*>(dialog)) {
+            shown.caption = own->GetTitle().utf8_string();
+            shown.message = own->GetMessage().utf8_string();
+            shown.yesNo = own->FindWindow(wxID_YES) != nullptr;
+        } else {
+            ADD_FAILURE() << "a dialog titled \"" << dialog->GetTitle().utf8_string() << "\" instead of a message box";
+            return wxID_CANCEL;
+        }
+        return static_cast<const Derived*>(this)->Answer(shown);
+    }
 };
 
 }  // namespace guitest

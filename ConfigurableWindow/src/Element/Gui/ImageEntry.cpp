@@ -178,7 +178,8 @@ ImageEntry::Parameters_t ImageEntry::ParseParameters(const Buffer& buffer)
 MyArray<wxString> ImageEntry::GetEncodingNames()
 {
     MyArray<wxString> names(2u);
-    names.AddElement(wxString("Bmp"));
+    // Named by what an import stores: the lossless encoding writes PNG bytes.
+    names.AddElement(wxString("PNG"));
     names.AddElement(wxString("JPEG"));
     return names;
 }

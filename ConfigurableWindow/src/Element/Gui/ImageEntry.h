@@ -24,7 +24,7 @@ namespace ConfigurableWindow {
 // (PictureLater.h): the placeholder shows until it comes, and a window closed before then is
 // never touched by it. The record is written only by the user: an
 // import (double-click or "Changer" opens a file dialog; a dropped file), stored as PNG bytes
-// (the "Bmp" encoding: lossless as a bitmap, but compressed) or JPEG bytes already scaled to the
+// (the lossless encoding, ENCODING_BMP, shown as "PNG") or JPEG bytes already scaled to the
 // configured size, or a confirmed deletion. A disabled entry
 // refuses all three with a message. Showing never writes; a search window adds no criterion.
 //
@@ -71,7 +71,7 @@ public:
     // (the read position then back where it began). Never raises for those. A width or height
     // outside 0..MAX_SIDE is brought to it, with a line in the exception log.
     static Parameters_t ParseParameters(const Buffer& buffer);
-    // "Bmp", "JPEG", in encoding order.
+    // "PNG", "JPEG", in encoding order: what an import stores.
     static MyArray<wxString> GetEncodingNames();
     // The context menu's identifiers, allocated once for the program.
     static int ChangeMenuId();

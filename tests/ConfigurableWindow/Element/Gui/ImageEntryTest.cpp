@@ -686,9 +686,10 @@ TEST_F(ImageEntryTest, TheRowsResizeTheControlAndChooseTheEncodingByName)
     EXPECT_EQ(rows.GetElement(common).minimum, 0);
     EXPECT_EQ(rows.GetElement(common).maximum, 2048);
     ASSERT_EQ(rows.GetElement(common + 3).choices.GetSize(), 2u);
-    EXPECT_EQ(rows.GetElement(common + 3).choices.GetElement(0), "Bmp");
+    // Named by what an import stores.
+    EXPECT_EQ(rows.GetElement(common + 3).choices.GetElement(0), "PNG");
     EXPECT_EQ(rows.GetElement(common + 3).choices.GetElement(1), "JPEG");
-    EXPECT_EQ(S(rows.GetElement(common + 3).value.text), "Bmp");
+    EXPECT_EQ(S(rows.GetElement(common + 3).value.text), "PNG");
 
     CW::ViewConfigurator::ParameterValue_t value;
     value.number = 64;
@@ -702,7 +703,7 @@ TEST_F(ImageEntryTest, TheRowsResizeTheControlAndChooseTheEncodingByName)
     entry->SetParameter(common + 2, value);
     EXPECT_FALSE(entry->GetEntryParameters().editable);
     for (const auto& [text, encoding] : std::vector<std::pair<const char*, int32_t>>{
-             {"JPEG", 1}, {"Bmp", 0}, {"jpeg", 0}, {"PNG", 0}}) {
+             {"JPEG", 1}, {"PNG", 0}, {"jpeg", 0}, {"Bmp", 0}}) {
         value.text = MyString(text);
         entry->SetParameter(common + 3, value);
         EXPECT_EQ(entry->GetEntryParameters().encoding, encoding) << text;

@@ -19,6 +19,7 @@
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/SearchResultEntry.h"
 #include "ConfigurableWindow/src/Element/IconManager.h"
 #include "ConfigurableWindow/src/Element/SizerElement.h"
+#include "ConfigurableWindow/src/Window/FirstField.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Base64.h"
@@ -262,21 +263,6 @@ void FollowRecordsOf(Element& element, ConfigurableWindow* form)
             FollowRecordsOf(*child, form);
 }
 
-// The first control of `window`'s tree that takes the keyboard, in the order the tab key
-// follows; null for none.
-wxWindow* FirstTypedInto(wxWindow& window)
-{
-    for (wxWindow* child : window.GetChildren()) {
-        if (!child->IsShown() || !child->IsEnabled() || child->IsTopLevel())
-            continue;
-        if (child->AcceptsFocusFromKeyboard() && child->GetChildren().empty())
-            return child;
-        if (wxWindow* inner = FirstTypedInto(*child))
-            return inner;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 void TabbedSearchElement::SearchAndResultEntry::FollowResults(uint32_t tab)
@@ -315,8 +301,7 @@ void TabbedSearchElement::SearchAndResultEntry::OnSearchNew(const bool&, uint32_
     wxWindow* focus = wxWindow::FindFocus();
     const bool mending = focus != nullptr && result->IsDescendant(focus);
     if (isNew && !mending)
-        if (wxWindow* first = FirstTypedInto(*result))
-            first->SetFocus();
+        FocusFirstField(*result);
 }
 
 void TabbedSearchElement::SearchAndResultEntry::OnPageChanged(wxBookCtrlEvent& event)

@@ -17,6 +17,7 @@
 #include "ConfigurableWindow/src/Lua/LuaManager.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+#include "ConfigurableWindow/src/Window/RemovalFailures.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
@@ -410,7 +411,7 @@ void SearchResultEntryBase::SuppressElement(const ListResultInterface::Menu::Cal
                                  wxYES_NO | wxNO_DEFAULT, this) != wxYES)
             return;
     }
-    ConfigurableWindow::RunTellingFailures(this, [&] { TableRelation::DeleteTableEntry(data.entryId); });
+    RemoveTellingFailures(this, [&] { TableRelation::DeleteTableEntry(data.entryId); });
 }
 
 void SearchResultEntryBase::GetMultipleSelection(const TableId&, MyArray<DbId>& selection) const

@@ -274,9 +274,10 @@ inline void RunRefusedRemovalKeepsTheTyping(entrytest::EntryWorld& world, const 
                       return wxID_OK;
                   }));
     guitest::ProcessPendingEvents();
-    EXPECT_EQ(captions, std::vector<std::string>{"Enregistrement impossible"});
+    // Said as the deletion it was.
+    EXPECT_EQ(captions, std::vector<std::string>{"Suppression impossible"});
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("l'operation n'a pas pu etre faite. Ce qui n'etait pas enregistre reste a enregistrer."),
+    EXPECT_NE(messages[0].find("la fiche n'a pas ete supprimee. Ce qui n'etait pas enregistre reste a enregistrer."),
               std::string::npos)
         << messages[0];
     // The database's own words, not those of the code it crossed on its way to the box.
