@@ -391,11 +391,12 @@ namespace {
 struct Looked {
     // The lookup ended within its bound (found or not).
     bool ended = false;
-    // The numeric address; empty when the name has none.
-    std::string address;
+    // The numeric addresses, in the order the name service gave them, at most four; none
+    // when the name has none.
+    std::vector<std::string> addresses;
 };
 
-// The numeric address of `host`, looked up on a thread of its own so that no caller (a
+// The numeric addresses of `host`, looked up on a thread of its own so that no caller (a
 // connection, the server watch, the registry's teardown, which waits for the watch) waits on
 // the name service past `limit`, nor once `ended()` holds (the lookup then ends alone and
 // touches nothing but its own state). A numeric host is its own address; a socket folder
@@ -406,12 +407,12 @@ Looked LookUpAddress(const std::string& host, std::chrono::milliseconds limit, E
     unsigned char probe[sizeof(in6_addr)];
     if (host.empty() || host[0] == '/' || inet_pton(AF_INET, host.c_str(), probe) == 1 ||
         inet_pton(AF_INET6, host.c_str(), probe) == 1)
-        return {true, host};
+        return {true, {host}};
     struct Lookup {
         std::mutex lock;
         std::condition_variable done;
         bool finished = false;
-        std::string address;
+        std::vector<std::string> addresses;
     };
     const auto lookup = std::make_shared<Lookup>();
     try {
@@ -419,15 +420,19 @@ Looked LookUpAddress(const std::string& host, std::chrono::milliseconds limit, E
             addrinfo hints{};
             hints.ai_socktype = SOCK_STREAM;
             addrinfo* found = nullptr;
-            std::string address;
-            if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found != nullptr) {
-                char text[NI_MAXHOST];
-                if (getnameinfo(found->ai_addr, found->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0)
-                    address = text;
+            std::vector<std::string> addresses;
+            if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0) {
+                for (const addrinfo* entry = found; entry != nullptr && addresses.size() < 4; entry = entry->ai_next) {
+                    char text[NI_MAXHOST];
+                    if (getnameinfo(entry->ai_addr, entry->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) ==
+                            0 &&
+                        std::find(addresses.begin(), addresses.end(), text) == addresses.end())
+                        addresses.emplace_back(text);
+                }
                 freeaddrinfo(found);
             }
             std::lock_guard<std::mutex> held(lookup->lock);
-            lookup->address = address;
+            lookup->addresses = std::move(addresses);
             lookup->finished = true;
             lookup->done.notify_all();
         }).detach();
@@ -441,7 +446,7 @@ Looked LookUpAddress(const std::string& host, std::chrono::milliseconds limit, E
         if (!lookup->finished && ended())
             return {};
     }
-    return {lookup->finished, lookup->address};
+    return {lookup->finished, lookup->addresses};
 }
 
 }  // namespace
@@ -521,25 +526,34 @@ PostgresqlDataBase::PostgresqlDataBase(const MyString& name, RegistrationInfo& s
     const std::string database = ToServerText(settings.GetDatabaseName(name));
     const MyString port("%" PRIu32, settings.GetServerPort(name));
     const std::string host = ToServerText(settings.GetServerAddress(name));
-    m_watchHost = host;
     m_watchPort = port.GetCString();
     m_watchDatabase = database;
     m_watchUser = user;
 
-    // The name is looked up once, within its bound, and the connection goes to the address
-    // found (the name kept beside it for the server's certificate and password file): the
-    // client library's own lookup is bounded by nothing, and a reconnection would do it again.
-    const Looked looked = LookUpAddress(host, kLookupWait, [] { return false; });
-    if (!looked.ended)
-        throw ConnectionRefused("PostgresqlDataBase",
-                                "PostgresqlDataBase::PostgresqlDataBase() : Unable to connect to database",
-                                MyString("The server's name could not be looked up within %d s",
-                                         static_cast<int>(kLookupWait.count() / 1000)));
-    if (!looked.address.empty() && looked.address[0] != '/')
-        m_hostAddress = looked.address;
+    // The name is looked up once, within its bound, and the connection goes to the addresses
+    // found, in turn (the name kept beside each, for the server's certificate and password
+    // file): the client library's own lookup is bounded by nothing, and a reconnection would do
+    // it again. A list of hosts is left to the library as given.
+    m_connectHost = host;
+    if (host.find(',') == std::string::npos) {
+        const Looked looked = LookUpAddress(host, kLookupWait, [] { return false; });
+        if (!looked.ended)
+            throw ConnectionRefused("PostgresqlDataBase",
+                                    "PostgresqlDataBase::PostgresqlDataBase() : Unable to connect to database",
+                                    MyString("The server's name could not be looked up within %d s",
+                                             static_cast<int>(kLookupWait.count() / 1000)));
+        if (!looked.addresses.empty() && !host.empty() && host[0] != '/') {
+            m_connectHost.clear();
+            for (const std::string& address : looked.addresses) {
+                const char* separator = m_hostAddress.empty() ? "" : ",";
+                m_hostAddress += separator + address;
+                m_connectHost += separator + host;
+            }
+        }
+    }
 
     // Every reconnection (PQreset) keeps these options.
-    m_connection = Pq::PQsetdbLogin(host.c_str(), port.GetCString(), nullptr, nullptr,
+    m_connection = Pq::PQsetdbLogin(m_connectHost.c_str(), port.GetCString(), nullptr, nullptr,
                                     ConnectionString(database, m_hostAddress).c_str(), user.c_str(),
                                     password.c_str());
     if (m_connection == nullptr || Pq::PQstatus(m_connection) != CONNECTION_OK) {
@@ -645,7 +659,7 @@ PostgresqlDataBase::WaitHook_t PostgresqlDataBase::SetWaitHook(WaitHook_t hook)
 bool PostgresqlDataBase::ServerTakesConnections() const
 {
     const char* const keywords[] = {"host", "hostaddr", "port", "dbname", "user", "connect_timeout", nullptr};
-    const char* const values[] = {m_watchHost.c_str(), m_hostAddress.c_str(), m_watchPort.c_str(),
+    const char* const values[] = {m_connectHost.c_str(), m_hostAddress.c_str(), m_watchPort.c_str(),
                                   m_watchDatabase.c_str(), m_watchUser.c_str(), kPingTimeout, nullptr};
     return Pq::PQpingParams(keywords, values, 0) == PQPING_OK;
 }
@@ -1319,7 +1333,7 @@ bool PostgresqlDataBase::DataBaseFactory::LostServerAnswers()
         SemaphoreHold hold(semaphore);
         for (const PostgresqlDataBase* instance : watched)
             if (instance->m_lost.load())
-                targets.push_back({instance->m_watchHost, instance->m_hostAddress, instance->m_watchPort,
+                targets.push_back({instance->m_connectHost, instance->m_hostAddress, instance->m_watchPort,
                                    instance->m_watchDatabase, instance->m_watchUser});
     }
     if (targets.empty())
@@ -1329,14 +1343,19 @@ bool PostgresqlDataBase::DataBaseFactory::LostServerAnswers()
         return watch.quit;
     };
     for (const Target& target : targets) {
-        // The address the connection goes to, else looked up afresh.
-        const std::string address =
-            !target.address.empty() ? target.address : LookUpAddress(target.host, kLookupWait, ended).address;
-        if (address.empty())
-            continue;
+        // The addresses the connection goes to, else the first the name has now; a socket
+        // folder or a list of hosts goes to the library as it is.
+        const std::string& host = target.host;
+        std::string address = target.address;
+        if (address.empty() && !host.empty() && host[0] != '/' && host.find(',') == std::string::npos) {
+            const Looked looked = LookUpAddress(host, kLookupWait, ended);
+            if (looked.addresses.empty())
+                continue;
+            address = looked.addresses.front();
+        }
         // The server says whether it takes connections before any password is asked.
         const char* const keywords[] = {"host", "hostaddr", "port", "dbname", "user", "connect_timeout", nullptr};
-        const char* const values[] = {target.host.c_str(), address.c_str(), target.port.c_str(),
+        const char* const values[] = {host.c_str(), address.c_str(), target.port.c_str(),
                                       target.database.c_str(), target.user.c_str(), "2", nullptr};
         if (Pq::PQpingParams(keywords, values, 0) == PQPING_OK)
             return true;

@@ -146,7 +146,7 @@ public:
     // raises with kind Cancelled, the connection kept.
     //
     // Every wait on a server gone is bounded: the host's name is looked up once, at
-    // construction, within 2 s, and connecting (the first time and again, to the address
+    // construction, within 2 s, and connecting (the first time and again, to the addresses
     // found) gives up after 5 s. An answer is read for as long as it keeps arriving; once it
     // has been silent (no byte at all) for 12 s the server is asked, on a connection of its
     // own, whether it takes connections (2 s at most): one that does is waited for again,
@@ -415,10 +415,11 @@ private:
     pg_cancel* m_cancel = nullptr;
     // A statement is under way (between its send and its last result).
     bool m_running = false;
-    // Where the server watch asks; fixed at construction. No password. The host's numeric
-    // address, looked up once (empty for a socket folder or a name without one).
+    // Where the connection goes and the server watch asks; fixed at construction. No
+    // password. The host's numeric addresses, looked up once, comma-separated (empty for a
+    // socket folder, a list of hosts or a name without one), and the host named once for each.
     std::string m_hostAddress;
-    std::string m_watchHost;
+    std::string m_connectHost;
     std::string m_watchPort;
     std::string m_watchDatabase;
     std::string m_watchUser;

@@ -577,6 +577,24 @@ TEST_F(PostgresqlFailures, ASaveCostsOneRoundTripMoreThanItsStatements)
     Admin().Run("DROP ROLE " + role);
 }
 
+// A host given by name is looked up once and connected to by its address, the first time and
+// again after a loss; a name the name service cannot give is refused within the lookup's bound.
+TEST_F(PostgresqlFailures, AHostNameIsLookedUpOnceWithinItsBound)
+{
+    settings->host = "localhost";
+    EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
+    proxy->GoDown();
+    proxy->SetDown(false);
+    EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
+
+    auto unknown = NewSettings();
+    unknown->host = "no-such-host.invalid";
+    PostgresqlDataBase::RegisterDatabaseRegistrationInfo("Unknown", TestSettings(unknown));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(PostgresqlDataBase::GetInstance("Unknown", ""), PostgresqlDataBase::ConnectionRefused);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
 // Waits, at most `limit`, until `done` holds; true when it did.
 template <class Done>
 bool WaitUntil(Done&& done, std::chrono::milliseconds limit)
