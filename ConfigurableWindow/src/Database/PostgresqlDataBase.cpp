@@ -309,7 +309,7 @@ constexpr int kAnswerWaitMs = 12000;
 // The longest the server is given to say it takes connections when a statement's answer stays
 // silent; a server that does not is taken for gone.
 const char* const kPingTimeout = "2";
-// A statement waiting longer than this is told to the wait hook, then at every tick.
+// A statement waiting longer than this is reported to the wait hook, then at every tick.
 constexpr std::chrono::milliseconds kWaitToldAfter(1000);
 constexpr std::chrono::milliseconds kWaitTick(250);
 // The longest a COMMIT whose answer was lost is asked after, connecting included.

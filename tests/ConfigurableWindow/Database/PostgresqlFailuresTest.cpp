@@ -287,7 +287,7 @@ TEST_F(PostgresqlFailures, AServerGoneSilentIsOutOfReachWithinSeconds)
 
 // A COMMIT whose answer is lost is not taken for a rollback: connected again, the engine asks
 // the server, and says stored, not stored, or (the server still away) not known, within its
-// bound; one not known is read once the server answers again, and said once.
+// bound; one not known is read once the server answers again, and returned once.
 TEST_F(PostgresqlFailures, ACommitWhoseAnswerIsLostIsReadBackFromTheServer)
 {
     using Lost = PostgresqlDataBase::LostCommit;
@@ -488,7 +488,7 @@ TEST_F(PostgresqlFailures, ALiveServerIsWaitedForHoweverLongItsAnswerTakes)
 
 std::atomic<int> waitsTold{0};
 
-// A statement the server cancels is said as such, never as out of reach: a limit the caller
+// A statement the server cancels raises as cancelled, never as out of reach: a limit the caller
 // set, a stop asked from another thread, a stop asked from the wait hook. The session goes on.
 TEST_F(PostgresqlFailures, AStatementTheServerCancelsIsToldAsCancelled)
 {
