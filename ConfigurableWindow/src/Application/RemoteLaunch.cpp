@@ -199,7 +199,7 @@ Outcome_t Launch(std::string& message)
         database.Execute(MyString("set role %s", identifier.GetCString()));
         database.Execute(MyString("SET search_path TO %s", identifier.GetCString()));
         // A search path naming a missing schema raises nothing by itself: a table must answer.
-        database.Execute("SELECT \"entry_id\" FROM \"ConfigurableWindowTableType\" LIMIT 1");
+        database.Execute(PostgresqlDataBase::Read("SELECT \"entry_id\" FROM \"ConfigurableWindowTableType\" LIMIT 1"));
     } catch (const PostgresqlDataBase::ConnectionRefused& error) {
         // The user reads the server's reason; the program's own text is in the log already.
         WipeSecret(password);

@@ -94,6 +94,8 @@ DataBase::Failure::Words DataBase::Failure::WordsFor(Kind kind) noexcept
                 "Le programme se reconnecte des que le serveur repond."};
     case Kind::OutcomeUnknown:
         return {"Commit outcome unknown", reported, nullptr};
+    case Kind::Cancelled:
+        return {"Cancelled by the server", "Le serveur a mis trop de temps a repondre", "Reessayez dans un moment."};
     case Kind::RolledBack:
         return {"Rolled back by the server", reported, nullptr};
     case Kind::Removed:

@@ -54,6 +54,9 @@ public:
             // A COMMIT ended the transaction without storing it, since a statement of it had
             // failed (a failure the caller caught, or one that made the engine end it).
             RolledBack,
+            // The server cancelled the statement (a time limit set on it, a stop asked by the
+            // user or an administrator); the server and the connection are fine.
+            Cancelled,
         };
         Failure(const MyString& className, const MyString& functionName, const MyString& description,
                 Kind kind = Kind::Engine, const MyString& reason = MyString())

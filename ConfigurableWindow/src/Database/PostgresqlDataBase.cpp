@@ -302,31 +302,49 @@ const char* const kLockTimeout = "SET lock_timeout TO '5s';";
 // connection.
 const char* const kConnectionOptions = "connect_timeout=5 keepalives=1 keepalives_idle=10 keepalives_interval=3 "
                                        "keepalives_count=3 tcp_user_timeout=10000";
-// The server ends a statement that runs past this, so that a slow but live server answers
-// before the client stops waiting (kAnswerWait) and its session stays usable.
-const char* const kStatementTimeout = "SET statement_timeout TO '10s';";
+// How long a statement's answer may stay silent (no byte at all) before the server is asked,
+// on a connection of its own, whether it is there: a live server sends nothing while it runs a
+// long statement, and an answer that keeps arriving is read to its end however long it takes.
 constexpr int kAnswerWaitMs = 12000;
-// The longest a COMMIT whose answer was lost is asked after, connecting included (one
-// connection attempt may start just before the end).
+// The longest the server is given to say it takes connections when a statement's answer stays
+// silent; a server that does not is taken for gone.
+const char* const kPingTimeout = "2";
+// A statement waiting longer than this is reported to the wait hook, then at every tick.
+constexpr std::chrono::milliseconds kWaitToldAfter(1000);
+constexpr std::chrono::milliseconds kWaitTick(250);
+// The longest a COMMIT whose answer was lost is asked after, connecting included.
 constexpr std::chrono::milliseconds kLostCommitWait(10000);
+// How long a connection attempt may last (connect_timeout above), so that one is started
+// only while it can end within the lost COMMIT's wait.
+constexpr std::chrono::milliseconds kConnectWait(5000);
+// The name lookup's bound; connecting then goes to the address found.
+constexpr std::chrono::milliseconds kLookupWait(2000);
 
-// The connection string that carries the database's name and the options above; the host,
-// port, user and password go beside it, so that none of them is parsed from text.
-std::string ConnectionString(const std::string& database)
+// The connection string that carries the database's name, the options above and the host's
+// numeric address when it has one; the host, port, user and password go beside it, so that
+// none of them is parsed from text.
+std::string ConnectionString(const std::string& database, const std::string& hostAddress)
 {
-    std::string text = "dbname='";
-    for (const char c : database) {
-        if (c == '\\' || c == '\'')
-            text += '\\';
-        text += c;
-    }
-    return text + "' " + kConnectionOptions;
+    const auto quoted = [](const std::string& value) {
+        std::string text = "'";
+        for (const char c : value) {
+            if (c == '\\' || c == '\'')
+                text += '\\';
+            text += c;
+        }
+        return text + "'";
+    };
+    std::string text = "dbname=" + quoted(database) + " " + kConnectionOptions;
+    if (!hostAddress.empty())
+        text += " hostaddr=" + quoted(hostAddress);
+    return text;
 }
 
 // Losses of a connection seen by this process.
 std::atomic<uint64_t> lossCount{0};
 
 std::atomic<PostgresqlDataBase::ReconnectionHook_t> reconnectionHook{nullptr};
+std::atomic<PostgresqlDataBase::WaitHook_t> waitHook{nullptr};
 
 void TellReconnected()
 {
@@ -342,9 +360,9 @@ Kind KindOfServerError(const char* state)
         return Kind::Busy;
     if (code == "53100")
         return Kind::DiskFull;
-    // The statement timeout: the server did not finish in time, as one out of reach.
+    // A time limit, the user's stop or an administrator's: the server is there and answered.
     if (code == "57014")
-        return Kind::Unreachable;
+        return Kind::Cancelled;
     if (code == "58030")
         return Kind::InputOutput;
     // Connection exceptions, the server shutting down or not yet accepting connections.
@@ -355,14 +373,6 @@ Kind KindOfServerError(const char* state)
     return Kind::Rejected;
 }
 
-// The statements sent again once on a new connection when the connection drops under them
-// outside a transaction: a BEGIN changes nothing, and a read only reads. A write is not: it
-// may have been stored before the connection went.
-bool IsRepeatable(const MyString& statement)
-{
-    return statement == MyString("%s", "BEGIN TRANSACTION") || statement.StartsWith(MyString("%s", "SELECT "));
-}
-
 // The statements that set the session's state, which a new connection must be given again.
 int SessionStatementKind(const MyString& statement)
 {
@@ -371,6 +381,72 @@ int SessionStatementKind(const MyString& statement)
     if (statement.StartsWith(MyString("%s", "SET search_path TO")))
         return 1;
     return -1;
+}
+
+}  // namespace
+
+namespace {
+
+// What a bounded name lookup found.
+struct Looked {
+    // The lookup ended within its bound (found or not).
+    bool ended = false;
+    // The numeric addresses, in the order the name service gave them, at most four; none
+    // when the name has none.
+    std::vector<std::string> addresses;
+};
+
+// The numeric addresses of `host`, looked up on a thread of its own so that no caller (a
+// connection, the server watch, the registry's teardown, which waits for the watch) waits on
+// the name service past `limit`, nor once `ended()` holds (the lookup then ends alone and
+// touches nothing but its own state). A numeric host is its own address; a socket folder
+// (a leading '/') or an empty host has none to look up and ends at once with it as it is.
+template <class Ended>
+Looked LookUpAddress(const std::string& host, std::chrono::milliseconds limit, Ended&& ended)
+{
+    unsigned char probe[sizeof(in6_addr)];
+    if (host.empty() || host[0] == '/' || inet_pton(AF_INET, host.c_str(), probe) == 1 ||
+        inet_pton(AF_INET6, host.c_str(), probe) == 1)
+        return {true, {host}};
+    struct Lookup {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        std::vector<std::string> addresses;
+    };
+    const auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([lookup, host] {
+            addrinfo hints{};
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo* found = nullptr;
+            std::vector<std::string> addresses;
+            if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0) {
+                for (const addrinfo* entry = found; entry != nullptr && addresses.size() < 4; entry = entry->ai_next) {
+                    char text[NI_MAXHOST];
+                    if (getnameinfo(entry->ai_addr, entry->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) ==
+                            0 &&
+                        std::find(addresses.begin(), addresses.end(), text) == addresses.end())
+                        addresses.emplace_back(text);
+                }
+                freeaddrinfo(found);
+            }
+            std::lock_guard<std::mutex> held(lookup->lock);
+            lookup->addresses = std::move(addresses);
+            lookup->finished = true;
+            lookup->done.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return {};
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::unique_lock<std::mutex> held(lookup->lock);
+    while (!lookup->finished && std::chrono::steady_clock::now() < deadline) {
+        lookup->done.wait_for(held, std::chrono::milliseconds(50));
+        if (!lookup->finished && ended())
+            return {};
+    }
+    return {lookup->finished, lookup->addresses};
 }
 
 }  // namespace
@@ -450,14 +526,36 @@ PostgresqlDataBase::PostgresqlDataBase(const MyString& name, RegistrationInfo& s
     const std::string database = ToServerText(settings.GetDatabaseName(name));
     const MyString port("%" PRIu32, settings.GetServerPort(name));
     const std::string host = ToServerText(settings.GetServerAddress(name));
-    m_watchHost = host;
     m_watchPort = port.GetCString();
     m_watchDatabase = database;
     m_watchUser = user;
 
+    // The name is looked up once, within its bound, and the connection goes to the addresses
+    // found, in turn (the name kept beside each, for the server's certificate and password
+    // file): the client library's own lookup is bounded by nothing, and a reconnection would do
+    // it again. A list of hosts is left to the library as given.
+    m_connectHost = host;
+    if (host.find(',') == std::string::npos) {
+        const Looked looked = LookUpAddress(host, kLookupWait, [] { return false; });
+        if (!looked.ended)
+            throw ConnectionRefused("PostgresqlDataBase",
+                                    "PostgresqlDataBase::PostgresqlDataBase() : Unable to connect to database",
+                                    MyString("The server's name could not be looked up within %d s",
+                                             static_cast<int>(kLookupWait.count() / 1000)));
+        if (!looked.addresses.empty() && !host.empty() && host[0] != '/') {
+            m_connectHost.clear();
+            for (const std::string& address : looked.addresses) {
+                const char* separator = m_hostAddress.empty() ? "" : ",";
+                m_hostAddress += separator + address;
+                m_connectHost += separator + host;
+            }
+        }
+    }
+
     // Every reconnection (PQreset) keeps these options.
-    m_connection = Pq::PQsetdbLogin(host.c_str(), port.GetCString(), nullptr, nullptr,
-                                    ConnectionString(database).c_str(), user.c_str(), password.c_str());
+    m_connection = Pq::PQsetdbLogin(m_connectHost.c_str(), port.GetCString(), nullptr, nullptr,
+                                    ConnectionString(database, m_hostAddress).c_str(), user.c_str(),
+                                    password.c_str());
     if (m_connection == nullptr || Pq::PQstatus(m_connection) != CONNECTION_OK) {
         MyString reason;
         if (m_connection != nullptr) {
@@ -468,7 +566,7 @@ PostgresqlDataBase::PostgresqlDataBase(const MyString& name, RegistrationInfo& s
                                 "PostgresqlDataBase::PostgresqlDataBase() : Unable to connect to database", reason);
     }
     m_sessionStatements.resize(2);
-    if (!SetUpSession()) {
+    if (!SetUpSession(Clock::time_point::max())) {
         Pq::PQfinish(m_connection);
         throw DataBase::InternalError(
             "PostgresqlDataBase",
@@ -480,6 +578,8 @@ PostgresqlDataBase::PostgresqlDataBase(const MyString& name, RegistrationInfo& s
 PostgresqlDataBase::~PostgresqlDataBase()
 {
     try {
+        if (m_cancel != nullptr)
+            Pq::PQfreeCancel(m_cancel);
         Pq::PQfinish(m_connection);
     } catch (...) {
         // Only an instance whose binding was built exists; nothing may leave a destructor.
@@ -514,13 +614,14 @@ void PostgresqlDataBase::Confirm(const MyString& statement)
         factory.confirmationEnabled.store(false);
 }
 
-bool PostgresqlDataBase::SetUpSession()
+bool PostgresqlDataBase::SetUpSession(Clock::time_point deadline)
 {
-    // bytea values come back in the escape format, which the buffer type reads.
-    const auto exec = [this](const char* text) { return Exec(text, kAnswerWaitMs); };
+    RenewCancel();
+    // bytea values come back in the escape format, which the buffer type reads. No time limit
+    // is set on statements: a statement a user waits for runs until it ends or the user stops it.
+    const auto exec = [this, deadline](const char* text) { return Exec(text, kAnswerWaitMs, deadline); };
     Pq::PQclear(exec("SET bytea_output=escape;"));
     Pq::PQclear(exec(kLockTimeout));
-    Pq::PQclear(exec(kStatementTimeout));
     if (!PrepareSession(exec))
         return false;
     for (const std::string& statement : m_sessionStatements) {
@@ -533,48 +634,173 @@ bool PostgresqlDataBase::SetUpSession()
     return true;
 }
 
-PGresult* PostgresqlDataBase::Exec(const char* text, int limitMs)
+void PostgresqlDataBase::RenewCancel()
+{
+    std::lock_guard<std::mutex> held(m_cancelLock);
+    if (m_cancel != nullptr)
+        Pq::PQfreeCancel(m_cancel);
+    m_cancel = Pq::HasCancel() ? Pq::PQgetCancel(m_connection) : nullptr;
+}
+
+bool PostgresqlDataBase::Cancel()
+{
+    std::lock_guard<std::mutex> held(m_cancelLock);
+    if (!m_running || m_cancel == nullptr)
+        return false;
+    char error[256];
+    return Pq::PQcancel(m_cancel, error, sizeof error) == 1;
+}
+
+PostgresqlDataBase::WaitHook_t PostgresqlDataBase::SetWaitHook(WaitHook_t hook)
+{
+    return waitHook.exchange(hook);
+}
+
+bool PostgresqlDataBase::ServerTakesConnections() const
+{
+    const char* const keywords[] = {"host", "hostaddr", "port", "dbname", "user", "connect_timeout", nullptr};
+    const char* const values[] = {m_connectHost.c_str(), m_hostAddress.c_str(), m_watchPort.c_str(),
+                                  m_watchDatabase.c_str(), m_watchUser.c_str(), kPingTimeout, nullptr};
+    return Pq::PQpingParams(keywords, values, 0) == PQPING_OK;
+}
+
+bool PostgresqlDataBase::AwaitInput(Waiting& waiting)
+{
+    const int socket = Pq::PQsocket(m_connection);
+    if (socket < 0)
+        return false;
+    const bool bounded = waiting.deadline != Clock::time_point::max();
+    for (;;) {
+        const auto now = Clock::now();
+        if (now >= waiting.deadline)
+            return false;
+        const auto silentUntil = waiting.heard + std::chrono::milliseconds(waiting.silenceMs);
+        if (now >= silentUntil) {
+            // Silence alone is not a dead server: a live one sends nothing while it runs a long
+            // statement. Asked apart, a server that takes connections is waited for again.
+            if (bounded || !ServerTakesConnections())
+                return false;
+            waiting.heard = Clock::now();
+            continue;
+        }
+        if (const WaitHook_t hook = waitHook.load();
+            hook != nullptr && now - waiting.sent >= kWaitToldAfter && now >= waiting.nextTold) {
+            waiting.nextTold = now + kWaitTick;
+            hook(*this, static_cast<int>(
+                            std::chrono::duration_cast<std::chrono::milliseconds>(now - waiting.sent).count()));
+        }
+        const auto until = std::min({silentUntil, waiting.deadline, now + kWaitTick});
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+        pollfd ready{socket, POLLIN, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(std::max<int64_t>(left, 1)));
+        if (polled < 0 && errno != EINTR)
+            return false;
+        if (polled > 0) {
+            waiting.heard = Clock::now();
+            // A failed read leaves the connection bad and the library no longer busy.
+            Pq::PQconsumeInput(m_connection);
+            return true;
+        }
+    }
+}
+
+namespace {
+
+bool IsCopyState(ExecStatusType status)
+{
+    return status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH;
+}
+
+}  // namespace
+
+PGresult* PostgresqlDataBase::Exec(const char* text, int silenceMs, Clock::time_point deadline,
+                                   std::vector<pg_result*>* each)
 {
     if (!Pq::HasAnswerWait())
         return Pq::PQexec(m_connection, text);
     if (m_noAnswer || !Pq::PQsendQuery(m_connection, text))
         return nullptr;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    // Each result is read once the library holds it whole: PQgetResult would wait unbounded.
-    const auto answered = [&] {
-        while (Pq::PQisBusy(m_connection)) {
-            const int socket = Pq::PQsocket(m_connection);
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  deadline - std::chrono::steady_clock::now())
-                                  .count();
-            if (socket < 0)
-                return true;
-            if (left <= 0)
-                return false;
-            pollfd ready{socket, POLLIN, 0};
-            const int polled = poll(&ready, 1, static_cast<int>(left));
-            if (polled < 0 && errno != EINTR)
-                return true;
-            // A failed read leaves the connection bad and the library no longer busy.
-            if (polled > 0 && !Pq::PQconsumeInput(m_connection))
-                return true;
+    // Another thread may stop the statement while it runs, never one sent later.
+    struct Running {
+        PostgresqlDataBase& engine;
+        explicit Running(PostgresqlDataBase& e) : engine(e) { Set(true); }
+        ~Running() { Set(false); }
+        void Set(bool running)
+        {
+            std::lock_guard<std::mutex> held(engine.m_cancelLock);
+            engine.m_running = running;
         }
-        return true;
-    };
+    } running(*this);
+    Waiting waiting(silenceMs, deadline);
     // The last result, as PQexec gives it.
     Result last;
     for (;;) {
-        if (!answered()) {
-            // Taken for lost: the next statement connects again, which drops this socket.
-            m_noAnswer = true;
-            MyException::Log("PostgresqlDataBase", MyException::ERROR,
-                             MyString("The server did not answer within %d s", limitMs / 1000));
-            return nullptr;
+        // Each result is read once the library holds it whole: PQgetResult would wait unbounded.
+        while (Pq::PQisBusy(m_connection)) {
+            if (!AwaitInput(waiting)) {
+                // Taken for lost: the next statement connects again, which drops this socket.
+                m_noAnswer = true;
+                MyException::Log("PostgresqlDataBase", MyException::ERROR,
+                                 MyString("The server did not answer within %d s", silenceMs / 1000));
+                return nullptr;
+            }
         }
         PGresult* next = Pq::PQgetResult(m_connection);
         if (next == nullptr)
             return last.release();
+        if (last && each != nullptr)
+            each->push_back(last.release());
         last.reset(next);
+        // A COPY the server began gives no further result until it is ended: the caller's.
+        if (IsCopyState(Pq::PQresultStatus(next)))
+            return last.release();
+    }
+}
+
+void PostgresqlDataBase::EndCopy(int started)
+{
+    auto status = static_cast<ExecStatusType>(started);
+    Waiting waiting(kAnswerWaitMs, Clock::time_point::max());
+    const auto giveUp = [this] {
+        // Only a new connection ends it: the next statement makes one.
+        m_noAnswer = true;
+    };
+    for (;;) {
+        if (status == PGRES_COPY_BOTH || !Pq::HasCopyEnd())
+            return giveUp();
+        if (status == PGRES_COPY_IN) {
+            // The server fails the COPY with this reason; nothing of it is stored.
+            if (Pq::PQputCopyEnd(m_connection, "COPY FROM STDIN is not supported by the program") != 1)
+                return giveUp();
+        } else {
+            // The rows the server sends are read and dropped, so that the session goes on.
+            for (;;) {
+                char* row = nullptr;
+                const int read = Pq::PQgetCopyData(m_connection, &row, 1);
+                if (read > 0) {
+                    Pq::PQfreemem(row);
+                    continue;
+                }
+                // -1: the copy is over; -2: it failed, which the results say.
+                if (read != 0)
+                    break;
+                if (!AwaitInput(waiting))
+                    return giveUp();
+            }
+        }
+        // The text's remaining results to the end; a further COPY is ended in turn.
+        for (;;) {
+            while (Pq::PQisBusy(m_connection))
+                if (!AwaitInput(waiting))
+                    return giveUp();
+            PGresult* next = Pq::PQgetResult(m_connection);
+            if (next == nullptr)
+                return;
+            status = Pq::PQresultStatus(next);
+            Pq::PQclear(next);
+            if (IsCopyState(status))
+                break;
+        }
     }
 }
 
@@ -583,12 +809,12 @@ bool PostgresqlDataBase::IsUp() const
     return !m_noAnswer && Pq::PQstatus(m_connection) == CONNECTION_OK;
 }
 
-void PostgresqlDataBase::Reconnect()
+void PostgresqlDataBase::Reconnect(Clock::time_point deadline)
 {
     Pq::PQreset(m_connection);
     m_noAnswer = false;
     // A session set up only in part is not used: the next statement starts again.
-    m_sessionReady = Pq::PQstatus(m_connection) == CONNECTION_OK && SetUpSession();
+    m_sessionReady = Pq::PQstatus(m_connection) == CONNECTION_OK && SetUpSession(deadline);
     NoteConnection();
 }
 
@@ -631,7 +857,7 @@ void PostgresqlDataBase::EnsureConnected(const MyString& statement)
             Kind::Unreachable);
     if (m_sessionReady && IsUp())
         return;
-    Reconnect();
+    Reconnect(Clock::time_point::max());
     if (m_sessionReady) {
         MyException::Log("PostgresqlDataBase", MyException::INFO, MyString("%s", "Connected to the server again"));
         TellReconnected();
@@ -642,7 +868,7 @@ void PostgresqlDataBase::EnsureConnected(const MyString& statement)
         Kind::Unreachable, LostReason());
 }
 
-pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask, std::string* tag)
+pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask, std::string* tag, bool repeatable)
 {
     // The library reads the statement as a C string: a zero byte would cut it short and run
     // something other than what was written.
@@ -657,21 +883,35 @@ pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask, std::s
     Result result;
     MyString lostReason;
     bool lost = false;
+    bool copied = false;
     {
         // The result is complete and independent of the connection once PQexec returns.
         SemaphoreHold hold(m_semaphore);
         EnsureConnected(statement);
-        result.reset(Exec(text.c_str(), kAnswerWaitMs));
+        const auto send = [&] {
+            result.reset(Exec(text.c_str(), kAnswerWaitMs));
+            // Ended here, so that the session goes on: the program neither sends nor reads a
+            // copy's rows.
+            if (result && IsCopyState(Pq::PQresultStatus(result.get()))) {
+                copied = true;
+                const ExecStatusType status = Pq::PQresultStatus(result.get());
+                result.reset();
+                EndCopy(status);
+            }
+        };
+        send();
         if (!IsUp()) {
             ++lossCount;
             const bool inTransaction = m_inTransaction;
-            // What changes nothing is sent again at once on a new connection: a server
-            // restarted under a read costs the user nothing. Not after a server that stopped
-            // answering: connecting to it again would only double the wait.
-            if (!inTransaction && !m_noAnswer && IsRepeatable(statement)) {
+            // Only what is known to change nothing is sent again at once on a new connection
+            // (a BEGIN, a read the program built): a server restarted under it costs the user
+            // nothing. A write, or a text of unknown effect, may have been applied before the
+            // connection went. Not after a server that stopped answering: connecting to it
+            // again would only double the wait.
+            if (!inTransaction && !m_noAnswer && repeatable) {
                 try {
                     EnsureConnected(statement);
-                    result.reset(Exec(text.c_str(), kAnswerWaitMs));
+                    send();
                 } catch (const DataBase::Failure&) {
                     // Reported below as the first loss.
                 }
@@ -696,6 +936,12 @@ pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask, std::s
                                    Pq::PQresultErrorMessage(result.get())),
                           lostReason, Kind::Unreachable);
     }
+    if (copied)
+        throw ServerError(kExecute,
+                          MyString("Operation %s, COPY to or from the program is not supported",
+                                   NamedStatement(statement).GetCString()),
+                          MyString("%s", "COPY TO STDOUT and COPY FROM STDIN are not supported; use SELECT or INSERT"),
+                          Kind::Rejected);
     if (!result)
         throw DataBase::InvalidOperation(
             kExecute, MyString("Operation %s, SQL returned NULL", NamedStatement(statement).GetCString()));
@@ -789,12 +1035,12 @@ private:
     std::unique_ptr<MyString[]> m_converted;
 };
 
-}  // namespace
-
-void PostgresqlDataBase::ExecuteCb(const MyString& statement, RowFunction_t row, void* userData,
-                                   RowCountFunction_t rowCount)
+// Hands the rows of `taken` (taken over; null for a statement without rows) to `row` as
+// ExecuteCb says.
+void DeliverRows(PGresult* taken, PostgresqlDataBase::RowFunction_t row, void* userData,
+                 PostgresqlDataBase::RowCountFunction_t rowCount)
 {
-    const OpenedResult opened(Query(statement));
+    const OpenedResult opened(taken);
     if (opened.rows == 0)
         return;
     if (rowCount != nullptr)
@@ -815,6 +1061,40 @@ void PostgresqlDataBase::ExecuteCb(const MyString& statement, RowFunction_t row,
     }
 }
 
+}  // namespace
+
+MyArray<MyArray<DataBase::result_t>> PostgresqlDataBase::RowsOf(pg_result* taken)
+{
+    const OpenedResult opened(taken);
+    if (!opened.result)
+        return MyArray<MyArray<DataBase::result_t>>();
+    PGresult* const data = opened.result.get();
+    // Sized once from the row count; every row exactly from the column count, each cell with
+    // a copy of its column's name.
+    MyArray<MyArray<DataBase::result_t>> rows(static_cast<uint32_t>(opened.rows));
+    for (int r = 0; r < opened.rows; ++r) {
+        MyArray<DataBase::result_t> cells = NewRow(static_cast<uint32_t>(opened.columns));
+        for (int column = 0; column < opened.columns; ++column) {
+            AddCell(cells, [&] {
+                return DataBase::result_t{opened.names[column], ServerValue(Pq::PQgetvalue(data, r, column))};
+            });
+        }
+        rows.AddElement(cells);
+    }
+    return rows;
+}
+
+void PostgresqlDataBase::ExecuteCb(const MyString& statement, RowFunction_t row, void* userData,
+                                   RowCountFunction_t rowCount)
+{
+    DeliverRows(Query(statement), row, userData, rowCount);
+}
+
+void PostgresqlDataBase::ExecuteCb(const Read& read, RowFunction_t row, void* userData, RowCountFunction_t rowCount)
+{
+    DeliverRows(Query(read.Statement(), true, nullptr, true), row, userData, rowCount);
+}
+
 void PostgresqlDataBase::ExecuteRows(const MyString& statement, RowReader& reader)
 {
     const OpenedResult opened(Query(statement));
@@ -833,28 +1113,19 @@ void PostgresqlDataBase::ExecuteRows(const MyString& statement, RowReader& reade
 
 MyArray<MyArray<DataBase::result_t>> PostgresqlDataBase::Execute(const MyString& statement)
 {
-    const OpenedResult opened(Query(statement));
-    if (!opened.result)
-        return MyArray<MyArray<result_t>>();
-    PGresult* const data = opened.result.get();
-    // Sized once from the row count; every row exactly from the column count, each cell with
-    // a copy of its column's name.
-    MyArray<MyArray<result_t>> rows(static_cast<uint32_t>(opened.rows));
-    for (int r = 0; r < opened.rows; ++r) {
-        MyArray<result_t> cells = NewRow(static_cast<uint32_t>(opened.columns));
-        for (int column = 0; column < opened.columns; ++column) {
-            AddCell(cells,
-                    [&] { return result_t{opened.names[column], ServerValue(Pq::PQgetvalue(data, r, column))}; });
-        }
-        rows.AddElement(cells);
-    }
-    return rows;
+    return RowsOf(Query(statement));
+}
+
+MyArray<MyArray<DataBase::result_t>> PostgresqlDataBase::Execute(const Read& read)
+{
+    return RowsOf(Query(read.Statement(), true, nullptr, true));
 }
 
 void PostgresqlDataBase::BeginTransaction()
 {
     m_transactionLost = false;
-    Execute("BEGIN TRANSACTION");
+    // It changes nothing: sent once more on a new connection when the connection drops under it.
+    const Result none(Query(MyString("%s", "BEGIN TRANSACTION"), true, nullptr, true));
     m_inTransaction = true;
 }
 
@@ -862,26 +1133,35 @@ PostgresqlDataBase::Written PostgresqlDataBase::WrittenTransactionId(std::string
 {
     if (m_transactionLost || !IsUp())
         return Written::Nothing;
-    const auto commandOk = [this](const char* statement) {
-        const Result done(Exec(statement, kAnswerWaitMs));
+    const auto commandOk = [](const Result& done) {
         return done && Pq::PQresultStatus(done.get()) == PGRES_COMMAND_OK;
     };
-    // Refused only inside a transaction that already failed.
-    if (!commandOk("SAVEPOINT kyl_transaction_id"))
+    // One round trip: the server runs the three in turn and stops at the first refused.
+    std::vector<PGresult*> each;
+    Result last(Exec("SAVEPOINT kyl_transaction_id; SELECT txid_current_if_assigned(); "
+                     "RELEASE SAVEPOINT kyl_transaction_id",
+                     kAnswerWaitMs, Clock::time_point::max(), &each));
+    std::vector<Result> results;
+    for (PGresult* result : each)
+        results.emplace_back(result);
+    results.push_back(std::move(last));
+    // The savepoint is refused only inside a transaction that already failed.
+    if (!commandOk(results.front()))
         return Written::Failed;
-    const Result asked(Exec("SELECT txid_current_if_assigned()", kAnswerWaitMs));
-    const bool answered =
-        asked && Pq::PQresultStatus(asked.get()) == PGRES_TUPLES_OK && Pq::PQntuples(asked.get()) == 1;
-    if (answered)
+    if (results.size() == 3) {
+        const Result& asked = results[1];
+        if (!commandOk(results[2]) || Pq::PQresultStatus(asked.get()) != PGRES_TUPLES_OK ||
+            Pq::PQntuples(asked.get()) != 1)
+            return Written::Failed;
         id = Pq::PQgetvalue(asked.get(), 0, 0);
-    // The question's failure is undone with the savepoint; the caller's writes stay.
-    if (!answered && !commandOk("ROLLBACK TO SAVEPOINT kyl_transaction_id"))
+        return id.empty() ? Written::Nothing : Written::Known;
+    }
+    // The question was refused (no such function, no right to it): undone with the savepoint,
+    // the caller's writes stay.
+    if (!commandOk(Result(Exec("ROLLBACK TO SAVEPOINT kyl_transaction_id; RELEASE SAVEPOINT kyl_transaction_id",
+                               kAnswerWaitMs))))
         return Written::Failed;
-    if (!commandOk("RELEASE SAVEPOINT kyl_transaction_id"))
-        return Written::Failed;
-    if (!answered)
-        return Written::Unknown;
-    return id.empty() ? Written::Nothing : Written::Known;
+    return Written::Unknown;
 }
 
 void PostgresqlDataBase::CommitTransaction()
@@ -916,7 +1196,16 @@ void PostgresqlDataBase::CommitTransaction()
                 MyString("%s", "Operation COMMIT TRANSACTION, Connection lost; the server could not name the "
                                "transaction, whether it is stored is unknown"),
                 Kind::OutcomeUnknown, failure.GetReason());
-        ResolveLostCommit(id, failure.GetReason());
+        try {
+            ResolveLostCommit(id, failure.GetReason());
+        } catch (const DataBase::Failure& unresolved) {
+            // Still unknown: kept, for ReadLostCommit to ask once the server answers.
+            if (unresolved.GetKind() == Kind::OutcomeUnknown) {
+                SemaphoreHold hold(m_semaphore);
+                m_lostCommitId = id;
+            }
+            throw;
+        }
         return;
     }
     // The server's own answer says whether it stored the transaction; a library without the
@@ -933,22 +1222,24 @@ void PostgresqlDataBase::CommitTransaction()
 void PostgresqlDataBase::ResolveLostCommit(const std::string& id, const MyString& lostReason)
 {
     // The old session may still be finishing the COMMIT when the new one asks: ask again
-    // until the time is up, as connecting again may take as long.
-    const auto deadline = std::chrono::steady_clock::now() + kLostCommitWait;
+    // until the time is up. Every step is bounded by what is left, so that the whole stays
+    // within the wait: a connection attempt starts only while it can end in time.
+    const auto deadline = Clock::now() + kLostCommitWait;
     const std::string question = "SELECT txid_status(" + id + ")";
-    for (int attempt = 0; std::chrono::steady_clock::now() < deadline; ++attempt) {
+    for (int attempt = 0; Clock::now() < deadline; ++attempt) {
         if (attempt != 0)
             wxMilliSleep(200);
         SemaphoreHold hold(m_semaphore);
         m_transactionLost = false;
         if (!IsUp()) {
-            Reconnect();
+            if (deadline - Clock::now() < kConnectWait)
+                break;
+            Reconnect(deadline);
             if (!m_sessionReady)
                 continue;
             TellReconnected();
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        const Result answer(Exec(question.c_str(), static_cast<int>(std::max<int64_t>(left.count(), 1000))));
+        const Result answer(Exec(question.c_str(), kAnswerWaitMs, deadline));
         if (!answer || Pq::PQresultStatus(answer.get()) != PGRES_TUPLES_OK || Pq::PQntuples(answer.get()) != 1)
             continue;
         const std::string status = Pq::PQgetvalue(answer.get(), 0, 0);
@@ -966,6 +1257,31 @@ void PostgresqlDataBase::ResolveLostCommit(const std::string& id, const MyString
     throw DataBase::InvalidOperation(
         kExecute, MyString("Operation COMMIT TRANSACTION, Connection lost; whether the transaction is stored is unknown"),
         Kind::OutcomeUnknown, lostReason);
+}
+
+PostgresqlDataBase::LostCommit PostgresqlDataBase::ReadLostCommit()
+{
+    std::string id;
+    {
+        SemaphoreHold hold(m_semaphore);
+        id = m_lostCommitId;
+    }
+    if (id.empty())
+        return LostCommit::None;
+    try {
+        const MyArray<MyArray<result_t>> rows = Execute(MyString("SELECT txid_status(%s)", id.c_str()));
+        const std::string status =
+            rows.GetSize() == 1 && rows.GetElement(0).GetSize() == 1 ? rows.GetElement(0).GetElement(0).value.GetCString()
+                                                                     : "";
+        if (status != "committed" && status != "aborted")
+            return LostCommit::Unknown;
+        SemaphoreHold hold(m_semaphore);
+        if (m_lostCommitId == id)
+            m_lostCommitId.clear();
+        return status == "committed" ? LostCommit::Stored : LostCommit::NotStored;
+    } catch (const DataBase::Failure&) {
+        return LostCommit::Unknown;
+    }
 }
 
 void PostgresqlDataBase::RollbackTransaction()
@@ -1007,70 +1323,18 @@ void PostgresqlDataBase::NoteConnection()
     m_lost = !m_sessionReady || !IsUp();
 }
 
-namespace {
-
-// The numeric address of `host` for the server watch, looked up on a thread of its own so that
-// neither the watch nor the registry's teardown, which waits for the watch, waits on the name
-// service: "" once `limit` passes or `ended()` holds first (the lookup then ends alone and
-// touches nothing but its own state). A numeric host is its own address.
-template <class Ended>
-std::string WatchedAddress(const std::string& host, std::chrono::milliseconds limit, Ended&& ended)
-{
-    unsigned char probe[sizeof(in6_addr)];
-    if (host.empty() || host[0] == '/' || inet_pton(AF_INET, host.c_str(), probe) == 1 ||
-        inet_pton(AF_INET6, host.c_str(), probe) == 1)
-        return host;
-    struct Lookup {
-        std::mutex lock;
-        std::condition_variable done;
-        bool finished = false;
-        std::string address;
-    };
-    const auto lookup = std::make_shared<Lookup>();
-    try {
-        std::thread([lookup, host] {
-            addrinfo hints{};
-            hints.ai_socktype = SOCK_STREAM;
-            addrinfo* found = nullptr;
-            std::string address;
-            if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found != nullptr) {
-                char text[NI_MAXHOST];
-                if (getnameinfo(found->ai_addr, found->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0)
-                    address = text;
-                freeaddrinfo(found);
-            }
-            std::lock_guard<std::mutex> held(lookup->lock);
-            lookup->address = address;
-            lookup->finished = true;
-            lookup->done.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return std::string();
-    }
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::unique_lock<std::mutex> held(lookup->lock);
-    while (!lookup->finished && std::chrono::steady_clock::now() < deadline) {
-        lookup->done.wait_for(held, std::chrono::milliseconds(50));
-        if (!lookup->finished && ended())
-            return std::string();
-    }
-    return lookup->address;
-}
-
-}  // namespace
-
 bool PostgresqlDataBase::DataBaseFactory::LostServerAnswers()
 {
     struct Target {
-        std::string host, port, database, user;
+        std::string host, address, port, database, user;
     };
     std::vector<Target> targets;
     {
         SemaphoreHold hold(semaphore);
         for (const PostgresqlDataBase* instance : watched)
             if (instance->m_lost.load())
-                targets.push_back({instance->m_watchHost, instance->m_watchPort, instance->m_watchDatabase,
-                                   instance->m_watchUser});
+                targets.push_back({instance->m_connectHost, instance->m_hostAddress, instance->m_watchPort,
+                                   instance->m_watchDatabase, instance->m_watchUser});
     }
     if (targets.empty())
         return true;
@@ -1079,12 +1343,19 @@ bool PostgresqlDataBase::DataBaseFactory::LostServerAnswers()
         return watch.quit;
     };
     for (const Target& target : targets) {
-        const std::string address = WatchedAddress(target.host, std::chrono::seconds(2), ended);
-        if (address.empty())
-            continue;
+        // The addresses the connection goes to, else the first the name has now; a socket
+        // folder or a list of hosts goes to the library as it is.
+        const std::string& host = target.host;
+        std::string address = target.address;
+        if (address.empty() && !host.empty() && host[0] != '/' && host.find(',') == std::string::npos) {
+            const Looked looked = LookUpAddress(host, kLookupWait, ended);
+            if (looked.addresses.empty())
+                continue;
+            address = looked.addresses.front();
+        }
         // The server says whether it takes connections before any password is asked.
         const char* const keywords[] = {"host", "hostaddr", "port", "dbname", "user", "connect_timeout", nullptr};
-        const char* const values[] = {target.host.c_str(), address.c_str(), target.port.c_str(),
+        const char* const values[] = {host.c_str(), address.c_str(), target.port.c_str(),
                                       target.database.c_str(), target.user.c_str(), "2", nullptr};
         if (Pq::PQpingParams(keywords, values, 0) == PQPING_OK)
             return true;

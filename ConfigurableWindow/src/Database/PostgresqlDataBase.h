@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 
 struct pg_conn;
 struct pg_result;
+struct pg_cancel;
 
 // One connection to the remote PostgreSQL database of remote mode, reached through the
 // client library binding (PostgresqlEngineBuilder).
@@ -138,15 +141,39 @@ public:
     // Unreachable until the transaction is ended (RollbackTransaction), which sends nothing.
     //
     // A statement waiting on a lock longer than the session's lock timeout (a few seconds)
-    // raises with kind Busy.
+    // raises with kind Busy. No other time limit is set on a statement: one the server
+    // cancels (a limit the caller set, a stop asked through Cancel, an administrator's)
+    // raises with kind Cancelled, the connection kept.
     //
-    // Every wait is bounded: connecting (the first time and again) gives up after 5 s, the
-    // server ends a statement running past 10 s, and one whose answer does not come within
-    // 12 s (a server gone silent) raises Unreachable, the connection taken for lost. A
-    // connection the server ended while idle (a restart) is found before the next statement
-    // is sent and made again; a SELECT or BEGIN under which the connection drops outside a
-    // transaction is sent once more on a new one.
+    // Every wait on a server gone is bounded: the host's name is looked up once, at
+    // construction, within 2 s, and connecting (the first time and again, to the addresses
+    // found) gives up after 5 s. An answer is read for as long as it keeps arriving; once it
+    // has been silent (no byte at all) for 12 s the server is asked, on a connection of its
+    // own, whether it takes connections (2 s at most): one that does is waited for again,
+    // as it runs a long statement, one that does not raises Unreachable, the connection taken
+    // for lost. Keepalives end a connection whose host is gone. A connection the server ended
+    // while idle (a restart) is found before the next statement is sent and made again.
+    // Only a statement known to change nothing is sent once more on a new connection when
+    // the connection drops under it outside a transaction: a BEGIN TRANSACTION and a Read.
+    //
+    // A COPY to or from the client is ended at once (nothing is sent, the rows sent are read
+    // and dropped) and raises ServerError of kind Rejected; the session goes on.
     MyArray<MyArray<result_t>> Execute(const MyString& statement) override;
+
+    // A statement the program built to read and nothing else (no write, no function that
+    // writes), marked so where it is built: sent once more on a new connection when the
+    // connection drops under it outside a transaction, as a restarted server costs a read
+    // nothing. Never a text the program did not build (a script's, a user's).
+    class Read {
+    public:
+        explicit Read(const MyString& statement) : m_statement(statement) {}
+        const MyString& Statement() const { return m_statement; }
+
+    private:
+        MyString m_statement;
+    };
+    // Execute for a Read.
+    MyArray<MyArray<result_t>> Execute(const Read& read);
 
     // Receives one row of ExecuteCb. `values` and `names` hold `columnCount` cells each, in
     // the result's column order, already in the program's Windows-1252 form (converted as
@@ -167,6 +194,23 @@ public:
     // the caller unchanged. Execute is built on this.
     void ExecuteCb(const MyString& statement, RowFunction_t row, void* userData,
                    RowCountFunction_t rowCount = nullptr);
+    // ExecuteCb for a Read.
+    void ExecuteCb(const Read& read, RowFunction_t row, void* userData, RowCountFunction_t rowCount = nullptr);
+
+    // Asks the server to stop the statement this instance is running now, from any thread
+    // (a wait hook's, a GUI's while the statement runs on another): the statement then raises
+    // with kind Cancelled, the connection kept. False when none runs or the request could not
+    // be sent (a library without the cancel functions among others). A statement sent later
+    // is never stopped by it. May block while it connects to the server (a few seconds at
+    // most on a server gone).
+    bool Cancel();
+    // Told while a statement of `engine` waits for its answer past one second, then four times
+    // a second, with how long it has waited, on the thread that runs the statement with the
+    // engine's lock held: it may call engine.Cancel() and show that the program waits, and
+    // must not raise or run statements.
+    using WaitHook_t = void (*)(PostgresqlDataBase& engine, int waitedMs);
+    // Installs the hook (null: none) for every instance and returns the previous one.
+    static WaitHook_t SetWaitHook(WaitHook_t hook);
     // Runs one statement exactly as Execute does and hands its rows to `reader` where the
     // library holds them, each text converted only when it is not ASCII, once the statement
     // has completed and with no lock of this engine held. The names go to Columns once,
@@ -185,17 +229,26 @@ public:
     // server, which answers ROLLBACK: that raises InvalidOperation of kind RolledBack, nothing
     // of it stored.
     //
+    // Before the COMMIT, the transaction's id is asked in one round trip of its own (inside a
+    // savepoint, so that a refused question leaves the transaction as it was).
+    //
     // A COMMIT whose answer is lost (the connection dropped once it was sent) is not taken for
     // a rollback: the engine connects again and asks the server what became of the
-    // transaction, for about ten seconds at most (one more connection attempt may begin at
-    // the end). Stored: CommitTransaction returns as after a plain commit. Not stored: it
-    // raises Unreachable. The server still out of reach, or one that could not name the
-    // transaction before the COMMIT (no txid_current_if_assigned, or no right to run it): it
-    // raises OutcomeUnknown.
+    // transaction, for ten seconds at most, connecting included (an attempt starts only while
+    // it can end in time). Stored: CommitTransaction returns as after a plain commit. Not
+    // stored: it raises Unreachable. The server still out of reach, or one that could not name
+    // the transaction before the COMMIT (no txid_current_if_assigned, or no right to run it):
+    // it raises OutcomeUnknown.
     //
     // A rollback always leaves the connection out of its transaction, even when it raises.
     void BeginTransaction() override;
     void CommitTransaction() override;
+    // What became of the last COMMIT that raised OutcomeUnknown with its transaction named,
+    // asked of the server now (a statement as any, connecting again first): None when there
+    // is none to ask (or it was answered already), Unknown while the server cannot say (still
+    // away, the transaction still finishing). Stored and NotStored are said once.
+    enum class LostCommit { None, Stored, NotStored, Unknown };
+    LostCommit ReadLostCommit();
     void RollbackTransaction() override;
     // Whether a transaction begun here is open: true from a successful Begin until a Commit
     // (whatever it raised: the server ends the transaction either way) or a Rollback (idem).
@@ -258,34 +311,69 @@ private:
     // Connects with the settings (asked with `name`); raises as GetInstance says.
     PostgresqlDataBase(const MyString& name, RegistrationInfo& settings);
 
+    using Clock = std::chrono::steady_clock;
+
     // Shows the statement through the hook while the switch is on; raises on refusal.
     static void Confirm(const MyString& statement);
     // Runs `statement` with the checks and errors of Execute (its confirmation only when
     // `ask`); the result of a statement with rows (the caller frees it), null for one without.
-    // `tag`, when given, receives the command tag of a statement without rows.
-    pg_result* Query(const MyString& statement, bool ask = true, std::string* tag = nullptr);
+    // `tag`, when given, receives the command tag of a statement without rows. `repeatable`:
+    // known to change nothing, sent once more after a dropped connection.
+    pg_result* Query(const MyString& statement, bool ask = true, std::string* tag = nullptr, bool repeatable = false);
+    // The rows of `taken` (taken over; null: none) as Execute gives them.
+    static MyArray<MyArray<result_t>> RowsOf(pg_result* taken);
     // With the semaphore held: connects again when the connection is lost, outside a
     // transaction; raises Unreachable (naming `statement`) when that fails or when the
     // connection was lost inside the open transaction.
     void EnsureConnected(const MyString& statement);
     // With the semaphore held: notes for the server watch whether the connection is lost.
     void NoteConnection();
+    // How a statement's answer is waited for.
+    struct Waiting {
+        Waiting(int silence, Clock::time_point until)
+            : sent(Clock::now()), heard(sent), nextTold(sent), silenceMs(silence), deadline(until)
+        {
+        }
+        Clock::time_point sent;
+        // The last byte read.
+        Clock::time_point heard;
+        // When the wait hook is told next.
+        Clock::time_point nextTold;
+        int silenceMs;
+        // A bound on the whole wait (max: none, and a silent server is asked whether it is there).
+        Clock::time_point deadline;
+    };
     // With the semaphore held: sends `text` and returns its last result as PQexec does (the
-    // caller frees it), waiting at most `limitMs` for the server's answer. Past it, null, and
-    // the connection is taken for lost (IsUp false) until Reconnect.
-    pg_result* Exec(const char* text, int limitMs);
+    // caller frees it), at a COPY state the COPY's, which the caller ends (EndCopy). `each`,
+    // when given, receives the results before the last, in order (the caller frees them). The
+    // wait is bounded as Execute says, by `silenceMs`, and by `deadline` in all. Past it,
+    // null, and the connection is taken for lost (IsUp false) until Reconnect.
+    pg_result* Exec(const char* text, int silenceMs, Clock::time_point deadline = Clock::time_point::max(),
+                    std::vector<pg_result*>* each = nullptr);
+    // With the semaphore held, while the library waits for the server: reads what comes, or
+    // false once the wait is over (the caller gives the connection up). Each call either reads
+    // or waits within the bound.
+    bool AwaitInput(Waiting& waiting);
+    // With the semaphore held, after Exec returned at a COPY of state `status`: ends it and
+    // reads the text's remaining results to the end (dropped), or gives the connection up.
+    void EndCopy(int status);
+    // Whether the server takes connections, asked apart from this connection, 2 s at most.
+    bool ServerTakesConnections() const;
+    // With the semaphore held: the cancel request of the current connection.
+    void RenewCancel();
     // With the semaphore held: the connection answers and was not given up on.
     bool IsUp() const;
-    // With the semaphore held: a new connection with the same settings, its session set up.
-    void Reconnect();
+    // With the semaphore held: a new connection with the same settings, its session set up
+    // within `deadline`.
+    void Reconnect(Clock::time_point deadline);
     // With the semaphore held: why the connection is lost, on one line.
     MyString LostReason() const;
     // With the semaphore held: finds, without waiting, a connection the server ended while
     // nothing was asked of it.
     void NoteIdleLoss();
     // With the semaphore held: the settings every session runs with, and the role and search
-    // path set on the lost one.
-    bool SetUpSession();
+    // path set on the lost one, within `deadline`.
+    bool SetUpSession(Clock::time_point deadline);
     // What the open transaction wrote, as far as the server can say before its COMMIT.
     enum class Written {
         // Nothing: it has no transaction id.
@@ -317,11 +405,21 @@ private:
     // kind, to be run again on a new connection.
     std::vector<std::string> m_sessionStatements;
     std::atomic<int64_t> m_lastChanges{-1};
+    // The id of the transaction whose COMMIT raised OutcomeUnknown, until ReadLostCommit says.
+    std::string m_lostCommitId;
     // Read by the server watch's thread: set when the connection is found lost, cleared once
     // a session is set up on a new one.
     std::atomic<bool> m_lost{false};
-    // Where the server watch asks; fixed at construction. No password.
-    std::string m_watchHost;
+    // Guards m_cancel and m_running, which Cancel reads from any thread.
+    std::mutex m_cancelLock;
+    pg_cancel* m_cancel = nullptr;
+    // A statement is under way (between its send and its last result).
+    bool m_running = false;
+    // Where the connection goes and the server watch asks; fixed at construction. No
+    // password. The host's numeric addresses, looked up once, comma-separated (empty for a
+    // socket folder, a list of hosts or a name without one), and the host named once for each.
+    std::string m_hostAddress;
+    std::string m_connectHost;
     std::string m_watchPort;
     std::string m_watchDatabase;
     std::string m_watchUser;

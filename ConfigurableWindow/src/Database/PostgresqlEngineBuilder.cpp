@@ -87,6 +87,16 @@ PostgresqlEngineBuilder::PostgresqlEngineBuilder()
     if (m_sendQuery == nullptr || m_consumeInput == nullptr || m_isBusy == nullptr || m_getResult == nullptr ||
         m_socket == nullptr)
         m_sendQuery = nullptr, m_consumeInput = nullptr, m_isBusy = nullptr, m_getResult = nullptr, m_socket = nullptr;
+    m_getCancel = reinterpret_cast<decltype(m_getCancel)>(dlsym(m_library, "PQgetCancel"));
+    m_freeCancel = reinterpret_cast<decltype(m_freeCancel)>(dlsym(m_library, "PQfreeCancel"));
+    m_cancel = reinterpret_cast<decltype(m_cancel)>(dlsym(m_library, "PQcancel"));
+    if (m_getCancel == nullptr || m_freeCancel == nullptr || m_cancel == nullptr)
+        m_getCancel = nullptr, m_freeCancel = nullptr, m_cancel = nullptr;
+    m_putCopyEnd = reinterpret_cast<decltype(m_putCopyEnd)>(dlsym(m_library, "PQputCopyEnd"));
+    m_getCopyData = reinterpret_cast<decltype(m_getCopyData)>(dlsym(m_library, "PQgetCopyData"));
+    m_freemem = reinterpret_cast<decltype(m_freemem)>(dlsym(m_library, "PQfreemem"));
+    if (m_putCopyEnd == nullptr || m_getCopyData == nullptr || m_freemem == nullptr)
+        m_putCopyEnd = nullptr, m_getCopyData = nullptr, m_freemem = nullptr;
     s_built.store(this, std::memory_order_release);
 }
 
@@ -225,6 +235,54 @@ int PostgresqlEngineBuilder::PQsocket(const PGconn* connection)
 {
     PostgresqlEngineBuilder& engine = GetEngine();
     return engine.m_socket != nullptr ? engine.m_socket(connection) : -1;
+}
+
+bool PostgresqlEngineBuilder::HasCancel()
+{
+    return GetEngine().m_cancel != nullptr;
+}
+
+PGcancel* PostgresqlEngineBuilder::PQgetCancel(PGconn* connection)
+{
+    PostgresqlEngineBuilder& engine = GetEngine();
+    return engine.m_getCancel != nullptr ? engine.m_getCancel(connection) : nullptr;
+}
+
+void PostgresqlEngineBuilder::PQfreeCancel(PGcancel* cancel)
+{
+    PostgresqlEngineBuilder& engine = GetEngine();
+    if (engine.m_freeCancel != nullptr)
+        engine.m_freeCancel(cancel);
+}
+
+int PostgresqlEngineBuilder::PQcancel(PGcancel* cancel, char* errorBuffer, int errorBufferSize)
+{
+    PostgresqlEngineBuilder& engine = GetEngine();
+    return engine.m_cancel != nullptr ? engine.m_cancel(cancel, errorBuffer, errorBufferSize) : 0;
+}
+
+bool PostgresqlEngineBuilder::HasCopyEnd()
+{
+    return GetEngine().m_putCopyEnd != nullptr;
+}
+
+int PostgresqlEngineBuilder::PQputCopyEnd(PGconn* connection, const char* errorMessage)
+{
+    PostgresqlEngineBuilder& engine = GetEngine();
+    return engine.m_putCopyEnd != nullptr ? engine.m_putCopyEnd(connection, errorMessage) : -1;
+}
+
+int PostgresqlEngineBuilder::PQgetCopyData(PGconn* connection, char** buffer, int async)
+{
+    PostgresqlEngineBuilder& engine = GetEngine();
+    return engine.m_getCopyData != nullptr ? engine.m_getCopyData(connection, buffer, async) : -2;
+}
+
+void PostgresqlEngineBuilder::PQfreemem(void* pointer)
+{
+    PostgresqlEngineBuilder& engine = GetEngine();
+    if (engine.m_freemem != nullptr)
+        engine.m_freemem(pointer);
 }
 
 char* PostgresqlEngineBuilder::PQresultErrorMessage(const PGresult* result)

@@ -71,6 +71,18 @@ public:
     static int PQisBusy(PGconn* connection);
     static PGresult* PQgetResult(PGconn* connection);
     static int PQsocket(const PGconn* connection);
+    // Optional as a group, resolved after them: with all three a statement under way can be
+    // stopped from another thread (HasCancel); without them nothing is stopped (null, 0).
+    static bool HasCancel();
+    static PGcancel* PQgetCancel(PGconn* connection);
+    static void PQfreeCancel(PGcancel* cancel);
+    static int PQcancel(PGcancel* cancel, char* errorBuffer, int errorBufferSize);
+    // Optional as a group, resolved last: with the three a COPY the server began can be ended
+    // (HasCopyEnd); without them the forwarders answer as on a lost connection (-1, -2).
+    static bool HasCopyEnd();
+    static int PQputCopyEnd(PGconn* connection, const char* errorMessage);
+    static int PQgetCopyData(PGconn* connection, char** buffer, int async);
+    static void PQfreemem(void* pointer);
 
     ~PostgresqlEngineBuilder();
     PostgresqlEngineBuilder(const PostgresqlEngineBuilder&) = delete;
@@ -105,6 +117,12 @@ private:
     decltype(&::PQisBusy) m_isBusy = nullptr;
     decltype(&::PQgetResult) m_getResult = nullptr;
     decltype(&::PQsocket) m_socket = nullptr;
+    decltype(&::PQgetCancel) m_getCancel = nullptr;
+    decltype(&::PQfreeCancel) m_freeCancel = nullptr;
+    decltype(&::PQcancel) m_cancel = nullptr;
+    decltype(&::PQputCopyEnd) m_putCopyEnd = nullptr;
+    decltype(&::PQgetCopyData) m_getCopyData = nullptr;
+    decltype(&::PQfreemem) m_freemem = nullptr;
     void* m_library = nullptr;
 
     // The built engine while it lives, so that the forwarding functions of a statement's

@@ -512,9 +512,11 @@ bool MayPassLater(const MyException& failure)
     if (known == nullptr)
         return false;
     const DataBase::Failure::Kind kind = known->GetKind();
-    // A full disk too: its box asks the user to free room and try again.
+    // A full disk too: its box asks the user to free room and try again; and a statement the
+    // server cancelled, which a less busy server may finish.
     return kind == DataBase::Failure::Kind::Busy || kind == DataBase::Failure::Kind::Unreachable ||
-           kind == DataBase::Failure::Kind::OutcomeUnknown || kind == DataBase::Failure::Kind::DiskFull;
+           kind == DataBase::Failure::Kind::OutcomeUnknown || kind == DataBase::Failure::Kind::DiskFull ||
+           kind == DataBase::Failure::Kind::Cancelled;
 }
 
 // What did not happen, after the cause, in each box of a failed write.

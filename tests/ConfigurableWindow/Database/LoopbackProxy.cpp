@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -26,10 +27,6 @@ bool WriteAll(int fd, const char* bytes, size_t count)
     return true;
 }
 
-bool HoldsCommit(const char* bytes, size_t count)
-{
-    return std::string(bytes, count).find("COMMIT") != std::string::npos;
-}
 
 }  // namespace
 
@@ -68,6 +65,13 @@ void LoopbackProxy::GoDown()
         std::this_thread::yield();
 }
 
+void LoopbackProxy::DropAround(Commit commit, const std::string& text)
+{
+    std::lock_guard<std::mutex> held(m_matchLock);
+    m_match = text;
+    m_commit = static_cast<int>(commit);
+}
+
 void LoopbackProxy::SetSilent(bool silent)
 {
     m_silent = silent;
@@ -75,6 +79,12 @@ void LoopbackProxy::SetSilent(bool silent)
     const uint64_t seen = m_rounds;
     while (m_rounds < seen + 2 && !m_stop)
         std::this_thread::yield();
+}
+
+bool LoopbackProxy::Holds(const char* bytes, size_t count)
+{
+    std::lock_guard<std::mutex> held(m_matchLock);
+    return std::string(bytes, count).find(m_match) != std::string::npos;
 }
 
 void LoopbackProxy::Run()
@@ -89,8 +99,17 @@ void LoopbackProxy::Run()
         links.erase(links.begin() + static_cast<std::ptrdiff_t>(i));
     };
     char buffer[65536];
+    // What the rate lets pass of the server's answers, in bytes, refilled as time goes.
+    double allowance = 0;
+    auto refilled = std::chrono::steady_clock::now();
     while (!m_stop) {
         ++m_rounds;
+        const uint32_t rate = m_rate;
+        const auto now = std::chrono::steady_clock::now();
+        // At most a tenth of a second's worth at once, so that the rate holds over any second.
+        allowance = std::min(allowance + rate * std::chrono::duration<double>(now - refilled).count(), rate / 10.0);
+        refilled = now;
+        const bool throttled = rate != 0 && allowance < 1;
         if (m_down)
             while (!links.empty())
                 drop(0);
@@ -104,9 +123,9 @@ void LoopbackProxy::Run()
         for (const auto& link : links) {
             watched.push_back({link.first, POLLIN, 0});
             // Silent: the server's answers stay in its socket.
-            watched.push_back({link.second, static_cast<short>(silent ? 0 : POLLIN), 0});
+            watched.push_back({link.second, static_cast<short>(silent || throttled ? 0 : POLLIN), 0});
         }
-        if (poll(watched.data(), watched.size(), 20) <= 0)
+        if (poll(watched.data(), watched.size(), throttled ? 5 : 20) <= 0)
             continue;
         if (watched[0].revents != 0) {
             const int client = accept(m_listen, nullptr, nullptr);
@@ -133,11 +152,13 @@ void LoopbackProxy::Run()
             const pollfd& fromClient = watched[1 + 2 * i];
             const pollfd& fromServer = watched[2 + 2 * i];
             if (!silent && fromServer.revents != 0) {
-                const ssize_t count = recv(links[i].second, buffer, sizeof buffer, 0);
+                const size_t room = rate == 0 ? sizeof buffer : std::min(sizeof buffer, static_cast<size_t>(allowance));
+                const ssize_t count = recv(links[i].second, buffer, room, 0);
                 if (count <= 0 || !WriteAll(links[i].first, buffer, static_cast<size_t>(count))) {
                     drop(i);
                     break;
                 }
+                allowance -= static_cast<double>(count);
             }
             if (fromClient.revents != 0) {
                 const ssize_t count = recv(links[i].first, buffer, sizeof buffer, 0);
@@ -145,8 +166,11 @@ void LoopbackProxy::Run()
                     drop(i);
                     break;
                 }
+                ++m_requests;
+                if (const int delay = m_delayMs; delay > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
                 const auto commit = static_cast<Commit>(m_commit.load());
-                if (commit != Commit::Pass && HoldsCommit(buffer, static_cast<size_t>(count))) {
+                if (commit != Commit::Pass && Holds(buffer, static_cast<size_t>(count))) {
                     m_commit = static_cast<int>(Commit::Pass);
                     if (commit != Commit::DropBeforeServer && WriteAll(links[i].second, buffer, static_cast<size_t>(count))) {
                         // The server's answer is read and thrown away.

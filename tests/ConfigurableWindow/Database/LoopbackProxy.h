@@ -1,14 +1,17 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 
 // A TCP relay on 127.0.0.1 in front of a server, to fail a connection where a test wants it:
 // as a stopped server (every connection closed, new ones closed at once), as a server gone
-// silent (nothing answered) or right around a COMMIT. Runs its own thread; the relayed bytes
-// are not changed.
+// silent (nothing answered), right around a COMMIT or another statement, as a slow line
+// (answers passed at a given rate, each request delayed). Runs its own thread; the relayed
+// bytes are not changed.
 class LoopbackProxy {
 public:
     // What becomes of the next "COMMIT" a client sends; every later one passes again.
@@ -34,7 +37,16 @@ public:
     // Down, once every relayed connection is closed: a statement the caller sends next meets a
     // closed connection, whatever the relay's thread was doing.
     void GoDown();
-    void SetCommit(Commit commit) { m_commit = static_cast<int>(commit); }
+    void SetCommit(Commit commit) { DropAround(commit, "COMMIT"); }
+    // As SetCommit, for the next request holding `text` rather than "COMMIT".
+    void DropAround(Commit commit, const std::string& text);
+    // The server's answers pass at most `bytesPerSecond` (0: as fast as they come).
+    void SetRate(uint32_t bytesPerSecond) { m_rate = bytesPerSecond; }
+    // Each request waits `delay` before it goes on to the server: a round trip costs it more.
+    void SetDelay(std::chrono::milliseconds delay) { m_delayMs = static_cast<int>(delay.count()); }
+    // The requests relayed so far (reads of what clients sent, each a round trip of a client
+    // that waits for its answer before sending on).
+    uint64_t Requests() const { return m_requests; }
     // Silent, as a host that stopped answering while its connections stay open: what clients
     // send still reaches the server, its answers are held back, and new connections are
     // accepted and never answered. Back to relaying, the held answers pass and the
@@ -43,6 +55,8 @@ public:
 
 private:
     void Run();
+    // Whether the request `bytes` holds m_match.
+    bool Holds(const char* bytes, size_t count);
 
     int m_listen = -1;
     uint32_t m_port = 0;
@@ -52,6 +66,12 @@ private:
     std::atomic<bool> m_down{false};
     std::atomic<bool> m_silent{false};
     std::atomic<int> m_commit{0};
+    // Guards m_match, the text that the request m_commit acts on holds.
+    std::mutex m_matchLock;
+    std::string m_match = "COMMIT";
+    std::atomic<uint32_t> m_rate{0};
+    std::atomic<int> m_delayMs{0};
+    std::atomic<uint64_t> m_requests{0};
     // Counts the relay loop's rounds, each counted before it looks at m_down.
     std::atomic<uint64_t> m_rounds{0};
     std::thread m_thread;

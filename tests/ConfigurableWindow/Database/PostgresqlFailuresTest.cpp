@@ -286,20 +286,26 @@ TEST_F(PostgresqlFailures, AServerGoneSilentIsOutOfReachWithinSeconds)
 }
 
 // A COMMIT whose answer is lost is not taken for a rollback: connected again, the engine asks
-// the server, and says stored, not stored, or (the server still away) not known.
+// the server, and says stored, not stored, or (the server still away) not known, within its
+// bound; one not known is read once the server answers again, and returned once.
 TEST_F(PostgresqlFailures, ACommitWhoseAnswerIsLostIsReadBackFromTheServer)
 {
+    using Lost = PostgresqlDataBase::LostCommit;
     struct Case {
         const char* name;
         LoopbackProxy::Commit commit;
         bool raises;
         Kind kind;
         const char* stored;
+        Lost whileAway;
+        Lost once;
     };
     const Case cases[] = {
-        {"answer lost", LoopbackProxy::Commit::DropAnswer, false, Kind::Engine, "Durand"},
-        {"lost before the server", LoopbackProxy::Commit::DropBeforeServer, true, Kind::Unreachable, "Dupont"},
-        {"answer lost, server away", LoopbackProxy::Commit::DropAnswerThenDown, true, Kind::OutcomeUnknown, "Durand"},
+        {"answer lost", LoopbackProxy::Commit::DropAnswer, false, Kind::Engine, "Durand", Lost::None, Lost::None},
+        {"lost before the server", LoopbackProxy::Commit::DropBeforeServer, true, Kind::Unreachable, "Dupont",
+         Lost::None, Lost::None},
+        {"answer lost, server away", LoopbackProxy::Commit::DropAnswerThenDown, true, Kind::OutcomeUnknown, "Durand",
+         Lost::Unknown, Lost::Stored},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,14 +313,19 @@ TEST_F(PostgresqlFailures, ACommitWhoseAnswerIsLostIsReadBackFromTheServer)
         Db().BeginTransaction();
         Db().Execute("UPDATE patients SET name = 'Durand' WHERE id = 1");
         proxy->SetCommit(c.commit);
+        const auto started = std::chrono::steady_clock::now();
         if (c.raises) {
             EXPECT_EQ(FailureOf([&] { Db().CommitTransaction(); }), c.kind);
         } else {
             EXPECT_NO_THROW(Db().CommitTransaction());
         }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10500ms);
         EXPECT_FALSE(Db().IsInTransaction());
         EXPECT_EQ(StoredName(), c.stored);
+        EXPECT_EQ(Db().ReadLostCommit(), c.whileAway);
         proxy->SetDown(false);
+        EXPECT_EQ(Db().ReadLostCommit(), c.once);
+        EXPECT_EQ(Db().ReadLostCommit(), Lost::None);
         EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, c.stored);
     }
 }
@@ -379,6 +390,209 @@ TEST_F(PostgresqlFailures, ACommitIsStoredOnlyWhenTheServerSaysCommit)
     Admin().Run("GRANT EXECUTE ON FUNCTION txid_current_if_assigned() TO PUBLIC");
     Admin().Run("DROP OWNED BY " + role);
     Admin().Run("DROP ROLE " + role);
+}
+
+// Only a statement known to change nothing is sent again when the connection drops under its
+// answer: a SELECT that writes (through a function) is stored once and raises, a read the
+// program built is answered on a new connection.
+TEST_F(PostgresqlFailures, OnlyAReadIsSentAgainAfterALostAnswer)
+{
+    Admin().Run("CREATE TABLE visits (patient integer)");
+    Admin().Run("CREATE FUNCTION add_visit(p integer) RETURNS integer LANGUAGE sql AS "
+                "$$INSERT INTO visits VALUES (p) RETURNING patient$$");
+    struct Case {
+        const char* name;
+        const char* statement;
+        bool builtRead;
+        bool raises;
+        const char* visits;
+    };
+    const Case cases[] = {
+        {"a SELECT that writes", "SELECT add_visit(1)", false, true, "1"},
+        {"a SELECT the program built to read", "SELECT count(*) AS n FROM visits", true, false, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Db().Execute("SELECT 1");
+        proxy->DropAround(LoopbackProxy::Commit::DropAnswer, c.statement);
+        const MyString statement("%s", c.statement);
+        if (c.raises) {
+            EXPECT_EQ(FailureOf([&] { Db().Execute(statement); }), Kind::Unreachable);
+        } else {
+            EXPECT_EQ(ToCells(Db().Execute(PostgresqlDataBase::Read(statement))).at(0).at(0).second, "1");
+        }
+        proxy->SetCommit(LoopbackProxy::Commit::Pass);
+        EXPECT_EQ(Admin().Value("SELECT count(*) FROM visits"), c.visits);
+    }
+}
+
+// A COPY to or from the client ends at once, refused with its reason, whatever its size: the
+// connection goes on (no loss, no reconnection) and nothing of it is stored.
+TEST_F(PostgresqlFailures, ACopyIsEndedAndRefusedAtOnce)
+{
+    static int reconnections;
+    reconnections = 0;
+    const PostgresqlDataBase::ReconnectionHook_t previous =
+        PostgresqlDataBase::SetReconnectionHook([] { ++reconnections; });
+    const char* const statements[] = {
+        "COPY patients TO STDOUT",
+        "COPY (SELECT i, repeat('x', 100) FROM generate_series(1, 200000) AS i) TO STDOUT",
+        "COPY patients FROM STDIN",
+        "COPY patients TO STDOUT; COPY patients FROM STDIN",
+    };
+    const uint64_t losses = PostgresqlDataBase::GetLossCount();
+    for (const char* statement : statements) {
+        SCOPED_TRACE(statement);
+        const auto started = std::chrono::steady_clock::now();
+        std::string reason;
+        EXPECT_EQ(FailureOf([&] { Db().Execute(MyString("%s", statement)); }, &reason), Kind::Rejected);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+        EXPECT_NE(reason.find("COPY"), std::string::npos) << reason;
+        EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
+    }
+    EXPECT_EQ(Admin().Value("SELECT count(*) FROM patients"), "1");
+    EXPECT_EQ(PostgresqlDataBase::GetLossCount(), losses);
+    EXPECT_EQ(reconnections, 0);
+    PostgresqlDataBase::SetReconnectionHook(previous);
+}
+
+// A live server is waited for however long it takes: a statement that runs past the silence
+// bound, and an answer that keeps arriving past it over a slow line, are read to their end.
+TEST_F(PostgresqlFailures, ALiveServerIsWaitedForHoweverLongItsAnswerTakes)
+{
+    struct Case {
+        const char* name;
+        uint32_t rate;
+        const char* statement;
+        size_t length;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"a statement running 13 s", 0, "SELECT pg_sleep(13)::text || 'done' AS v", 4, "done"},
+        {"7 MB at 500 kB a second", 500000, "SELECT repeat('x', 7000000) AS v", 7000000, "xxxx"},
+    };
+    const uint64_t losses = PostgresqlDataBase::GetLossCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        proxy->SetRate(c.rate);
+        const auto started = std::chrono::steady_clock::now();
+        const auto rows = ToCells(Db().Execute(MyString("%s", c.statement)));
+        EXPECT_GT(std::chrono::steady_clock::now() - started, 12s);
+        proxy->SetRate(0);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0].second.size(), c.length);
+        EXPECT_EQ(rows[0][0].second.substr(0, 4), c.start);
+    }
+    EXPECT_EQ(PostgresqlDataBase::GetLossCount(), losses);
+}
+
+std::atomic<int> waitsTold{0};
+
+// A statement the server cancels raises as cancelled, never as out of reach: a limit the caller
+// set, a stop asked from another thread, a stop asked from the wait hook. The session goes on.
+TEST_F(PostgresqlFailures, AStatementTheServerCancelsIsToldAsCancelled)
+{
+    enum class Stop { CallersLimit, OtherThread, WaitHook };
+    struct Case {
+        const char* name;
+        Stop stop;
+    };
+    const Case cases[] = {
+        {"the caller's statement_timeout", Stop::CallersLimit},
+        {"Cancel from another thread", Stop::OtherThread},
+        {"Cancel from the wait hook", Stop::WaitHook},
+    };
+    EXPECT_FALSE(Db().Cancel()) << "nothing runs";
+    const uint64_t losses = PostgresqlDataBase::GetLossCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        waitsTold = 0;
+        std::thread stopper;
+        std::atomic<bool> stopped{false};
+        if (c.stop == Stop::CallersLimit)
+            Db().Execute("SET statement_timeout TO '500ms'");
+        if (c.stop == Stop::OtherThread)
+            stopper = std::thread([&] {
+                std::this_thread::sleep_for(500ms);
+                stopped = Db().Cancel();
+            });
+        PostgresqlDataBase::WaitHook_t previous = nullptr;
+        if (c.stop == Stop::WaitHook)
+            previous = PostgresqlDataBase::SetWaitHook([](PostgresqlDataBase& engine, int waitedMs) {
+                EXPECT_GE(waitedMs, 1000);
+                if (++waitsTold == 2)
+                    engine.Cancel();
+            });
+        const auto started = std::chrono::steady_clock::now();
+        std::string reason;
+        EXPECT_EQ(FailureOf([&] { Db().Execute("SELECT pg_sleep(30)"); }, &reason), Kind::Cancelled);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+        EXPECT_NE(reason.find("canceling statement"), std::string::npos) << reason;
+        if (stopper.joinable()) {
+            stopper.join();
+            EXPECT_TRUE(stopped);
+        }
+        if (c.stop == Stop::WaitHook) {
+            PostgresqlDataBase::SetWaitHook(previous);
+            EXPECT_EQ(waitsTold, 2);
+        }
+        Db().Execute("SET statement_timeout TO 0");
+        EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
+    }
+    EXPECT_EQ(PostgresqlDataBase::GetLossCount(), losses);
+    EXPECT_STREQ(DataBase::Failure::WordsFor(Kind::Cancelled).cause, "Le serveur a mis trop de temps a repondre");
+}
+
+// A save costs one round trip more than its own statements: the transaction's id is asked in
+// one text before the COMMIT, whether or not the role may ask it.
+TEST_F(PostgresqlFailures, ASaveCostsOneRoundTripMoreThanItsStatements)
+{
+    const std::string role = DatabaseName() + "_saver";
+    Admin().Run("CREATE ROLE " + role + " LOGIN PASSWORD 'saver'");
+    Admin().Run("GRANT SELECT, UPDATE ON patients TO " + role);
+    settings->user = role;
+    settings->password = "saver";
+    struct Case {
+        const char* name;
+        bool mayNameTransaction;
+        uint64_t roundTrips;
+    };
+    // BEGIN, the UPDATE, the id, COMMIT; a refused id is undone in one more.
+    const Case cases[] = {{"the id asked", true, 4}, {"the id refused", false, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Admin().Run(std::string(c.mayNameTransaction ? "GRANT" : "REVOKE") +
+                    " EXECUTE ON FUNCTION txid_current_if_assigned() " + (c.mayNameTransaction ? "TO" : "FROM") +
+                    " PUBLIC");
+        Db().Execute("SELECT 1");
+        const uint64_t before = proxy->Requests();
+        Db().BeginTransaction();
+        Db().Execute(MyString("UPDATE patients SET name = '%s' WHERE id = 1", c.name));
+        Db().CommitTransaction();
+        EXPECT_EQ(proxy->Requests() - before, c.roundTrips);
+        EXPECT_EQ(StoredName(), c.name);
+    }
+    Admin().Run("GRANT EXECUTE ON FUNCTION txid_current_if_assigned() TO PUBLIC");
+    Admin().Run("DROP OWNED BY " + role);
+    Admin().Run("DROP ROLE " + role);
+}
+
+// A host given by name is looked up once and connected to by its address, the first time and
+// again after a loss; a name the name service cannot give is refused within the lookup's bound.
+TEST_F(PostgresqlFailures, AHostNameIsLookedUpOnceWithinItsBound)
+{
+    settings->host = "localhost";
+    EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
+    proxy->GoDown();
+    proxy->SetDown(false);
+    EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
+
+    auto unknown = NewSettings();
+    unknown->host = "no-such-host.invalid";
+    PostgresqlDataBase::RegisterDatabaseRegistrationInfo("Unknown", TestSettings(unknown));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(PostgresqlDataBase::GetInstance("Unknown", ""), PostgresqlDataBase::ConnectionRefused);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
 }
 
 // Waits, at most `limit`, until `done` holds; true when it did.

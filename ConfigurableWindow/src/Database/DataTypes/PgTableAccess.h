@@ -348,7 +348,7 @@ protected:
                         const char* operation);
 
     // The query routine: under the builder's mutex, flush, run the statement that
-    // `makeStatement` builds, one record per row (its Id from "entry_id", the other cells by
+    // `makeStatement` builds (a read, sent again after a dropped connection), one record per row (its Id from "entry_id", the other cells by
     // `parse`), a live object of the row supplying what `override` copies.
     template <class Record, class MakeStatement>
     static MyArray<Record> RunQuery(const char* operation, const MyString& db, MakeStatement makeStatement,

@@ -111,7 +111,7 @@ void KYL_PG_ROW_T::Builder::ReloadAfterRollback()
                 object->lastStored = before->second;
             }
         try {
-            const MyArray<MyArray<DataBase::result_t>> rows = GetDatabase().Execute(LoadStatement(objects.back()->id));
+            const MyArray<MyArray<DataBase::result_t>> rows = GetDatabase().Execute(PostgresqlDataBase::Read(LoadStatement(objects.back()->id)));
             if (rows.GetSize() == 0) {
                 for (Derived* object : objects) {
                     SemaphoreHold hold(object->semaphore);
@@ -492,7 +492,7 @@ KYL_PG_ROW
 void KYL_PG_ROW_T::InternalLoadFromDatabase(Values_t& target, Flags_t& flags)
 {
     const Statements_t& st = Derived::Statements();
-    const MyArray<MyArray<DataBase::result_t>> rows = builder->GetDatabase().Execute(LoadStatement(id));
+    const MyArray<MyArray<DataBase::result_t>> rows = builder->GetDatabase().Execute(PostgresqlDataBase::Read(LoadStatement(id)));
     if (rows.GetSize() != 1)
         throw InternalError("InternalLoadFromDatabase",
                             MyString("%s::InternalLoadFromDatabase : Unable to read %s data from database",
@@ -818,7 +818,7 @@ T KYL_PG_ROW_T::ReadColumn(const DbId& rowId, const MyString& db, uint32_t colum
         }
         MyString text("SELECT \"");
         text << st.columnNames[column] << st.staticGetterTail << rowId.ToDbString(POSTGRESQL_STATEMENT);
-        const MyArray<MyArray<DataBase::result_t>> rows = b.GetDatabase().Execute(text);
+        const MyArray<MyArray<DataBase::result_t>> rows = b.GetDatabase().Execute(PostgresqlDataBase::Read(text));
         if (rows.GetSize() != 1)
             throw InternalError(operation, MyString("%s::%s : Unable to read %s data from database", st.className,
                                                     operation, st.tableName));
@@ -850,7 +850,7 @@ MyArray<Record> KYL_PG_ROW_T::RunQuery(const char* operation, const MyString& db
         const MyString text = makeStatement();
         QueryRun_t<Record> run{&result, parse, override, &b, operation, {}};
         // Cells are parsed straight into the records, one row at a time.
-        b.GetDatabase().ExecuteCb(text, &DeliverRow<Record>, &run, &ReserveRows<Record>);
+        b.GetDatabase().ExecuteCb(PostgresqlDataBase::Read(text), &DeliverRow<Record>, &run, &ReserveRows<Record>);
     } catch (const MyException& e) {
         Trace(e, Derived::Statements().className, operation, " : unknown error");
         throw;
