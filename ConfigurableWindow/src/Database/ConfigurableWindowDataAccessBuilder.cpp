@@ -182,8 +182,14 @@ void ConfigurableWindowDataAccess::Builder::KeepDefinitions(const TableId& table
 {
     Banks::ForEach([&](auto bank) {
         using Bank = decltype(bank);
-        for (int32_t i = -Bank::ReadOnly(type).Val(); i < Bank::Writable(type).Val(); ++i)
-            KeptDefinition<Bank>(table, SubTableId::From(i));
+        for (int32_t i = -Bank::ReadOnly(type).Val(); i < Bank::Writable(type).Val(); ++i) {
+            try {
+                KeptDefinition<Bank>(table, SubTableId::From(i));
+            } catch (const MyException&) {
+                // Definitions that cannot be kept (two rows for one sub-table) do not stop the
+                // record: the change report reads them again and raises their error.
+            }
+        }
     });
 }
 

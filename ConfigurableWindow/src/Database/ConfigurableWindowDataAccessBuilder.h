@@ -59,7 +59,8 @@ public:
     // Reads the field definitions of every sub-table `type` gives `table`, in each bank, and
     // keeps them, so that a change report of a record of the table (sent at each edit of a
     // stored row) reads nothing from the database. Those already kept are not read again.
-    // Raises the definitions' read errors (nothing half read is kept). The caller holds `lock`.
+    // Raises nothing: a sub-table whose definitions cannot be read or kept is left to the
+    // change report, which reads it again (nothing half read is kept). The caller holds `lock`.
     void KeepDefinitions(const TableId& table, const ConfigurableWindowTableTypeAccess& type);
 
     std::recursive_mutex lock;
