@@ -32,6 +32,7 @@
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
 #include "ConfigurableWindow/src/Database/ViewGenerator.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/ConfigurableStringElement.h"
@@ -111,6 +112,8 @@ bool HandleEventLoopError()
         CW::ConfigurableWindow::TellRefusedWrite(nullptr, refused);
     } catch (const DataBase::Failure& failure) {
         TellFailure(failure);
+    } catch (const CW::SearchCriterions::FailureTold&) {
+        // Told already, and the user gave the search up.
     } catch (const MyException& exception) {
         ApplicationObject::ShowTopLevelError(ExceptionText(exception));
     } catch (const std::exception& exception) {
@@ -334,7 +337,7 @@ void ApplicationObject::RunStartUpCalls()
     CW::TablesConfigurator::InstallMaskedTablesHook();
     CW::ConfiguratorDialogs::Install();
     CW::SelectionDialog::InstallParentChooser();
-    CW::SearchResultEntry::InstallSearchErrorQuestion();
+    CW::SearchResultEntry::InstallSearchFailureBox();
     CW::InstallWindowScripting();
     CW::ConfigurableStringElement::Register();
     // The plug-ins of the program's container load (none is activated yet), then the built-in

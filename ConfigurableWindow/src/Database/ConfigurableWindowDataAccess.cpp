@@ -240,6 +240,8 @@ ConfigurableWindowDataAccess::ConfigurableWindowDataAccess(const TableId& table,
             for (int32_t i = 0; i < writable; ++i)
                 OpenRow<Bank>(*this, SubTableId::From(i), record, isNew);
         });
+        // Read now, while the record is read: an edit then asks nothing of the database.
+        builder.KeepDefinitions(table, type);
         builder.Register(this);
     } catch (...) {
         DeleteRows();

@@ -3,10 +3,12 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBuilder.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBanks.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/DataBase.h"
+#include "ConfigurableWindow/src/Database/Facades/DefinitionChanges.h"
 #include "Utilities/MyStaticInitialisator.h"
 
 namespace {
@@ -128,27 +130,67 @@ void ConfigurableWindowDataAccess::Builder::OnBankRow(void* data, void* self)
     for (uint32_t i = 0; i < Bank::kWidth; ++i) {
         if (!Bank::Modified(in, i))
             continue;
-        auto& definitions = Bank::Cached(builder.typeAccessors[in.TableId.Val()]);
-        if (definitions.find(subTable.Val()) == definitions.end()) {
-            const auto rows = Bank::Definition::GetByTableId(in.TableId, subTable);
-            for (uint32_t r = 0; r < rows.GetSize(); ++r) {
-                auto definition = std::make_unique<typename Bank::Definition>(rows.GetElement(r).Id, false);
-                const int32_t key = definition->GetSubTableId().Val();
-                if (definitions.count(key) != 0)
-                    throw MyDictionary<SubTableId, int>::AlreadyExists("Insert", "MyDictionary::Insert : element already exists");
-                definitions.emplace(key, std::move(definition));
-            }
-        }
-        const auto definition = definitions.find(subTable.Val());
-        if (definition == definitions.end())
+        const typename Bank::Definition* definition = builder.KeptDefinition<Bank>(in.TableId, subTable);
+        if (definition == nullptr)
             continue;
         ModifiedField_t field;
-        field.type = Bank::Type(*definition->second, SubTableIndex::From(i));
+        field.type = Bank::Type(*definition, SubTableIndex::From(i));
         field.subTableId = subTable;
         field.subTableIndex = SubTableIndex::From(i);
         record.modifiedFields.AddElement(field);
     }
     DataBase::TriggerKeepingFailure(handler->second, &record);
+}
+
+template <class Bank>
+const typename Bank::Definition* ConfigurableWindowDataAccess::Builder::KeptDefinition(const TableId& table,
+                                                                                      const SubTableId& subTable)
+{
+    TypeAccessors_t& kept = typeAccessors[table.Val()];
+    // Read before the query, so that a change made while it runs forgets its answer.
+    const uint32_t changes = TableTypeChangeCount();
+    if (kept.changes != changes) {
+        // A sub-table found without a definition may have one now: asked again.
+        Banks::ForEach([&](auto other) {
+            auto& others = decltype(other)::Cached(kept);
+            for (auto it = others.begin(); it != others.end();)
+                it = it->second == nullptr ? others.erase(it) : std::next(it);
+        });
+        kept.changes = changes;
+    }
+    auto& definitions = Bank::Cached(kept);
+    const auto found = definitions.find(subTable.Val());
+    if (found != definitions.end())
+        return found->second.get();
+    const auto rows = Bank::Definition::GetByTableId(table, subTable);
+    std::map<int32_t, std::unique_ptr<typename Bank::Definition>> read;
+    for (uint32_t r = 0; r < rows.GetSize(); ++r) {
+        auto definition = std::make_unique<typename Bank::Definition>(rows.GetElement(r).Id, false);
+        const int32_t key = definition->GetSubTableId().Val();
+        if (read.count(key) != 0 || definitions.count(key) != 0)
+            throw MyDictionary<SubTableId, int>::AlreadyExists("Insert", "MyDictionary::Insert : element already exists");
+        read.emplace(key, std::move(definition));
+    }
+    for (auto& [key, definition] : read)
+        definitions.emplace(key, std::move(definition));
+    // Kept without a row too: the next report asks nothing either.
+    return definitions.emplace(subTable.Val(), nullptr).first->second.get();
+}
+
+void ConfigurableWindowDataAccess::Builder::KeepDefinitions(const TableId& table,
+                                                             const ConfigurableWindowTableTypeAccess& type)
+{
+    Banks::ForEach([&](auto bank) {
+        using Bank = decltype(bank);
+        for (int32_t i = -Bank::ReadOnly(type).Val(); i < Bank::Writable(type).Val(); ++i) {
+            try {
+                KeptDefinition<Bank>(table, SubTableId::From(i));
+            } catch (const MyException&) {
+                // Definitions that cannot be kept (two rows for one sub-table) do not stop the
+                // record: the change report reads them again and raises their error.
+            }
+        }
+    });
 }
 
 void ConfigurableWindowDataAccess::Builder::OnSubTableAdded(const ConfigurableWindow::DbStorageType& bank,

@@ -27,11 +27,14 @@ public:
 
     // The open table-type rows of one table, by bank and sub-table; kept until the process
     // ends (dropped at the start of the registry's teardown, while their tables still live).
+    // A null row is a sub-table found without a definition row, an answer kept while the
+    // table types' change count stays `changes`.
     struct TypeAccessors_t {
         std::map<int32_t, std::unique_ptr<ConfigurableWindowTableTypeTextAccess>> text;
         std::map<int32_t, std::unique_ptr<ConfigurableWindowTableTypePhoneticTextAccess>> phoneticText;
         std::map<int32_t, std::unique_ptr<ConfigurableWindowTableTypeTableAccess>> table;
         std::map<int32_t, std::unique_ptr<ConfigurableWindowTableTypeBufferAccess>> buffer;
+        uint32_t changes = 0;
     };
 
     Builder();
@@ -53,6 +56,13 @@ public:
     void Send(const TableId& table, CallbackData_t& record);
     bool HasClassCallbacks(const TableId& table) const;
 
+    // Reads the field definitions of every sub-table `type` gives `table`, in each bank, and
+    // keeps them, so that a change report of a record of the table (sent at each edit of a
+    // stored row) reads nothing from the database. Those already kept are not read again.
+    // Raises nothing: a sub-table whose definitions cannot be read or kept is left to the
+    // change report, which reads it again (nothing half read is kept). The caller holds `lock`.
+    void KeepDefinitions(const TableId& table, const ConfigurableWindowTableTypeAccess& type);
+
     std::recursive_mutex lock;
     std::map<int32_t, std::vector<ConfigurableWindowDataAccess*>> liveAccesses;
     std::map<int32_t, CallbackHandler> classCallbacks;
@@ -62,6 +72,10 @@ private:
     static void OnTableData(void* data, void* self);
     template <class Bank>
     static void OnBankRow(void* data, void* self);
+    // The kept definition of the bank's sub-table, read first when it is not kept; null when
+    // the sub-table has no definition row. Raises the read's errors.
+    template <class Bank>
+    const typename Bank::Definition* KeptDefinition(const TableId& table, const SubTableId& subTable);
     static void OnSubTableAdded(const ConfigurableWindow::DbStorageType& bank, const TableId& table,
                                 const SubTableId& subTable);
     static void DropTypeAccessors(void* self);

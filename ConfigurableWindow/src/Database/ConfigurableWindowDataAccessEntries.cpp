@@ -78,7 +78,14 @@ void ConfigurableWindowDataAccess::ApplyTypedDefaults(const SubTableId& subTable
         JoinStoredApart();                                                                                     \
         const bool first = !RowsPending();                                                                     \
         const bool changes = !(row->Get##Name##Entries(index) == value);                                       \
-        row->Set##Name##Entries(value, index);                                                                 \
+        try {                                                                                                  \
+            row->Set##Name##Entries(value, index);                                                             \
+        } catch (...) {                                                                                        \
+            /* A listener's failure comes after the row took the value: it is pending all the same. */          \
+            if (changes && row->Get##Name##Entries(index) == value)                                            \
+                NoteOwnChange(first);                                                                          \
+            throw;                                                                                             \
+        }                                                                                                      \
         if (changes)                                                                                           \
             NoteOwnChange(first);                                                                              \
     }                                                                                                          \

@@ -101,14 +101,23 @@ public:
         InvalidSearch() : MyException("SearchCriterions", "PerformSearch", "Invalid search") {}
     };
 
-    // Asked when the database refuses a search statement: true ends the search with the
-    // database's exception, false with no rows. Installed by the application (the model shows
-    // no dialog); must not raise.
-    using ErrorQuestionHook_t = bool (*)(const MyString& caption, const MyString& text);
-    // Installs the hook for the process (null: none, and a refused statement's exception
+    // Told when a search statement fails (the database refuses it, the server cancels it or
+    // cannot be reached): it tells the user and returns true when they chose to run the
+    // search again, false when they gave it up. Installed by the application (the model
+    // shows no dialog); must not raise.
+    // `canRetry` false: the user is told, with no retry offered, and the answer is false.
+    using FailureHook_t = bool (*)(const MyException& failure, bool canRetry);
+    // Installs the hook for the process (null: none, and a failed statement's exception
     // passes on); returns the previous one.
-    static ErrorQuestionHook_t SetErrorQuestionHook(ErrorQuestionHook_t hook);
-    // While one lives, the searches of its thread ask nothing: a refused statement's exception
+    static FailureHook_t SetFailureHook(FailureHook_t hook);
+    // A search whose failure the hook told and the user gave up: nothing more is to be said
+    // of it, and no rows stand for its answer. Class "ConfigurableWindow::SearchCriterions",
+    // function "PerformSearch", the failure's description.
+    class FailureTold : public MyException {
+    public:
+        explicit FailureTold(const MyException& failure);
+    };
+    // While one lives, the searches of its thread tell nothing: a failed statement's exception
     // passes on as without a hook. For a search queued after the user's action, whose failure
     // the event loop reports and which cannot stop the program. Nests.
     class ErrorsUnasked {
@@ -143,9 +152,9 @@ public:
     // result column (a table link as "bv|cid|ceid"). Without a result column and with
     // `searchWithoutResults` false: an empty array, nothing done. Otherwise the record layer's
     // pending rows are written first. Raises InvalidSearch for an unknown relation and the
-    // statement builder's errors before anything runs. A statement the database refuses goes
-    // to the error-question hook: yes raises the database's exception again, no returns an
-    // empty array; without a hook the exception passes on. A server without the phonetic
+    // statement builder's errors before anything runs. A statement that fails (any
+    // DataBase::Failure) goes to the failure hook: its retry runs the statement again, its
+    // giving up raises FailureTold; without a hook the exception passes on. A server without the phonetic
     // functions is reported as MyException ("ConfigurableWindow::SearchCriterions",
     // "PerformSearch", "Phonetic search in remote mode needs the PostgreSQL extension
     // fuzzystrmatch ...") in place of its own error. The object is not changed.
@@ -180,9 +189,9 @@ public:
     using RowFunction_t = std::function<void(const ResultRow& row)>;
     // Runs the same search as the first form and hands each row to `row` as the engine gives
     // it, with nothing copied that `row` does not ask for. Raises as the first form does. True
-    // once every row went through; false when the error-question hook answered no to a
-    // refused statement (where the first form returns no rows): rows handed over before the
-    // refusal, if any, are to be dropped by the caller.
+    // once every row went through; false when a failed statement was told by the failure
+    // hook (with no retry: the rows handed over cannot be taken back): rows handed over
+    // before the failure, if any, are to be dropped by the caller.
     bool PerformSearch(bool searchWithoutResults, const RowFunction_t& row) const;
 
     // A record identity text: "localId", "bv|cid|ceid" (no local part) or "bv|cid|ceid|localId";
@@ -261,9 +270,12 @@ private:
     bool OnlyFollowsRelations() const;
     // BuildStatement's text, with the identity bare or joined as OnlyFollowsRelations decided.
     MyString BuildStatement(bool bareIdentity) const;
-    // Flushes the pending rows, runs the statement (the identity bare or joined) into
-    // `reader` and deals with a refusal as PerformSearch says: false for the hook's no.
-    bool RunStatement(bool bareIdentity, DataBase::RowReader& reader) const;
+    // Flushes the pending rows and runs the statement (the identity bare or joined) into
+    // `reader` once. A failed statement goes to the failure hook, its retry offered only when
+    // `restartable` (the caller can start `reader` again): Retry when the user chose it;
+    // given up, FailureTold raised when `restartable`, else GivenUp.
+    enum class StatementRun_t { Done, Retry, GivenUp };
+    StatementRun_t RunStatement(bool bareIdentity, DataBase::RowReader& reader, bool restartable) const;
 
     TableId MainTableId;
     TableRelationCriterions_t SearchTree;

@@ -27,13 +27,13 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
+#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataBufferAccess.h"
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataPhoneticTextAccess.h"
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTableAccess.h"
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
 #include "Utilities/BufferDbText.h"
-#include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
 
@@ -41,7 +41,16 @@ namespace {
 
 const char* const kSearchStatementClass = "ConfigurableWindow::SearchCriterions";
 
-std::atomic<SearchCriterions::ErrorQuestionHook_t> errorQuestionHook{nullptr};
+std::atomic<SearchCriterions::FailureHook_t> failureHook{nullptr};
+
+// What a server without the phonetic functions lacks. Made only where it is raised or told:
+// an exception is logged when it is made.
+MyException MissingExtension()
+{
+    return MyException(kSearchStatementClass, "PerformSearch",
+                       "Phonetic search in remote mode needs the PostgreSQL extension fuzzystrmatch on the server "
+                       "(CREATE EXTENSION fuzzystrmatch)");
+}
 thread_local int errorsUnasked = 0;
 
 using S = SearchCriterions;
@@ -467,9 +476,14 @@ SearchCriterions::ErrorsUnasked::~ErrorsUnasked()
     --errorsUnasked;
 }
 
-SearchCriterions::ErrorQuestionHook_t SearchCriterions::SetErrorQuestionHook(ErrorQuestionHook_t hook)
+SearchCriterions::FailureHook_t SearchCriterions::SetFailureHook(FailureHook_t hook)
 {
-    return errorQuestionHook.exchange(hook);
+    return failureHook.exchange(hook);
+}
+
+SearchCriterions::FailureTold::FailureTold(const MyException& failure)
+    : MyException(kSearchStatementClass, "PerformSearch", failure.GetDescription())
+{
 }
 
 MyString SearchCriterions::ConstructTableSearch(const RelationPath& path, const TableId& table,
@@ -837,64 +851,51 @@ Buffer SearchCriterions::ResultRow::GetBuffer(uint32_t position, DatabaseType_t 
     return BufferFromDbText(text, length, type);
 }
 
-bool SearchCriterions::RunStatement(bool bare, DataBase::RowReader& reader) const
+SearchCriterions::StatementRun_t SearchCriterions::RunStatement(bool bare, DataBase::RowReader& reader,
+                                                                bool restartable) const
 {
-    // The search must see every change the windows made and did not write yet: written in one
-    // transaction, so that a failure writes no part of a record (one whose window shows a
-    // text it refused is held by the flushes).
-    ConfigurableWindowDataAccess::WriteInOneTransaction([] {
-        ConfigurableWindowTableDataAccess::FlushAll();
-        ConfigurableWindowTableDataTextAccess::FlushAll();
-        ConfigurableWindowTableDataTableAccess::FlushAll();
-        ConfigurableWindowTableDataBufferAccess::FlushAll();
-        ConfigurableWindowTableDataPhoneticTextAccess::FlushAll();
-        ConfigurableWindowTableContentAccess::FlushAll();
-        ConfigurableWindowRelationDataAccess::FlushAll();
-    });
-
-    const MyString statement = BuildStatement(bare);
-    // The statement holds the searched values, which may be patient data: DEBUG only.
-    MyException::Log("SearchCriterion", MyException::DEBUG, statement);
-
     try {
+        // The search must see every change the windows made and did not write yet: written in
+        // one transaction, so that a failure writes no part of a record (one whose window
+        // shows a text it refused is held by the flushes). A server away fails here first.
+        ConfigurableWindowDataAccess::WriteInOneTransaction([] {
+            ConfigurableWindowTableDataAccess::FlushAll();
+            ConfigurableWindowTableDataTextAccess::FlushAll();
+            ConfigurableWindowTableDataTableAccess::FlushAll();
+            ConfigurableWindowTableDataBufferAccess::FlushAll();
+            ConfigurableWindowTableDataPhoneticTextAccess::FlushAll();
+            ConfigurableWindowTableContentAccess::FlushAll();
+            ConfigurableWindowRelationDataAccess::FlushAll();
+        });
+        const MyString statement = BuildStatement(bare);
+        // The statement holds the searched values, which may be patient data: DEBUG only.
+        MyException::Log("SearchCriterion", MyException::DEBUG, statement);
         ConfigurableWindowTableContentAccess::GetDatabase().ExecuteRows(statement, reader);
-    } catch (const MyException& error) {
-        // A refusal of the statement: SQLite's InternalError, PostgreSQL's InvalidOperation.
-        if (!dynamic_cast<const DataBase::InternalError*>(&error) &&
-            !dynamic_cast<const DataBase::InvalidOperation*>(&error))
-            throw;
-        // Without the extension the server names only a function: name what is missing.
-        const MyException* reported = &error;
-        const MyException missing(kSearchStatementClass, "PerformSearch",
-                                  "Phonetic search in remote mode needs the PostgreSQL extension fuzzystrmatch on "
-                                  "the server (CREATE EXTENSION fuzzystrmatch)");
-        if (dynamic_cast<const DataBase::InvalidOperation*>(&error) &&
-            std::strstr(error.GetDescription().GetCString(), "dmetaphone") != nullptr)
-            reported = &missing;
-        const ErrorQuestionHook_t ask = errorsUnasked == 0 ? errorQuestionHook.load() : nullptr;
-        if (ask == nullptr) {
-            if (reported != &error)
-                throw missing;
+    } catch (const PostgresqlDataBase::Refused&) {
+        // A write the user refused: its own report follows.
+        throw;
+    } catch (const DataBase::Failure& error) {
+        // Without the extension the server names only a function it lacks: what is missing is
+        // named, in an exception made only then (made, it is logged). The statement's own text,
+        // which the description holds too, names the function whatever failed.
+        const bool missingFunctions =
+            dynamic_cast<const DataBase::InvalidOperation*>(&error) != nullptr &&
+            std::strstr(error.GetDescription().GetCString(), "function dmetaphone") != nullptr &&
+            std::strstr(error.GetDescription().GetCString(), "does not exist") != nullptr;
+        const FailureHook_t tell = errorsUnasked == 0 ? failureHook.load() : nullptr;
+        if (tell == nullptr) {
+            if (missingFunctions)
+                throw MissingExtension();
             throw;
         }
-        const char* format = KYL_GET_TRANSLATION(
-            "Une erreur est survenue pendant l'execution de la recherche !\nDetail de l'erreur : %s::%s -> "
-            "%s\n\nVoulez-vous arreter le programme ?");
-        MyString text;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-        text.Append(format, reported->GetClassName().GetCString(), reported->GetFunctionName().GetCString(),
-                    reported->GetDescription().GetCString());
-#pragma GCC diagnostic pop
-        if (ask(TranslatedString("Erreur d'execution"), text)) {
-            if (reported != &error)
-                throw missing;
-            throw;
-        }
-        return false;
+        const bool retry = missingFunctions ? tell(MissingExtension(), restartable) : tell(error, restartable);
+        if (retry && restartable)
+            return StatementRun_t::Retry;
+        if (restartable)
+            throw FailureTold(error);
+        return StatementRun_t::GivenUp;
     }
-    return true;
+    return StatementRun_t::Done;
 }
 
 MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutResults) const
@@ -903,10 +904,12 @@ MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutRes
         return MyArray<MyArray<MyString>>();
     // Decided once: the statement's identity columns and the rows' reading must agree.
     const bool bare = OnlyFollowsRelations();
-    SearchRows rows(ResultNames.GetSize(), bare);
-    if (!RunStatement(bare, rows))
-        return MyArray<MyArray<MyString>>();
-    return rows.found;
+    for (;;) {
+        // Each try reads into rows of its own: a retry starts from none.
+        SearchRows rows(ResultNames.GetSize(), bare);
+        if (RunStatement(bare, rows, true) == StatementRun_t::Done)
+            return rows.found;
+    }
 }
 
 bool SearchCriterions::PerformSearch(bool searchWithoutResults, const RowFunction_t& row) const
@@ -915,7 +918,7 @@ bool SearchCriterions::PerformSearch(bool searchWithoutResults, const RowFunctio
         return true;
     // The identity's parts are read as the integers they are: never joined into a text.
     ResultRow::Reader reader(ResultNames.GetSize(), row);
-    return RunStatement(true, reader);
+    return RunStatement(true, reader, false) == StatementRun_t::Done;
 }
 
 }  // namespace ConfigurableWindow

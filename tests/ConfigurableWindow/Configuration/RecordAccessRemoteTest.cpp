@@ -118,6 +118,32 @@ TEST_F(RemoteRecordAccess, ARecordIsSavedInOneRemoteTransactionLoadedChangedAndR
     EXPECT_EQ(Rows("Text", record), "0");
 }
 
+// The edits of a stored record (the first of the process's edits included) change the
+// record in memory only: what the change records name of the fields was read with the record,
+// so no edit sends a statement, and each still names its field by type.
+TEST_F(RemoteRecordAccess, EditsOfAStoredRecordSendNothing)
+{
+    DbId record;
+    {
+        Access access(kTable, DbId(DbId::NEW_ID), false);
+        access.Save(true, false);
+        record = access.GetConfigurableWindowData();
+    }
+    Access access(kTable, record, false);
+    Kinds kinds;
+    ClearStatements();
+    const auto at = [](uint32_t i) { return SubTableIndex::From(i); };
+    access.SetPhoneticTextEntries(MyString("%s", "L"), SubTableId::From(0), at(0));
+    access.SetPhoneticTextEntries(MyString("%s", "Ly"), SubTableId::From(0), at(0));
+    access.SetTextEntries(MyString("%s", "Dupont"), SubTableId::From(0), at(3));
+    EXPECT_EQ(Statements(), std::vector<std::string>{});
+    EXPECT_EQ(kinds.fieldTypes,
+              (std::vector<int32_t>{Configuration::PhoneticTextFieldType.RawVal(), Configuration::PhoneticTextFieldType.RawVal(),
+                                    ConfiguredTableTypes::WithHistory(Configuration::TextFieldType).RawVal()}));
+    access.Save(true, false);
+    EXPECT_EQ(Admin().Value("SELECT \"PhoneticTextEntries_0\" FROM \"ConfigurableWindowTableDataPhoneticText\""), "Ly");
+}
+
 // Changes given up on the server's record: every access shows the server's values again and no
 // statement writes them, neither then nor as the accesses end.
 TEST_F(RemoteRecordAccess, DiscardedChangesAreNeverSent)

@@ -502,6 +502,10 @@ TEST_F(RecordAccessTest, ASilentAccessSendsNoKindOfItsOwnButItsRowsChangesAreRep
 
 TEST_F(RecordAccessTest, AnEntrySetOnAStoredRecordIsReportedAtOnceByItsStoredFieldType)
 {
+    // The definitions are read as a record of the table is read: a sub-table left without its
+    // definition row is so from the start.
+    Run("UPDATE ConfigurableWindowTableTypePhoneticText SET DbSyncLocallyDeleted = 1 WHERE TableId = 30 AND "
+        "SubTableId = -1");
     const DbId record = StoredRecord();
     Listener listener(kTable);
     Access fresh(kTable, DbId(DbId::NEW_ID), false);
@@ -538,9 +542,8 @@ TEST_F(RecordAccessTest, AnEntrySetOnAStoredRecordIsReportedAtOnceByItsStoredFie
         EXPECT_EQ(field.subTableIndex, expected[i].subTableIndex);
     }
     // A sub-table without a definition row is reported without the field.
-    Run("UPDATE ConfigurableWindowTableTypeText SET DbSyncLocallyDeleted = 1 WHERE TableId = 30 AND SubTableId = 1");
     listener.records.clear();
-    access.SetTextEntries(Str("a@b.c"), Sub(1), Index(2));
+    access.SetPhoneticTextEntries(Str("Lyon"), Sub(-1), Index(2));
     ASSERT_EQ(listener.Kinds(), std::vector<uint32_t>{1});
     EXPECT_EQ(listener.records[0].modifiedFields.GetSize(), 0u);
 }

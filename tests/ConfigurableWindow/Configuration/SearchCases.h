@@ -478,46 +478,42 @@ TYPED_TEST_P(SearchCases, PendingChangesAreSeen)
     EXPECT_EQ(Found(search), (Answer{{"Durand"}}));
 }
 
-// A statement the database refuses: the hook decides.
-TYPED_TEST_P(SearchCases, RefusedStatementGoesToTheQuestion)
+// A statement that fails goes to the failure hook: its retry runs the search again, its
+// giving up raises FailureTold; without a hook the database's own error passes on.
+TYPED_TEST_P(SearchCases, AFailedStatementGoesToTheFailureHook)
 {
     using namespace SearchCasesDetail;
-    static std::vector<std::string> asked;
-    static bool answer = false;
-    asked.clear();
+    static std::vector<std::string> told;
+    static bool retry = false;
+    static decltype(this) fixture = nullptr;
+    fixture = this;
+    told.clear();
     SearchCriterions search = Patients();
     this->BreakTextTable();
-    const auto previous = SearchCriterions::SetErrorQuestionHook(nullptr);
-    auto refused = [&] {
-        try {
-            search.PerformSearch(false);
-            ADD_FAILURE() << "no exception";
-        } catch (const MyException& e) {
-            EXPECT_EQ(Str(e.GetClassName()), "DataBase");
-        }
-    };
-    refused();
+    const auto previous = SearchCriterions::SetFailureHook(nullptr);
+    try {
+        search.PerformSearch(false);
+        ADD_FAILURE() << "no exception";
+    } catch (const SearchCriterions::FailureTold&) {
+        ADD_FAILURE() << "told without a hook";
+    } catch (const MyException& e) {
+        EXPECT_EQ(Str(e.GetClassName()), "DataBase");
+    }
 
-    SearchCriterions::SetErrorQuestionHook([](const MyString& caption, const MyString& text) {
-        asked.push_back(Str(caption));
-        asked.push_back(Str(text));
-        return answer;
+    SearchCriterions::SetFailureHook([](const MyException& failure, bool canRetry) {
+        told.push_back(Str(failure.GetClassName()) + (canRetry ? " retry" : " no retry"));
+        // The user mends nothing but tries again: the repaired table answers the retry.
+        if (retry)
+            fixture->RepairTextTable();
+        return retry;
     });
-    answer = false;
-    EXPECT_EQ(search.PerformSearch(false).GetSize(), 0u);
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[0], "Erreur d'execution");
-    EXPECT_EQ(asked[1].rfind("Une erreur est survenue pendant l'execution de la recherche !\nDetail de l'erreur : "
-                             "DataBase::",
-                             0),
-              0u)
-        << asked[1];
-    EXPECT_EQ(asked[1].substr(asked[1].size() - 36), "\n\nVoulez-vous arreter le programme ?");
-    answer = true;
-    refused();
-    EXPECT_EQ(asked.size(), 4u);
-    SearchCriterions::SetErrorQuestionHook(previous);
-    this->RepairTextTable();
+    retry = false;
+    EXPECT_THROW(search.PerformSearch(false), SearchCriterions::FailureTold) << "given up: no rows stand for it";
+    EXPECT_EQ(told, (std::vector<std::string>{"DataBase retry"}));
+    retry = true;
+    EXPECT_EQ(search.PerformSearch(false).GetSize(), 4u) << "the retry's rows, each once";
+    EXPECT_EQ(told.size(), 2u);
+    SearchCriterions::SetFailureHook(previous);
     EXPECT_EQ(Found(search).size(), 4u);
 }
 
@@ -585,5 +581,5 @@ TYPED_TEST_P(SearchCases, NumbersDatesAndPhoneticKeys)
 
 REGISTER_TYPED_TEST_SUITE_P(SearchCases, TextCriteriaFindTheSameRecords, RecordPhoneticAndLinkCriteria,
                             ResultColumnsAndJoins, RelatedTablesBothWays, PendingChangesAreSeen,
-                            RefusedStatementGoesToTheQuestion, NumbersDatesAndPhoneticKeys,
+                            AFailedStatementGoesToTheFailureHook, NumbersDatesAndPhoneticKeys,
                             FollowingOnlyARelationGivesWholeIdentities);

@@ -1,6 +1,11 @@
 // The shared search cases in remote mode, on the PostgreSQL test cluster: the mode flag is
 // process-wide, so this program sets it in its own main.
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Utilities/MyException.h"
@@ -43,7 +48,7 @@ TEST_F(RemoteOnlySearch, PhoneticSearchNamesTheMissingExtension)
     search.AddCriterion(RelationPath(), T(kPatients), Configuration::PhoneticTextStorageType, Sub(0), I(0),
                         With(S::Phonetic, MyString("%s", "'MRTN%'")));
     Admin().Run("DROP EXTENSION fuzzystrmatch");
-    const auto previous = SearchCriterions::SetErrorQuestionHook(nullptr);
+    const auto previous = SearchCriterions::SetFailureHook(nullptr);
     try {
         search.PerformSearch(false);
         ADD_FAILURE() << "no exception";
@@ -53,8 +58,52 @@ TEST_F(RemoteOnlySearch, PhoneticSearchNamesTheMissingExtension)
                   "Phonetic search in remote mode needs the PostgreSQL extension fuzzystrmatch on the server (CREATE "
                   "EXTENSION fuzzystrmatch)");
     }
-    SearchCriterions::SetErrorQuestionHook(previous);
+    SearchCriterions::SetFailureHook(previous);
     Admin().Run("CREATE EXTENSION fuzzystrmatch SCHEMA kyl_remote");
+    EXPECT_EQ(Found(search), (Answer{{"Dupont"}, {"O'Brien"}}));
+}
+
+// A failed phonetic search is told as what it is: the missing extension only when the server
+// lacks it, and no line of the log names the extension for a failure of another cause.
+TEST_F(RemoteOnlySearch, AFailedPhoneticSearchNamesTheExtensionOnlyWhenItIsMissing)
+{
+    static std::vector<std::string> lines;
+    static std::vector<std::string> told;
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt;
+        std::function<void()> mend;
+        bool namesTheExtension;
+    };
+    const std::vector<Case> cases = {
+        {"the extension dropped", [this] { Admin().Run("DROP EXTENSION fuzzystrmatch"); },
+         [this] { Admin().Run("CREATE EXTENSION fuzzystrmatch SCHEMA kyl_remote"); }, true},
+        {"a table of the search renamed", [this] { BreakTextTable(); }, [this] { RepairTextTable(); }, false},
+    };
+    SearchCriterions search = Patients();
+    search.AddCriterion(RelationPath(), T(kPatients), Configuration::PhoneticTextStorageType, Sub(0), I(0),
+                        With(S::Phonetic, MyString("%s", "'MRTN%'")));
+    const auto previousHook = SearchCriterions::SetFailureHook([](const MyException& failure, bool) {
+        told.push_back(Str(failure.GetDescription()));
+        return false;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        told.clear();
+        c.breakIt();
+        const auto previousWriter = MyException::SetLineWriter([](const MyString& text) { lines.push_back(Str(text)); });
+        EXPECT_THROW(search.PerformSearch(false), SearchCriterions::FailureTold);
+        MyException::SetLineWriter(previousWriter);
+        c.mend();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].find("fuzzystrmatch") != std::string::npos, c.namesTheExtension) << told[0];
+        const bool logged = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("fuzzystrmatch") != std::string::npos;
+        });
+        EXPECT_EQ(logged, c.namesTheExtension) << testing::PrintToString(lines);
+    }
+    SearchCriterions::SetFailureHook(previousHook);
     EXPECT_EQ(Found(search), (Answer{{"Dupont"}, {"O'Brien"}}));
 }
 

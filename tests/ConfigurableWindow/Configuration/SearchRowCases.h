@@ -170,21 +170,26 @@ TYPED_TEST_P(SearchRowCases, NumbersAndPicturesReadAsTheirTexts)
     EXPECT_EQ(read, expected);
 }
 
-// A refused statement: the hook's no ends the row form with false, as the copied form gives
-// no rows.
+// A failed statement: the row form's rows cannot be taken back, so the hook tells it with no
+// retry, and the form ends with false, as the copied form gives no rows.
 TYPED_TEST_P(SearchRowCases, RefusedStatementEndsWithFalse)
 {
     using namespace SearchRowCasesDetail;
     const SearchCriterions search = Patients();
     this->BreakTextTable();
-    const auto previous =
-        SearchCriterions::SetErrorQuestionHook([](const MyString&, const MyString&) { return false; });
+    static std::vector<bool> retriesOffered;
+    retriesOffered.clear();
+    const auto previous = SearchCriterions::SetFailureHook([](const MyException&, bool canRetry) {
+        retriesOffered.push_back(canRetry);
+        return true;
+    });
     uint32_t rows = 0;
     EXPECT_FALSE(search.PerformSearch(false, [&](const S::ResultRow&) { ++rows; }));
     EXPECT_EQ(rows, 0u);
-    SearchCriterions::SetErrorQuestionHook(nullptr);
+    EXPECT_EQ(retriesOffered, std::vector<bool>{false});
+    SearchCriterions::SetFailureHook(nullptr);
     EXPECT_ANY_THROW(search.PerformSearch(false, [&](const S::ResultRow&) { ++rows; }));
-    SearchCriterions::SetErrorQuestionHook(previous);
+    SearchCriterions::SetFailureHook(previous);
     this->RepairTextTable();
     EXPECT_EQ(Read(search, 1).size(), 4u);
 }

@@ -218,6 +218,7 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmeIdleOutcome", false, {{"a lost answer read while idle", &e2e::LostCommitReadWhileIdle}}},
         {"ReadmeIdleRestart", false, {{"typed after a restart while idle", &e2e::IdleRestart}}},
         {"ReadmeRealRestart", false, {{"typed after a real restart while idle", &e2e::RealRestart}}},
+        {"ReadmeTypedWhileAway", false, {{"typed while the server is stopped or paused", &e2e::TypedWhileAway}}},
         {"ReadmeQueuedFailure", false, {{"the program goes on after a queued call's failure", &e2e::AfterAQueuedCallsFailure}},
          &e2e::StartWithAViewsNameTaken},
         {"ReadmeLogout", false, {{"the desktop's logout", &e2e::Logout}}, &e2e::StartInADesktopSession},
@@ -845,6 +846,8 @@ private:
     // On the requests' thread.
     std::string Answer(const std::string& request) const
     {
+        if (request == "pause" || request == "resume")
+            return Signal(request == "pause" ? "STOP" : "CONT");
         if (request != "stop" && request != "start")
             return "refused: \"" + request + "\"";
         std::string output;
@@ -857,6 +860,19 @@ private:
             return "started at another port than " + m_port + ": " + output;
         return "done";
     }
+    // Every process of the running server (the postmaster named by its pid file, and its
+    // children) sent SIG`name`: the server stays up and silent, its connections open.
+    std::string Signal(const char* name) const
+    {
+        const std::string pidFile = (m_folder / "data" / "postmaster.pid").string();
+        std::string output;
+        const int status = testsupport::RunTool(
+            "bash -c " + testsupport::Quoted(std::string("set -e; p=$(head -n 1 ") + testsupport::Quoted(pidFile) +
+                                             "); kill -" + name + " $p; pkill -" + name + " -P $p || true"),
+            &output);
+        return status == 0 ? "done" : "failed (status " + std::to_string(status) + "): " + output;
+    }
+
     fs::path m_folder;
     std::string m_script;
     std::string m_port;
@@ -1199,6 +1215,29 @@ protected:
     // (whether or not it passed: its failures are the case's).
     // Under a window manager (openbox) when `managed`; `extra` over the environment of `use`;
     // `logLevel`, when given, the "LogLevel" of the user's starts.
+    // The README's design then the user's start `use`, in remote mode straight on a cluster of
+    // the case's own, which the start stops and starts on its requests; then the names the
+    // server stores, read with psql: `stored` alone.
+    void TypedOnTheOwnCluster(const char* use, const std::string& stored)
+    {
+        if (Variable("KYL_TEST_PG_PORT").empty())
+            GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
+        OwnCluster cluster;
+        ASSERT_TRUE(cluster.Started()) << cluster.Error();
+        if (RemoteDesignThen("ReadmeDesign", use, true, {{"KYL_E2E_CLUSTER", cluster.Requests()}})) {
+            std::string names;
+            const int status = testsupport::RunTool(
+                "PGPASSWORD=" + testsupport::Quoted(m_run.password) + " psql -X -q -t -A -h 127.0.0.1 -p " +
+                    testsupport::Quoted(Variable("KYL_TEST_PG_PORT")) + " -U " + testsupport::Quoted(m_run.user) +
+                    " -d " + testsupport::Quoted(m_run.database) + " -c " +
+                    testsupport::Quoted("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM " +
+                                        QuotedName(m_run.user) + ".\"ConfigurableWindowTableDataPhoneticText\""),
+                &names);
+            EXPECT_EQ(status, 0) << names;
+            EXPECT_EQ(names, stored + "\n");
+        }
+        DropRemoteDatabase();
+    }
     bool RemoteDesignThen(const char* design, const char* use, bool managed = false,
                           const std::map<std::string, std::string>& extra = {}, const char* logLevel = nullptr)
     {
@@ -1861,23 +1900,17 @@ TEST_F(EndToEnd, ARemoteServerRestartedWhileIdleLosesNoKeyTyped)
 // the cluster is back, read with psql.
 TEST_F(EndToEnd, ARemoteClusterStoppedAndStartedWhileIdleLosesNoKeyTyped)
 {
-    if (Variable("KYL_TEST_PG_PORT").empty())
-        GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
-    OwnCluster cluster;
-    ASSERT_TRUE(cluster.Started()) << cluster.Error();
-    if (RemoteDesignThen("ReadmeDesign", "ReadmeRealRestart", true, {{"KYL_E2E_CLUSTER", cluster.Requests()}})) {
-        std::string names;
-        const int status = testsupport::RunTool(
-            "PGPASSWORD=" + testsupport::Quoted(m_run.password) + " psql -X -q -t -A -h 127.0.0.1 -p " +
-                testsupport::Quoted(Variable("KYL_TEST_PG_PORT")) + " -U " + testsupport::Quoted(m_run.user) + " -d " +
-                testsupport::Quoted(m_run.database) + " -c " +
-                testsupport::Quoted("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM " + QuotedName(m_run.user) +
-                                    ".\"ConfigurableWindowTableDataPhoneticText\""),
-            &names);
-        EXPECT_EQ(status, 0) << names;
-        EXPECT_EQ(names, "Serveur arrete\n");
-    }
-    DropRemoteDatabase();
+    TypedOnTheOwnCluster("ReadmeRealRestart", "Serveur arrete");
+}
+
+// A patient saved straight on a cluster of the case's own, then, in the same start, the cluster
+// stopped (its processes killed) and, later, its processes paused (SIGSTOP), each while the
+// stored patient's name is typed with real keys, a key every 40 ms, before any other edit of the
+// start: every key stays in the field, no box comes, and once the server answers again the save
+// stores the whole name, read with psql.
+TEST_F(EndToEnd, ARemoteServerAwayWhileANameIsTypedLosesNoKey)
+{
+    TypedOnTheOwnCluster("ReadmeTypedWhileAway", "Pause typed ps2");
 }
 
 // In remote mode with the statements' confirmation on, the X server killed as the first

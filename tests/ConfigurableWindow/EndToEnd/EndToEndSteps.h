@@ -120,6 +120,10 @@ void IdleRestart();
 // The same straight on a cluster of the start's own, stopped and started by its case on the
 // start's requests (the case's socket in KYL_E2E_CLUSTER); then stopped while a name is typed.
 void RealRestart();
+// A patient saved straight on a cluster of the start's own (KYL_E2E_CLUSTER), then the name
+// typed with real keys while the cluster is stopped, saved once it is started; then typed
+// while its processes are paused, saved once they go on.
+void TypedWhileAway();
 // A user's start on the README's application after another program made a table named as one
 // of the cache's readable views: the start, its views' failure reported in one box (around the
 // start: the table made before it, the box answered while the start runs), then a patient

@@ -26,6 +26,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,7 @@
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndDriver.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
+#include "tests/ConfigurableWindow/EndToEnd/KeyLater.h"
 #include "tests/ConfigurableWindow/EndToEnd/Station.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "tests/Utilities/wxWidgets/NativeQuestion.h"
@@ -2810,6 +2812,20 @@ bool AskTheCase(const char* action)
     return answer == "done";
 }
 
+// The station opened from the menu in a start on a cluster of its own (KYL_E2E_CLUSTER);
+// false, the step failed, when either is missing.
+bool OpenStationOnTheOwnCluster(Station& station)
+{
+    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
+    if (station.frame == nullptr)
+        return false;
+    if (std::getenv("KYL_E2E_CLUSTER") == nullptr) {
+        FailStep("the start has no cluster of its own");
+        return false;
+    }
+    return true;
+}
+
 // A patient saved in remote mode straight on a cluster of the start's own, the cluster stopped
 // and started again (the same port) while nobody touches the program, then the name typed over
 // and saved. Then the cluster stopped and left down while a name is typed: every key stays in
@@ -2817,13 +2833,8 @@ bool AskTheCase(const char* action)
 void RunRealRestart()
 {
     Station station;
-    Step("the station opened from the menu", [&] { station = use::OpenStation(); });
-    if (station.frame == nullptr)
+    if (!OpenStationOnTheOwnCluster(station))
         return;
-    if (std::getenv("KYL_E2E_CLUSTER") == nullptr) {
-        FailStep("the start has no cluster of its own");
-        return;
-    }
     SaveAPatientBeforeTheCut(station);
     Step("the server stopped and started again while the program is idle", [&] {
         if (AskTheCase("stop")) {
@@ -2857,6 +2868,102 @@ void RunRealRestart()
         EXPECT_EQ(seen.seen, std::vector<std::string>{});
         EXPECT_EQ(RemoteRecords(), "1");
     });
+    Step("the station closed", [&] { use::CloseStation(station); });
+}
+
+// `text` typed with real keys at the focus, a key every 40 ms as a person types, without
+// waiting for the program to take them: what the program does with a key comes while the next
+// ones wait in the display's queue.
+void TypeAsAPerson(const std::string& text)
+{
+    for (const char c : text) {
+        wxUIActionSimulator().Text(std::string(1, c).c_str());
+        guitest::WaitUntil([] { return false; }, Ms(40));
+    }
+}
+
+// The stored patient's name typed over with real keys while the server is away (`away` asked
+// of the case, then `back`): every key stays in the field, no box comes; once the server
+// answers, the save stores the whole name and says nothing either.
+void TypeWhileAwayThenSave(Station& station, const char* away, const char* back, const std::string& typed)
+{
+    auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+    if (!AskTheCase(away))
+        return;
+    QuestionsSeen seen;
+    Click(name);
+    Key('a', wxMOD_CONTROL);
+    TypeAsAPerson(typed);
+    EXPECT_TRUE(Await("the name typed", [&] { return Shown(name) == typed; }, Ms(30000))) << Shown(name);
+    EXPECT_FALSE(guitest::WaitUntil([&] { return !seen.seen.empty(); }, Ms(3000)))
+        << testing::PrintToString(seen.seen);
+    EXPECT_EQ(Shown(name), typed);
+    if (!AskTheCase(back))
+        return;
+    Answering([&] { use::Save(station); });
+    EXPECT_TRUE(Await("the whole name on the server", [&] { return RemotePatients() == typed + " 1980-04-04"; },
+                      Ms(30000)))
+        << RemotePatients();
+    EXPECT_EQ(Shown(name), typed);
+    EXPECT_EQ(seen.seen, std::vector<std::string>{});
+    EXPECT_EQ(RemoteRecords(), "1");
+}
+
+// The search run with the server's processes paused, Escape pressed while it waits: the
+// failure is told in the user's words with its retry (the key answers nothing), the list keeps
+// the patient it showed, and no question whether to stop the program comes; once the
+// processes go on, the server's return is told.
+void SearchWhileThePausedServerIsAway(Station& station)
+{
+    wxListCtrl& list = ResultList(station);
+    Click(AwaitLabelled(station.SearchSide(), Translated("Chercher")));
+    ASSERT_TRUE(Await("the patient listed", [&] { return list.GetItemCount() == 1; }));
+    if (!AskTheCase("pause"))
+        return;
+    QuestionsSeen seen;
+    {
+        LetThrough shown(&AnyMessageBox);
+        ClickOnTheQuestion told(kGtkNo, Translated("Le serveur ne peut pas etre joint"));
+        std::thread escape = e2e::KeyLater("Escape", Ms(2000));
+        Click(AwaitLabelled(station.SearchSide(), Translated("Chercher")));
+        EXPECT_TRUE(Await("the failed search told", [&] { return told.clicked; }, Ms(60000)))
+            << testing::PrintToString(seen.seen);
+        escape.join();
+    }
+    guitest::ProcessPendingEvents();
+    ASSERT_FALSE(seen.seen.empty());
+    EXPECT_EQ(seen.seen[0].rfind(Translated("Enregistrement impossible") + ": " +
+                                     Translated("Le serveur ne peut pas etre joint"),
+                                 0),
+              0u)
+        << seen.seen[0];
+    EXPECT_FALSE(seen.Saw("arreter le programme")) << testing::PrintToString(seen.seen);
+    EXPECT_EQ(list.GetItemCount(), 1) << "the list emptied by a failed search";
+    // The server's absence was told: its return is told too, once.
+    LetThrough shown(&AnyMessageBox);
+    ClickOnTheQuestion back(kGtkOk, Translated("La connexion au serveur est retablie."));
+    if (AskTheCase("resume")) {
+        EXPECT_TRUE(Await("the return said", [&] { return back.clicked; }, Ms(30000)));
+    }
+    guitest::ProcessPendingEvents();
+    EXPECT_EQ(seen.seen.size(), 2u) << testing::PrintToString(seen.seen);
+}
+
+// A patient saved in remote mode straight on a cluster of the start's own; then, before any
+// other edit of the start, its name typed over while the cluster is stopped, and saved once it
+// is started; then typed over while its processes are paused, and saved once they go on. Last,
+// a search while the processes are paused.
+void RunTypedWhileAway()
+{
+    Station station;
+    if (!OpenStationOnTheOwnCluster(station))
+        return;
+    SaveAPatientBeforeTheCut(station);
+    Step("typed while the server is stopped, saved once it is started",
+         [&] { TypeWhileAwayThenSave(station, "stop", "start", "Away typed aw1"); });
+    Step("typed while the server's processes are paused, saved once they go on",
+         [&] { TypeWhileAwayThenSave(station, "pause", "resume", "Pause typed ps2"); });
+    Step("a search while the server's processes are paused", [&] { SearchWhileThePausedServerIsAway(station); });
     Step("the station closed", [&] { use::CloseStation(station); });
 }
 
@@ -3058,6 +3165,11 @@ void IdleRestart()
 void RealRestart()
 {
     refused::RunRealRestart();
+}
+
+void TypedWhileAway()
+{
+    refused::RunTypedWhileAway();
 }
 
 }  // namespace e2e

@@ -7,6 +7,8 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Translation.h"
 
+#include <wx/window.h>
+
 namespace ConfigurableWindow {
 
 FieldEntry::FieldEntry(SelectedEntryWindow* window, ViewConfigurator* configurator, SizerElement* parent,
@@ -99,6 +101,16 @@ bool FieldEntry::RecordIsModified(const ConfigurableWindowDataAccess& record)
 void FieldEntry::ResetRecordModifications(ConfigurableWindowDataAccess& record)
 {
     record.ResetModificationFlags();
+}
+
+void FieldEntry::QueueFailure(std::exception_ptr failure)
+{
+    if (failureQueued)
+        return;
+    failureQueued = true;
+    // Raised from the event loop's own call, never through the toolkit's key handling, so
+    // that the control's text and the keys that follow are the toolkit's as usual.
+    control->CallAfter([failure] { std::rethrow_exception(failure); });
 }
 
 FieldEntryDescription::FieldEntryDescription(const HtmlGeneratorGuiElementData_t& data,

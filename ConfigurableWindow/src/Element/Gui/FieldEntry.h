@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <initializer_list>
 #include <utility>
 
@@ -97,13 +98,21 @@ protected:
     // Runs `write` on the handled record with the in-element-edition and writing-own-value
     // flags set, both cleared again however `write` ends. Nothing while the record is not
     // available (ShowsRecord false: an always-writable entry may still take input then).
+    // Nothing raises out of it: the control keeps what was typed, and a failure is reported
+    // once, after the control's handler has returned, by the event loop's error handler (as a
+    // save's failure is); the failures that follow it are not, until a write passes again.
     template <class Write>
     void WriteOwnValue(Write&& write)
     {
         if (!ShowsRecord())
             return;
-        const OwnWrite scope(*this);
-        write(HandledRecord());
+        try {
+            const OwnWrite scope(*this);
+            write(HandledRecord());
+            failureQueued = false;
+        } catch (...) {
+            QueueFailure(std::current_exception());
+        }
     }
 
     // A default for a new record: only while the main record is new and `isEmpty(record)`
@@ -191,8 +200,12 @@ private:
 
     static bool RecordIsModified(const ConfigurableWindowDataAccess& record);
     static void ResetRecordModifications(ConfigurableWindowDataAccess& record);
+    // Hands `failure` to the event loop from a call queued on the control (none while one is
+    // queued or was told since the last write that passed).
+    void QueueFailure(std::exception_ptr failure);
 
     bool writingOwnValue = false;
+    bool failureQueued = false;
 };
 
 // A kind's own section of the element configuration, read at the buffer's read position:

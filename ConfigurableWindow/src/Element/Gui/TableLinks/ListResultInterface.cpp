@@ -220,7 +220,13 @@ void ListResultInterface::ResultCollection::PerformSearch()
                                            owner.parameters.preSearchScript.GetCString()),
                                   Callback<MyString>());
         }
-        results = owner.PerformSearch(criterions);
+        try {
+            results = owner.PerformSearch(criterions);
+        } catch (const SearchCriterions::FailureTold&) {
+            // The user was told the search failed: the rows shown stay, none stands for its
+            // answer.
+            return;
+        }
         if (!owner.parameters.postSearchScript.IsEmpty()) {
             LuaManager::PoolHelper helper;
             LuaManager& manager = helper.GetManager();

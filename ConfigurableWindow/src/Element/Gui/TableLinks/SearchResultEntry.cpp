@@ -6,6 +6,7 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/window.h>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
@@ -21,6 +22,7 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
+#include "Utilities/wxWidgets/Widgets/QueuedInput.h"
 
 namespace ConfigurableWindow {
 
@@ -50,13 +52,14 @@ bool TakeSearchResultRow(uint32_t& index)
     return here;
 }
 
-bool AskAfterRefusedSearch(const MyString& caption, const MyString& text)
+bool TellFailedSearch(const MyException& failure, bool canRetry)
 {
     try {
-        // No is the default: Return must not end the program.
-        return MyMessageDialog::Box(wxString(text), wxString(caption), wxYES_NO | wxNO_DEFAULT | wxICON_ERROR) == wxYES;
+        // Keys pressed while the statement ran were meant for the window, not for the box.
+        QueuedInput::DropWaiting();
+        return ConfigurableWindow::TellFailedWrite(wxGetActiveWindow(), failure, canRetry, false);
     } catch (...) {
-        return false;  // the hook must not raise: no rows
+        return false;  // the hook must not raise: the search is given up
     }
 }
 
@@ -538,9 +541,9 @@ void SearchResultEntry::HtmlGeneratorThumb(const HtmlGeneratorTableLinkElementDa
     generated.html.Append(TranslatedString("<p>non-supporte</p>"));
 }
 
-void SearchResultEntry::InstallSearchErrorQuestion()
+void SearchResultEntry::InstallSearchFailureBox()
 {
-    SearchCriterions::SetErrorQuestionHook(&AskAfterRefusedSearch);
+    SearchCriterions::SetFailureHook(&TellFailedSearch);
 }
 
 }  // namespace ConfigurableWindow

@@ -178,9 +178,10 @@ public:
     static void HtmlGeneratorThumb(const HtmlGeneratorTableLinkElementData_t& data,
                                    HtmlGeneratorGeneratedData_t& generated);
 
-    // Installs the Yes/No box that a refused search statement asks (Yes stops the search with
-    // the database's error, No gives no rows). The program calls it at start-up.
-    static void InstallSearchErrorQuestion();
+    // Installs the box that tells a failed search statement in the user's words
+    // (ConfigurableWindow::TellFailedWrite), with "Reessayer" where trying again may help.
+    // The program calls it at start-up.
+    static void InstallSearchFailureBox();
 
     SearchResultEntry() = delete;
 

@@ -364,28 +364,33 @@ TEST_F(SearchResultTest, ARefusedSupprimerKeepsEveryTypedEditPending)
     RunRefusedRemovalKeepsTheTyping(*this, database);
 }
 
-TEST_F(SearchResultTest, RefusedSearchAsksTheInstalledQuestion)
+// A search whose statement fails is told in the user's words, with no question whether to stop
+// the program; the list keeps the rows it showed rather than an empty one, which would read as
+// "no such record".
+TEST_F(SearchResultTest, AFailedSearchIsToldAndKeepsTheListShown)
 {
     Entry* entry = OpenWith(Stored());
     ASSERT_NE(entry, nullptr);
-    ASSERT_FALSE(ShownIds(*entry).empty());
-    const auto previous = CW::SearchCriterions::SetErrorQuestionHook(nullptr);
-    CW::SearchResultEntry::InstallSearchErrorQuestion();
+    const auto shown = ShownIds(*entry);
+    ASSERT_FALSE(shown.empty());
+    const auto previous = CW::SearchCriterions::SetFailureHook(nullptr);
+    CW::SearchResultEntry::InstallSearchFailureBox();
     Run("ALTER TABLE ConfigurableWindowTableDataText RENAME TO SearchResultAside");
-    std::string caption;
+    std::string caption, text;
     wxTEST_DIALOG(entry->Search(), dialoganswers::Drive<wxMessageDialog>([&](wxMessageDialog* d) {
                       caption = d->GetTitle().ToStdString();
-                      return wxID_NO;
+                      text = d->GetMessage().ToStdString();
+                      return wxID_OK;
                   }));
-    EXPECT_EQ(caption, "Erreur d'execution");
-    EXPECT_TRUE(ShownIds(*entry).empty()) << "No: an empty list";
-    bool raised = false;
-    wxTEST_DIALOG(
-        try { entry->Search(); } catch (const MyException&) { raised = true; },
-        wxExpectModal<wxMessageDialog>(wxID_YES));
-    EXPECT_TRUE(raised) << "Yes: the database's error goes on";
+    EXPECT_NE(text.find("no such table"), std::string::npos) << "the engine's own reason: " << text;
+    EXPECT_EQ(text.find("Voulez-vous arreter le programme"), std::string::npos) << text;
+    EXPECT_NE(text.find("l'operation n'a pas pu etre faite"), std::string::npos) << text;
+    EXPECT_FALSE(caption.empty());
+    EXPECT_EQ(ShownIds(*entry), shown) << "the rows shown before stay";
     Run("ALTER TABLE SearchResultAside RENAME TO ConfigurableWindowTableDataText");
-    CW::SearchCriterions::SetErrorQuestionHook(previous);
+    entry->Search();
+    EXPECT_EQ(ShownIds(*entry), shown);
+    CW::SearchCriterions::SetFailureHook(previous);
 }
 
 // Dates and hours that a synchronising peer wrote as texts no date or hour reads, in a search
