@@ -188,7 +188,7 @@ void ConfigurableWindowDataAccess::RestoreUnsaved(const Unsaved& kept)
     // Its save announced it added: the listeners learn that it is not there.
     if (!IsNew(created))
         SendOwn(3, created);
-    // Removed by another program, which told nobody here: every other window on the record
+    // Removed by another program, which notified nobody here: every other window on the record
     // still stands on its row objects, now on a deleted row, and would raise on its next read.
     // The head table's listeners (the windows' handlers, and through the registry the lists)
     // hear it as a removal seen here.
@@ -487,10 +487,10 @@ void ConfigurableWindowDataAccess::DiscardChanges()
         }
     });
     if (!IsNew(GetConfigurableWindowData())) {
-        // Forgetting tells nobody: the other windows and lists on the record would still show
-        // what was given up. They are told as after a save that ends a record shown apart:
+        // Forgetting notifies nobody: the other windows and lists on the record would still show
+        // what was given up. They are notified as after a save that ends a record kept apart:
         // each entry that differs from what was shown is reported, then nothing is pending
-        // again. A row that could not be read shows what was last known stored: told too.
+        // again. A row that could not be read shows what was last known stored: reported too.
         storedShown = shown;
         EndStoredApart();
     }
@@ -500,9 +500,9 @@ void ConfigurableWindowDataAccess::DiscardChanges()
 
 namespace {
 
-// Runs `action`, which puts back what a failure undid, logging its own failure under `what`:
-// the failure that made it run is the one to pass on.
-void PutBack(const char* what, const std::function<void()>& action) noexcept
+// Runs `action` (a recovery step after a failure, or a notice), logging its own failure
+// under `what` instead of raising it: the failure that made it run is the one to pass on.
+void RunLoggingFailure(const char* what, const std::function<void()>& action) noexcept
 {
     try {
         action();
@@ -552,9 +552,9 @@ void ConfigurableWindowDataAccess::RemoveGivingUpLiveChanges(const DbId& record,
         for (const auto& [number, live] : builder.liveAccesses)
             for (ConfigurableWindowDataAccess* access : live)
                 if (!IsNew(access->GetConfigurableWindowData()))
-                    PutBack("A failed removal's marks could not be given up", [access] { access->DropPending(); });
+                    RunLoggingFailure("A failed removal's marks could not be given up", [access] { access->DropPending(); });
         for (const Kept& k : kept)
-            PutBack("A record's changes could not be kept after a failed removal", [&] {
+            RunLoggingFailure("A record's changes could not be kept after a failed removal", [&] {
                 const std::vector<ConfigurableWindowDataAccess*>* live = builder.LiveAccesses(k.table);
                 if (live == nullptr || std::find(live->begin(), live->end(), k.access) == live->end() ||
                     !(k.access->GetConfigurableWindowData() == k.unsaved.record))
@@ -597,7 +597,7 @@ thread_local std::vector<Waiting> waiting;
 
 void RunNow(const std::function<void()>& act) noexcept
 {
-    PutBack("A removed record's notice could not be handled", act);
+    RunLoggingFailure("A removed record's notice could not be handled", act);
 }
 
 }  // namespace
@@ -730,7 +730,7 @@ void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<voi
             return;
         }
         const auto giveBack = [&](size_t index) {
-            PutBack("A record's changes could not be kept after a failed flush",
+            RunLoggingFailure("A record's changes could not be kept after a failed flush",
                     [&] { kept[index].first->RestoreUnsaved(kept[index].second); });
         };
         const auto giveAllBack = [&] {
@@ -740,7 +740,7 @@ void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<voi
         // What was typed stays in the windows typed in; every other window and list reads
         // what is stored. Nobody asked for this write: a later periodic one may still make it.
         const auto showApart = [&](ConfigurableWindowDataAccess* access) {
-            PutBack("The stored values of a record could not be read after a failed flush; every window and list "
+            RunLoggingFailure("The stored values of a record could not be read after a failed flush; every window and list "
                     "on it shows what was typed",
                     [access] {
                         if (!access->ownChanges || access->ShowsStoredApart() ||
@@ -845,32 +845,32 @@ void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<voi
                 const std::vector<size_t>& accesses = records[r];
                 for (size_t i : accesses)
                     showApart(kept[i].first);
-                // Told once, in the window that typed the changes (else in any that shows them).
-                ConfigurableWindowDataAccess* told = nullptr;
-                bool toldBefore = false;
+                // Reported once, in the window that typed the changes (else in any that shows them).
+                ConfigurableWindowDataAccess* reporter = nullptr;
+                bool reportedBefore = false;
                 for (size_t i : accesses) {
                     ConfigurableWindowDataAccess* access = kept[i].first;
-                    toldBefore = toldBefore || access->refusalTold;
-                    if (access->writeRefusalReport && (told == nullptr || (access->ownChanges && !told->ownChanges)))
-                        told = access;
+                    reportedBefore = reportedBefore || access->refusalTold;
+                    if (access->writeRefusalReport && (reporter == nullptr || (access->ownChanges && !reporter->ownChanges)))
+                        reporter = access;
                     access->refusalTold = true;
                 }
-                if (told != nullptr && !toldBefore)
-                    refusals.push_back(Refusal{told, told->mainTableId, failure});
+                if (reporter != nullptr && !reportedBefore)
+                    refusals.push_back(Refusal{reporter, reporter->mainTableId, failure});
             }
             if (!refusedRecords.empty())
                 firstRefusal = refusedRecords.front().second;
         }
-        // Written now: the readers are told the values stored.
+        // Written now: the readers are notified of the values stored.
         for (const auto& [access, unsaved] : kept)
             if (access->ShowsStoredApart() && access->flushWritesApart && !access->RowsPending())
                 access->EndStoredApart();
     }
     if (!firstRefusal)
         return;
-    // Told with every transaction over and the periodic write ended: a report may show a box,
+    // Reported with every transaction over and the periodic write ended: a report may show a box,
     // during which the next period's write may run. A report's window may close meanwhile: an
-    // access no longer live is not told.
+    // access no longer live gets no report.
     for (const Refusal& refusal : refusals) {
         bool live = false;
         {
@@ -998,7 +998,7 @@ void ConfigurableWindowDataAccess::ShowStoredApart()
     };
     try {
         discard();
-        // Taken before the typed entries come back: the readers told of them read these.
+        // Taken before the typed entries come back: the readers notified of them read these.
         storedShown = KeepUnsaved();
     } catch (...) {
         storedShown = Unsaved();
@@ -1046,7 +1046,7 @@ void ConfigurableWindowDataAccess::EndStoredApart() noexcept
     const Unsaved shown = storedShown;
     storedShown = Unsaved();
     flushWritesApart = false;
-    bool told = false;
+    bool reported = false;
     try {
         // The rows are shared: what they hold now is what every access on the record shows.
         {
@@ -1084,13 +1084,13 @@ void ConfigurableWindowDataAccess::EndStoredApart() noexcept
                         continue;
                     Bank::Set(row, values[i], index);
                     Bank::Set(row, stored, index);
-                    told = true;
+                    reported = true;
                 }
             }
         });
         // A row that cannot be read again drops the report's change all the same, keeping the
-        // values just told (its last known stored): the readers were told, nothing to say.
-        if (told)
+        // values just reported (its last known stored): the readers were notified already.
+        if (reported)
             Banks::ForEach([&](auto bank) {
                 using Bank = decltype(bank);
                 for (const auto& [subTable, row] : InOrder(Bank::Rows(*this))) {
@@ -1102,11 +1102,11 @@ void ConfigurableWindowDataAccess::EndStoredApart() noexcept
             });
     } catch (const MyException& error) {
         MyException::Log(kClassName, MyException::ERROR,
-                         MyString("The readers of a record could not all be told its stored values: %s",
+                         MyString("The readers of a record could not all be notified of its stored values: %s",
                                   error.GetDescription().GetCString()));
     } catch (...) {
         MyException::Log(kClassName, MyException::ERROR,
-                         MyString("%s", "The readers of a record could not all be told its stored values"));
+                         MyString("%s", "The readers of a record could not all be notified of its stored values"));
     }
 }
 

@@ -18,7 +18,7 @@ namespace LuaChildProcesses {
 
 namespace {
 
-// The guard's path, looked up once: empty when it is missing (said once to the log; the start
+// The guard's path, looked up once: empty when it is missing (logged once; the start
 // says it too). A command then cannot start: ENOENT.
 const std::string& Guard()
 {

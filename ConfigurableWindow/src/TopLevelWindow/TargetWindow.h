@@ -242,7 +242,7 @@ private:
     void OnCharHook(wxKeyEvent& event);
 };
 
-// The independent host: shows itself when built and lives until closed or told by HandleId
+// The independent host: shows itself when built and lives until closed or ended by HandleId
 // (OK and RECORD_DELETED_ID close it, Cancel forgets the new records' changes first). Closing
 // it, and OK, save every window it lists with messages and ask before losing what could not
 // be saved. Geometry remembered per view.

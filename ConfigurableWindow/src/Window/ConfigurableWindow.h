@@ -222,7 +222,7 @@ public:
     static bool TellFailedWrite(wxWindow* parent, const MyException& failure, bool canRetry = false,
                                 bool ofSave = true);
     // Runs `write`, a write outside a window's save (a removal from a list, a link taken away),
-    // its failure told over `parent` as a save's is (TellRefusedWrite, else TellFailedWrite
+    // its failure reported over `parent` as a save's is (TellRefusedWrite, else TellFailedWrite
     // with "Reessayer" running it again); nothing of it raises. True when it ran to its end.
     // GUI thread.
     static bool RunTellingFailures(wxWindow* parent, const std::function<void()>& write);

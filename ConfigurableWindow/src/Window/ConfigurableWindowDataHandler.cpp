@@ -34,10 +34,10 @@ namespace ConfigurableWindow {
 
 namespace {
 
-// One step of putting things back after a failed save: its own failure is logged, never
-// raised over the error that stopped the save.
+// Runs one recovery step after a failed save: its own failure is logged, never raised over
+// the error that stopped the save.
 template <class Step>
-void PutBack(const char* failure, Step&& step) noexcept
+void RunLoggingFailure(const char* failure, Step&& step) noexcept
 {
     try {
         step();
@@ -108,7 +108,7 @@ MyString Unquoted(const Buffer& stored)
 
 // The relation rows' notices heard while a save's transaction is open, in order, so that a
 // rollback can withdraw them: a list or a picker that followed one shows a row the database
-// no longer holds (or misses one it holds again) until told.
+// no longer holds (or misses one it holds again) until notified.
 class RelationNotices {
 public:
     using Notice_t = ConfigurableWindowRelationDataAccess::CallbackData_t;
@@ -146,7 +146,7 @@ public:
                 out.Kind = 3;
             else if (notice->Kind == 3)
                 out.Kind = 0;
-            PutBack("A link's withdrawal after a failed save was not heard",
+            RunLoggingFailure("A link's withdrawal after a failed save was not heard",
                     [&] { ConfigurableWindowRelationDataAccess::AnnounceToClassListeners(out); });
         }
         heard.clear();
@@ -225,7 +225,7 @@ void ConfigurableWindowDataHandler::Construct(const DbId& entry, const MyArray<T
         handled.Insert(info.table, accessor);
         // The accessors go before this handler does.
         accessor->SetSaveGate([this](bool quiet) { return ConfirmsShownTexts(quiet); });
-        // A periodic write that stored the other records but not this one: said here, once.
+        // A periodic write that stored the other records but not this one: reported here, once.
         accessor->SetWriteRefusalReport([this](const MyException& failure) {
             if (window != nullptr)
                 window->SayFailedSave(failure);
@@ -582,7 +582,7 @@ using KeptRecords = std::vector<std::pair<ConfigurableWindowDataAccess*, Configu
 void RestoreKept(const KeptRecords& kept) noexcept
 {
     for (const auto& [accessor, unsaved] : kept)
-        PutBack("A record's changes could not be kept after a failed save",
+        RunLoggingFailure("A record's changes could not be kept after a failed save",
                 [&] { accessor->RestoreUnsaved(unsaved); });
 }
 
@@ -625,7 +625,7 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
     // What was typed stays in this window for its next save; the lists read what is stored.
     const auto showStoredApart = [&] {
         for (const auto& entry : kept)
-            PutBack("The stored values of a record could not be read after a failed save; every window and list "
+            RunLoggingFailure("The stored values of a record could not be read after a failed save; every window and list "
                     "on it shows what was typed",
                     [&] { entry.first->ShowStoredApart(); });
     };
@@ -653,7 +653,7 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
                     recreated.push_back(accessor);
             // The records first: a list of a record new again shows no links.
             notices.Withdraw();
-            PutBack("A choice could not be kept pending after a failed save",
+            RunLoggingFailure("A choice could not be kept pending after a failed save",
                     [&] { selected.RestoreOneToManyFromSelector(); });
             showStoredApart();
         });
@@ -734,9 +734,9 @@ bool ConfigurableWindowDataHandler::ResolveUncertainCreations()
     // Its links and choices went with it; what changed since (a choice made again) is not
     // there and stays pending. Unread, they stay pending: a second write of a link is kept
     // once by the relation's rules.
-    PutBack("The links of a record found stored could not be read", [&] { SettleWrittenAssociations(); });
+    RunLoggingFailure("The links of a record found stored could not be read", [&] { SettleWrittenAssociations(); });
     if (SelectedEntryWindow* selected = window != nullptr ? window->GetSelectedEntryWindow() : nullptr)
-        PutBack("The choices of a record found stored could not be read",
+        RunLoggingFailure("The choices of a record found stored could not be read",
                 [&] { selected->TakeStoredOneToManyFromSelector(); });
     MyException::Log("ConfigurableWindowDataHandler", MyException::INFO,
                      MyString("%s was stored by the save whose answer was lost", RecordForLog().GetCString()));
@@ -909,7 +909,7 @@ bool ConfigurableWindowDataHandler::HoldRefused(bool logged) noexcept
         }
         return true;
     } catch (const MyException&) {
-        // The exception wrote its own line; the quiet save below asks the gate again.
+        // The exception wrote its own line; the quiet save below runs the check again.
     } catch (const std::exception& e) {
         MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR, MyString("%s", e.what()));
     }

@@ -211,7 +211,7 @@ void ConfigurableWindowDataHandler::OnMonitoringCallback(uint32_t kind, const My
     }
     for (uint32_t i = 0; i < changed.GetSize(); ++i) {
         const SubTableIndex& index = changed.GetElement(i).index;
-        // A string may unregister itself (or another) while told: walk a shared copy.
+        // A string may unregister itself (or another) while notified: walk a shared copy.
         const MyArray<ConfigurableString*> listed = strings;
         for (uint32_t s = 0; s < listed.GetSize(); ++s)
             if (strings.Exists(listed.GetElement(s)))

@@ -53,7 +53,7 @@ protected:
         m_up.push_back(dialog);
         return wxID_NONE;
     }
-    // Also told of a dialog a later hook answered without showing it.
+    // Also notified of a dialog a later hook answered without showing it.
     void Exit(wxDialog* dialog) override
     {
         const auto found = std::find(m_up.rbegin(), m_up.rend(), dialog);

@@ -405,8 +405,8 @@ TEST_F(PostgresqlFailures, TheServerWatchTellsOnceTheServerAnswersWithoutAStatem
     proxy->SetDown(true);
     EXPECT_EQ(FailureOf([&] { Db().Execute("SELECT 1"); }), Kind::Unreachable);
     PostgresqlDataBase::SetStatementObserver([](void*, const MyString&) { ++sent; }, nullptr);
-    PostgresqlDataBase::WatchForServer([] { ++told; });
-    EXPECT_TRUE(PostgresqlDataBase::IsWatchingForServer());
+    const PostgresqlDataBase::ServerAnswered_t answered = [] { ++told; };
+    PostgresqlDataBase::WatchForServer(answered);
     // Its first two rounds find the server away.
     EXPECT_FALSE(WaitUntil([] { return told > 0; }, 2500ms));
 
@@ -417,15 +417,14 @@ TEST_F(PostgresqlFailures, TheServerWatchTellsOnceTheServerAnswersWithoutAStatem
     EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
 
     // Lost again with the watch on: it tells again once the server is back.
-    PostgresqlDataBase::WatchForServer([] { ++told; });
+    PostgresqlDataBase::WatchForServer(answered);
     proxy->SetDown(true);
     EXPECT_EQ(FailureOf([&] { Db().Execute("SELECT 1"); }), Kind::Unreachable);
     told = 0;
     proxy->SetDown(false);
     EXPECT_TRUE(WaitUntil([] { return told > 0; }, 10s));
-    PostgresqlDataBase::EndServerWatch();
-    EXPECT_FALSE(PostgresqlDataBase::IsWatchingForServer());
-    PostgresqlDataBase::WatchForServer([] { ++told; });
+    PostgresqlDataBase::EndServerWatch(answered);
+    PostgresqlDataBase::WatchForServer(answered);
 }
 
 // Several callers watch at once, each ending its own watch alone; a lost connection is made
@@ -445,15 +444,13 @@ TEST_F(PostgresqlFailures, EachWatcherEndsItsOwnWatchAndTheLostConnectionIsMadeA
     PostgresqlDataBase::WatchForServer(firstAnswered);
     PostgresqlDataBase::WatchForServer(secondAnswered);
     PostgresqlDataBase::EndServerWatch(firstAnswered);
-    EXPECT_TRUE(PostgresqlDataBase::IsWatchingForServer());
 
     proxy->SetDown(false);
     EXPECT_TRUE(WaitUntil([] { return second > 0; }, 10s));
     EXPECT_EQ(first, 0);
     EXPECT_TRUE(PostgresqlDataBase::ConnectLostAgain());
     EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
-    PostgresqlDataBase::EndServerWatch();
-    EXPECT_FALSE(PostgresqlDataBase::IsWatchingForServer());
+    PostgresqlDataBase::EndServerWatch(secondAnswered);
 }
 
 class PostgresqlRefusals : public PostgresqlFailures {
