@@ -655,222 +655,289 @@ bool RefusesOneRecord(const DataBase::Failure& failure)
     return failure.GetKind() == DataBase::Failure::Kind::Rejected;
 }
 
+// Marks a periodic write as running while it lives (nested flushes keep the outer mark).
+// Touched on the GUI thread only: another thread's flush holds nothing (HoldsRow).
+class PeriodicMark {
+public:
+    explicit PeriodicMark(bool periodic)
+    {
+        if (main)
+            periodicWriteRunning = was || periodic;
+    }
+    ~PeriodicMark()
+    {
+        if (main)
+            periodicWriteRunning = was;
+    }
+    PeriodicMark(const PeriodicMark&) = delete;
+    PeriodicMark& operator=(const PeriodicMark&) = delete;
+
+private:
+    const bool main = wxThread::IsMain();
+    const bool was = main && periodicWriteRunning;
+};
+
 }  // namespace
 
-void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<void()>& write, bool periodic)
-{
+// One flush of WriteInOneTransaction, step by step: the records it keeps, the write in one
+// transaction, the retry record by record after a refusal, the reports of refused records.
+// GUI thread, or any thread for a flush that keeps no record.
+class ConfigurableWindowDataAccess::Flush {
+public:
+    explicit Flush(const std::function<void()>& write) : write(write) {}
+
+    // Which records a failure gives back: every live stored record whose rows are pending and
+    // whose changes are its own (not another access's that keeps it apart). False when none.
+    bool KeepPendingRecords();
+    // `write` in one transaction with the history kept at its commit; a failure gives every
+    // kept record back before it passes on.
+    void WriteAll();
+    // After a failed write: each kept record is kept apart by the accesses that typed in it.
+    void KeepAllApart() noexcept;
+    // After a refusal of one record's values: each record in a transaction of its own, then
+    // the rest in one with the refused records held. A failure other than a refusal keeps
+    // every record apart and passes on; the refused ones are noted for ReportRefusals.
+    void WriteRecordByRecord();
+    // Every kept record written now ends being kept apart after a failed flush.
+    void EndWrittenApart() noexcept;
+    // With every transaction over and the periodic mark gone: each refused record's report,
+    // then the first refusal raised. Nothing when no record was refused.
+    void ReportRefusals();
+
+private:
     struct Refusal {
         ConfigurableWindowDataAccess* access;
         TableId table;
         std::exception_ptr failure;
     };
+    // The kept accesses of one record, by their index in `kept`: they share its rows.
+    using Record = std::vector<size_t>;
+    // Clears heldAfterRefusal of the accesses it lists when the flush ends.
+    struct Unhold {
+        std::vector<ConfigurableWindowDataAccess*> held;
+        ~Unhold()
+        {
+            for (ConfigurableWindowDataAccess* access : held)
+                access->heldAfterRefusal = false;
+        }
+    };
+
+    // A date entry keeping the focus writes what it shows when its window's check runs.
+    static void TakeInTypedEntries(Builder& builder);
+    void GiveBack(size_t index) noexcept;
+    void GiveAllBack() noexcept;
+    static void KeepApart(ConfigurableWindowDataAccess* access) noexcept;
+    std::vector<Record> KeptRecords() const;
+    // Writes each record not held in a transaction of its own; the refused ones go to
+    // `refused`. Returns the first failure that is not a refusal (then the rest is not tried).
+    std::exception_ptr WriteEachRecord(const std::vector<Record>& records,
+                                       std::vector<std::pair<size_t, std::exception_ptr>>& refused);
+    // A refused record is reported once until written again, by the window that typed in it
+    // (else by any that shows it).
+    void NoteRefusal(const Record& accesses, const std::exception_ptr& failure);
+
+    const std::function<void()>& write;
+    std::vector<std::pair<ConfigurableWindowDataAccess*, Unsaved>> kept;
     std::vector<Refusal> refusals;
     std::exception_ptr firstRefusal;
-    {
-        // Touched on the GUI thread only: another thread's flush holds nothing (HoldsRow).
-        struct Periodic {
-            const bool main = wxThread::IsMain();
-            const bool was = main && periodicWriteRunning;
-            explicit Periodic(bool periodic)
-            {
-                if (main)
-                    periodicWriteRunning = was || periodic;
-            }
-            ~Periodic()
-            {
-                if (main)
-                    periodicWriteRunning = was;
-            }
-        } running(periodic);
-        if (ConfigurableWindowTableDataAccess::IsInTransaction()) {
-            write();
-            return;
-        }
-        std::vector<std::pair<ConfigurableWindowDataAccess*, Unsaved>> kept;
-        {
-            Builder& builder = Builder::GetInstance();
-            Builder::Lock hold(builder.lock);
-            // The row hold runs the save checks of the records the flush writes, and a check lets
-            // an entry being typed in that window (a date keeping the focus) write what it shows:
-            // asked first, so that what is kept below, and given back when the flush fails,
-            // holds it too.
-            if (wxThread::IsMain())
-                for (const auto& [number, live] : builder.liveAccesses) {
-                    const std::vector<ConfigurableWindowDataAccess*> accesses = live;
-                    for (ConfigurableWindowDataAccess* access : accesses)
-                        if (access->saveGate && !IsNew(access->GetConfigurableWindowData()) && access->IsModified())
-                            access->saveGate(true);
-                }
-            for (const auto& [number, live] : builder.liveAccesses) {
-                // IsModified, with the table's accesses that show a record apart listed once:
-                // asked of each access, ApartElsewhere would go through the whole list again.
-                std::vector<const ConfigurableWindowDataAccess*> apart;
-                for (const ConfigurableWindowDataAccess* access : live)
-                    if (access->ShowsStoredApart())
-                        apart.push_back(access);
-                for (ConfigurableWindowDataAccess* access : live) {
-                    const DbId record = access->GetConfigurableWindowData();
-                    const bool apartElsewhere =
-                        !access->ShowsStoredApart() && !(record == DbId::INVALID_ID) &&
-                        std::any_of(apart.begin(), apart.end(), [&](const ConfigurableWindowDataAccess* other) {
-                            return other != access && other->GetConfigurableWindowData() == record;
-                        });
-                    if (!IsNew(record) && !apartElsewhere && access->RowsPending())
-                        kept.emplace_back(access, access->KeepUnsaved());
-                    else
-                        // Written or given up since: a new refusal is news.
-                        access->refusalTold = false;
-                }
-            }
-        }
-        // No record to write: no transaction to open (a search's or an idle flush's reads send
-        // nothing more than they did).
-        if (kept.empty()) {
-            write();
-            return;
-        }
-        const auto giveBack = [&](size_t index) {
-            RunLoggingFailure("A record's changes could not be kept after a failed flush",
-                    [&] { kept[index].first->RestoreUnsaved(kept[index].second); });
-        };
-        const auto giveAllBack = [&] {
-            for (size_t i = 0; i < kept.size(); ++i)
-                giveBack(i);
-        };
-        // What was typed stays in the windows typed in; every other window and list reads
-        // what is stored. Nobody asked for this write: a later periodic one may still make it.
-        const auto showApart = [&](ConfigurableWindowDataAccess* access) {
-            RunLoggingFailure("The stored values of a record could not be read after a failed flush; every window and list "
-                    "on it shows what was typed",
-                    [access] {
-                        if (!access->ownChanges || access->ShowsStoredApart() ||
-                            IsNew(access->GetConfigurableWindowData()))
-                            return;
-                        if (access->ApartElsewhere() != nullptr) {
-                            access->JoinStoredApart();
-                            return;
-                        }
-                        access->ShowStoredApart();
-                        access->flushWritesApart = access->ShowsStoredApart();
-                    });
-        };
-        const auto showAllApart = [&] {
-            for (const auto& [access, unsaved] : kept)
-                showApart(access);
-        };
-        const auto writeAll = [&] {
-            HistoryRecordingScope history;
-            InFacadeTransaction<ConfigurableWindowTableDataAccess>(kClassName, write, giveAllBack);
-            history.Commit();
-        };
-        bool refused = false;
-        try {
-            writeAll();
-        } catch (const DataBase::Failure& failure) {
-            refused = periodic && RefusesOneRecord(failure);
-            if (!refused) {
-                showAllApart();
-                throw;
-            }
-        } catch (...) {
-            showAllApart();
-            throw;
-        }
-        if (refused) {
-            // Record by record: the accesses on one record share its rows and are written once.
-            std::vector<std::vector<size_t>> records;
-            std::map<std::tuple<int32_t, int32_t, uint32_t>, size_t> recordOf;
-            for (size_t i = 0; i < kept.size(); ++i) {
-                const DbId id = kept[i].first->GetConfigurableWindowData();
-                const auto key = std::make_tuple(kept[i].first->mainTableId.Val(), id.GetId(), id.GetUserData());
-                const auto [found, added] = recordOf.emplace(key, records.size());
-                if (added)
-                    records.emplace_back();
-                records[found->second].push_back(i);
-            }
-            std::vector<std::pair<size_t, std::exception_ptr>> refusedRecords;
-            std::exception_ptr stopped;
-            for (size_t r = 0; r < records.size() && !stopped; ++r) {
-                const std::vector<size_t>& accesses = records[r];
-                bool held = false;
-                for (size_t i : accesses)
-                    held = held || kept[i].first->HoldsItsRows();
-                if (held)
-                    continue;
-                try {
-                    HistoryRecordingScope history;
-                    InFacadeTransaction<ConfigurableWindowTableDataAccess>(
-                        kClassName, [&] { kept[accesses.front()].first->WriteBankRows(); },
-                        [&] {
-                            for (size_t i : accesses)
-                                giveBack(i);
-                        });
-                    history.Commit();
-                } catch (const DataBase::Failure& failure) {
-                    if (RefusesOneRecord(failure))
-                        refusedRecords.emplace_back(r, std::current_exception());
-                    else
-                        stopped = std::current_exception();
-                } catch (...) {
-                    stopped = std::current_exception();
-                }
-            }
-            // The rest (rows of no live record among them) in one transaction, the refused
-            // records held.
-            struct Unhold {
-                std::vector<ConfigurableWindowDataAccess*> held;
-                ~Unhold()
-                {
-                    for (ConfigurableWindowDataAccess* access : held)
-                        access->heldAfterRefusal = false;
-                }
-            } unhold;
-            for (const auto& [r, failure] : refusedRecords)
-                for (size_t i : records[r]) {
-                    kept[i].first->heldAfterRefusal = true;
-                    unhold.held.push_back(kept[i].first);
-                }
-            if (!stopped) {
-                try {
-                    writeAll();
-                } catch (...) {
-                    stopped = std::current_exception();
-                }
-            }
-            if (stopped) {
-                showAllApart();
-                std::rethrow_exception(stopped);
-            }
-            for (const auto& [r, failure] : refusedRecords) {
-                const std::vector<size_t>& accesses = records[r];
-                for (size_t i : accesses)
-                    showApart(kept[i].first);
-                // Reported once, in the window that typed the changes (else in any that shows them).
-                ConfigurableWindowDataAccess* reporter = nullptr;
-                bool reportedBefore = false;
-                for (size_t i : accesses) {
-                    ConfigurableWindowDataAccess* access = kept[i].first;
-                    reportedBefore = reportedBefore || access->refusalTold;
-                    if (access->writeRefusalReport && (reporter == nullptr || (access->ownChanges && !reporter->ownChanges)))
-                        reporter = access;
-                    access->refusalTold = true;
-                }
-                if (reporter != nullptr && !reportedBefore)
-                    refusals.push_back(Refusal{reporter, reporter->mainTableId, failure});
-            }
-            if (!refusedRecords.empty())
-                firstRefusal = refusedRecords.front().second;
-        }
-        // Written now: the readers are notified of the values stored.
-        for (const auto& [access, unsaved] : kept)
-            if (access->ShowsStoredApart() && access->flushWritesApart && !access->RowsPending())
-                access->EndStoredApart();
+};
+
+void ConfigurableWindowDataAccess::Flush::TakeInTypedEntries(Builder& builder)
+{
+    // The row hold runs the save checks of the records the flush writes, and a check lets an
+    // entry being typed in that window (a date keeping the focus) write what it shows: run
+    // first, so that what is kept, and given back when the flush fails, holds it too.
+    if (!wxThread::IsMain())
+        return;
+    for (const auto& [number, live] : builder.liveAccesses) {
+        const std::vector<ConfigurableWindowDataAccess*> accesses = live;
+        for (ConfigurableWindowDataAccess* access : accesses)
+            if (access->saveGate && !IsNew(access->GetConfigurableWindowData()) && access->IsModified())
+                access->saveGate(true);
     }
+}
+
+bool ConfigurableWindowDataAccess::Flush::KeepPendingRecords()
+{
+    Builder& builder = Builder::GetInstance();
+    Builder::Lock hold(builder.lock);
+    TakeInTypedEntries(builder);
+    for (const auto& [number, live] : builder.liveAccesses) {
+        // IsModified, with the table's accesses that keep a record apart listed once: asked of
+        // each access, ApartElsewhere would go through the whole list again.
+        std::vector<const ConfigurableWindowDataAccess*> apart;
+        for (const ConfigurableWindowDataAccess* access : live)
+            if (access->ShowsStoredApart())
+                apart.push_back(access);
+        for (ConfigurableWindowDataAccess* access : live) {
+            const DbId record = access->GetConfigurableWindowData();
+            const bool apartElsewhere =
+                !access->ShowsStoredApart() && !(record == DbId::INVALID_ID) &&
+                std::any_of(apart.begin(), apart.end(), [&](const ConfigurableWindowDataAccess* other) {
+                    return other != access && other->GetConfigurableWindowData() == record;
+                });
+            if (!IsNew(record) && !apartElsewhere && access->RowsPending())
+                kept.emplace_back(access, access->KeepUnsaved());
+            else
+                // Written or given up since: a new refusal is news.
+                access->refusalTold = false;
+        }
+    }
+    return !kept.empty();
+}
+
+void ConfigurableWindowDataAccess::Flush::GiveBack(size_t index) noexcept
+{
+    RunLoggingFailure("A record's changes could not be kept after a failed flush",
+                      [&] { kept[index].first->RestoreUnsaved(kept[index].second); });
+}
+
+void ConfigurableWindowDataAccess::Flush::GiveAllBack() noexcept
+{
+    for (size_t i = 0; i < kept.size(); ++i)
+        GiveBack(i);
+}
+
+void ConfigurableWindowDataAccess::Flush::KeepApart(ConfigurableWindowDataAccess* access) noexcept
+{
+    // What was typed stays in the windows typed in; every other window and list reads what is
+    // stored. Nobody asked for this write: a later periodic one may still make it.
+    RunLoggingFailure("The stored values of a record could not be read after a failed flush; every window and list "
+                      "on it shows what was typed",
+                      [access] {
+                          if (!access->ownChanges || access->ShowsStoredApart() ||
+                              IsNew(access->GetConfigurableWindowData()))
+                              return;
+                          if (access->ApartElsewhere() != nullptr) {
+                              access->JoinStoredApart();
+                              return;
+                          }
+                          access->ShowStoredApart();
+                          access->flushWritesApart = access->ShowsStoredApart();
+                      });
+}
+
+void ConfigurableWindowDataAccess::Flush::KeepAllApart() noexcept
+{
+    for (const auto& [access, unsaved] : kept)
+        KeepApart(access);
+}
+
+void ConfigurableWindowDataAccess::Flush::WriteAll()
+{
+    HistoryRecordingScope history;
+    InFacadeTransaction<ConfigurableWindowTableDataAccess>(kClassName, write, [this] { GiveAllBack(); });
+    history.Commit();
+}
+
+std::vector<ConfigurableWindowDataAccess::Flush::Record> ConfigurableWindowDataAccess::Flush::KeptRecords() const
+{
+    std::vector<Record> records;
+    std::map<std::tuple<int32_t, int32_t, uint32_t>, size_t> recordOf;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const DbId id = kept[i].first->GetConfigurableWindowData();
+        const auto key = std::make_tuple(kept[i].first->mainTableId.Val(), id.GetId(), id.GetUserData());
+        const auto [found, added] = recordOf.emplace(key, records.size());
+        if (added)
+            records.emplace_back();
+        records[found->second].push_back(i);
+    }
+    return records;
+}
+
+std::exception_ptr ConfigurableWindowDataAccess::Flush::WriteEachRecord(
+    const std::vector<Record>& records, std::vector<std::pair<size_t, std::exception_ptr>>& refused)
+{
+    for (size_t r = 0; r < records.size(); ++r) {
+        const Record& accesses = records[r];
+        bool held = false;
+        for (size_t i : accesses)
+            held = held || kept[i].first->HoldsItsRows();
+        if (held)
+            continue;
+        try {
+            HistoryRecordingScope history;
+            InFacadeTransaction<ConfigurableWindowTableDataAccess>(
+                kClassName, [&] { kept[accesses.front()].first->WriteBankRows(); },
+                [&] {
+                    for (size_t i : accesses)
+                        GiveBack(i);
+                });
+            history.Commit();
+        } catch (const DataBase::Failure& failure) {
+            if (!RefusesOneRecord(failure))
+                return std::current_exception();
+            refused.emplace_back(r, std::current_exception());
+        } catch (...) {
+            return std::current_exception();
+        }
+    }
+    return nullptr;
+}
+
+void ConfigurableWindowDataAccess::Flush::WriteRecordByRecord()
+{
+    // Record by record: the accesses on one record share its rows and are written once.
+    const std::vector<Record> records = KeptRecords();
+    std::vector<std::pair<size_t, std::exception_ptr>> refused;
+    std::exception_ptr stopped = WriteEachRecord(records, refused);
+    // The rest (rows of no live record among them) in one transaction, the refused records
+    // held.
+    Unhold unhold;
+    for (const auto& [r, failure] : refused)
+        for (size_t i : records[r]) {
+            kept[i].first->heldAfterRefusal = true;
+            unhold.held.push_back(kept[i].first);
+        }
+    if (!stopped) {
+        try {
+            WriteAll();
+        } catch (...) {
+            stopped = std::current_exception();
+        }
+    }
+    if (stopped) {
+        KeepAllApart();
+        std::rethrow_exception(stopped);
+    }
+    for (const auto& [r, failure] : refused) {
+        for (size_t i : records[r])
+            KeepApart(kept[i].first);
+        NoteRefusal(records[r], failure);
+    }
+    if (!refused.empty())
+        firstRefusal = refused.front().second;
+}
+
+void ConfigurableWindowDataAccess::Flush::NoteRefusal(const Record& accesses, const std::exception_ptr& failure)
+{
+    ConfigurableWindowDataAccess* reporter = nullptr;
+    bool reportedBefore = false;
+    for (size_t i : accesses) {
+        ConfigurableWindowDataAccess* access = kept[i].first;
+        reportedBefore = reportedBefore || access->refusalTold;
+        if (access->writeRefusalReport && (reporter == nullptr || (access->ownChanges && !reporter->ownChanges)))
+            reporter = access;
+        access->refusalTold = true;
+    }
+    if (reporter != nullptr && !reportedBefore)
+        refusals.push_back(Refusal{reporter, reporter->mainTableId, failure});
+}
+
+void ConfigurableWindowDataAccess::Flush::EndWrittenApart() noexcept
+{
+    // Written now: the readers are notified of the values stored.
+    for (const auto& [access, unsaved] : kept)
+        if (access->ShowsStoredApart() && access->flushWritesApart && !access->RowsPending())
+            access->EndStoredApart();
+}
+
+void ConfigurableWindowDataAccess::Flush::ReportRefusals()
+{
     if (!firstRefusal)
         return;
-    // Reported with every transaction over and the periodic write ended: a report may show a box,
-    // during which the next period's write may run. A report's window may close meanwhile: an
-    // access no longer live gets no report.
+    // A report may show a box, during which the next period's write may run. A report's window
+    // may close meanwhile: an access no longer live gets no report.
     for (const Refusal& refusal : refusals) {
         bool live = false;
         {
@@ -889,6 +956,37 @@ void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<voi
         }
     }
     std::rethrow_exception(firstRefusal);
+}
+
+void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<void()>& write, bool periodic)
+{
+    Flush flush(write);
+    {
+        const PeriodicMark running(periodic);
+        // The caller's transaction decides; with no record to keep no transaction is opened
+        // (a search's or an idle flush's reads send nothing more than they did).
+        if (ConfigurableWindowTableDataAccess::IsInTransaction() || !flush.KeepPendingRecords()) {
+            write();
+            return;
+        }
+        bool refused = false;
+        try {
+            flush.WriteAll();
+        } catch (const DataBase::Failure& failure) {
+            refused = periodic && RefusesOneRecord(failure);
+            if (!refused) {
+                flush.KeepAllApart();
+                throw;
+            }
+        } catch (...) {
+            flush.KeepAllApart();
+            throw;
+        }
+        if (refused)
+            flush.WriteRecordByRecord();
+        flush.EndWrittenApart();
+    }
+    flush.ReportRefusals();
 }
 
 void ConfigurableWindowDataAccess::WriteBankRows()

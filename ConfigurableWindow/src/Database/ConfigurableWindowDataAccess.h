@@ -342,6 +342,8 @@ private:
     struct TableBank;
     struct BufferBank;
     struct Banks;
+    // The steps of one WriteInOneTransaction, defined with it.
+    class Flush;
 
     void InternalChangeConfigurableWindowData(const DbId& record);
     void DeleteRows() noexcept;
