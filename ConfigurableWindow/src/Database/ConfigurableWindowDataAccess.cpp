@@ -16,7 +16,7 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBanks.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBuilder.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
-#include "ConfigurableWindow/src/Database/RemovalNotices.h"
+#include "ConfigurableWindow/src/Database/Facades/TransactionEnd.h"
 #include "ConfigurableWindow/src/History/HistoryRecordingScope.h"
 #include "Utilities/MyException.h"
 
@@ -566,9 +566,9 @@ void ConfigurableWindowDataAccess::RemoveGivingUpLiveChanges(const DbId& record,
                 }
             });
     };
-    // A window hearing of its record's removal leaves it only once the removal went through:
-    // a rollback stores it again, and the typing given back needs the window still on it.
-    RemovalNotices::Hold notices;
+    // A window hearing of its record's removal leaves it only once the removal's transaction
+    // is committed (TransactionEnd): a rollback stores it again, and the typing given back
+    // needs the window still on it.
     try {
         if (!IsNew(record) && !(record == DbId::INVALID_ID))
             for (const Kept& k : kept)
@@ -579,72 +579,7 @@ void ConfigurableWindowDataAccess::RemoveGivingUpLiveChanges(const DbId& record,
         giveBack();
         throw;
     }
-    notices.Done();
 }
-
-namespace RemovalNotices {
-
-namespace {
-
-struct Waiting {
-    const void* owner;
-    std::function<void()> act;
-};
-
-// Per thread: a deletion's notices come on the thread that deletes.
-thread_local int depth = 0;
-thread_local std::vector<Waiting> waiting;
-
-void RunNow(const std::function<void()>& act) noexcept
-{
-    RunLoggingFailure("A removed record's notice could not be handled", act);
-}
-
-}  // namespace
-
-void Defer(const void* owner, std::function<void()> act)
-{
-    if (depth == 0)
-        RunNow(act);
-    else
-        waiting.push_back(Waiting{owner, std::move(act)});
-}
-
-void Forget(const void* owner) noexcept
-{
-    waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [owner](const Waiting& w) { return w.owner == owner; }),
-                  waiting.end());
-}
-
-Hold::Hold() noexcept : mark(waiting.size())
-{
-    ++depth;
-}
-
-Hold::~Hold()
-{
-    if (done)
-        return;
-    --depth;
-    if (mark < waiting.size())
-        waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(mark), waiting.end());
-}
-
-void Hold::Done() noexcept
-{
-    done = true;
-    if (--depth != 0)
-        return;
-    // An act may itself remove records (and hold again), or make an owner forget: each is
-    // taken off before it runs.
-    while (!waiting.empty()) {
-        std::function<void()> act = std::move(waiting.front().act);
-        waiting.erase(waiting.begin());
-        RunNow(act);
-    }
-}
-
-}  // namespace RemovalNotices
 
 namespace {
 
@@ -826,8 +761,13 @@ void ConfigurableWindowDataAccess::Flush::KeepAllApart() noexcept
 void ConfigurableWindowDataAccess::Flush::WriteAll()
 {
     HistoryRecordingScope history;
-    InFacadeTransaction<ConfigurableWindowTableDataAccess>(kClassName, write, [this] { GiveAllBack(); });
-    history.Commit();
+    InFacadeTransaction<ConfigurableWindowTableDataAccess>(
+        kClassName,
+        [&] {
+            TransactionEnd::AfterCommit(this, [&] { history.Commit(); });
+            write();
+        },
+        [this] { GiveAllBack(); });
 }
 
 std::vector<ConfigurableWindowDataAccess::Flush::Record> ConfigurableWindowDataAccess::Flush::KeptRecords() const
@@ -858,12 +798,15 @@ std::exception_ptr ConfigurableWindowDataAccess::Flush::WriteEachRecord(
         try {
             HistoryRecordingScope history;
             InFacadeTransaction<ConfigurableWindowTableDataAccess>(
-                kClassName, [&] { kept[accesses.front()].first->WriteBankRows(); },
+                kClassName,
+                [&] {
+                    TransactionEnd::AfterCommit(this, [&] { history.Commit(); });
+                    kept[accesses.front()].first->WriteBankRows();
+                },
                 [&] {
                     for (size_t i : accesses)
                         GiveBack(i);
                 });
-            history.Commit();
         } catch (const DataBase::Failure& failure) {
             if (!RefusesOneRecord(failure))
                 return std::current_exception();
@@ -1025,7 +968,7 @@ bool ConfigurableWindowDataAccess::HoldsItsRows() const
 
 bool ConfigurableWindowDataAccess::HoldsRow(const char* table, const DbId& row)
 {
-    // The gates are the windows' (GUI thread only), and another thread's flush holds a table's
+    // The save checks are the windows' (GUI thread only), and another thread's flush holds a table's
     // lock that the GUI thread may wait for under the registry's: asked on the GUI thread only
     // (another thread's flush asks a list made there, DataBase::HeldRowsSnapshot).
     if (!wxThread::IsMain() || IsNew(row) || row == DbId::INVALID_ID)
