@@ -163,7 +163,7 @@ public:
     static bool SaveAll(TopLevelWindow& host, bool force, bool quiet = false,
                         MyArray<ConfigurableWindow*>* failed = nullptr, MyArray<MyString>* stored = nullptr,
                         bool tellFailures = false);
-    // The save gate of every window SaveAll saves, in its order, up to the first that refuses:
+    // The save check of every window SaveAll saves, in its order, up to the first that refuses:
     // that one says why and takes the focus. True when none refuses.
     static bool ConfirmsShownTexts(TopLevelWindow& host);
     // After the user let what could not be saved go: no window SaveAll saves writes its

@@ -238,7 +238,7 @@ public:
     bool Save(bool force, bool quiet = false);
     // The notice of the last save, while it is shown; null before the first.
     const SavedNotice* GetSavedNotice() const { return savedNotice.get(); }
-    // The save gate of the window's records (see ConfigurableWindowDataHandler): false while
+    // The save check of the window's records (see ConfigurableWindowDataHandler): false while
     // an entry shows a text it refused, reported (unless `quiet`) with the focus put on it. True
     // for a designer's layout, a search window and a window without records.
     bool ConfirmsShownTexts(bool quiet);

@@ -76,7 +76,7 @@ protected:
 };
 
 // A write the server refuses, or one that waits on another session's lock past the lock
-// timeout, is told by its kind, with the server's own message alone for the user (no level, no
+// timeout, is reported by its kind, with the server's own message alone for the user (no level, no
 // CONTEXT line), the whole message in the log beside the statement; after the rollback nothing
 // of it is stored and the next transaction runs as any other.
 TEST_F(PostgresqlFailures, RefusedAndLockedWritesAreToldByKind)
@@ -392,7 +392,7 @@ bool WaitUntil(Done&& done, std::chrono::milliseconds limit)
 }
 
 // The server watch asks the server itself, on its own thread, and sends nothing on the
-// engine's connection: told nothing while the server is away, told once it answers again
+// engine's connection: not called while the server is away, called once it answers again
 // with no statement run, after which the caller's statement connects again. The registry's
 // teardown ends a watch still on.
 TEST_F(PostgresqlFailures, TheServerWatchTellsOnceTheServerAnswersWithoutAStatement)
