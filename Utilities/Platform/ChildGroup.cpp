@@ -56,7 +56,9 @@ bool Replace(std::atomic<pid_t>* slots, pid_t from, pid_t to) noexcept
     return false;
 }
 
-int Above(int fd) noexcept
+// `fd` moved to a number at or above kFirstHeld (closed where it was), so that a start's
+// fixed descriptors never land on it; -1 when it cannot be moved.
+int MoveAboveStreams(int fd) noexcept
 {
     if (fd < 0 || fd >= kFirstHeld)
         return fd;
@@ -75,8 +77,8 @@ int EndForGuards()
     int ends[2] = {-1, -1};
     if (pipe2(ends, O_CLOEXEC) != 0)
         return -1;
-    g_endRead.store(Above(ends[0]));
-    g_endWrite.store(Above(ends[1]));
+    g_endRead.store(MoveAboveStreams(ends[0]));
+    g_endWrite.store(MoveAboveStreams(ends[1]));
     // An end that came meanwhile found nothing to close.
     if (g_ended.load()) {
         const int write = g_endWrite.exchange(-1);
@@ -158,8 +160,8 @@ bool StartGuard(const std::string& guard)
     int pair[2] = {-1, -1};
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
         return false;
-    const int ours = Above(pair[0]);
-    const int theirs = Above(pair[1]);
+    const int ours = MoveAboveStreams(pair[0]);
+    const int theirs = MoveAboveStreams(pair[1]);
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_t actions;
     int error = posix_spawnattr_init(&attributes);

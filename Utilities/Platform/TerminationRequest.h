@@ -10,7 +10,7 @@ void RequestTermination() noexcept;
 bool TerminationRequested() noexcept;
 // `listener` is called by every RequestTermination once the flag is set, on the requesting
 // thread or in a signal's handler, so it must be async-signal-safe itself: how a long step that
-// looks at the flag only when told (a script's watch) is told. One listener; null removes it.
+// looks at the flag only when notified (a script's watch) is notified. One listener; null removes it.
 void SetTerminationListener(void (*listener)() noexcept) noexcept;
 // Tests only: forget an earlier request.
 void ClearTerminationRequest() noexcept;

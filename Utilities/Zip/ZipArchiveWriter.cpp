@@ -315,11 +315,11 @@ MyZipUtility::MyZipUtility(const MyFileSystemAccess::FileName_t& archive, Mode_t
 
     auto output = std::make_unique<Output>();
     output->targetPath = Platform::ToSystemPath(FullName(archive));
-    std::random_device random;
+    std::random_device entropy;
     for (int attempt = 0; attempt < 100 && output->fd < 0; ++attempt) {
         char suffix[32];
         // A short name of its own: the archive's name may already be as long as a name can be.
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(entropy()));
         const size_t slash = output->targetPath.rfind('/');
         const std::string candidate =
             (slash == std::string::npos ? std::string() : output->targetPath.substr(0, slash + 1)) + suffix;

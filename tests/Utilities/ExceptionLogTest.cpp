@@ -304,7 +304,7 @@ TEST_F(ExceptionLogTest, LogFileIsPrivate)
 
 TEST_F(ExceptionLogTest, ADeviceAsLogKeepsItsMode)
 {
-    // A helper may be told to log to /dev/null; restricting it would deny it to every other
+    // A helper may be asked to log to /dev/null; restricting it would deny it to every other
     // user of the machine.
     struct stat before;
     ASSERT_EQ(stat("/dev/null", &before), 0);

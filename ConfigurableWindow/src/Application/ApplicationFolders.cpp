@@ -391,7 +391,7 @@ std::string WriteRefusal(const std::string& archive, const std::string& target, 
 
 // What `archive` holds and who wrote it; empty when it cannot be read (the check then says
 // why). The side files beside a database are left out only in the program's own backups,
-// told by their mark alone (the archive's comment), beside the copies it marked. Any other
+// recognised by their mark alone (the archive's comment), beside the copies it marked. Any other
 // archive (a zip of the folder made by a tool after a crash, libzip's writers included)
 // restores whole, so that SQLite recovers its databases from their journals.
 BackupContents ContentsOf(const MyFileSystemAccess::FileName_t& archive)

@@ -52,7 +52,7 @@ bool CreateNewApplication(const std::string& script, const std::string& target, 
 // the file system of `target` takes them for one; the room on the disk counts whole blocks
 // per file (none to a folder where its file system gives none) and an inode per entry. SQLite's side files ("-journal", "-wal", "-shm") are left
 // out, each with a line in the log, only beside a database the program's own backup holds as
-// a consistent copy, told by the program's mark alone (the archive's comment and the copy's
+// a consistent copy, recognised by the program's mark alone (the archive's comment and the copy's
 // entry comment, BackupActionTraits::kArchiveMark and kCopyMark); every other archive, another
 // libzip writer's included, restores whole, so that SQLite recovers a folder zipped
 // after a crash. Files get their dates and permission bits, links their place where they

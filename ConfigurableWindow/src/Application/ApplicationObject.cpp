@@ -463,7 +463,7 @@ void ApplicationObject::Exit(int status)
     // Nobody may be asked any more: what the path logs goes to the standard error stream (in
     // UTF-8, whatever the locale), never into a box that would hold a terminated program open.
     wxLog* const userLog = wxLog::SetActiveTarget(new wxLogStderr(nullptr, wxConvUTF8));
-    // Nor is a statement's confirmation: what passes the save gate is stored as in local mode,
+    // Nor is a statement's confirmation: what passes the save check is stored as in local mode,
     // never taken for a refusal nobody made.
     if (PostgresqlDataBase::IsConfirmationEnabled()) {
         PostgresqlDataBase::DisableConfirmation();

@@ -69,7 +69,7 @@ public:
     // found it; the process ends with status 1 once it returns. Nothing is asked, shown,
     // closed or destroyed: one line at ERROR says the loss, then, unless a write is under way
     // (its records logged as not saved, by table and id) or the exit path already runs, what
-    // passes each window's save gate is stored and logged as the exit path stores it
+    // passes each window's save check is stored and logged as the exit path stores it
     // (MainWindow::StoreWhatPassesTheGates), the pending rows and the configuration written;
     // a last line at ERROR says the end.
     void EndWithoutTheDisplay(const char* display);

@@ -22,8 +22,8 @@ void FollowSessionManager();
 // speaks both XSMP and D-Bus tells the end on both). GUI thread only.
 void EndWithTheSession();
 
-// The managers told that the program is gone (the D-Bus manager's EndSession answered, the
-// connections closed), as they wait to be told once the records are stored; nothing without a
+// The managers notified that the program is gone (the D-Bus manager's EndSession answered, the
+// connections closed), as they wait to be notified once the records are stored; nothing without a
 // connection. The exit path's last step. GUI thread only.
 void LeaveSessionManager();
 

@@ -19,7 +19,7 @@ namespace Application {
 // CreateSynchronisationManager, InstallServiceHooks, StartServiceTimers, RunOnlineSteps; and
 // on the exit path StopServiceTimers, then FlushPendingRows.
 
-// The program's version, as the online services are told it.
+// The program's version, as the online services are given it.
 constexpr int32_t kProgramVersion = 1;
 constexpr int32_t kProgramSubVersion = 0;
 // The period of the flush timer.
@@ -69,7 +69,7 @@ bool ServiceTimersRunning();
 // timer logs them).
 void FlushPendingRows();
 // What the flush timer runs at each period: FlushPendingRows, a failure logged (nobody asked
-// for this write, so nobody is told; the rows stay pending for the next flush or save).
+// for this write, so nobody is notified; the rows stay pending for the next flush or save).
 void FlushOnPeriod();
 
 // The online steps of the start-up, only when "OnlineService/Configured" is 1: the last

@@ -34,7 +34,7 @@ struct Http::Job {
 };
 
 // The owner's worker: waits for a job, transfers it over the owner's handle, queues the
-// outcome to the owner, and waits again, until told to quit.
+// outcome to the owner, and waits again, until asked to quit.
 class Http::Thread : public wxThread {
 public:
     explicit Thread(Http& owner) : wxThread(wxTHREAD_JOINABLE), m_owner(owner) {}

@@ -16,7 +16,7 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBanks.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBuilder.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
-#include "ConfigurableWindow/src/Database/RemovalNotices.h"
+#include "ConfigurableWindow/src/Database/Facades/TransactionEnd.h"
 #include "ConfigurableWindow/src/History/HistoryRecordingScope.h"
 #include "Utilities/MyException.h"
 
@@ -188,7 +188,7 @@ void ConfigurableWindowDataAccess::RestoreUnsaved(const Unsaved& kept)
     // Its save announced it added: the listeners learn that it is not there.
     if (!IsNew(created))
         SendOwn(3, created);
-    // Removed by another program, which told nobody here: every other window on the record
+    // Removed by another program, which notified nobody here: every other window on the record
     // still stands on its row objects, now on a deleted row, and would raise on its next read.
     // The head table's listeners (the windows' handlers, and through the registry the lists)
     // hear it as a removal seen here.
@@ -489,10 +489,10 @@ void ConfigurableWindowDataAccess::DiscardChanges()
         }
     });
     if (!IsNew(GetConfigurableWindowData())) {
-        // Forgetting tells nobody: the other windows and lists on the record would still show
-        // what was given up. They are told as after a save that ends a record shown apart:
+        // Forgetting notifies nobody: the other windows and lists on the record would still show
+        // what was given up. They are notified as after a save that ends a record kept apart:
         // each entry that differs from what was shown is reported, then nothing is pending
-        // again. A row that could not be read shows what was last known stored: told too.
+        // again. A row that could not be read shows what was last known stored: reported too.
         storedShown = shown;
         EndStoredApart();
     }
@@ -502,9 +502,9 @@ void ConfigurableWindowDataAccess::DiscardChanges()
 
 namespace {
 
-// Runs `action`, which puts back what a failure undid, logging its own failure under `what`:
-// the failure that made it run is the one to pass on.
-void PutBack(const char* what, const std::function<void()>& action) noexcept
+// Runs `action` (a recovery step after a failure, or a notice), logging its own failure
+// under `what` instead of raising it: the failure that made it run is the one to pass on.
+void RunLoggingFailure(const char* what, const std::function<void()>& action) noexcept
 {
     try {
         action();
@@ -554,9 +554,9 @@ void ConfigurableWindowDataAccess::RemoveGivingUpLiveChanges(const DbId& record,
         for (const auto& [number, live] : builder.liveAccesses)
             for (ConfigurableWindowDataAccess* access : live)
                 if (!IsNew(access->GetConfigurableWindowData()))
-                    PutBack("A failed removal's marks could not be given up", [access] { access->DropPending(); });
+                    RunLoggingFailure("A failed removal's marks could not be given up", [access] { access->DropPending(); });
         for (const Kept& k : kept)
-            PutBack("A record's changes could not be kept after a failed removal", [&] {
+            RunLoggingFailure("A record's changes could not be kept after a failed removal", [&] {
                 const std::vector<ConfigurableWindowDataAccess*>* live = builder.LiveAccesses(k.table);
                 if (live == nullptr || std::find(live->begin(), live->end(), k.access) == live->end() ||
                     !(k.access->GetConfigurableWindowData() == k.unsaved.record))
@@ -568,9 +568,9 @@ void ConfigurableWindowDataAccess::RemoveGivingUpLiveChanges(const DbId& record,
                 }
             });
     };
-    // A window hearing of its record's removal leaves it only once the removal went through:
-    // a rollback stores it again, and the typing given back needs the window still on it.
-    RemovalNotices::Hold notices;
+    // A window hearing of its record's removal leaves it only once the removal's transaction
+    // is committed (TransactionEnd): a rollback stores it again, and the typing given back
+    // needs the window still on it.
     try {
         if (!IsNew(record) && !(record == DbId::INVALID_ID))
             for (const Kept& k : kept)
@@ -581,72 +581,7 @@ void ConfigurableWindowDataAccess::RemoveGivingUpLiveChanges(const DbId& record,
         giveBack();
         throw;
     }
-    notices.Done();
 }
-
-namespace RemovalNotices {
-
-namespace {
-
-struct Waiting {
-    const void* owner;
-    std::function<void()> act;
-};
-
-// Per thread: a deletion's notices come on the thread that deletes.
-thread_local int depth = 0;
-thread_local std::vector<Waiting> waiting;
-
-void RunNow(const std::function<void()>& act) noexcept
-{
-    PutBack("A removed record's notice could not be handled", act);
-}
-
-}  // namespace
-
-void Defer(const void* owner, std::function<void()> act)
-{
-    if (depth == 0)
-        RunNow(act);
-    else
-        waiting.push_back(Waiting{owner, std::move(act)});
-}
-
-void Forget(const void* owner) noexcept
-{
-    waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [owner](const Waiting& w) { return w.owner == owner; }),
-                  waiting.end());
-}
-
-Hold::Hold() noexcept : mark(waiting.size())
-{
-    ++depth;
-}
-
-Hold::~Hold()
-{
-    if (done)
-        return;
-    --depth;
-    if (mark < waiting.size())
-        waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(mark), waiting.end());
-}
-
-void Hold::Done() noexcept
-{
-    done = true;
-    if (--depth != 0)
-        return;
-    // An act may itself remove records (and hold again), or make an owner forget: each is
-    // taken off before it runs.
-    while (!waiting.empty()) {
-        std::function<void()> act = std::move(waiting.front().act);
-        waiting.erase(waiting.begin());
-        RunNow(act);
-    }
-}
-
-}  // namespace RemovalNotices
 
 namespace {
 
@@ -657,222 +592,297 @@ bool RefusesOneRecord(const DataBase::Failure& failure)
     return failure.GetKind() == DataBase::Failure::Kind::Rejected;
 }
 
+// Marks a periodic write as running while it lives (nested flushes keep the outer mark).
+// Touched on the GUI thread only: another thread's flush holds nothing (HoldsRow).
+class PeriodicMark {
+public:
+    explicit PeriodicMark(bool periodic)
+    {
+        if (main)
+            periodicWriteRunning = was || periodic;
+    }
+    ~PeriodicMark()
+    {
+        if (main)
+            periodicWriteRunning = was;
+    }
+    PeriodicMark(const PeriodicMark&) = delete;
+    PeriodicMark& operator=(const PeriodicMark&) = delete;
+
+private:
+    const bool main = wxThread::IsMain();
+    const bool was = main && periodicWriteRunning;
+};
+
 }  // namespace
 
-void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<void()>& write, bool periodic)
-{
+// One flush of WriteInOneTransaction, step by step: the records it keeps, the write in one
+// transaction, the retry record by record after a refusal, the reports of refused records.
+// GUI thread, or any thread for a flush that keeps no record.
+class ConfigurableWindowDataAccess::Flush {
+public:
+    explicit Flush(const std::function<void()>& write) : write(write) {}
+
+    // Which records a failure gives back: every live stored record whose rows are pending and
+    // whose changes are its own (not another access's that keeps it apart). False when none.
+    bool KeepPendingRecords();
+    // `write` in one transaction with the history kept at its commit; a failure gives every
+    // kept record back before it passes on.
+    void WriteAll();
+    // After a failed write: each kept record is kept apart by the accesses that typed in it.
+    void KeepAllApart() noexcept;
+    // After a refusal of one record's values: each record in a transaction of its own, then
+    // the rest in one with the refused records held. A failure other than a refusal keeps
+    // every record apart and passes on; the refused ones are noted for ReportRefusals.
+    void WriteRecordByRecord();
+    // Every kept record written now ends being kept apart after a failed flush.
+    void EndWrittenApart() noexcept;
+    // With every transaction over and the periodic mark gone: each refused record's report,
+    // then the first refusal raised. Nothing when no record was refused.
+    void ReportRefusals();
+
+private:
     struct Refusal {
         ConfigurableWindowDataAccess* access;
         TableId table;
         std::exception_ptr failure;
     };
+    // The kept accesses of one record, by their index in `kept`: they share its rows.
+    using Record = std::vector<size_t>;
+    // Clears heldAfterRefusal of the accesses it lists when the flush ends.
+    struct Unhold {
+        std::vector<ConfigurableWindowDataAccess*> held;
+        ~Unhold()
+        {
+            for (ConfigurableWindowDataAccess* access : held)
+                access->heldAfterRefusal = false;
+        }
+    };
+
+    // A date entry keeping the focus writes what it shows when its window's check runs.
+    static void TakeInTypedEntries(Builder& builder);
+    void GiveBack(size_t index) noexcept;
+    void GiveAllBack() noexcept;
+    static void KeepApart(ConfigurableWindowDataAccess* access) noexcept;
+    std::vector<Record> KeptRecords() const;
+    // Writes each record not held in a transaction of its own; the refused ones go to
+    // `refused`. Returns the first failure that is not a refusal (then the rest is not tried).
+    std::exception_ptr WriteEachRecord(const std::vector<Record>& records,
+                                       std::vector<std::pair<size_t, std::exception_ptr>>& refused);
+    // A refused record is reported once until written again, by the window that typed in it
+    // (else by any that shows it).
+    void NoteRefusal(const Record& accesses, const std::exception_ptr& failure);
+
+    const std::function<void()>& write;
+    std::vector<std::pair<ConfigurableWindowDataAccess*, Unsaved>> kept;
     std::vector<Refusal> refusals;
     std::exception_ptr firstRefusal;
-    {
-        // Touched on the GUI thread only: another thread's flush holds nothing (HoldsRow).
-        struct Periodic {
-            const bool main = wxThread::IsMain();
-            const bool was = main && periodicWriteRunning;
-            explicit Periodic(bool periodic)
-            {
-                if (main)
-                    periodicWriteRunning = was || periodic;
-            }
-            ~Periodic()
-            {
-                if (main)
-                    periodicWriteRunning = was;
-            }
-        } running(periodic);
-        if (ConfigurableWindowTableDataAccess::IsInTransaction()) {
-            write();
-            return;
-        }
-        std::vector<std::pair<ConfigurableWindowDataAccess*, Unsaved>> kept;
-        {
-            Builder& builder = Builder::GetInstance();
-            Builder::Lock hold(builder.lock);
-            // The row hold runs the save checks of the records the flush writes, and a check lets
-            // an entry being typed in that window (a date keeping the focus) write what it shows:
-            // asked first, so that what is kept below, and given back when the flush fails,
-            // holds it too.
-            if (wxThread::IsMain())
-                for (const auto& [number, live] : builder.liveAccesses) {
-                    const std::vector<ConfigurableWindowDataAccess*> accesses = live;
-                    for (ConfigurableWindowDataAccess* access : accesses)
-                        if (access->saveGate && !IsNew(access->GetConfigurableWindowData()) && access->IsModified())
-                            access->saveGate(true);
-                }
-            for (const auto& [number, live] : builder.liveAccesses) {
-                // IsModified, with the table's accesses that show a record apart listed once:
-                // asked of each access, ApartElsewhere would go through the whole list again.
-                std::vector<const ConfigurableWindowDataAccess*> apart;
-                for (const ConfigurableWindowDataAccess* access : live)
-                    if (access->ShowsStoredApart())
-                        apart.push_back(access);
-                for (ConfigurableWindowDataAccess* access : live) {
-                    const DbId record = access->GetConfigurableWindowData();
-                    const bool apartElsewhere =
-                        !access->ShowsStoredApart() && !(record == DbId::INVALID_ID) &&
-                        std::any_of(apart.begin(), apart.end(), [&](const ConfigurableWindowDataAccess* other) {
-                            return other != access && other->GetConfigurableWindowData() == record;
-                        });
-                    if (!IsNew(record) && !apartElsewhere && access->RowsPending())
-                        kept.emplace_back(access, access->KeepUnsaved());
-                    else
-                        // Written or given up since: a new refusal is news.
-                        access->refusalTold = false;
-                }
-            }
-        }
-        // No record to write: no transaction to open (a search's or an idle flush's reads send
-        // nothing more than they did).
-        if (kept.empty()) {
-            write();
-            return;
-        }
-        const auto giveBack = [&](size_t index) {
-            PutBack("A record's changes could not be kept after a failed flush",
-                    [&] { kept[index].first->RestoreUnsaved(kept[index].second); });
-        };
-        const auto giveAllBack = [&] {
-            for (size_t i = 0; i < kept.size(); ++i)
-                giveBack(i);
-        };
-        // What was typed stays in the windows typed in; every other window and list reads
-        // what is stored. Nobody asked for this write: a later periodic one may still make it.
-        const auto showApart = [&](ConfigurableWindowDataAccess* access) {
-            PutBack("The stored values of a record could not be read after a failed flush; every window and list "
-                    "on it shows what was typed",
-                    [access] {
-                        if (!access->ownChanges || access->ShowsStoredApart() ||
-                            IsNew(access->GetConfigurableWindowData()))
-                            return;
-                        if (access->ApartElsewhere() != nullptr) {
-                            access->JoinStoredApart();
-                            return;
-                        }
-                        access->ShowStoredApart();
-                        access->flushWritesApart = access->ShowsStoredApart();
-                    });
-        };
-        const auto showAllApart = [&] {
-            for (const auto& [access, unsaved] : kept)
-                showApart(access);
-        };
-        const auto writeAll = [&] {
-            HistoryRecordingScope history;
-            InFacadeTransaction<ConfigurableWindowTableDataAccess>(kClassName, write, giveAllBack);
-            history.Commit();
-        };
-        bool refused = false;
-        try {
-            writeAll();
-        } catch (const DataBase::Failure& failure) {
-            refused = periodic && RefusesOneRecord(failure);
-            if (!refused) {
-                showAllApart();
-                throw;
-            }
-        } catch (...) {
-            showAllApart();
-            throw;
-        }
-        if (refused) {
-            // Record by record: the accesses on one record share its rows and are written once.
-            std::vector<std::vector<size_t>> records;
-            std::map<std::tuple<int32_t, int32_t, uint32_t>, size_t> recordOf;
-            for (size_t i = 0; i < kept.size(); ++i) {
-                const DbId id = kept[i].first->GetConfigurableWindowData();
-                const auto key = std::make_tuple(kept[i].first->mainTableId.Val(), id.GetId(), id.GetUserData());
-                const auto [found, added] = recordOf.emplace(key, records.size());
-                if (added)
-                    records.emplace_back();
-                records[found->second].push_back(i);
-            }
-            std::vector<std::pair<size_t, std::exception_ptr>> refusedRecords;
-            std::exception_ptr stopped;
-            for (size_t r = 0; r < records.size() && !stopped; ++r) {
-                const std::vector<size_t>& accesses = records[r];
-                bool held = false;
-                for (size_t i : accesses)
-                    held = held || kept[i].first->HoldsItsRows();
-                if (held)
-                    continue;
-                try {
-                    HistoryRecordingScope history;
-                    InFacadeTransaction<ConfigurableWindowTableDataAccess>(
-                        kClassName, [&] { kept[accesses.front()].first->WriteBankRows(); },
-                        [&] {
-                            for (size_t i : accesses)
-                                giveBack(i);
-                        });
-                    history.Commit();
-                } catch (const DataBase::Failure& failure) {
-                    if (RefusesOneRecord(failure))
-                        refusedRecords.emplace_back(r, std::current_exception());
-                    else
-                        stopped = std::current_exception();
-                } catch (...) {
-                    stopped = std::current_exception();
-                }
-            }
-            // The rest (rows of no live record among them) in one transaction, the refused
-            // records held.
-            struct Unhold {
-                std::vector<ConfigurableWindowDataAccess*> held;
-                ~Unhold()
-                {
-                    for (ConfigurableWindowDataAccess* access : held)
-                        access->heldAfterRefusal = false;
-                }
-            } unhold;
-            for (const auto& [r, failure] : refusedRecords)
-                for (size_t i : records[r]) {
-                    kept[i].first->heldAfterRefusal = true;
-                    unhold.held.push_back(kept[i].first);
-                }
-            if (!stopped) {
-                try {
-                    writeAll();
-                } catch (...) {
-                    stopped = std::current_exception();
-                }
-            }
-            if (stopped) {
-                showAllApart();
-                std::rethrow_exception(stopped);
-            }
-            for (const auto& [r, failure] : refusedRecords) {
-                const std::vector<size_t>& accesses = records[r];
-                for (size_t i : accesses)
-                    showApart(kept[i].first);
-                // Told once, in the window that typed the changes (else in any that shows them).
-                ConfigurableWindowDataAccess* told = nullptr;
-                bool toldBefore = false;
-                for (size_t i : accesses) {
-                    ConfigurableWindowDataAccess* access = kept[i].first;
-                    toldBefore = toldBefore || access->refusalTold;
-                    if (access->writeRefusalReport && (told == nullptr || (access->ownChanges && !told->ownChanges)))
-                        told = access;
-                    access->refusalTold = true;
-                }
-                if (told != nullptr && !toldBefore)
-                    refusals.push_back(Refusal{told, told->mainTableId, failure});
-            }
-            if (!refusedRecords.empty())
-                firstRefusal = refusedRecords.front().second;
-        }
-        // Written now: the readers are told the values stored.
-        for (const auto& [access, unsaved] : kept)
-            if (access->ShowsStoredApart() && access->flushWritesApart && !access->RowsPending())
-                access->EndStoredApart();
+};
+
+void ConfigurableWindowDataAccess::Flush::TakeInTypedEntries(Builder& builder)
+{
+    // The row hold runs the save checks of the records the flush writes, and a check lets an
+    // entry being typed in that window (a date keeping the focus) write what it shows: run
+    // first, so that what is kept, and given back when the flush fails, holds it too.
+    if (!wxThread::IsMain())
+        return;
+    for (const auto& [number, live] : builder.liveAccesses) {
+        const std::vector<ConfigurableWindowDataAccess*> accesses = live;
+        for (ConfigurableWindowDataAccess* access : accesses)
+            if (access->saveGate && !IsNew(access->GetConfigurableWindowData()) && access->IsModified())
+                access->saveGate(true);
     }
+}
+
+bool ConfigurableWindowDataAccess::Flush::KeepPendingRecords()
+{
+    Builder& builder = Builder::GetInstance();
+    Builder::Lock hold(builder.lock);
+    TakeInTypedEntries(builder);
+    for (const auto& [number, live] : builder.liveAccesses) {
+        // IsModified, with the table's accesses that keep a record apart listed once: asked of
+        // each access, ApartElsewhere would go through the whole list again.
+        std::vector<const ConfigurableWindowDataAccess*> apart;
+        for (const ConfigurableWindowDataAccess* access : live)
+            if (access->ShowsStoredApart())
+                apart.push_back(access);
+        for (ConfigurableWindowDataAccess* access : live) {
+            const DbId record = access->GetConfigurableWindowData();
+            const bool apartElsewhere =
+                !access->ShowsStoredApart() && !(record == DbId::INVALID_ID) &&
+                std::any_of(apart.begin(), apart.end(), [&](const ConfigurableWindowDataAccess* other) {
+                    return other != access && other->GetConfigurableWindowData() == record;
+                });
+            if (!IsNew(record) && !apartElsewhere && access->RowsPending())
+                kept.emplace_back(access, access->KeepUnsaved());
+            else
+                // Written or given up since: a new refusal is news.
+                access->refusalTold = false;
+        }
+    }
+    return !kept.empty();
+}
+
+void ConfigurableWindowDataAccess::Flush::GiveBack(size_t index) noexcept
+{
+    RunLoggingFailure("A record's changes could not be kept after a failed flush",
+                      [&] { kept[index].first->RestoreUnsaved(kept[index].second); });
+}
+
+void ConfigurableWindowDataAccess::Flush::GiveAllBack() noexcept
+{
+    for (size_t i = 0; i < kept.size(); ++i)
+        GiveBack(i);
+}
+
+void ConfigurableWindowDataAccess::Flush::KeepApart(ConfigurableWindowDataAccess* access) noexcept
+{
+    // What was typed stays in the windows typed in; every other window and list reads what is
+    // stored. Nobody asked for this write: a later periodic one may still make it.
+    RunLoggingFailure("The stored values of a record could not be read after a failed flush; every window and list "
+                      "on it shows what was typed",
+                      [access] {
+                          if (!access->ownChanges || access->ShowsStoredApart() ||
+                              IsNew(access->GetConfigurableWindowData()))
+                              return;
+                          if (access->ApartElsewhere() != nullptr) {
+                              access->JoinStoredApart();
+                              return;
+                          }
+                          access->ShowStoredApart();
+                          access->flushWritesApart = access->ShowsStoredApart();
+                      });
+}
+
+void ConfigurableWindowDataAccess::Flush::KeepAllApart() noexcept
+{
+    for (const auto& [access, unsaved] : kept)
+        KeepApart(access);
+}
+
+void ConfigurableWindowDataAccess::Flush::WriteAll()
+{
+    HistoryRecordingScope history;
+    InFacadeTransaction<ConfigurableWindowTableDataAccess>(
+        kClassName,
+        [&] {
+            TransactionEnd::AfterCommit(this, [&] { history.Commit(); });
+            write();
+        },
+        [this] { GiveAllBack(); });
+}
+
+std::vector<ConfigurableWindowDataAccess::Flush::Record> ConfigurableWindowDataAccess::Flush::KeptRecords() const
+{
+    std::vector<Record> records;
+    std::map<std::tuple<int32_t, int32_t, uint32_t>, size_t> recordOf;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const DbId id = kept[i].first->GetConfigurableWindowData();
+        const auto key = std::make_tuple(kept[i].first->mainTableId.Val(), id.GetId(), id.GetUserData());
+        const auto [found, added] = recordOf.emplace(key, records.size());
+        if (added)
+            records.emplace_back();
+        records[found->second].push_back(i);
+    }
+    return records;
+}
+
+std::exception_ptr ConfigurableWindowDataAccess::Flush::WriteEachRecord(
+    const std::vector<Record>& records, std::vector<std::pair<size_t, std::exception_ptr>>& refused)
+{
+    for (size_t r = 0; r < records.size(); ++r) {
+        const Record& accesses = records[r];
+        bool held = false;
+        for (size_t i : accesses)
+            held = held || kept[i].first->HoldsItsRows();
+        if (held)
+            continue;
+        try {
+            HistoryRecordingScope history;
+            InFacadeTransaction<ConfigurableWindowTableDataAccess>(
+                kClassName,
+                [&] {
+                    TransactionEnd::AfterCommit(this, [&] { history.Commit(); });
+                    kept[accesses.front()].first->WriteBankRows();
+                },
+                [&] {
+                    for (size_t i : accesses)
+                        GiveBack(i);
+                });
+        } catch (const DataBase::Failure& failure) {
+            if (!RefusesOneRecord(failure))
+                return std::current_exception();
+            refused.emplace_back(r, std::current_exception());
+        } catch (...) {
+            return std::current_exception();
+        }
+    }
+    return nullptr;
+}
+
+void ConfigurableWindowDataAccess::Flush::WriteRecordByRecord()
+{
+    // Record by record: the accesses on one record share its rows and are written once.
+    const std::vector<Record> records = KeptRecords();
+    std::vector<std::pair<size_t, std::exception_ptr>> refused;
+    std::exception_ptr stopped = WriteEachRecord(records, refused);
+    // The rest (rows of no live record among them) in one transaction, the refused records
+    // held.
+    Unhold unhold;
+    for (const auto& [r, failure] : refused)
+        for (size_t i : records[r]) {
+            kept[i].first->heldAfterRefusal = true;
+            unhold.held.push_back(kept[i].first);
+        }
+    if (!stopped) {
+        try {
+            WriteAll();
+        } catch (...) {
+            stopped = std::current_exception();
+        }
+    }
+    if (stopped) {
+        KeepAllApart();
+        std::rethrow_exception(stopped);
+    }
+    for (const auto& [r, failure] : refused) {
+        for (size_t i : records[r])
+            KeepApart(kept[i].first);
+        NoteRefusal(records[r], failure);
+    }
+    if (!refused.empty())
+        firstRefusal = refused.front().second;
+}
+
+void ConfigurableWindowDataAccess::Flush::NoteRefusal(const Record& accesses, const std::exception_ptr& failure)
+{
+    ConfigurableWindowDataAccess* reporter = nullptr;
+    bool reportedBefore = false;
+    for (size_t i : accesses) {
+        ConfigurableWindowDataAccess* access = kept[i].first;
+        reportedBefore = reportedBefore || access->refusalTold;
+        if (access->writeRefusalReport && (reporter == nullptr || (access->ownChanges && !reporter->ownChanges)))
+            reporter = access;
+        access->refusalTold = true;
+    }
+    if (reporter != nullptr && !reportedBefore)
+        refusals.push_back(Refusal{reporter, reporter->mainTableId, failure});
+}
+
+void ConfigurableWindowDataAccess::Flush::EndWrittenApart() noexcept
+{
+    // Written now: the readers are notified of the values stored.
+    for (const auto& [access, unsaved] : kept)
+        if (access->ShowsStoredApart() && access->flushWritesApart && !access->RowsPending())
+            access->EndStoredApart();
+}
+
+void ConfigurableWindowDataAccess::Flush::ReportRefusals()
+{
     if (!firstRefusal)
         return;
-    // Told with every transaction over and the periodic write ended: a report may show a box,
-    // during which the next period's write may run. A report's window may close meanwhile: an
-    // access no longer live is not told.
+    // A report may show a box, during which the next period's write may run. A report's window
+    // may close meanwhile: an access no longer live gets no report.
     for (const Refusal& refusal : refusals) {
         bool live = false;
         {
@@ -891,6 +901,37 @@ void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<voi
         }
     }
     std::rethrow_exception(firstRefusal);
+}
+
+void ConfigurableWindowDataAccess::WriteInOneTransaction(const std::function<void()>& write, bool periodic)
+{
+    Flush flush(write);
+    {
+        const PeriodicMark running(periodic);
+        // The caller's transaction decides; with no record to keep no transaction is opened
+        // (a search's or an idle flush's reads send nothing more than they did).
+        if (ConfigurableWindowTableDataAccess::IsInTransaction() || !flush.KeepPendingRecords()) {
+            write();
+            return;
+        }
+        bool refused = false;
+        try {
+            flush.WriteAll();
+        } catch (const DataBase::Failure& failure) {
+            refused = periodic && RefusesOneRecord(failure);
+            if (!refused) {
+                flush.KeepAllApart();
+                throw;
+            }
+        } catch (...) {
+            flush.KeepAllApart();
+            throw;
+        }
+        if (refused)
+            flush.WriteRecordByRecord();
+        flush.EndWrittenApart();
+    }
+    flush.ReportRefusals();
 }
 
 void ConfigurableWindowDataAccess::WriteBankRows()
@@ -929,7 +970,7 @@ bool ConfigurableWindowDataAccess::HoldsItsRows() const
 
 bool ConfigurableWindowDataAccess::HoldsRow(const char* table, const DbId& row)
 {
-    // The gates are the windows' (GUI thread only), and another thread's flush holds a table's
+    // The save checks are the windows' (GUI thread only), and another thread's flush holds a table's
     // lock that the GUI thread may wait for under the registry's: asked on the GUI thread only
     // (another thread's flush asks a list made there, DataBase::HeldRowsSnapshot).
     if (!wxThread::IsMain() || IsNew(row) || row == DbId::INVALID_ID)
@@ -1000,7 +1041,7 @@ void ConfigurableWindowDataAccess::ShowStoredApart()
     };
     try {
         discard();
-        // Taken before the typed entries come back: the readers told of them read these.
+        // Taken before the typed entries come back: the readers notified of them read these.
         storedShown = KeepUnsaved();
     } catch (...) {
         storedShown = Unsaved();
@@ -1048,7 +1089,7 @@ void ConfigurableWindowDataAccess::EndStoredApart() noexcept
     const Unsaved shown = storedShown;
     storedShown = Unsaved();
     flushWritesApart = false;
-    bool told = false;
+    bool reported = false;
     try {
         // The rows are shared: what they hold now is what every access on the record shows.
         {
@@ -1086,13 +1127,13 @@ void ConfigurableWindowDataAccess::EndStoredApart() noexcept
                         continue;
                     Bank::Set(row, values[i], index);
                     Bank::Set(row, stored, index);
-                    told = true;
+                    reported = true;
                 }
             }
         });
         // A row that cannot be read again drops the report's change all the same, keeping the
-        // values just told (its last known stored): the readers were told, nothing to say.
-        if (told)
+        // values just reported (its last known stored): the readers were notified already.
+        if (reported)
             Banks::ForEach([&](auto bank) {
                 using Bank = decltype(bank);
                 for (const auto& [subTable, row] : InOrder(Bank::Rows(*this))) {
@@ -1104,11 +1145,11 @@ void ConfigurableWindowDataAccess::EndStoredApart() noexcept
             });
     } catch (const MyException& error) {
         MyException::Log(kClassName, MyException::ERROR,
-                         MyString("The readers of a record could not all be told its stored values: %s",
+                         MyString("The readers of a record could not all be notified of its stored values: %s",
                                   error.GetDescription().GetCString()));
     } catch (...) {
         MyException::Log(kClassName, MyException::ERROR,
-                         MyString("%s", "The readers of a record could not all be told its stored values"));
+                         MyString("%s", "The readers of a record could not all be notified of its stored values"));
     }
 }
 

@@ -54,12 +54,12 @@ public:
 
     class Builder;
 
-    // What Save raises when the save gate refuses: nothing of the record was written.
+    // What Save raises when the save check refuses: nothing of the record was written.
     class SaveRefused : public MyException {
     public:
         SaveRefused();
     };
-    // How Save asks the save gate: saying why it refuses (a user's path), quietly (a
+    // How Save runs the save check: saying why it refuses (a user's path), quietly (a
     // script's path: the error is its answer), or not at all (the caller asked it just before,
     // or writes a stored record's live edits, which never carry a refused text).
     enum class Gate { Ask, AskQuietly, Passed };
@@ -160,15 +160,15 @@ public:
     bool TableEntriesIsValid(const SubTableId& subTable) const { return tableTables.Exists(subTable); }
     bool BufferEntriesIsValid(const SubTableId& subTable) const { return bufferTables.Exists(subTable); }
 
-    // The gate every later Save asks (see Gate), for a record whose window may show a text that
-    // is not its value; an empty one lets every save go on. The gate must stay callable while
+    // The check every later Save runs (see Gate), for a record whose window may show a text that
+    // is not its value; an empty one lets every save go on. The check must stay callable while
     // it is set.
     void SetSaveGate(SaveGate_t gate) { saveGate = std::move(gate); }
-    // The save gate asked as Save asks it (`quiet`: nothing shown); true when a save may go on.
+    // The save check run as Save runs it (`quiet`: nothing shown); true when a save may go on.
     // For a path a user started, where a refusal is an answer and not a fault to raise.
     bool SaveGateLets(bool quiet) const { return !saveGate || saveGate(quiet); }
 
-    // First the save gate, as `gate` says: its refusal raises SaveRefused, writing nothing.
+    // First the save check, as `gate` says: its refusal raises SaveRefused, writing nothing.
     // Then, under the registry's lock, within one transaction of the TableData facade unless
     // `noTransaction` or one is already open: saves the head (a new one only when `create`),
     // then, once the head has an id, every bank row (new ones inserted with the record id).
@@ -226,33 +226,33 @@ public:
     // held a change is reported changed (kind 1 and the rows' own callbacks), so that every
     // window and list showing the record shows what is stored. Writes nothing, records no
     // history. A row that cannot be read again drops its changes all the same and shows the
-    // values last read or written (told as above); the first read error is raised once every
+    // values last read or written (reported as above); the first read error is raised once every
     // row was asked.
     void DiscardChanges();
     // After a failed save of its window, a stored record with changes keeps them for that
     // window's next save, shown there only: the value readers below give every other reader
-    // (the lists, told through the entries' change reports as any change is told) the values
+    // (the lists, notified through the entries' change reports as of any change) the values
     // stored, and the row hold keeps every flush from writing the record. The other live
     // accesses on the record (another window on it, a window container showing it) share its
     // rows, and follow it: their getters read the values stored, they count no change, and
     // neither their Save nor their DiscardChanges touches the rows, until one of their
     // setters writes another value than the stored one, which makes that access keep the
-    // record apart too (its edit joins the pending ones, which its window's save then writes). Ends with a save that
-    // writes the record (the readers told the values then stored), DiscardChanges or a
-    // change of record. Nothing for a new record or one without changes. Where the stored
+    // record apart too (its edit joins the pending ones, which its window's save then writes).
+    // Ends with a save that writes the record (the readers notified of the values then
+    // stored), DiscardChanges or a change of record. Nothing for a new record or one without changes. Where the stored
     // values cannot be read (the server gone), the other readers are given the values last
     // read or written instead, and that is logged: a read's failure is not raised.
     void ShowStoredApart();
     bool ShowsStoredApart() const { return storedShown.entries != nullptr; }
     // Ends ShowStoredApart once a save wrote the record and its transaction is committed, for
-    // every live access keeping that record apart: the readers are told the entries whose
-    // stored value changed. Raises nothing; nothing when the record is not shown apart.
+    // every live access keeping that record apart: the readers are notified of the entries
+    // whose stored value changed. Raises nothing; nothing when the record is not kept apart.
     void EndStoredApart() noexcept;
     // Runs `removal`, which removes records in a transaction of its own, once every live
     // access of the stored record `record` (none for a new or invalid id) gave its changes up
     // (DiscardChanges: nothing of them may be written into the rows removed). When `removal`
     // raises, every live stored record that had changes before it, `record` included, takes
-    // them back pending (RestoreUnsaved) and shown apart where it was, so that a refused
+    // them back pending (RestoreUnsaved) and kept apart where it was, so that a refused
     // removal loses no typing, and the error passes on; an access no longer live, or moved to
     // another record meanwhile, is left as it is. DiscardChanges's errors raise before
     // `removal` runs, with every change kept.
@@ -262,9 +262,9 @@ public:
     // as it is when no record has any): a failure part-way stores none of it, and
     // every live stored record that had changes takes them back, pending (RestoreUnsaved),
     // before the error passes on; an entry being typed in the window of such a record (a
-    // date keeping the focus) is taken in first (its gate, asked quietly), so that it keeps
+    // date keeping the focus) is taken in first (its save check, run quietly), so that it keeps
     // what was typed. The history of the rows is kept once it is committed.
-    // After such a failure each record given back is shown apart (ShowStoredApart) by the
+    // After such a failure each record given back is kept apart (ShowStoredApart) by the
     // live accesses whose setters made its changes (the windows typed in): the row hold keeps
     // it from every flush but a `periodic` one (the program's own write of what is pending),
     // which writes it and ends that, as its window's save does. A record whose changes no live
@@ -273,20 +273,20 @@ public:
     // A `periodic` write that the database refuses for a record's values (a trigger, a
     // constraint) writes record by record instead, each in a
     // transaction of its own, then the rest in one: every other record is stored, and only
-    // the refused ones stay pending, kept apart as above. Each refused record is told once,
+    // the refused ones stay pending, kept apart as above. Each refused record is reported once,
     // through its write refusal report (below), after every transaction is over; then the
     // first refusal passes on. Any other failure part-way leaves every record not yet
     // written pending, as above, and passes on.
     static void WriteInOneTransaction(const std::function<void()>& write, bool periodic = false);
-    // Told, once until the record is written again, that a periodic write stored the other
+    // Called once until the record is written again, when a periodic write stored the other
     // records but not this one, whose changes the database refused (`failure`); they stay
     // pending. Set by the window that shows the record; called on the GUI thread with no
     // transaction open. The report must stay callable while it is set.
     using WriteRefusalReport_t = std::function<void(const MyException& failure)>;
     void SetWriteRefusalReport(WriteRefusalReport_t report) { writeRefusalReport = std::move(report); }
     // The row hold the registry installs (DataBase::SetRowHold): true when `row` of bank
-    // table `table` belongs to a live record whose save gate refuses (asked quietly), so that
-    // no flush writes part of a record whose window shows a text it refused, or to one shown
+    // table `table` belongs to a live record whose save check refuses (run quietly), so that
+    // no flush writes part of a record whose window shows a text it refused, or to one kept
     // apart after a failed save (ShowStoredApart) or, but within a periodic write, after a
     // failed flush (WriteInOneTransaction). False on any thread but the GUI thread.
     static bool HoldsRow(const char* table, const DbId& row);
@@ -321,7 +321,7 @@ public:
                                    const SubTableIndex& index);
 
     // For the value readers: the stored text of one entry of bank `Bank` (a type internal to
-    // this class) while the record is shown apart (ShowStoredApart); false otherwise.
+    // this class) while the record is kept apart (ShowStoredApart); false otherwise.
     template <class Bank>
     bool ShownStoredText(const SubTableId& subTable, const SubTableIndex& index, MyString& text) const;
 
@@ -342,6 +342,8 @@ private:
     struct TableBank;
     struct BufferBank;
     struct Banks;
+    // The steps of one WriteInOneTransaction, defined with it.
+    class Flush;
 
     void InternalChangeConfigurableWindowData(const DbId& record);
     void DeleteRows() noexcept;
@@ -396,7 +398,7 @@ private:
     // This access's setters changed the record since its rows were last all up to date.
     bool ownChanges = false;
     WriteRefusalReport_t writeRefusalReport;
-    // A periodic write's refusal of the record was told; until it is written again.
+    // A periodic write's refusal of the record was reported; until it is written again.
     bool refusalTold = false;
     // Refused within the periodic write under way: the rest of the write holds it.
     bool heldAfterRefusal = false;

@@ -80,7 +80,7 @@ struct ConfigurableWindowDataAccess::Banks {
     }
 };
 
-// One bank row's entries, kept while a save runs or shown apart after a failed one.
+// One bank row's entries, kept while a save runs or kept apart after a failed one.
 template <class Bank>
 using KeptBank = std::vector<std::pair<ConfigurableWindow::SubTableId, std::vector<typename Bank::Value>>>;
 

@@ -122,7 +122,7 @@ void DataBase::ExecuteRows(const MyString& statement, RowReader& reader)
     std::vector<const char*> names;
     for (uint32_t r = 0; r < rows.GetSize(); ++r) {
         const MyArray<result_t>& row = rows.GetElement(r);
-        // The rows of several statements are not told apart: new names start a new statement.
+        // The rows of several statements are not distinguished: new names start a new statement.
         bool same = r > 0 && names.size() == row.GetSize();
         for (uint32_t i = 0; same && i < row.GetSize(); ++i)
             same = std::strcmp(names[i], row.GetElement(i).name.GetCString()) == 0;

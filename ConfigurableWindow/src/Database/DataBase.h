@@ -30,7 +30,7 @@ public:
         MyString value;
     };
 
-    // A statement or a transaction that failed, with what the user can be told of it: the
+    // A statement or a transaction that failed, with what the user can be shown of it: the
     // kind of failure and the engine's or the server's own message on one line (empty when it
     // gave none). The description keeps the full text for the log.
     class Failure : public MyException {

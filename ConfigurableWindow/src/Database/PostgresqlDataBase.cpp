@@ -81,7 +81,7 @@ public:
         std::mutex lock;
         std::condition_variable wake;
         std::thread thread;
-        // Empty while nobody watches; each told in the order it came.
+        // Empty while nobody watches; each called in the order it came.
         std::vector<ServerAnswered_t> answered;
         // A new watch since the thread last looked: its intervals start afresh.
         bool restarted = false;
@@ -280,7 +280,7 @@ std::string OneLineReason(const char* message, const std::string& password)
     return reason;
 }
 
-// What the server said of a statement it refused, for the user: its primary message alone, without
+// What the server answered to a statement it refused, for the user: its primary message alone, without
 // the level ("ERROR:") and the CONTEXT and other lines, which the exception's own text (the
 // log's) keeps. The whole message on one line when the server gave no fields.
 std::string ServerReason(const PGresult* result)
@@ -292,7 +292,7 @@ std::string ServerReason(const PGresult* result)
 using Kind = DataBase::Failure::Kind;
 
 // How long a statement waits on a lock another session holds (a row being saved by another
-// program) before the server refuses it: a user is told rather than kept waiting.
+// program) before the server refuses it: a user is informed rather than kept waiting.
 const char* const kLockTimeout = "SET lock_timeout TO '5s';";
 
 // Every wait on the server is bounded, so that a server gone silent (a stuck host, a dropped
@@ -1392,7 +1392,7 @@ void PostgresqlDataBase::DataBaseFactory::RunWatch() noexcept
         if (!answers) {
             interval = kPeriod;
         } else if (!watch.answered.empty() && !watch.restarted) {
-            // Told once per interval: a caller whose reconnection fails again is not told
+            // Called once per interval: a caller whose reconnection fails again is not called
             // every two seconds.
             for (const ServerAnswered_t answered : watch.answered)
                 answered();
@@ -1418,22 +1418,9 @@ void PostgresqlDataBase::WatchForServer(ServerAnswered_t answered)
     factory.watch.wake.notify_all();
 }
 
-void PostgresqlDataBase::EndServerWatch() noexcept
-{
-    // Called from destructors, and after the registry's teardown, which ended the watch.
-    if (!MyStaticInitialisator::IsAvailable())
-        return;
-    try {
-        DataBaseFactory& factory = GetFactory();
-        std::lock_guard<std::mutex> held(factory.watch.lock);
-        factory.watch.answered.clear();
-    } catch (...) {
-        // No registry to be had: no watch either.
-    }
-}
-
 void PostgresqlDataBase::EndServerWatch(ServerAnswered_t answered) noexcept
 {
+    // Called from destructors, and after the registry's teardown, which ended the watch.
     if (!MyStaticInitialisator::IsAvailable())
         return;
     try {
@@ -1471,16 +1458,9 @@ bool PostgresqlDataBase::ConnectLostAgain()
             if (!instance->m_inTransaction)
                 instance->EnsureConnected(MyString("%s", "SELECT 1"));
         } catch (const DataBase::Failure&) {
-            // Still out of reach: said by the result.
+            // Still out of reach: the result reports it.
         }
         allUp = allUp && !instance->m_lost.load();
     }
     return allUp;
-}
-
-bool PostgresqlDataBase::IsWatchingForServer()
-{
-    DataBaseFactory& factory = GetFactory();
-    std::lock_guard<std::mutex> held(factory.watch.lock);
-    return !factory.watch.answered.empty();
 }

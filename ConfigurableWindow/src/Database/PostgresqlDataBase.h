@@ -100,7 +100,7 @@ public:
     // Installs the hook for every instance and returns the previous one (null at the start).
     static ConfirmationHook_t SetConfirmationHook(ConfirmationHook_t hook);
 
-    // Told of every statement an instance is about to send (after its confirmation, before
+    // Called with every statement an instance is about to send (after its confirmation, before
     // the server sees it), with the text as the caller wrote it, on the calling thread. For
     // tools and tests that watch what is sent; it must not raise or run statements.
     using StatementObserver_t = void (*)(void* userData, const MyString& statement);
@@ -182,7 +182,7 @@ public:
     // other value stops the delivery.
     using RowFunction_t = int (*)(void* userData, int columnCount, const MyString* values,
                                   const MyString* names);
-    // Told the number of rows of ExecuteCb's result once, before the first row, so that a
+    // Given the number of rows of ExecuteCb's result once, before the first row, so that a
     // collector can size itself; a statement without rows makes no call.
     using RowCountFunction_t = void (*)(void* userData, int rowCount);
     // Runs one statement exactly as Execute does (zero-byte refusal, confirmation, error
@@ -260,7 +260,7 @@ public:
     // How many times a connection of this process has been found lost; a caller that tells
     // the user of a lost server in the background says so once per loss.
     static uint64_t GetLossCount();
-    // Told each time a lost connection is made again (by the next statement, or by the
+    // Called each time a lost connection is made again (by the next statement, or by the
     // engine asking what became of a COMMIT whose answer was lost), on the thread that
     // connected, with this engine's lock held: it must not raise or run statements, only
     // note it or queue work for later.
@@ -276,18 +276,16 @@ public:
     // asks the server of each instance whose connection is lost, every two seconds, whether
     // it takes connections (the instance's host, port, database and user, never its password,
     // with a connect timeout of two seconds), and calls `answered` once one does or once no
-    // connection is lost. Told, the caller is expected to connect again (any statement does)
+    // connection is lost. Once called, the caller is expected to connect again (any statement does)
     // and end the watch; while it does not, `answered` comes at longer and longer intervals
-    // (up to a minute). Several callers may watch, each with its own `answered` (told in turn);
+    // (up to a minute). Several callers may watch, each with its own `answered` (called in turn);
     // a second call with the same one starts the intervals afresh. The host's name is looked
     // up apart, so that neither the watch nor the teardown waits on the name service past two
     // seconds. Nothing is asked without the client library's ping function.
     static void WatchForServer(ServerAnswered_t answered);
-    // Ends the watch for every caller. Once it returns, no `answered` is called again until
-    // the next WatchForServer; it waits for a call under way, never for a server. The
-    // registry's teardown ends it as well, and waits for the thread.
-    static void EndServerWatch() noexcept;
-    // Ends the watch for `answered` alone, as EndServerWatch does for all.
+    // Ends the watch for `answered`. Once it returns, `answered` is not called again until the
+    // next WatchForServer with it; it waits for a call under way, never for a server. The
+    // registry's teardown ends every watch still on, and waits for the thread.
     static void EndServerWatch(ServerAnswered_t answered) noexcept;
     // On the calling thread: each instance whose connection is lost connects again (outside
     // a transaction, bounded as any connection); true when none is lost any more. Raises
@@ -295,8 +293,6 @@ public:
     static bool ConnectLostAgain();
     // Whether the connection of some instance is lost now.
     static bool HasLostConnection();
-    // Whether a watch is on (between WatchForServer and EndServerWatch).
-    static bool IsWatchingForServer();
     // The rows the last INSERT, UPDATE or DELETE run here changed; -1 after any other
     // statement. Meaningful on the thread that ran it, while no other runs on this instance.
     int64_t GetLastChangeCount() const { return m_lastChanges; }

@@ -50,7 +50,7 @@ namespace {
 const uint32_t kSQLiteDataBaseFactoryId = MyStaticInitialisator::GetUniqueIdentifier();
 
 // Every connection waits this long for a lock held by another connection (another program
-// saving) before it reports the database busy: a user is told rather than kept waiting.
+// saving) before it reports the database busy: a user is informed rather than kept waiting.
 constexpr int kBusyTimeoutMilliseconds = 5000;
 
 // `text` = "%s" of a C string, without going through printf.

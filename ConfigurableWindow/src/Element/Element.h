@@ -136,7 +136,7 @@ public:
     // --- the designer's add commands ------------------------------------------------------------
     // Each leads the designer through its modal choices (parented to GetWindowPtrForParent,
     // which may be null) and hands the result to the matching OnAdd operation. A cancelled
-    // choice, or a refusal the designer can meet (told in a message box), adds nothing. GUI
+    // choice, or a refusal the designer can meet (reported in a message box), adds nothing. GUI
     // thread only.
     // Raises MyException ("ConfigurableWindow::Element", "AddGuiElement", "Should not be
     // called on this element type") on an element that may hold no field entry.

@@ -13,7 +13,8 @@
 // A scope opened inside another joins it: its Commit leaves the rows to the outer one, and
 // leaving it without Commit dooms the outer one too, so that the outer Commit drops them
 // instead (a caller that saves several rows in one transaction of its own opens a scope around
-// it and commits it after its own commit). The history rows of a doomed scope are simply not
+// it and commits it once that transaction is committed, an effect of its COMMIT:
+// TransactionEnd). The history rows of a doomed scope are simply not
 // there: the next recording of the same values queues them then.
 //
 // The history file never stops a write. When it cannot be read or written (missing tables, a

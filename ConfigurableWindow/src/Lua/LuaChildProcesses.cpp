@@ -19,8 +19,8 @@ namespace LuaChildProcesses {
 
 namespace {
 
-// The guard's path, looked up once: empty when it cannot be run (said once to the log; each
-// command then answers why: the error of its file's access, ENOEXEC when it is another build's).
+// The guard's path, looked up once: empty when it cannot be run (logged once; each command
+// then fails with the error of its file's access, ENOEXEC when another build made it).
 const std::string& Guard()
 {
     static int why = 0;

@@ -403,7 +403,7 @@ bool PersonAsked(Mark mark)
     uint64_t looks = 0;
     Clock::time_point since;
     std::unique_ptr<Box> box;
-    // Why the last box could not be started, or went without an answer, told once.
+    // Why the last box could not be started, or went without an answer, reported once.
     std::string told;
     const auto restart = [&](Clock::time_point now) {
         since = now;

@@ -42,7 +42,7 @@ public:
     };
 
     // Opens (never creates) row `selectorId` and starts watching its parameter; `window` (may
-    // be null, not owned) is the window told of its changes and must outlive the selector.
+    // be null, not owned) is the window notified of its changes and must outlive the selector.
     ConfigParameterSelector(ConfigurableWindow* window, const DbId& selectorId, const WindowId& windowId);
     // Stops watching.
     ~ConfigParameterSelector() override;

@@ -235,10 +235,11 @@ void LogGone(const std::string& path)
                      MyString(wxString::FromUTF8("The file " + ShownName(path) + " went away during the backup: left out")));
 }
 
-// Plans the entries of `folder` (a system path) under `prefix`: Empty when the folder,
-// walked for the first time, adds none; the caller then plans it as a folder entry, so that
-// it is restored, empty. Reads only; raises Failure.
-BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix, BackupPlan& plan)
+BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix, BackupPlan& plan);
+
+// The names in `folder` (a system path), sorted, "." and ".." left out; none, and false, for
+// a folder walked before. Raises Failure for a folder that cannot be read.
+bool ListBackupFolder(const std::string& folder, BackupPlan& plan, std::vector<std::string>& names)
 {
     DIR* opened = ::opendir(folder.c_str());
     struct stat folderInfo;
@@ -252,9 +253,8 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
     // A symbolic link back up the tree would otherwise be walked without end.
     if (!plan.visited.insert({folderInfo.st_dev, folderInfo.st_ino}).second) {
         ::closedir(opened);
-        return BackupWalk::WalkedBefore;
+        return false;
     }
-    std::vector<std::string> names;
     errno = 0;
     while (const dirent* entry = ::readdir(opened)) {
         const std::string name = entry->d_name;
@@ -267,11 +267,19 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
     if (listed != 0)
         throw Failure("Unable to read the directory " + ShownName(folder) + " : " + std::strerror(listed));
     std::sort(names.begin(), names.end());
+    return true;
+}
 
-    // Real folders first, then the links to folders: each real folder is stored under its own
-    // name, whatever link to it sorts before it.
+// The names of a folder by what they are, in the order listed; what is never stored (the
+// skipped folder and files, the archive replaced, pipes, sockets, devices, dangling links)
+// left out, logged where a user would look for it.
+struct FolderNames {
     std::vector<std::string> files, folders, folderLinks, fileLinks;
-    std::set<std::string> databases;
+};
+
+FolderNames SortBackupNames(const std::string& folder, const std::vector<std::string>& names, const BackupPlan& plan)
+{
+    FolderNames sorted;
     for (const std::string& name : names) {
         const std::string path = folder + "/" + name;
         struct stat own;
@@ -291,7 +299,7 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
         }
         if (S_ISDIR(info.st_mode)) {
             if (name != kBackupSkippedFolder)
-                (S_ISLNK(own.st_mode) ? folderLinks : folders).push_back(name);
+                (S_ISLNK(own.st_mode) ? sorted.folderLinks : sorted.folders).push_back(name);
             else
                 LogPassedOver(path, "a folder of run-time files");
         } else if (S_ISREG(info.st_mode)) {
@@ -300,14 +308,21 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
             else if (IsSkippedBackupFile(name))
                 LogPassedOver(path, "a file a backup never holds");
             else
-                (S_ISLNK(own.st_mode) ? fileLinks : files).push_back(name);
+                (S_ISLNK(own.st_mode) ? sorted.fileLinks : sorted.files).push_back(name);
         } else {
             // Plain files only: a pipe would never end.
             LogPassedOver(path, S_ISFIFO(info.st_mode) ? "a pipe" : S_ISSOCK(info.st_mode) ? "a socket" : "a device");
         }
     }
+    return sorted;
+}
 
+// Plans the plain files of `folder` under `prefix`; true when one was added.
+bool PlanBackupFiles(const std::string& folder, const std::string& prefix, const std::vector<std::string>& files,
+                     BackupPlan& plan)
+{
     // Which files are databases, read before their side files are judged.
+    std::set<std::string> databases;
     std::vector<bool> isDatabase(files.size(), false);
     std::vector<bool> present(files.size(), true);
     std::vector<bool> ownBackup(files.size(), false);
@@ -350,28 +365,41 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
                                             static_cast<uint8_t>(base.empty() ? 0 : files[i].size() - base.size()), -1});
         added = true;
     }
-    // A link whose target is inside the folder is added as a link: true; false where it leads
-    // outside, nothing where it is gone since it was listed.
-    const auto addedAsLink = [&](const std::string& path, const std::string& entryName) -> std::optional<bool> {
-        std::error_code pathFailed;
-        std::error_code folderFailed;
-        const std::string real = std::filesystem::canonical(path, pathFailed).string();
-        const std::string here = std::filesystem::canonical(folder, folderFailed).string();
-        if (pathFailed || folderFailed)
-            return std::nullopt;
-        if (!Inside(plan.root, real))
-            return false;
-        plan.AddLink(entryName, RelativeLink(here, real));
-        return true;
-    };
-    // A link to a file outside is stored as a copy. So are the application's database and
-    // configuration wherever they lead: the restore opens the database under its own name,
-    // and rewrites the configuration's data folder in a file of its own.
+    return added;
+}
+
+// A link `path` of `folder` whose target is inside the data folder is added as a link entry
+// `entryName`: true; false where it leads outside, nothing where it is gone since it was
+// listed.
+std::optional<bool> PlanBackupLink(const std::string& folder, const std::string& path, const std::string& entryName,
+                                   BackupPlan& plan)
+{
+    std::error_code pathFailed;
+    std::error_code folderFailed;
+    const std::string real = std::filesystem::canonical(path, pathFailed).string();
+    const std::string here = std::filesystem::canonical(folder, folderFailed).string();
+    if (pathFailed || folderFailed)
+        return std::nullopt;
+    if (!Inside(plan.root, real))
+        return false;
+    plan.AddLink(entryName, RelativeLink(here, real));
+    return true;
+}
+
+// Plans the links to files of `folder` under `prefix`; true when one was added. A link to a
+// file outside is stored as a copy. So are the application's database and configuration
+// wherever they lead: the restore opens the database under its own name, and rewrites the
+// configuration's data folder in a file of its own.
+bool PlanBackupFileLinks(const std::string& folder, const std::string& prefix,
+                         const std::vector<std::string>& fileLinks, BackupPlan& plan)
+{
+    bool added = false;
     for (const std::string& name : fileLinks) {
         const std::string path = folder + "/" + name;
         RequireStorable("file", name, path);
         const bool storedAsFile = prefix.empty() && (name == kApplicationDatabase || name == kApplicationConfiguration);
-        const std::optional<bool> link = storedAsFile ? std::optional<bool>(false) : addedAsLink(path, JoinEntryName(prefix, name));
+        const std::optional<bool> link =
+            storedAsFile ? std::optional<bool>(false) : PlanBackupLink(folder, path, JoinEntryName(prefix, name), plan);
         if (!link)
             continue;
         if (!*link) {
@@ -383,38 +411,55 @@ BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix
         }
         added = true;
     }
-    // A folder walked as a copy under `entryName`, its entry first (restored with its date
-    // once its files are written).
-    const auto planFolder = [&](const std::string& path, const std::string& entryName) {
-        struct stat status;
-        const bool known = ::stat(path.c_str(), &status) == 0;
-        plan.entries.push_back(PlannedEntry{entryName, PlannedEntry::Folder, false, 0,
-                                            known ? static_cast<int64_t>(status.st_mtim.tv_sec) : MyZipUtility::kUnknownDate,
-                                            static_cast<uint16_t>(known ? status.st_mode & 01777 : 0755)});
-        const BackupWalk walk = PlanBackupFolder(path, entryName, plan);
-        if (walk == BackupWalk::WalkedBefore)
-            plan.entries.pop_back();  // walked before: nothing was added after it
-        added = added || walk != BackupWalk::WalkedBefore;
-    };
-    for (const std::string& name : folders) {
+    return added;
+}
+
+// Plans the folder `path` as a copy under `entryName`, its entry first (restored with its
+// date once its files are written); true unless it was walked before.
+bool PlanBackupSubfolder(const std::string& path, const std::string& entryName, BackupPlan& plan)
+{
+    struct stat status;
+    const bool known = ::stat(path.c_str(), &status) == 0;
+    plan.entries.push_back(PlannedEntry{entryName, PlannedEntry::Folder, false, 0,
+                                        known ? static_cast<int64_t>(status.st_mtim.tv_sec) : MyZipUtility::kUnknownDate,
+                                        static_cast<uint16_t>(known ? status.st_mode & 01777 : 0755)});
+    const BackupWalk walk = PlanBackupFolder(path, entryName, plan);
+    if (walk == BackupWalk::WalkedBefore)
+        plan.entries.pop_back();  // walked before: nothing was added after it
+    return walk != BackupWalk::WalkedBefore;
+}
+
+// Plans the entries of `folder` (a system path) under `prefix`: Empty when the folder,
+// walked for the first time, adds none; the caller then plans it as a folder entry, so that
+// it is restored, empty. Reads only; raises Failure.
+BackupWalk PlanBackupFolder(const std::string& folder, const std::string& prefix, BackupPlan& plan)
+{
+    std::vector<std::string> names;
+    if (!ListBackupFolder(folder, plan, names))
+        return BackupWalk::WalkedBefore;
+    // Real folders first, then the links to folders: each real folder is stored under its own
+    // name, whatever link to it sorts before it.
+    const FolderNames sorted = SortBackupNames(folder, names, plan);
+    bool added = PlanBackupFiles(folder, prefix, sorted.files, plan);
+    added = PlanBackupFileLinks(folder, prefix, sorted.fileLinks, plan) || added;
+    for (const std::string& name : sorted.folders) {
         const std::string path = folder + "/" + name;
         RequireStorable("folder", name, path);
-        const std::string entryName = JoinEntryName(prefix, name);
-        planFolder(path, entryName);
+        added = PlanBackupSubfolder(path, JoinEntryName(prefix, name), plan) || added;
     }
-    for (const std::string& name : folderLinks) {
+    for (const std::string& name : sorted.folderLinks) {
         const std::string path = folder + "/" + name;
         RequireStorable("folder", name, path);
         const std::string entryName = JoinEntryName(prefix, name);
         // A link inside the folder is stored as a link, the folder it leads to under its own
         // name; a folder outside, as a copy under the link's name.
-        const std::optional<bool> link = addedAsLink(path, entryName);
+        const std::optional<bool> link = PlanBackupLink(folder, path, entryName, plan);
         if (!link)
             continue;
         if (*link)
             added = true;
         else
-            planFolder(path, entryName);
+            added = PlanBackupSubfolder(path, entryName, plan) || added;
     }
     return added ? BackupWalk::Added : BackupWalk::Empty;
 }

@@ -184,7 +184,7 @@ void ButtonActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data, c
         break;
     case KIND_REMOVE_AND_NEW:
     case KIND_REMOVE_AND_CLOSE:
-        // A refused deletion is told as a save's failure; the window stays on its record,
+        // A refused deletion is reported as a save's failure; the window stays on its record,
         // whose typing the deletion gave back.
         if (own != nullptr &&
             ::ConfigurableWindow::RemoveTellingFailures(data.parentWindow, [&] { own->Remove(); })) {

@@ -23,7 +23,7 @@ namespace {
 // Sorts the indexes of the zero-terminated texts at `starts` in `texts` by strcmp into `order`
 // and returns true when no two texts are equal: their order is then the only one, the one
 // SortingMatrix gives. False (`order` unspecified) when some are equal. Each text's first 16
-// bytes are compared as two numbers, most texts being told apart there without reading them.
+// bytes are compared as two numbers, most texts being distinguished there without reading them.
 bool SortDistinctTexts(const std::string& texts, const std::vector<size_t>& starts, std::vector<uint32_t>& order)
 {
     constexpr size_t kHead = 16;

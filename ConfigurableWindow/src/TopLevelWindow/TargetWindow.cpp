@@ -254,7 +254,7 @@ TargetWindow::ShowStatus_t TargetWindow::Show(
 namespace {
 
 // A cancel writes the live edits of the window's stored records as it leaves, through the
-// save gate: while an entry of the window (its window containers' included) shows a text it
+// save check: while an entry of the window (its window containers' included) shows a text it
 // refused, none of them is written; that is reported once, then the question. The user's No to
 // one of the statements, or any failure of the write, must not leave the event loop as a
 // fault either: reported, then the question. Oui forgets the edits of every window of the host (none of them is written

@@ -163,7 +163,7 @@ public:
     static bool SaveAll(TopLevelWindow& host, bool force, bool quiet = false,
                         MyArray<ConfigurableWindow*>* failed = nullptr, MyArray<MyString>* stored = nullptr,
                         bool tellFailures = false);
-    // The save gate of every window SaveAll saves, in its order, up to the first that refuses:
+    // The save check of every window SaveAll saves, in its order, up to the first that refuses:
     // that one says why and takes the focus. True when none refuses.
     static bool ConfirmsShownTexts(TopLevelWindow& host);
     // After the user let what could not be saved go: no window SaveAll saves writes its
@@ -242,7 +242,7 @@ private:
     void OnCharHook(wxKeyEvent& event);
 };
 
-// The independent host: shows itself when built and lives until closed or told by HandleId
+// The independent host: shows itself when built and lives until closed or ended by HandleId
 // (OK and RECORD_DELETED_ID close it, Cancel forgets the new records' changes first). Closing
 // it, and OK, save every window it lists with messages and ask before losing what could not
 // be saved. Geometry remembered per view.

@@ -477,7 +477,7 @@ MyString ConfigurableWindow::LoseUnsavedChangesText(const MyArray<MyString>& sto
                                "cliquez sur oui, ces changements seront perdus !");
     if (stored.GetSize() == 0)
         return text;
-    // What was written apart from the save is not lost: the user is told which part stays.
+    // What was written apart from the save is not lost: the user is informed which part stays.
     MyString names;
     for (uint32_t i = 0; i < stored.GetSize(); ++i)
         names.Append("%s%s", i == 0 ? "" : ", ", stored.GetElement(i).GetCString());

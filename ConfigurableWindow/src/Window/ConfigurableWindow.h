@@ -222,7 +222,7 @@ public:
     static bool TellFailedWrite(wxWindow* parent, const MyException& failure, bool canRetry = false,
                                 bool ofSave = true);
     // Runs `write`, a write outside a window's save (a removal from a list, a link taken away),
-    // its failure told over `parent` as a save's is (TellRefusedWrite, else TellFailedWrite
+    // its failure reported over `parent` as a save's is (TellRefusedWrite, else TellFailedWrite
     // with "Reessayer" running it again); nothing of it raises. True when it ran to its end.
     // GUI thread.
     static bool RunTellingFailures(wxWindow* parent, const std::function<void()>& write);
@@ -238,7 +238,7 @@ public:
     bool Save(bool force, bool quiet = false);
     // The notice of the last save, while it is shown; null before the first.
     const SavedNotice* GetSavedNotice() const { return savedNotice.get(); }
-    // The save gate of the window's records (see ConfigurableWindowDataHandler): false while
+    // The save check of the window's records (see ConfigurableWindowDataHandler): false while
     // an entry shows a text it refused, reported (unless `quiet`) with the focus put on it. True
     // for a designer's layout, a search window and a window without records.
     bool ConfirmsShownTexts(bool quiet);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,12 +14,12 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
+#include "ConfigurableWindow/src/Database/Facades/TransactionEnd.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeAccess.h"
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
-#include "ConfigurableWindow/src/Database/RemovalNotices.h"
 #include "ConfigurableWindow/src/History/HistoryRecordingScope.h"
 #include "ConfigurableWindow/src/Lua/LuaDataAccessModule.h"
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
@@ -34,10 +35,10 @@ namespace ConfigurableWindow {
 
 namespace {
 
-// One step of putting things back after a failed save: its own failure is logged, never
-// raised over the error that stopped the save.
+// Runs one recovery step after a failed save: its own failure is logged, never raised over
+// the error that stopped the save.
 template <class Step>
-void PutBack(const char* failure, Step&& step) noexcept
+void RunLoggingFailure(const char* failure, Step&& step) noexcept
 {
     try {
         step();
@@ -106,9 +107,10 @@ MyString Unquoted(const Buffer& stored)
     return value.ToDbString(SQLITE_STATEMENT).Strip('\'');
 }
 
-// The relation rows' notices heard while a save's transaction is open, in order, so that a
-// rollback can withdraw them: a list or a picker that followed one shows a row the database
-// no longer holds (or misses one it holds again) until told.
+// The relation rows' notices heard from its construction, inside a save's transaction, to the
+// transaction's end, in order, so that its rollback withdraws them (an effect of the rollback,
+// after those added before it): a list or a picker that followed one shows a row the database
+// no longer holds (or misses one it holds again) until notified. Must outlive the transaction.
 class RelationNotices {
 public:
     using Notice_t = ConfigurableWindowRelationDataAccess::CallbackData_t;
@@ -116,8 +118,14 @@ public:
     RelationNotices()
         : number(ConfigurableWindowRelationDataAccess::RegisterClassCallback(&Heard, this))
     {
+        TransactionEnd::AfterCommit(this, [this] { Stop(); });
+        TransactionEnd::AfterRollback(this, [this] { Withdraw(); });
     }
-    ~RelationNotices() { Stop(); }
+    ~RelationNotices()
+    {
+        TransactionEnd::Forget(this);
+        Stop();
+    }
     RelationNotices(const RelationNotices&) = delete;
     RelationNotices& operator=(const RelationNotices&) = delete;
 
@@ -146,7 +154,7 @@ public:
                 out.Kind = 3;
             else if (notice->Kind == 3)
                 out.Kind = 0;
-            PutBack("A link's withdrawal after a failed save was not heard",
+            RunLoggingFailure("A link's withdrawal after a failed save was not heard",
                     [&] { ConfigurableWindowRelationDataAccess::AnnounceToClassListeners(out); });
         }
         heard.clear();
@@ -225,7 +233,7 @@ void ConfigurableWindowDataHandler::Construct(const DbId& entry, const MyArray<T
         handled.Insert(info.table, accessor);
         // The accessors go before this handler does.
         accessor->SetSaveGate([this](bool quiet) { return ConfirmsShownTexts(quiet); });
-        // A periodic write that stored the other records but not this one: said here, once.
+        // A periodic write that stored the other records but not this one: reported here, once.
         accessor->SetWriteRefusalReport([this](const MyException& failure) {
             if (window != nullptr)
                 window->SayFailedSave(failure);
@@ -273,7 +281,7 @@ void ConfigurableWindowDataHandler::Release() noexcept
     }
     relationCallbackNumber = CallbackHandler::INVALID_CALLBACK_ID;
     headCallbackNumber = CallbackHandler::INVALID_CALLBACK_ID;
-    RemovalNotices::Forget(this);
+    TransactionEnd::Forget(this);
     const MyArray<RelationId> relations = relationTypeAccessors.GetAllKeys();
     for (uint32_t i = 0; i < relations.GetSize(); ++i)
         delete relationTypeAccessors.Get(relations.GetElement(i));
@@ -582,7 +590,7 @@ using KeptRecords = std::vector<std::pair<ConfigurableWindowDataAccess*, Configu
 void RestoreKept(const KeptRecords& kept) noexcept
 {
     for (const auto& [accessor, unsaved] : kept)
-        PutBack("A record's changes could not be kept after a failed save",
+        RunLoggingFailure("A record's changes could not be kept after a failed save",
                 [&] { accessor->RestoreUnsaved(unsaved); });
 }
 
@@ -619,25 +627,36 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
         (IsStored(entry.first->GetConfigurableWindowData()) ? wereStored : made).push_back(entry.first);
     const MyArray<TableRelation::NewAssociationInfo_t> keptAssociations = pendingAssociations;
     selected.KeepOneToManyFromSelector();
-    // The history of the rows is kept only once everything is committed.
     HistoryRecordingScope history;
-    RelationNotices notices;
+    std::optional<RelationNotices> notices;
     // What was typed stays in this window for its next save; the lists read what is stored.
     const auto showStoredApart = [&] {
         for (const auto& entry : kept)
-            PutBack("The stored values of a record could not be read after a failed save; every window and list "
-                    "on it shows what was typed",
-                    [&] { entry.first->ShowStoredApart(); });
+            RunLoggingFailure("The stored values of a record could not be read after a failed save; every window and "
+                              "list on it shows what was typed",
+                              [&] { entry.first->ShowStoredApart(); });
     };
     // A transaction that could not even begin (the server gone) wrote nothing and undoes
     // nothing, but the other readers of the records must leave what was typed all the same.
     bool begun = false;
     try {
+        // Its rollback's effects, in order: the records given back, the relation notices
+        // withdrawn (the records first: a list of a record new again shows no links), the
+        // choices kept pending, the records kept apart. Its COMMIT's: the notices no longer
+        // heard, then the history of the rows kept.
         InFacadeTransaction<ConfigurableWindowTableDataAccess>("ConfigurableWindowDataHandler", [&] {
             begun = true;
+            notices.emplace();
+            TransactionEnd::AfterRollback(this, [&] {
+                RunLoggingFailure("A choice could not be kept pending after a failed save",
+                                  [&] { selected.RestoreOneToManyFromSelector(); });
+                showStoredApart();
+            });
+            TransactionEnd::AfterCommit(this, [&] { history.Commit(); });
             write();
         }, [&] {
-            notices.Stop();
+            if (notices)
+                notices->Stop();
             // The ids the transaction gave the new records, for a COMMIT whose outcome is unknown.
             tentativeCreations.clear();
             for (ConfigurableWindowDataAccess* accessor : made)
@@ -651,19 +670,12 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
                 if (!IsStored(accessor->GetConfigurableWindowData()) &&
                     std::find(recreated.begin(), recreated.end(), accessor) == recreated.end())
                     recreated.push_back(accessor);
-            // The records first: a list of a record new again shows no links.
-            notices.Withdraw();
-            PutBack("A choice could not be kept pending after a failed save",
-                    [&] { selected.RestoreOneToManyFromSelector(); });
-            showStoredApart();
         });
     } catch (...) {
         if (!begun)
             showStoredApart();
         throw;
     }
-    notices.Stop();
-    history.Commit();
     recreated.clear();
     for (const auto& entry : kept)
         entry.first->EndStoredApart();
@@ -734,9 +746,9 @@ bool ConfigurableWindowDataHandler::ResolveUncertainCreations()
     // Its links and choices went with it; what changed since (a choice made again) is not
     // there and stays pending. Unread, they stay pending: a second write of a link is kept
     // once by the relation's rules.
-    PutBack("The links of a record found stored could not be read", [&] { SettleWrittenAssociations(); });
+    RunLoggingFailure("The links of a record found stored could not be read", [&] { SettleWrittenAssociations(); });
     if (SelectedEntryWindow* selected = window != nullptr ? window->GetSelectedEntryWindow() : nullptr)
-        PutBack("The choices of a record found stored could not be read",
+        RunLoggingFailure("The choices of a record found stored could not be read",
                 [&] { selected->TakeStoredOneToManyFromSelector(); });
     MyException::Log("ConfigurableWindowDataHandler", MyException::INFO,
                      MyString("%s was stored by the save whose answer was lost", RecordForLog().GetCString()));
@@ -909,7 +921,7 @@ bool ConfigurableWindowDataHandler::HoldRefused(bool logged) noexcept
         }
         return true;
     } catch (const MyException&) {
-        // The exception wrote its own line; the quiet save below asks the gate again.
+        // The exception wrote its own line; the quiet save below runs the check again.
     } catch (const std::exception& e) {
         MyException::Log("ConfigurableWindowDataHandler", MyException::ERROR, MyString("%s", e.what()));
     }
@@ -1075,9 +1087,13 @@ void ConfigurableWindowDataHandler::ResetModificationFlagsOfNewEntriesOnly()
     // The stored records' live edits go together: a refusal part-way stores none of them,
     // so that the question that follows it holds for all of them.
     HistoryRecordingScope history;
-    InFacadeTransaction<ConfigurableWindowTableDataAccess>("ConfigurableWindowDataHandler", write,
-                                                          [&] { RestoreKept(stored); });
-    history.Commit();
+    InFacadeTransaction<ConfigurableWindowTableDataAccess>(
+        "ConfigurableWindowDataHandler",
+        [&] {
+            TransactionEnd::AfterCommit(this, [&] { history.Commit(); });
+            write();
+        },
+        [&] { RestoreKept(stored); });
     for (const auto& entry : stored)
         entry.first->EndStoredApart();
     forgetNew();

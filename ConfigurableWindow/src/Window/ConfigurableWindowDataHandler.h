@@ -131,25 +131,25 @@ public:
     // An available record modified, or (main record stored) associations a failed save left
     // pending or the selected-entry window's one-to-many choices.
     bool HasModifications();
-    // The save gate of every handled accessor: false while an entry of the window (not a
+    // The save check of every handled accessor: false while an entry of the window (not a
     // search window) shows a text it refused, which is then marked and, unless `quiet`, says
     // why and takes the focus.
     bool ConfirmsShownTexts(bool quiet);
     // Writes every available record (newest path first), then the pending associations, then
     // the selected-entry window's one-to-many choices, all in one transaction (unless the
     // caller has one open, which then decides). False, writing nothing, without a window or
-    // selected-entry window, or when the gate or the selected-entry window refuses (`quiet` is
+    // selected-entry window, or when the save check or the selected-entry window refuses (`quiet` is
     // handed to them: true asks them to show nothing).
     // An exception stops the save and rolls the transaction back: nothing is stored, every
     // record keeps its changes pending (a new one is new again) and the associations stay
     // pending, for the next save to write all of it; a main record created by a save that
     // raised inside the caller's transaction is announced (OnCreationPost, add callback) by
     // the next save that completes. A statement the user refused (remote mode's
-    // confirmation) stops it so too, and unless `quiet` is told over the window and answers
-    // false instead of raising.
+    // confirmation) stops it so too, and unless `quiet` is reported over the window and
+    // answers false instead of raising.
     // A COMMIT whose answer was lost leaves the new records new, with the ids its transaction
     // gave them kept: as soon as the server answers again (the next statement that connects,
-    // whatever it is), the GUI thread's loop reads whether their rows are there and tells the
+    // whatever it is), the GUI thread's loop reads whether their rows are there and informs the
     // user over the window (SayLostSaveOutcome): stored, they take their ids again and count
     // as saved; not stored, they stay new for the next save. A save that comes first reads it
     // itself before it writes anything. A stored record is never made new again.
@@ -162,7 +162,7 @@ public:
     // (table and id), a failure is logged and what was not written stays pending (the
     // window's end then gives it up: ~ConfigurableWindow).
     bool SaveQuietly() noexcept;
-    // Where nobody can be asked: true when the gate refuses (asked quietly); the changes are
+    // Where nobody can be asked: true when the save check refuses (run quietly); the changes are
     // then given up (DiscardChanges), so that nothing writes part of the record, and unless
     // the caller logs it (`logged` false) a record that had changes is logged as held and why
     // (table and id, never its values).
@@ -203,7 +203,7 @@ public:
     // suppress callback with its id in any case.
     void Remove();
     // The stored records with changes are saved without creating anything, in one
-    // transaction, unless the gate refuses (asked quietly): then none is written and
+    // transaction, unless the save check refuses (run quietly): then none is written and
     // ConfigurableWindowDataAccess::SaveRefused is raised, every change pending; once they
     // are written, a new record forgets its modifications. When the write raises, nothing is
     // written and every change stays pending, the new records' included, for a save after the
@@ -212,7 +212,7 @@ public:
     // A record not stored yet holds typed changes (what ResetModificationFlagsOfNewEntriesOnly
     // forgets).
     bool NewEntriesAreModified();
-    // Shows `target` for the handled pair until the next change of entry, and tells the
+    // Shows `target` for the handled pair until the next change of entry, and notifies the
     // elements bound to it.
     void SetTempOneToManyTarget(const RelationPath& path, const TableId& table, const DbId& target);
 
@@ -224,9 +224,9 @@ public:
     // "RegisterMonitoredFields", "Invalid storage type") for another storage type.
     bool RegisterMonitoredFields(const RelationPath& path, const TableId& table, const DbStorageType& storage,
                                  const SubTableId& subTable);
-    // Every registered string recomputed (and its owner told when its text changed).
+    // Every registered string recomputed (and its owner notified when its text changed).
     void RefreshStrings();
-    // Every registered string told that a result list of the window was refreshed.
+    // Every registered string notified that a result list of the window was refreshed.
     void OnListResultRefreshed();
 
 private:
@@ -261,7 +261,7 @@ private:
     // as soon as it answers; the last one to leave ends the watch.
     void AwaitOutcome(bool awaiting);
     // Queued on the GUI thread by the engine's reconnection hook: every listed handler reads
-    // the outcome of its lost COMMIT and tells the user over its window, once. A handler
+    // the outcome of its lost COMMIT and informs the user over its window, once. A handler
     // whose save is under way leaves it to that save's next attempt, queued again as it ends.
     static void ReadAwaitedOutcomes();
     // The reconnection hook, on whichever thread connected: queues ReadAwaitedOutcomes on the

@@ -10,7 +10,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/FieldBanks.h"
-#include "ConfigurableWindow/src/Database/RemovalNotices.h"
+#include "ConfigurableWindow/src/Database/Facades/TransactionEnd.h"
 #include "ConfigurableWindow/src/Element/ConfigurableString.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandler.h"
@@ -96,9 +96,9 @@ void ConfigurableWindowDataHandler::RecordHeadChanged(void* data, void* self)
         return;
     auto* handler = static_cast<ConfigurableWindowDataHandler*>(self);
     const DbId removed = record.Id;
-    // Inside a deletion the window waits for its end: a rolled-back one leaves it on the
-    // record, which is stored again.
-    RemovalNotices::Defer(handler, [handler, removed] {
+    // Inside a transaction the window waits for its COMMIT: a rolled-back deletion leaves it on
+    // the record, which is stored again.
+    TransactionEnd::AfterCommit(handler, [handler, removed] {
         try {
             const DbId shown = handler->MainAccessor().GetConfigurableWindowData();
             // The row object of a deleted row stands on DbId::INVALID_ID from the deletion on.
@@ -211,7 +211,7 @@ void ConfigurableWindowDataHandler::OnMonitoringCallback(uint32_t kind, const My
     }
     for (uint32_t i = 0; i < changed.GetSize(); ++i) {
         const SubTableIndex& index = changed.GetElement(i).index;
-        // A string may unregister itself (or another) while told: walk a shared copy.
+        // A string may unregister itself (or another) while notified: walk a shared copy.
         const MyArray<ConfigurableString*> listed = strings;
         for (uint32_t s = 0; s < listed.GetSize(); ++s)
             if (strings.Exists(listed.GetElement(s)))

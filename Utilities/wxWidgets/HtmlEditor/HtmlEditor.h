@@ -29,7 +29,7 @@ public:
         TemplatedEditorWithSource = 3,
     };
 
-    // The page's messages, told apart from any other title: a state machine without display.
+    // The page's messages, distinguished from any other title: a state machine without display.
     class TitleProtocol {
     public:
         enum class Action_t { None, RetrieveOriginalContent, AddTag, EditStyle };

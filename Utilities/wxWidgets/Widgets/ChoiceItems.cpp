@@ -24,7 +24,7 @@ void ShowChoiceAsList(wxChoice& choice)
     gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_set_data(G_OBJECT(widget), kListForm, const_cast<char*>(kListForm));
-    // The combo box takes its new form when told its style changed, not before the next frame.
+    // The combo box takes its new form when notified that its style changed, not before the next frame.
     g_signal_emit_by_name(widget, "style-updated");
 #else
     (void)choice;

@@ -53,7 +53,7 @@ protected:
         m_up.push_back(dialog);
         return wxID_NONE;
     }
-    // Also told of a dialog a later hook answered without showing it.
+    // Also notified of a dialog a later hook answered without showing it.
     void Exit(wxDialog* dialog) override
     {
         const auto found = std::find(m_up.rbegin(), m_up.rend(), dialog);
@@ -72,7 +72,7 @@ QuestionsUp& Questions()
 }
 
 // Counts the user's presses of keys and mouse buttons (and double clicks) in the program's
-// windows: a new one after a refusal was answered is a new action, after which a gate may say
+// windows: a new one after a refusal was answered is a new action, after which a check may say
 // the refusal again. A click's release is no new press: the click that moved the focus away
 // from the date and whose release runs a button's action is one action.
 class Presses : public wxEventFilter {
@@ -246,7 +246,7 @@ bool DayFirstDatePicker::ConfirmTyped(bool quiet)
     Mark(true);
     if (quiet)
         return false;
-    // Reported last for this very text, and answered, within the action that brings this gate.
+    // Reported last for this very text, and answered, within the action that brings this check.
     const bool saidJustNow = unrepeatedScopes > 0 && m_said && m_saidText == GetTextCtrl()->GetValue() &&
                              m_saidAtPress == PressCount().count;
     if (!saidJustNow)

@@ -53,7 +53,7 @@ public:
     // The message of a refused text.
     static wxString RefusalText(const wxString& typed);
 
-    // While one lives (a gate such as the program's exit, run after the user's last action),
+    // While one lives (a step such as the program's exit, run after the user's last action),
     // ConfirmTyped(false) still refuses, marks and gives the focus, but does not say again a
     // refusal its picker reported last for the text it shows, when nothing was typed in it and no
     // key or mouse button was pressed in the program since that box was answered: one box for

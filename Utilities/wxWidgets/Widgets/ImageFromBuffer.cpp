@@ -7,12 +7,8 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
-#include <algorithm>
-#include <cinttypes>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
-#include <span>
 #include <string>
 
 namespace {

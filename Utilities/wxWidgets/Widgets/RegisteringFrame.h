@@ -29,7 +29,7 @@ public:
 
     // As RegisteringDialog::Show. A frame with a parent and no stored position opens centred
     // on its parent (kept there as it grows to its content), not where the toolkit puts a
-    // window it is told nothing about (the screen's corner).
+    // window it is given nothing about (the screen's corner).
     bool Show(bool show = true) override;
 
     void ResetFrameSize();

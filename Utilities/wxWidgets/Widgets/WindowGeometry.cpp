@@ -194,7 +194,7 @@ void Settling::Changed(wxTopLevelWindow& window)
     m_decorations = decorations;
     if (Settled(window))
         return;
-    // Given again once the event that told of the change has been handled in full: given from
+    // Given again once the event that reported the change has been handled in full: given from
     // inside it, GTK goes on with the size it was dispatching.
     m_pending = true;
     window.CallAfter([this, &window] { Correct(window); });

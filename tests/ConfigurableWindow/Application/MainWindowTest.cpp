@@ -35,7 +35,7 @@ using Data = CW::TopLevelWindow::ActionCallbackData_t;
 
 constexpr int32_t kTestAction = -30;
 
-// Answers every run with the status it is told, recording the calls.
+// Answers every run with the status it is given, recording the calls.
 class ScriptedSynchronisation : public Application::SynchronisationManager {
 public:
     SyncStatus_t Synchronise(wxWindow* parent, bool reportProblems, bool, bool) override

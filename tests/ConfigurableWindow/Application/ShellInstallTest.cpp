@@ -184,7 +184,7 @@ TEST_F(ShellInstall, TheInstalledProgramRunsWithTheBuildTreeOutOfReach)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the build tree is still in reach";
 
     // The late libraries' test program beside the installed one, as a program of the install. A
-    // copy keeps the build's run path: in a shared build it is told where the install's layers are.
+    // copy keeps the build's run path: in a shared build it is given where the install's layers are.
     const fs::path probe = m_prefix / "bin" / fs::path(KYL_LATE_LIBRARY_TESTS).filename();
     fs::copy_file(KYL_LATE_LIBRARY_TESTS, probe);
     const fs::path probeConsole = m_prefix / "late.log";

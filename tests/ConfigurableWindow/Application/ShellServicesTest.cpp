@@ -202,7 +202,7 @@ protected:
     int certificateRequests = 0;
 };
 
-// The runs that end before anything is sent: what the user is told and what is asked.
+// The runs that end before anything is sent: what the user is shown and what is asked.
 TEST_F(ShellServices, RunsRefusedBeforeTheServerIsReached)
 {
     struct Case {
@@ -474,7 +474,7 @@ std::string RootCertificateAnswer(const std::string& certificate)
 }
 
 // Warnings travel through the one server request, which takes a root certificate sent over
-// plain HTTP only with its signature; the service is told who asks.
+// plain HTTP only with its signature; the service is given who asks.
 TEST_F(ShellServices, WarningsWaitForASignedRootCertificate)
 {
     SoapTest::SoapTestServer server;

@@ -1184,7 +1184,7 @@ TEST_F(ShellStart, HardNamesAndFilesThatDeflateFarRestoreFromTheToolsArchives)
     EXPECT_TRUE(Leftovers().empty());
 }
 
-// SQLite's side files beside a database copy of the program's own backup (told by its mark)
+// SQLite's side files beside a database copy of the program's own backup (recognised by its mark)
 // are never written beside the restored copy, where SQLite would roll them in; a file of such
 // a name beside no database is a file. The same entries without the mark (any libzip writer's
 // records) restore whole.

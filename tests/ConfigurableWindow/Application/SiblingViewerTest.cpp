@@ -40,7 +40,7 @@ protected:
         return nullptr;
     }
 
-    // Opens the viewer on `origin`, sorted by the consultation's name unless told otherwise.
+    // Opens the viewer on `origin`, sorted by the consultation's name unless asked otherwise.
     SiblingViewer* Show(const DbId& origin, const CW::FieldType& sortType = Configuration::TextFieldType)
     {
         SiblingViewer::Show(parent, kRecordType, kPatientConsultations, false, origin,

@@ -23,11 +23,11 @@ public:
     bool Started() const { return m_pid > 0; }
     // Writes `line` and a new line to its standard input; false when it cannot be written.
     bool Send(const std::string& line);
-    // Whether it told `line` so far.
+    // Whether it wrote `line` so far.
     bool Told(const std::string& line);
-    // The rest of the first line told that starts with `prefix`; empty while there is none.
+    // The rest of the first line written that starts with `prefix`; empty while there is none.
     std::string ToldAfter(const std::string& prefix);
-    // Every line told so far.
+    // Every line written so far.
     const std::vector<std::string>& Lines();
     // Ends it now (SIGTERM) and waits for it; nothing once it ended.
     void End();

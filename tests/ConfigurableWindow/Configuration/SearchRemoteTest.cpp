@@ -40,7 +40,7 @@ using namespace SearchCasesDetail;
 
 class RemoteOnlySearch : public SearchCases<RemoteSearch> {};
 
-// The server computes the phonetic keys with an extension: a server without it is told by
+// The server computes the phonetic keys with an extension: a server without it is recognised by
 // name, and the same search finds its records once the extension is there.
 TEST_F(RemoteOnlySearch, PhoneticSearchNamesTheMissingExtension)
 {

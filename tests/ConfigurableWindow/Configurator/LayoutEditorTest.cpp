@@ -1071,7 +1071,7 @@ public:
 };
 
 // A view whose stored rows run past a bound opens with what the bound keeps; the designer is
-// told that nothing more goes in (a full sizer takes no drop either), and OK writes what was
+// shown that nothing more goes in (a full sizer takes no drop either), and OK writes what was
 // loaded (a label changed here) and leaves every row it did not load as it was.
 TEST_P(PastABound, TheEditorRefusesMoreAndOkKeepsTheRowsItDidNotLoad)
 {

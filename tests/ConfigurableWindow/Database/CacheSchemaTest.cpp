@@ -37,7 +37,7 @@ protected:
         db->CommitTransaction();
     }
 
-    // Every column of every phonetic-text row, NULL told apart from text.
+    // Every column of every phonetic-text row, NULL distinguished from text.
     static Rows_t PhoneticRows(SQLiteDataBase& db)
     {
         std::string select;

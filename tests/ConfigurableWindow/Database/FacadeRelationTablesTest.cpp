@@ -50,7 +50,7 @@ protected:
     }
 };
 
-// What a listener reads of the row it is told about, at the moment it is told.
+// What a listener reads of the row it is notified of, at the moment of the notice.
 struct Reader {
     std::vector<LinkRecord> records;
     std::vector<DbId> table1;

@@ -260,7 +260,7 @@ TEST_F(RemoteFacade, OtherFacadesForwardTheirBanksAndQueries)
 void NoteStatus(const DbSync::SyncStatus_t&, int*& told) { ++*told; }
 
 // No synchronisation runs in remote mode, so no restore either: even a waiting run returns at
-// once, having opened no connection and told no status; the builders are registered all the same.
+// once, having opened no connection and reported no status; the builders are registered all the same.
 TEST_F(RemoteFacade, NoSynchronisationRunsInRemoteMode)
 {
     const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -381,7 +381,7 @@ void InsertRecords(AdminConnection& admin)
               "\"DbSyncFKClientUniqueId\", \"DbSyncFKClientEntryId\") VALUES (2, 5, 6, 30), (2, 5, 6, 31), (2, 5, 6, 32)");
 }
 
-// What a listener of the links reads of the row it is told about, at the moment it is told.
+// What a listener of the links reads of the row it is notified of, at the moment of the notice.
 struct LinkReader {
     using Link = ConfigurableWindowRelationDataAccess;
     std::vector<Link::CallbackData_t> records;

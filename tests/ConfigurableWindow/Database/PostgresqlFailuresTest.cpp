@@ -76,7 +76,7 @@ protected:
 };
 
 // A write the server refuses, or one that waits on another session's lock past the lock
-// timeout, is told by its kind, with the server's own message alone for the user (no level, no
+// timeout, is reported by its kind, with the server's own message alone for the user (no level, no
 // CONTEXT line), the whole message in the log beside the statement; after the rollback nothing
 // of it is stored and the next transaction runs as any other.
 TEST_F(PostgresqlFailures, RefusedAndLockedWritesAreToldByKind)
@@ -606,7 +606,7 @@ bool WaitUntil(Done&& done, std::chrono::milliseconds limit)
 }
 
 // The server watch asks the server itself, on its own thread, and sends nothing on the
-// engine's connection: told nothing while the server is away, told once it answers again
+// engine's connection: not called while the server is away, called once it answers again
 // with no statement run, after which the caller's statement connects again. The registry's
 // teardown ends a watch still on.
 TEST_F(PostgresqlFailures, TheServerWatchTellsOnceTheServerAnswersWithoutAStatement)
@@ -619,8 +619,8 @@ TEST_F(PostgresqlFailures, TheServerWatchTellsOnceTheServerAnswersWithoutAStatem
     proxy->SetDown(true);
     EXPECT_EQ(FailureOf([&] { Db().Execute("SELECT 1"); }), Kind::Unreachable);
     PostgresqlDataBase::SetStatementObserver([](void*, const MyString&) { ++sent; }, nullptr);
-    PostgresqlDataBase::WatchForServer([] { ++told; });
-    EXPECT_TRUE(PostgresqlDataBase::IsWatchingForServer());
+    const PostgresqlDataBase::ServerAnswered_t answered = [] { ++told; };
+    PostgresqlDataBase::WatchForServer(answered);
     // Its first two rounds find the server away.
     EXPECT_FALSE(WaitUntil([] { return told > 0; }, 2500ms));
 
@@ -631,15 +631,14 @@ TEST_F(PostgresqlFailures, TheServerWatchTellsOnceTheServerAnswersWithoutAStatem
     EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
 
     // Lost again with the watch on: it tells again once the server is back.
-    PostgresqlDataBase::WatchForServer([] { ++told; });
+    PostgresqlDataBase::WatchForServer(answered);
     proxy->SetDown(true);
     EXPECT_EQ(FailureOf([&] { Db().Execute("SELECT 1"); }), Kind::Unreachable);
     told = 0;
     proxy->SetDown(false);
     EXPECT_TRUE(WaitUntil([] { return told > 0; }, 10s));
-    PostgresqlDataBase::EndServerWatch();
-    EXPECT_FALSE(PostgresqlDataBase::IsWatchingForServer());
-    PostgresqlDataBase::WatchForServer([] { ++told; });
+    PostgresqlDataBase::EndServerWatch(answered);
+    PostgresqlDataBase::WatchForServer(answered);
 }
 
 // Several callers watch at once, each ending its own watch alone; a lost connection is made
@@ -659,15 +658,13 @@ TEST_F(PostgresqlFailures, EachWatcherEndsItsOwnWatchAndTheLostConnectionIsMadeA
     PostgresqlDataBase::WatchForServer(firstAnswered);
     PostgresqlDataBase::WatchForServer(secondAnswered);
     PostgresqlDataBase::EndServerWatch(firstAnswered);
-    EXPECT_TRUE(PostgresqlDataBase::IsWatchingForServer());
 
     proxy->SetDown(false);
     EXPECT_TRUE(WaitUntil([] { return second > 0; }, 10s));
     EXPECT_EQ(first, 0);
     EXPECT_TRUE(PostgresqlDataBase::ConnectLostAgain());
     EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
-    PostgresqlDataBase::EndServerWatch();
-    EXPECT_FALSE(PostgresqlDataBase::IsWatchingForServer());
+    PostgresqlDataBase::EndServerWatch(secondAnswered);
 }
 
 class PostgresqlRefusals : public PostgresqlFailures {

@@ -391,7 +391,7 @@ const FailureCase kFailures[] = {
 
 class Failures : public Transactions, public ::testing::WithParamInterface<FailureCase> {};
 
-// A failing write inside a transaction is told by its kind, and after the rollback nothing of
+// A failing write inside a transaction is reported by its kind, and after the rollback nothing of
 // the transaction is stored and the next one begins as any other.
 TEST_P(Failures, AreToldByKindAndLeaveTheConnectionReady)
 {
@@ -466,7 +466,7 @@ private:
     bool m_mounted = false;
 };
 
-// A full disk is told as such, and leaves the connection out of the failed transaction, the
+// A full disk is reported as such, and leaves the connection out of the failed transaction, the
 // rows written before it all there and none of the failed transaction's.
 TEST_F(Transactions, AFullDiskIsToldAndTheNextTransactionBegins)
 {

@@ -174,7 +174,7 @@ void CheckTree(std::vector<Cut>& cuts, wxWindow& window)
 // What the window manager's title bar gives besides the title, as openbox lays out its default
 // theme ("NLIMC", padding 3, border 1): the window's icon, iconify, maximise and close buttons,
 // each square and as high as the title's text, padding and border beside each and at both ends.
-// All four count: a dialog is not told which ones the window manager leaves out.
+// All four count: a dialog is not informed which ones the window manager leaves out.
 int TitleBarButtons(wxWindow& window, const wxFont& bold)
 {
     constexpr int kButtons = 4;

@@ -27,7 +27,7 @@ std::string T(const char* text)
     return KYL_GET_TRANSLATION(text);
 }
 
-// The window holding the view: it stores data unless told otherwise, and reaches a table by
+// The window holding the view: it stores data unless set otherwise, and reaches a table by
 // the paths the linked-tables walk gives from its main table.
 class AddingWindow : public CW::ConfigurableWindow {
 public:

@@ -34,7 +34,7 @@ std::vector<int32_t> Values(const MyArray<int32_t>& array)
     return values;
 }
 
-// An element record with these settings (label on the left unless told).
+// An element record with these settings (label on the left unless set otherwise).
 Buffer Record(const char* name, uint32_t nbCols = 1, uint32_t nbRows = 1, uint32_t labelPosition = E::LABEL_LEFT,
               bool extendable = true, uint32_t margin = 5)
 {

@@ -187,7 +187,7 @@ void BeginStart(const Start_t& start);
 // From now on in this start, the remote mode's confirmations are the step's to answer (a
 // LetThrough scope shows them): the driver no longer answers them.
 void LeaveConfirmations();
-// Told by the program's exit path with its status; CloseProgram waits for it.
+// Called by the program's exit path with its status; CloseProgram waits for it.
 void ProgramEnded(int status);
 // The status the exit path handed on; -1 while the program runs.
 int ProgramExitStatus();

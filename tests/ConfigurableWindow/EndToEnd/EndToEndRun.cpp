@@ -1461,7 +1461,7 @@ TEST_F(EndToEnd, AQueuedCallsFailureIsSaidAndTheProgramGoesOn)
 // The README's application under a window manager (openbox), a user's start in a desktop
 // session whose manager speaks XSMP (a stand-in of the test's own): the program registers, and
 // the logout over a stored patient's name typed and not saved ends it as SIGTERM does, the
-// edit stored, nothing asked, the manager answered and told the program is gone. The exit's
+// edit stored, nothing asked, the manager answered and notified that the program is gone. The exit's
 // notes kept in the log.
 TEST_F(EndToEnd, TheDesktopsLogoutStoresWhatPassesTheGateAsSigtermDoes)
 {
@@ -1472,7 +1472,7 @@ TEST_F(EndToEnd, TheDesktopsLogoutStoresWhatPassesTheGateAsSigtermDoes)
 // The same in a GNOME session, whose manager speaks on the session bus (a private bus and a
 // stand-in of the test's own) as well as XSMP: the program registers on both; the session's
 // query is answered at once and stores nothing; its end stores the edit as SIGTERM does,
-// nothing asked, the end answered, both managers told the program is gone, the exit run once.
+// nothing asked, the end answered, both managers notified that the program is gone, the exit run once.
 TEST_F(EndToEnd, TheGnomeSessionsEndOnTheSessionBusStoresWhatPassesTheGate)
 {
     ReadmeUnderAWindowManager({"ReadmeGnomeLogout"},
@@ -1498,7 +1498,7 @@ TEST_F(EndToEnd, ACancelledNewRecordIsNeitherWrittenNorAskedAboutLaterUnderAWind
 // The same GNOME session, both of its managers ending it one after the other, a start for each
 // order (XSMP's die, then the session bus's EndSession once the log shows the first taken; and
 // the reverse): status 0, the typed name stored once, the end logged once, the session bus's
-// end answered once and both managers told the program is gone.
+// end answered once and both managers notified that the program is gone.
 TEST_F(EndToEnd, BothSessionManagersEndingTheSessionEndTheProgramOnce)
 {
     m_deadline = Clock::now() + kRunLimit;
@@ -1539,7 +1539,7 @@ TEST_F(EndToEnd, SigtermHoldsAStoredRecordWhoseDateIsRefused)
 // The README's application under a window manager (openbox), a user's start each on an X
 // server of its own, killed while a stored patient shows a name typed and not saved, then
 // while its date is refused as well: nothing asked, the program ends with status 1, the name
-// stored where the record passes its gate and nothing of the held record; the log says the
+// stored where the record passes its save check and nothing of the held record; the log says the
 // display's loss, the record stored or held by table and id, never a value, and the end.
 TEST_F(EndToEnd, TheDisplayLostStoresWhatPassesTheGateAndLogsWhatIsHeld)
 {
@@ -1700,7 +1700,7 @@ public:
     CacheOnASmallDisk& operator=(const CacheOnASmallDisk&) = delete;
 
     bool Mounted() const { return m_mounted; }
-    // What a start is told of it: the folder, or nothing.
+    // What a start is given of it: the folder, or nothing.
     std::map<std::string, std::string> Variables() const
     {
         return {{"KYL_E2E_SMALL_DISK", m_mounted ? m_where.string() : ""}};

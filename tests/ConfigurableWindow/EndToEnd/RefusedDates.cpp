@@ -1846,7 +1846,7 @@ std::vector<Failure_t> RemoteFailures()
              return true;
          },
          [proxy] {
-             // The program tells once that the server is back, after the absence it told.
+             // The program tells once that the server is back, after the absence it reported.
              LetThrough shown(&AnyMessageBox);
              ClickOnTheQuestion back(kGtkOk, Translated("La connexion au serveur est retablie."));
              proxy->SetDown(false);
@@ -2004,7 +2004,7 @@ void RunFailurePaths()
          true},
         {"flush",
          [&](const Failure_t& failure, const std::function<bool()>& arm) {
-             // The database's refusal of the record is said once, in its window; the other
+             // The database's refusal of the record is reported once, in its window; the other
              // failures are only logged.
              std::optional<ClickOnTheQuestion> told;
              if (std::string(failure.name) == "trigger")
@@ -2557,7 +2557,7 @@ void RunStartInADesktopSession(const std::function<void()>& start)
 
 // A logout while a stored patient shows a name typed and not saved: nobody can be asked, so
 // the edit is stored as SIGTERM stores it, the log naming the record, not its values; the
-// manager is answered and told the program is gone.
+// manager is answered and notified that the program is gone.
 // The station opened and a stored patient's name typed over and not saved, as the logouts find
 // it; false when the station did not open.
 bool OpenOverATypedName(Station& station)
@@ -2669,7 +2669,7 @@ void RunStartInAGnomeSession(const std::function<void()>& start)
 
 // The GNOME session's end while a stored patient shows a name typed and not saved: the query is
 // answered at once and changes nothing; the end stores the edit as SIGTERM does, nobody asked,
-// and is answered once it is stored; both managers are told the program is gone.
+// and is answered once it is stored; both managers are notified that the program is gone.
 void RunGnomeLogout()
 {
     Station station;
@@ -2970,7 +2970,7 @@ void RunTypedWhileAway()
 // A patient saved in remote mode through the proxy, then the server's connections ended while
 // nobody touches the program (a server restarted at the same port), then the stored patient's
 // name typed over with real keys and saved: every key is stored, and no box comes. Then the
-// server away at a save: said, the typed name kept, and once the server is back the program
+// server away at a save: reported, the typed name kept, and once the server is back the program
 // says so once by itself; the next save stores the name. Last, a name typed while the server
 // is away stays whole in its field and is stored by the save once it is back.
 void RunIdleRestart()
@@ -3008,7 +3008,7 @@ void RunIdleRestart()
         EXPECT_FALSE(guitest::WaitUntil([&] { return back.clicked; }, Ms(4000)));
         proxy->SetDown(false);
         EXPECT_TRUE(Await("the return said with nobody at the program", [&] { return back.clicked; }, Ms(30000)));
-        // Said once.
+        // Reported once.
         EXPECT_FALSE(guitest::WaitUntil([] { return false; }, Ms(3000)));
         ASSERT_EQ(seen.seen.size(), 2u) << testing::PrintToString(seen.seen);
         EXPECT_EQ(seen.seen[1].rfind(Translated("Connexion retablie") + ": ", 0), 0u) << seen.seen[1];

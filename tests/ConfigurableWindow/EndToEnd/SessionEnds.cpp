@@ -1,7 +1,7 @@
 // A user's start on the README's application in a GNOME session, whose manager speaks XSMP and
 // on the session bus: both end the session, one after the other, while a stored patient's name
 // is typed over. The program ends once: the edit stored once, the end logged once, the bus's end
-// answered once, both managers told the program is gone.
+// answered once, both managers notified that the program is gone.
 #include <glib.h>
 
 #include <algorithm>

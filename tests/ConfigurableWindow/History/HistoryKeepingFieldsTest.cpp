@@ -437,7 +437,7 @@ TEST_F(HistoryKeepingFieldsTest, NewRemovedAndLeftRows)
 }
 
 // Mended: a history file that refuses rows never stops the write. The rows wait in memory,
-// the failure is told once, and the first flush the file takes again stores them in order.
+// the failure is reported once, and the first flush the file takes again stores them in order.
 TEST_F(HistoryKeepingFieldsTest, RefusedHistoryRowsWaitForTheNextFlush)
 {
     const DbId stored = NewRow(kFlagged);

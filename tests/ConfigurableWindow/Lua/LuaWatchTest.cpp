@@ -637,7 +637,7 @@ TEST_F(LuaWatch, TheBoxGoesWithItsProgram)
 
 // Where no box can ask: without the box's program (a copy of this program with no helper beside
 // it) the program ends at the margin with its line, as without a display, never waiting for
-// good; a display that refuses the box (one no server answers) is told once in the log and tried
+// good; a display that refuses the box (one no server answers) is logged once and tried
 // again after each margin, the program not ended, and its run goes on to its question once the
 // finalizer is done.
 TEST_F(LuaWatch, WhereNoBoxCanAskTheProgramEndsOrAsksAgain)
@@ -712,7 +712,7 @@ TEST_F(LuaWatch, WhereNoBoxCanAskTheProgramEndsOrAsksAgain)
             EXPECT_NE(text.find("KylScriptBusyBox"), std::string::npos) << text;
             continue;
         }
-        // Past the next try, the program still runs, and the reason was not told again.
+        // Past the next try, the program still runs, and the reason was not logged again.
         EXPECT_FALSE(AwaitText(log, "asked again in", LuaWatchdog::kMargin + seconds(3), 2));
         EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the program ended unasked";
         std::ofstream(folder / "go") << "go";

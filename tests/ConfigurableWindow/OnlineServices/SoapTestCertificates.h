@@ -11,7 +11,7 @@ namespace SoapTest {
 
 // Certificates made with the openssl command line in a private temporary folder: a CA
 // ("ca.pem"), an unrelated CA ("other.pem"), and server certificates with their keys, signed
-// by the CA unless told otherwise: "server" for localhost and 127.0.0.1, "wronghost" for another host
+// by the CA unless asked otherwise: "server" for localhost and 127.0.0.1, "wronghost" for another host
 // name, "expired" (for localhost, ended in 2020), "unknown" (for localhost, signed by the
 // unrelated CA). Non-copyable.
 class TestCertificates {

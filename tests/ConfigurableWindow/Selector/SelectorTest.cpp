@@ -103,7 +103,7 @@ OnEditor EndEditor(int answer)
 }
 
 
-// A plug-in kind: the default kind's blob, calls recorded, a field check answered as told.
+// A plug-in kind: the default kind's blob, calls recorded, a field check answered as set.
 class TestSelector : public Selector {
 public:
     struct Calls {

@@ -341,7 +341,7 @@ TEST_F(ActionTypeTest, BadDataShowsTheMessageOnlyForSearchAndButtons)
 }
 
 // An editable type of the same shape, for what the shape promises the types that have an
-// editing function: its handler data holds one number; the run raises what it is told.
+// editing function: its handler data holds one number; the run raises what it is given.
 struct EditableProbeTraits {
     static constexpr uint32_t VERSION = 4242;
     enum Raise_t { NOTHING, SHORT_READ, OTHER };

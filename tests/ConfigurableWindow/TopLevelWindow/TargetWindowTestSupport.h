@@ -30,7 +30,7 @@ using namespace handler_test;
 
 inline const CW::NormalEntryType kProbeKind = CW::NormalEntryType::From(-301);
 
-// What the probe entries report and were told, shared by all of them.
+// What the probe entries report and were notified of, shared by all of them.
 struct ProbeState {
     enum Save_t { ACCEPT, REFUSE, RAISE };
     // The records every probe reports as selected, for the consultation table.

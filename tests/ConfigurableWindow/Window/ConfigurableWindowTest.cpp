@@ -26,6 +26,7 @@
 #include <wx/weakref.h>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISizerAccess.h"
 #include "ConfigurableWindow/src/Element/Formula/MathFormula.h"
@@ -105,7 +106,7 @@ public:
         heard.push_back("list of " + std::to_string(rows.GetSize()));
     }
 
-    // What the name entries were told of the top-level window and the list results, in order.
+    // What the name entries were notified of the top-level window and the list results, in order.
     static inline std::vector<std::string> heard;
 
 protected:
@@ -124,7 +125,7 @@ private:
 
 using HostFrame = toplevelwindowtest::RecordingFrame;
 
-// A plug-in selector kind: selects as the default kind on its row, and can be told to raise or
+// A plug-in selector kind: selects as the default kind on its row, and can be set to raise or
 // to open a window of its own type from inside the selection (as a nested window would).
 class ProbeSelector : public Selector {
 public:
@@ -749,6 +750,36 @@ TEST_F(ConfigurableWindowTest, TheShownRecordDeletedElsewhereMovesToANewEntry)
     EXPECT_EQ(RecordOf(*window), -1);
     EXPECT_FALSE(window->GetRelationsSatisfied());  // a new consultation has no patient yet
     EXPECT_EQ(ViewOf(*window), first.GetId());
+}
+
+// Mended: a deletion inside the caller's own transaction (a script's) moved the window off its
+// record at once, so that a rollback, which stores the record again, left the window on a new
+// one. It moves at the transaction's COMMIT only.
+TEST_F(ConfigurableWindowTest, ADeletionInsideTheCallersTransactionMovesTheWindowAtItsCommitOnly)
+{
+    const auto live = [&](const DbId& record) {
+        return One("SELECT COUNT(*) FROM ConfigurableWindowTableData WHERE entry_id = " +
+                   std::to_string(record.GetId()) + " AND COALESCE(DbSyncLocallyDeleted, 0) = 0");
+    };
+    const struct {
+        const char* what;
+        bool commit;
+    } ends[] = {{"rolled back", false}, {"committed", true}};
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.what);
+        const DbId record = StoreLinkedConsultation().consultation;
+        CW::ConfigurableWindow* window = Open(kConsultations, record);
+        guitest::NoDialog none;
+        ConfigurableWindowTableDataAccess::BeginTransaction();
+        ConfigurableWindowDataAccess(kConsultation, record, false).Remove(true);
+        EXPECT_EQ(RecordOf(*window), record.GetId()) << "moved with the transaction still open";
+        if (end.commit)
+            ConfigurableWindowTableDataAccess::CommitTransaction();
+        else
+            ConfigurableWindowTableDataAccess::RollbackTransaction();
+        EXPECT_EQ(live(record), end.commit ? "0" : "1");
+        EXPECT_EQ(RecordOf(*window), end.commit ? -1 : record.GetId());
+    }
 }
 
 // Mended: the destructor saved with messages and could raise out of it.

@@ -367,7 +367,7 @@ TEST_F(PartialSave, AFailedSaveIsSaidAndTheNextSaveStoresEverything)
 // typed name), the paths other than the window's save wrote the name without the date: the
 // tables' flush (the periodic one, a search's, the one before any read) and a cancel's
 // live edits; the window's end wrote it as its record accesses went. A second access on the
-// record without a gate of its own (another window showing it) does not let it through.
+// record without a save check of its own (another window showing it) does not let it through.
 TEST_F(PartialSave, ARecordWhoseWindowShowsARefusedTextIsWrittenByNoPath)
 {
     struct Way {
@@ -520,7 +520,7 @@ private:
 };
 
 // Mended: after a failed save the lists showing the record went on showing what was typed
-// (they read the live values) though nothing of it was stored. They are told and read the
+// (they read the live values) though nothing of it was stored. They are notified and read the
 // stored values, no flush writes the edits meanwhile, and the window keeps what was typed
 // for its next save, which the lists then show.
 TEST_F(PartialSave, AfterAFailedSaveTheListsShowWhatIsStoredAndTheWindowWhatWasTyped)
@@ -588,7 +588,7 @@ private:
 
 // Mended: after a failed save, another window on the same record (another card, a window
 // container, "Accueil"), which shares its live rows, went on showing what was typed, and its
-// own save or giving up reached the first window's edits. It is told and shows what is
+// own save or giving up reached the first window's edits. It is notified and shows what is
 // stored, holds nothing of its own, until the record's window saves the edits or gives them
 // up; typing in it joins the edits, which its own save then writes whole.
 TEST_F(PartialSave, AfterAFailedSaveAnotherWindowOnTheRecordShowsWhatIsStored)
@@ -763,7 +763,7 @@ TEST_F(PartialSave, AfterAFailedFlushOnlyTheWindowsTypedInShowWhatWasTyped)
             {
                 RowHeard firstTold(firstShown, kSub), secondTold(secondShown, kSub);
                 EXPECT_TRUE(flushFails(true));
-                // The window that shows what is stored was told to show it again.
+                // The window that shows what is stored was notified to show it again.
                 if (typing.firstTyped != typing.secondTyped) {
                     EXPECT_GT((typing.firstTyped ? secondTold : firstTold).calls, 0u) << "the other window was not told";
                 }
@@ -907,7 +907,7 @@ TEST_F(PartialSave, ARecordRemovedElsewhereIsLinkedAgainAsTheWindowShowedIt)
 
 // Another program removed the record whole (its head and both banks) while two windows show
 // it: the consultation's, which edits it, and the patient's own. Mended: the patient's window
-// stood on the deleted rows, told by nobody, and raised on its next look at its edits (a new
+// stood on the deleted rows, notified by nobody, and raised on its next look at its edits (a new
 // record asked for there ended in the program's fault box). It hears of the removal when the
 // save finds the record gone and leaves it; the consultation's window keeps what was typed.
 TEST_F(PartialSave, AnotherWindowOnARecordRemovedElsewhereLeavesItWhenTheSaveFindsItGone)
@@ -943,7 +943,7 @@ TEST_F(PartialSave, AnotherWindowOnARecordRemovedElsewhereLeavesItWhenTheSaveFin
 }
 
 // Mended: the edits given up stayed on every other window and list showing the record
-// ("Accueil" kept the name given up) as nothing told them; and a save that sent nothing was
+// ("Accueil" kept the name given up) as nothing notified them; and a save that sent nothing was
 // taken for one that stored the record.
 TEST_F(PartialSave, GivenUpEditsAreReportedBackToTheStoredValuesAndOnlyWrittenRowsCountAsSaved)
 {

@@ -141,7 +141,7 @@ public:
         events.push_back("reload " + std::to_string(path.GetNbElements()) + ":" + std::to_string(table.Val()));
     }
 
-    // The save gate's answer: false as while one of its entries shows a text it refused.
+    // The save check's answer: false as while one of its entries shows a text it refused.
     bool ConfirmsShownTexts(bool) override { return confirms; }
 
     bool modified = false;

@@ -120,7 +120,7 @@ void SignalChildren(int number, bool named)
 // failed (the tests then run in this process, as before).
 // The helpers end within moments of the child. Anything else left running (a server a test
 // started and did not stop, or one started below a test's own child) could hold this wait until
-// the test command's time-out with nothing said: past kOrphansLimit the processes still here
+// the test command's time-out with nothing reported: past kOrphansLimit the processes still here
 // are named, ended (SIGTERM, then SIGKILL), and a run that passed fails.
 constexpr std::chrono::seconds kOrphansLimit{30};
 constexpr std::chrono::seconds kOrphansEndLimit{5};

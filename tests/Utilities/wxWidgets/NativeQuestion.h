@@ -50,7 +50,7 @@ public:
     // The text of the first box taken.
     std::string message;
     int answered = 0;
-    // When set, told of each box taken once it is on screen with the keyboard, before it is
+    // When set, called with each box taken once it is on screen with the keyboard, before it is
     // answered (what the X server shows of it may be looked at then).
     std::function<void(wxMessageDialog& box)> onScreen;
 
@@ -134,7 +134,7 @@ private:
 };
 
 // The first message box whose text is `text` (any, when `text` is empty) answered by the key
-// `key` (with `modifiers`); on bare Xvfb unless told it runs under a window manager.
+// `key` (with `modifiers`); on bare Xvfb unless set to run under a window manager.
 class PressOnTheQuestion : public AnswerOnScreen {
 public:
     explicit PressOnTheQuestion(int key, std::string text = {}, int modifiers = wxMOD_NONE, bool bare = true)

@@ -102,7 +102,7 @@ private:
     // What was added becomes the selection.
     void Add(bool (*accepted)(const Element&), void (Element::*add)());
     // Whether one more element in `sizer` would pass the bound on a sizer's children or on the
-    // window's elements that a build keeps (StoredTreeWalk); the designer is then told which.
+    // window's elements that a build keeps (StoredTreeWalk); the designer is then shown which.
     bool RefusedPastABound(Element& sizer);
     void MarkNodeForDeletion(Element* element);
     wxTreeItemId PerformMoveUp(const wxTreeItemId& parent, const wxTreeItemId& item, const wxTreeItemId& before);

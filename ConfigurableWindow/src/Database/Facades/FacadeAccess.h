@@ -8,6 +8,7 @@
 #include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/DataTypes/DbTableAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeBuilderBase.h"
+#include "ConfigurableWindow/src/Database/Facades/TransactionEnd.h"
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "Utilities/Bool.h"
@@ -213,31 +214,61 @@ public:
     }
 
     // The database of the mode: the local cache's one transaction, or the PostgreSQL
-    // connection's.
+    // connection's. Its end runs what waits for it (TransactionEnd).
     static void BeginTransaction()
     {
         if (IsRemoteDatabase())
             Pg::BeginTransaction(MyString());
         else
             Cache::BeginTransaction(Cache::DefaultDbPath);
+        TransactionEnd::Began();
     }
     static void CommitTransaction()
     {
-        if (IsRemoteDatabase())
-            Pg::CommitTransaction(MyString());
-        else
-            Cache::CommitTransaction(Cache::DefaultDbPath);
+        TransactionEnd::Ending ending;
+        try {
+            if (IsRemoteDatabase())
+                Pg::CommitTransaction(MyString());
+            else
+                Cache::CommitTransaction(Cache::DefaultDbPath);
+        } catch (...) {
+            // A COMMIT that ended the transaction without storing it (or with no answer)
+            // counts as a rollback; one that left it open leaves it to the caller's ROLLBACK.
+            if (StillInTransaction())
+                ending.StillOpen();
+            else
+                ending.RolledBack();
+            throw;
+        }
+        ending.Committed();
     }
     static void RollbackTransaction()
     {
-        if (IsRemoteDatabase())
-            Pg::RollbackTransaction(MyString());
-        else
-            Cache::RollbackTransaction(Cache::DefaultDbPath);
+        TransactionEnd::Ending ending;
+        try {
+            if (IsRemoteDatabase())
+                Pg::RollbackTransaction(MyString());
+            else
+                Cache::RollbackTransaction(Cache::DefaultDbPath);
+        } catch (...) {
+            // A failed ROLLBACK has given the transaction's writes up all the same.
+            ending.RolledBack();
+            throw;
+        }
+        ending.RolledBack();
     }
     static bool IsInTransaction()
     {
         return IsRemoteDatabase() ? Pg::IsInTransaction(MyString()) : Cache::IsInTransaction(Cache::DefaultDbPath);
+    }
+    // IsInTransaction for a caller that must not raise: false when it cannot be read.
+    static bool StillInTransaction() noexcept
+    {
+        try {
+            return IsInTransaction();
+        } catch (...) {
+            return false;
+        }
     }
     // Writes the pending changes of every row the mode's class holds in memory.
     static void FlushAll()

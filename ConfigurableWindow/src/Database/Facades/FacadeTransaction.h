@@ -2,19 +2,23 @@
 
 #include <utility>
 
+#include "ConfigurableWindow/src/Database/Facades/TransactionEnd.h"
+
 #include "Utilities/MyException.h"
 #include "Utilities/MyString.h"
 
 // Runs `work` inside a transaction of the current database, begun and ended through the
 // facade class `Facade` (every facade shares the one transaction), and commits it. When
 // `work` or the commit raises, the transaction is rolled back if it is still open (a failed
-// SQLite commit may leave it open; a failed remote one has ended it), `undone` runs and the
-// error passes on. A failing rollback is logged under `logClass`: the first failure is the
-// one passed on. The caller must not be inside a transaction.
+// SQLite commit may leave it open; a failed remote one has ended it), the effects waiting for
+// its rollback run (TransactionEnd), `undone` first, and the error passes on. A failing
+// rollback is logged under `logClass`: the first failure is the one passed on. The caller
+// must not be inside a transaction; `undone` must not raise.
 template <class Facade, class Work, class Undone>
 void InFacadeTransaction(const char* logClass, Work&& work, Undone&& undone)
 {
     Facade::BeginTransaction();
+    TransactionEnd::AfterRollback(&undone, [&undone] { undone(); });
     try {
         work();
         Facade::CommitTransaction();
@@ -28,7 +32,8 @@ void InFacadeTransaction(const char* logClass, Work&& work, Undone&& undone)
         } catch (...) {
             MyException::Log(logClass, MyException::ERROR, MyString("%s", "A failed transaction could not be rolled back"));
         }
-        undone();
+        // Ended without a ROLLBACK of its own (the connection gone): its writes are given up.
+        TransactionEnd::RolledBack();
         throw;
     }
 }

@@ -27,7 +27,7 @@ public:
     static TulvoSynchronize& Instance();
 
     // Starts a run of `engine` (DbSync::PerformSync, same arguments) in local mode; in remote
-    // mode nothing runs, no restore included, and `callback` is never told. Reads the
+    // mode nothing runs, no restore included, and `callback` is never called. Reads the
     // restore's trace setting first (GUI thread).
     void PerformSync(DbSync& engine, const Callback<DbSync::SyncStatus_t>& callback, const MyString& serverAddress,
                      const MyString& certificateFile, const MyString& applicationId, const MyString& userName,

@@ -778,7 +778,7 @@ def write_query(w, d, q):
     for i, field in enumerate(["Id"] + [c.name for c in q.returns]):
         column = d.by_name.get(field)
         if column is not None and column.null_as_default:
-            # The cell's text as a load reads it, so that a NULL is told apart from a text
+            # The cell's text as a load reads it, so that a NULL is distinguished from a text
             # (a BLOB comes quoted: its NULL is "NULL").
             read += ["if (!IntegerCells::Read(row, %d, record.%s)) {" % (i, field),
                      "    row.%s(%d, text);" % ("GetTextArg" if column.blob else "GetCellText", i),

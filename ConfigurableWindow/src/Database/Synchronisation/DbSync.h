@@ -231,7 +231,7 @@ public:
     // interface stays alive, queued work keeps running). `executorFlag` is handed to every
     // MainThreadExecutor::Execute of the run; `automaticTransactions` switches the local
     // database to automatic transactions for the run; `parent` is not used. `callback` is
-    // told the final status on the GUI thread.
+    // given the final status on the GUI thread.
     void PerformSync(const Callback<SyncStatus_t>& callback, const MyString& serverAddress,
                      const MyString& certificateFile, const MyString& applicationId,
                      const MyString& userName, const MyString& accessToken,

@@ -123,8 +123,8 @@ void BaseSizer::ReconfigureNestedAndDetachAll(wxSizer& toolkit)
         if (children.GetElement(i)->is_sizer)
             static_cast<Sizer*>(children.GetElement(i))->element->ReconfigureSizer(false);
     }
-    // An item may hold a sizer already deleted (a child removed just before): items are told
-    // apart by address only, never read.
+    // An item may hold a sizer already deleted (a child removed just before): items are
+    // distinguished by address only, never read.
     while (toolkit.GetItemCount() > 0) {
         const int last = static_cast<int>(toolkit.GetItemCount() - 1);
         const wxSizer* held = toolkit.GetItem(static_cast<size_t>(last))->GetSizer();

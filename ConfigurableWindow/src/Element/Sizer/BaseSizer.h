@@ -70,7 +70,7 @@ protected:
     wxSizer* MakeLabelLine(int orientation, wxWindow* label, wxWindow* control, bool stretchAlong, bool stretchAcross,
                            int border);
 
-    // Told once child `index` changed places with child `index - 1`, and once child `index`
+    // Called once child `index` changed places with child `index - 1`, and once child `index`
     // left the list (before the layout that follows): a kind whose stored marks name children
     // by their place ("Rangee N : extensible") moves each mark along with its child.
     virtual void OnChildMovedUp(uint32_t index) { (void)index; }

@@ -52,7 +52,7 @@ namespace WebViewLibrary {
 extern const char* const kFile;
 
 // A new web view under `parent` with the toolkit's back end `backend` (null: WebKit), its
-// events told to `events`, which must outlive the page. Null, with `error` saying why, when the
+// events reported to `events`, which must outlive the page. Null, with `error` saying why, when the
 // library cannot be loaded or the back end is not available.
 std::unique_ptr<WebPage> NewPage(wxWindow* parent, const char* backend, WebPageEvents& events, wxString& error);
 

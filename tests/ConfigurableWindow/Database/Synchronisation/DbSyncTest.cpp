@@ -508,7 +508,7 @@ TEST_F(SyncEngineTest, DestroyingTheEngineEndsItsRun)
     EXPECT_TRUE(observed.clientClosed);
 }
 
-// A waiting caller gets control back once the run has ended and its callback has been told;
+// A waiting caller gets control back once the run has ended and its callback has been called;
 // the queued work ran meanwhile.
 TEST_F(SyncEngineTest, WaitingRunReturnsAfterItsEnd)
 {

@@ -78,7 +78,7 @@ protected:
         std::string trustFile;
         std::string output;
     };
-    // In the child: where it was told to go; false outside RunSecondClient (the test skips).
+    // In the child: where it was sent; false outside RunSecondClient (the test skips).
     static bool SecondClient(SecondClient_t& where);
     // Serves the fixture's store to a second client running `test` (a restore, over TLS);
     // the text the client wrote to its output, empty when it failed (the failure reported).

@@ -25,7 +25,7 @@ namespace SyncTest {
 bool RunLoopUntil(const std::function<bool()>& done,
                   std::chrono::milliseconds limit = std::chrono::milliseconds(20000));
 
-// A callback that records every status it is told.
+// A callback that records every status it is given.
 struct StatusRecord {
     std::vector<int32_t> statuses;
     Callback<DbSync::SyncStatus_t> MakeCallback();
@@ -39,7 +39,7 @@ protected:
     void TearDown() override;
 
     // Starts a run on 127.0.0.1:`port` with the scheme and the test identity; without `wait`
-    // runs the loop until the callback has been told (or the limit passed). The statuses told.
+    // runs the loop until the callback has been called (or the limit passed). The statuses given.
     std::vector<int32_t> Run(const std::string& scheme, uint16_t port, bool wait = false,
                              bool executorFlag = true, bool automaticTransactions = false);
     void StartRun(const std::string& scheme, uint16_t port, StatusRecord& record, bool wait,

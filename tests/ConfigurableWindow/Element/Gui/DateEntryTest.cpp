@@ -331,7 +331,7 @@ TEST_F(DateEntryTest, NoSaveWritesTheRecordWhileItsDateTextIsRefused)
 }
 
 // Mended: the record's own save (what a list's buttons and a script call) wrote it past the
-// window's gate. Every path that writes the record asks the one gate: the user's paths say
+// window's check. Every path that writes the record runs the one check: the user's paths say
 // why, the script's (quiet) say nothing, and none creates the record or writes the date held;
 // a stored record's live edits are still written by Cancel, never the refused text. The text
 // mended, the record's save goes.
@@ -411,7 +411,7 @@ TEST_F(DateEntryTest, EveryPathThatWritesTheRecordIsRefusedWhileItsDateTextIsRef
             EXPECT_TRUE(Record().GetConfigurableWindowData() == (stored ? card : DbId(DbId::NEW_ID)));
         }
         if (stored) {
-            // Mended: a cancel wrote a stored record's live edits past the gate, the name
+            // Mended: a cancel wrote a stored record's live edits past the check, the name
             // without the refused date. Refused with the date, none of them is written.
             guitest::NoDialog none;
             EXPECT_THROW(opened->GetDataHandler()->ResetModificationFlagsOfNewEntriesOnly(),

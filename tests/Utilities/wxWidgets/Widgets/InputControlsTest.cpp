@@ -331,10 +331,10 @@ TEST_F(InputControlsTest, DatePickerReadsTypedTextsDayFirstAndRefusesTheRestKeep
     }
 }
 
-// Inside a gate that comes after the user's last action (the program's exit), a refusal the
+// Inside a step that comes after the user's last action (the program's exit), a refusal the
 // focus change reported for this very text is refused without a second box, the text given the
 // focus all the same; a press in the program since, or the text typed again, says it again.
-// Outside such a gate every save says it.
+// Outside such a step every save reports it.
 TEST_F(InputControlsTest, DatePickerGateSaysNotAgainWhatTheSameActionSaid)
 {
     const auto registry = std::make_unique<MyStaticInitialisator>();

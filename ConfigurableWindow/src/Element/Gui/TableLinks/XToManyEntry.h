@@ -227,7 +227,7 @@ private:
     static void TabContentTrampoline(void* data, void* self);
     AddCallback_t MakeAddCallback() const;
     // The handled record saved (a new one gets its identity); false when it has none then, or
-    // when its save gate refused (an entry of the window reported why).
+    // when its save check refused (an entry of the window reported why).
     bool SaveHandledRecord();
     RelationPath LinkPath() const;
     void UnregisterCategoryCallback();

@@ -20,7 +20,7 @@
 // in reading order from a first month. Arrows on the first calendar (left) and on the last of
 // the first row (right) move the whole grid by a month; one current date is highlighted; days
 // flagged with SetDayStatus show in the holiday colours; a click on a day notifies the
-// registered callbacks with a DatePick_t. A data access, when given, is told of every month
+// registered callbacks with a DatePick_t. A data access, when given, is notified of every month
 // entering the view (once) and leaving it (once). All 225 calendars exist for the panel's
 // life and are only shown, hidden, re-dated and refreshed. GUI thread only.
 class DateSelection : public wxPanel {

@@ -402,7 +402,7 @@ TEST_F(XToManyEntryTest, ButtonsShowAsTheirTargetsAndAddSavesANewRecordFirst)
 }
 
 // Mended: the add and select buttons saved the window's record through its own save, past
-// the window's gate: a new card was created (and a stored one written) with the last date
+// the window's save check: a new card was created (and a stored one written) with the last date
 // accepted while the screen showed a refused one. Each button now asks the record's save,
 // which refuses with the date's message and writes nothing; the date mended, the button saves
 // (the select button then says that it has no selection window).

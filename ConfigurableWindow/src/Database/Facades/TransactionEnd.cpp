@@ -1,0 +1,176 @@
+#include "ConfigurableWindow/src/Database/Facades/TransactionEnd.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "Utilities/MyException.h"
+#include "Utilities/MyString.h"
+
+namespace TransactionEnd {
+
+namespace {
+
+struct Effect {
+    const void* owner;
+    std::function<void()> run;
+};
+
+}  // namespace
+
+struct Ending::Lists {
+    std::vector<Effect> afterCommit;
+    std::vector<Effect> afterRollback;
+};
+
+namespace {
+
+thread_local bool open = false;
+thread_local Ending::Lists current;
+// The lists an end took, while it holds them: Forget reaches them too.
+thread_local std::vector<Ending::Lists*> taken;
+
+void RunLogged(const std::function<void()>& effect) noexcept
+{
+    try {
+        effect();
+    } catch (const MyException& error) {
+        MyException::Log("TransactionEnd", MyException::ERROR,
+                         MyString("An effect of a transaction's end failed: %s", error.GetDescription().GetCString()));
+    } catch (const std::exception& error) {
+        MyException::Log("TransactionEnd", MyException::ERROR,
+                         MyString("An effect of a transaction's end failed: %s", error.what()));
+    } catch (...) {
+        MyException::Log("TransactionEnd", MyException::ERROR, MyString("%s", "An effect of a transaction's end failed"));
+    }
+}
+
+void RemoveOwned(std::vector<Effect>& effects, const void* owner) noexcept
+{
+    effects.erase(std::remove_if(effects.begin(), effects.end(),
+                                 [owner](const Effect& effect) { return effect.owner == owner; }),
+                  effects.end());
+}
+
+void Release(Ending::Lists* lists) noexcept
+{
+    taken.erase(std::remove(taken.begin(), taken.end(), lists), taken.end());
+}
+
+// Each effect is taken off before it runs: an effect may make an owner forget (one it
+// destroys), and what that owner added does not run.
+void RunAll(std::vector<Effect>& effects) noexcept
+{
+    while (!effects.empty()) {
+        const std::function<void()> effect = std::move(effects.front().run);
+        effects.erase(effects.begin());
+        RunLogged(effect);
+    }
+}
+
+}  // namespace
+
+bool IsOpen() noexcept
+{
+    return open;
+}
+
+void AfterCommit(const void* owner, std::function<void()> effect)
+{
+    if (!open) {
+        RunLogged(effect);
+        return;
+    }
+    current.afterCommit.push_back(Effect{owner, std::move(effect)});
+}
+
+void AfterRollback(const void* owner, std::function<void()> effect)
+{
+    if (open)
+        current.afterRollback.push_back(Effect{owner, std::move(effect)});
+}
+
+void Forget(const void* owner) noexcept
+{
+    RemoveOwned(current.afterCommit, owner);
+    RemoveOwned(current.afterRollback, owner);
+    for (Ending::Lists* lists : taken) {
+        RemoveOwned(lists->afterCommit, owner);
+        RemoveOwned(lists->afterRollback, owner);
+    }
+}
+
+void Began() noexcept
+{
+    open = true;
+}
+
+void RolledBack() noexcept
+{
+    if (!open)
+        return;
+    Ending ending;
+    ending.RolledBack();
+}
+
+Ending::Ending() noexcept
+{
+    if (!open)
+        return;
+    try {
+        lists = std::make_unique<Lists>(std::move(current));
+        taken.push_back(lists.get());
+    } catch (...) {
+        // Out of memory: what waited is lost with the lists, logged.
+        lists.reset();
+        MyException::Log("TransactionEnd", MyException::ERROR,
+                         MyString("%s", "The effects waiting for a transaction's end were lost"));
+    }
+    current = Lists();
+    open = false;
+}
+
+Ending::~Ending()
+{
+    if (lists)
+        Release(lists.get());
+}
+
+namespace {
+
+// Runs `ran` of the lists an end took and drops the other, then lets them go.
+void Finish(std::unique_ptr<Ending::Lists>& lists, std::vector<Effect> Ending::Lists::*ran,
+            std::vector<Effect> Ending::Lists::*dropped) noexcept
+{
+    if (!lists)
+        return;
+    ((*lists).*dropped).clear();
+    RunAll((*lists).*ran);
+    Release(lists.get());
+    lists.reset();
+}
+
+}  // namespace
+
+void Ending::Committed() noexcept
+{
+    Finish(lists, &Lists::afterCommit, &Lists::afterRollback);
+}
+
+void Ending::RolledBack() noexcept
+{
+    Finish(lists, &Lists::afterRollback, &Lists::afterCommit);
+}
+
+void Ending::StillOpen() noexcept
+{
+    if (!lists)
+        return;
+    Release(lists.get());
+    current = std::move(*lists);
+    lists.reset();
+    open = true;
+}
+
+}  // namespace TransactionEnd
