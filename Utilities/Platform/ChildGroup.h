@@ -60,7 +60,7 @@ int WaitGuardedShell(GuardedShell& shell, bool* lost = nullptr);
 // them. Answers its wait status, or -1 with errno set (and `lost` as WaitGuardedShell sets it).
 int RunGuardedShell(const std::string& guard, const char* command, bool* lost = nullptr);
 
-// Ends every process of the group: the guard is told (it ends the commands' processes,
+// Ends every process of the group: the guard is asked first (it ends the commands' processes,
 // SIGTERM, the grace, SIGKILL), the waited starts are sent SIGTERM then SIGKILL after
 // `graceMilliseconds`; returns once all are gone or about a second
 // past the grace. A command is refused from then on. Async-signal-safe: no lock, no allocation;

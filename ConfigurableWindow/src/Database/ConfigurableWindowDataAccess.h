@@ -168,7 +168,7 @@ public:
     // For a path a user started, where a refusal is an answer and not a fault to raise.
     bool SaveGateLets(bool quiet) const { return !saveGate || saveGate(quiet); }
 
-    // First the save check, as `gate` says: its refusal raises SaveRefused, writing nothing.
+    // First the save check, as `gate` documents: its refusal raises SaveRefused, writing nothing.
     // Then, under the registry's lock, within one transaction of the TableData facade unless
     // `noTransaction` or one is already open: saves the head (a new one only when `create`),
     // then, once the head has an id, every bank row (new ones inserted with the record id).

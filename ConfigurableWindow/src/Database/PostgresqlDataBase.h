@@ -246,7 +246,7 @@ public:
     // What became of the last COMMIT that raised OutcomeUnknown with its transaction named,
     // asked of the server now (a statement as any, connecting again first): None when there
     // is none to ask (or it was answered already), Unknown while the server cannot say (still
-    // away, the transaction still finishing). Stored and NotStored are said once.
+    // away, the transaction still finishing). Stored and NotStored are returned once.
     enum class LostCommit { None, Stored, NotStored, Unknown };
     LostCommit ReadLostCommit();
     void RollbackTransaction() override;
@@ -333,7 +333,7 @@ private:
         Clock::time_point sent;
         // The last byte read.
         Clock::time_point heard;
-        // When the wait hook is told next.
+        // When the wait hook is called next.
         Clock::time_point nextTold;
         int silenceMs;
         // A bound on the whole wait (max: none, and a silent server is asked whether it is there).

@@ -102,22 +102,22 @@ public:
     };
 
     // Told when a search statement fails (the database refuses it, the server cancels it or
-    // cannot be reached): it tells the user and returns true when they chose to run the
+    // cannot be reached): it shows the failure and returns true when they chose to run the
     // search again, false when they gave it up. Installed by the application (the model
     // shows no dialog); must not raise.
-    // `canRetry` false: the user is told, with no retry offered, and the answer is false.
+    // `canRetry` false: the failure is shown, with no retry offered, and the answer is false.
     using FailureHook_t = bool (*)(const MyException& failure, bool canRetry);
     // Installs the hook for the process (null: none, and a failed statement's exception
     // passes on); returns the previous one.
     static FailureHook_t SetFailureHook(FailureHook_t hook);
-    // A search whose failure the hook told and the user gave up: nothing more is to be said
+    // A search whose failure the hook showed and the user gave up: nothing more is to be shown
     // of it, and no rows stand for its answer. Class "ConfigurableWindow::SearchCriterions",
     // function "PerformSearch", the failure's description.
     class FailureTold : public MyException {
     public:
         explicit FailureTold(const MyException& failure);
     };
-    // While one lives, the searches of its thread tell nothing: a failed statement's exception
+    // While one lives, the searches of its thread show nothing: a failed statement's exception
     // passes on as without a hook. For a search queued after the user's action, whose failure
     // the event loop reports and which cannot stop the program. Nests.
     class ErrorsUnasked {
@@ -189,7 +189,7 @@ public:
     using RowFunction_t = std::function<void(const ResultRow& row)>;
     // Runs the same search as the first form and hands each row to `row` as the engine gives
     // it, with nothing copied that `row` does not ask for. Raises as the first form does. True
-    // once every row went through; false when a failed statement was told by the failure
+    // once every row went through; false when a failed statement was shown by the failure
     // hook (with no retry: the rows handed over cannot be taken back): rows handed over
     // before the failure, if any, are to be dropped by the caller.
     bool PerformSearch(bool searchWithoutResults, const RowFunction_t& row) const;

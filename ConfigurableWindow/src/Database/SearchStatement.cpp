@@ -43,7 +43,7 @@ const char* const kSearchStatementClass = "ConfigurableWindow::SearchCriterions"
 
 std::atomic<SearchCriterions::FailureHook_t> failureHook{nullptr};
 
-// What a server without the phonetic functions lacks. Made only where it is raised or told:
+// What a server without the phonetic functions lacks. Made only where it is raised or shown:
 // an exception is logged when it is made.
 MyException MissingExtension()
 {

@@ -72,7 +72,7 @@ void FocusIfNew(::ConfigurableWindow::ConfigurableWindow& window)
 }
 
 // The save a button asks for: a failure the save lets out (one of the reads before its
-// transaction) is told as its writes' are, with the retry where it may help, rather than
+// transaction) is reported as its writes' are, with the retry where it may help, rather than
 // reaching the event loop, whose box speaks of an operation and offers no retry.
 void SaveTellingFailures(wxWindow* parent, ::ConfigurableWindow::ConfigurableWindow& window)
 {

@@ -63,7 +63,7 @@ TEST_F(RemoteOnlySearch, PhoneticSearchNamesTheMissingExtension)
     EXPECT_EQ(Found(search), (Answer{{"Dupont"}, {"O'Brien"}}));
 }
 
-// A failed phonetic search is told as what it is: the missing extension only when the server
+// A failed phonetic search is reported as what it is: the missing extension only when the server
 // lacks it, and no line of the log names the extension for a failure of another cause.
 TEST_F(RemoteOnlySearch, AFailedPhoneticSearchNamesTheExtensionOnlyWhenItIsMissing)
 {

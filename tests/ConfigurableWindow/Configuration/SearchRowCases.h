@@ -170,7 +170,7 @@ TYPED_TEST_P(SearchRowCases, NumbersAndPicturesReadAsTheirTexts)
     EXPECT_EQ(read, expected);
 }
 
-// A failed statement: the row form's rows cannot be taken back, so the hook tells it with no
+// A failed statement: the row form's rows cannot be taken back, so the hook reports it with no
 // retry, and the form ends with false, as the copied form gives no rows.
 TYPED_TEST_P(SearchRowCases, RefusedStatementEndsWithFalse)
 {

@@ -1846,7 +1846,7 @@ std::vector<Failure_t> RemoteFailures()
              return true;
          },
          [proxy] {
-             // The program tells once that the server is back, after the absence it reported.
+             // The program reports once that the server is back, after the absence it reported.
              LetThrough shown(&AnyMessageBox);
              ClickOnTheQuestion back(kGtkOk, Translated("La connexion au serveur est retablie."));
              proxy->SetDown(false);
@@ -2910,9 +2910,9 @@ void TypeWhileAwayThenSave(Station& station, const char* away, const char* back,
 }
 
 // The search run with the server's processes paused, Escape pressed while it waits: the
-// failure is told in the user's words with its retry (the key answers nothing), the list keeps
+// failure is reported in the user's words with its retry (the key answers nothing), the list keeps
 // the patient it showed, and no question whether to stop the program comes; once the
-// processes go on, the server's return is told.
+// processes go on, the server's return is reported.
 void SearchWhileThePausedServerIsAway(Station& station)
 {
     wxListCtrl& list = ResultList(station);
@@ -2939,7 +2939,7 @@ void SearchWhileThePausedServerIsAway(Station& station)
         << seen.seen[0];
     EXPECT_FALSE(seen.Saw("arreter le programme")) << testing::PrintToString(seen.seen);
     EXPECT_EQ(list.GetItemCount(), 1) << "the list emptied by a failed search";
-    // The server's absence was told: its return is told too, once.
+    // The server's absence was reported: its return is reported too, once.
     LetThrough shown(&AnyMessageBox);
     ClickOnTheQuestion back(kGtkOk, Translated("La connexion au serveur est retablie."));
     if (AskTheCase("resume")) {

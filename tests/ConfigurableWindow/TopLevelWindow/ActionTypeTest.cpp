@@ -722,7 +722,7 @@ TEST_F(ActionTypeTest, ButtonsWorkOnTheHostedRecord)
               frame->GetConfigurableWindow());
     EXPECT_EQ(StoredName(records.consultation), "Sauvee");
 
-    // A failure the save lets out before its transaction is said as a save's, over the
+    // A failure the save lets out before its transaction is reported as a save's, over the
     // window, never left to the event loop; the next press saves.
     Rename(*frame, "Sauvee enfin");
     Probe().save = ProbeState::RAISE;

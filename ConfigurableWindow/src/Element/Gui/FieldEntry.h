@@ -201,7 +201,7 @@ private:
     static bool RecordIsModified(const ConfigurableWindowDataAccess& record);
     static void ResetRecordModifications(ConfigurableWindowDataAccess& record);
     // Hands `failure` to the event loop from a call queued on the control (none while one is
-    // queued or was told since the last write that passed).
+    // queued or was shown since the last write that passed).
     void QueueFailure(std::exception_ptr failure);
 
     bool writingOwnValue = false;

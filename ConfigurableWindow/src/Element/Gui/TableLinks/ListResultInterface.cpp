@@ -223,7 +223,7 @@ void ListResultInterface::ResultCollection::PerformSearch()
         try {
             results = owner.PerformSearch(criterions);
         } catch (const SearchCriterions::FailureTold&) {
-            // The user was told the search failed: the rows shown stay, none stands for its
+            // The user was shown the search's failure: the rows shown stay, none stands for its
             // answer.
             return;
         }

@@ -178,7 +178,7 @@ public:
     static void HtmlGeneratorThumb(const HtmlGeneratorTableLinkElementData_t& data,
                                    HtmlGeneratorGeneratedData_t& generated);
 
-    // Installs the box that tells a failed search statement in the user's words
+    // Installs the box that reports a failed search statement in the user's words
     // (ConfigurableWindow::TellFailedWrite), with "Reessayer" where trying again may help.
     // The program calls it at start-up.
     static void InstallSearchFailureBox();

@@ -254,7 +254,7 @@ TEST_F(RecordButtonsTest, EachButtonActsOnTheRecordOfItsOwnWindow)
         guitest::ProcessPendingEvents();
         RefuseDeletions(false);
 
-        // A refusal is said once, as the deletion it was.
+        // A refusal is reported once, as the deletion it was.
         EXPECT_EQ(boxes.titles, c.refused ? std::vector<std::string>{"Suppression impossible"} : std::vector<std::string>{});
         EXPECT_EQ(Live(record), c.live ? "1" : "0");
         if (c.live) {

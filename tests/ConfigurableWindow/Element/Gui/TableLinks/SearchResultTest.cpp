@@ -364,7 +364,7 @@ TEST_F(SearchResultTest, ARefusedSupprimerKeepsEveryTypedEditPending)
     RunRefusedRemovalKeepsTheTyping(*this, database);
 }
 
-// A search whose statement fails is told in the user's words, with no question whether to stop
+// A search whose statement fails is reported in the user's words, with no question whether to stop
 // the program; the list keeps the rows it showed rather than an empty one, which would read as
 // "no such record".
 TEST_F(SearchResultTest, AFailedSearchIsToldAndKeepsTheListShown)
