@@ -392,6 +392,18 @@ std::unordered_map<Owned_t*, std::unique_ptr<Owned_t>>& OwnedQuestions()
     static std::unordered_map<Owned_t*, std::unique_ptr<Owned_t>> owned;
     return owned;
 }
+// The answer to the owned question `key`: `show`, unless its owner went meanwhile. Made here,
+// not in the member template, whose closure would hold a type of this file only.
+PictureLater::Show_t AnswerOwned(Owned_t* key, PictureLater::Show_t show)
+{
+    return [key, show = std::move(show)](const wxImage& image) {
+        // Taken out before `show` runs: it may ask again.
+        std::unique_ptr<Owned_t> done = std::move(OwnedQuestions()[key]);
+        OwnedQuestions().erase(key);
+        if (done && done->owner)
+            show(image);
+    };
+}
 std::unique_ptr<Workers> g_workers;
 bool g_ended = false;
 
@@ -523,13 +535,7 @@ bool PictureLater::AskForOwner(wxEvtHandler& owner, const Bytes& bytes, const wx
     auto owned = std::make_unique<Owned_t>();
     Owned_t* const key = owned.get();
     owned->owner = &owner;
-    const bool asked = owned->picture.Ask(bytes, size, fit, [key, show = std::move(show)](const wxImage& image) {
-        // Taken out before `show` runs: it may ask again.
-        std::unique_ptr<Owned_t> done = std::move(OwnedQuestions()[key]);
-        OwnedQuestions().erase(key);
-        if (done && done->owner)
-            show(image);
-    });
+    const bool asked = owned->picture.Ask(bytes, size, fit, AnswerOwned(key, std::move(show)));
     if (asked)
         OwnedQuestions()[key] = std::move(owned);
     return asked;
