@@ -10,14 +10,11 @@
 
 namespace TransactionEnd {
 
-namespace {
-
+// Outside the anonymous namespace: Ending::Lists, which holds it, has external linkage.
 struct Effect {
     const void* owner;
     std::function<void()> run;
 };
-
-}  // namespace
 
 struct Ending::Lists {
     std::vector<Effect> afterCommit;
