@@ -27,6 +27,8 @@
 #include "tests/Utilities/wxWidgets/RealPointer.h"
 
 namespace specialtest {
+// A namespace of its own: the tabbed search's cases, batched with these, use the same names.
+namespace recordbuttons {
 namespace {
 
 using Kind = CW::MenuAndToolBar::ButtonActionTraits::Kind_t;
@@ -315,4 +317,5 @@ TEST_F(RecordButtonsTest, TheCaretIsInTheFirstFieldAfterANewRecordShows)
 }
 
 }  // namespace
+}  // namespace recordbuttons
 }  // namespace specialtest
