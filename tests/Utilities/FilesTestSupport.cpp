@@ -21,9 +21,10 @@ const char* const VARIABLES[] = {"XDG_RUNTIME_DIR", "TMPDIR", "HOME", "KYL_HOME"
 
 ScratchEnvironment::ScratchEnvironment()
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") +
-                          "/files-test.XXXXXX";
+    // Always under /tmp, whatever the caller's TMPDIR: the case's own TMPDIR is a folder in
+    // here, and the libraries that put sockets in it (GLib's D-Bus server among them) cut a path
+    // past 108 bytes, so a long one made every socket they tried the same, and taken.
+    std::string pattern = "/tmp/files-test.XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     m_root = pattern;
