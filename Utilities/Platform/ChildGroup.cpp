@@ -1,9 +1,11 @@
 #include "Utilities/Platform/ChildGroup.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,7 +13,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 
@@ -111,6 +115,164 @@ bool Exited(pid_t pid) noexcept
     return info.si_pid == pid;
 }
 
+// The commands' own control group (cgroup v2), a child of this process's, where the system lets
+// this process make one (a desktop's delegated user tree, a root): each guard's keeper enters it
+// before it starts anything, so every process a command starts stays in it whatever its parents
+// become, and the commands are ended by the group even when the guard and its keeper were both
+// killed. A keeper that ends leaves it and removes it once it is empty. Its paths are found at
+// the first command (guard lock held), for the end to use in a signal's handler.
+struct CommandsGroup {
+    std::atomic<bool> found{false};
+    char folder[PATH_MAX] = {};
+    char procs[PATH_MAX] = {};
+    char events[PATH_MAX] = {};
+    char kill[PATH_MAX] = {};
+    char parentProcs[PATH_MAX] = {};
+};
+CommandsGroup g_group;
+bool g_groupTried = false;
+
+// This process's cgroup v2 folder, from its cgroup and the hierarchy's mount; empty when it has
+// none or the hierarchy is not mounted here.
+std::string OwnGroupFolder()
+{
+    std::ifstream groups("/proc/self/cgroup");
+    std::string line;
+    std::string own;
+    while (std::getline(groups, line))
+        if (line.rfind("0::", 0) == 0)
+            own = line.substr(3);
+    if (own.empty() || own.find(" (deleted)") != std::string::npos)
+        return {};
+    std::ifstream mounts("/proc/self/mountinfo");
+    while (std::getline(mounts, line)) {
+        // id parent major:minor root mount-point options [optional fields] - type source options
+        const size_t separator = line.find(" - ");
+        if (separator == std::string::npos || line.compare(separator + 3, 8, "cgroup2 ") != 0)
+            continue;
+        char root[PATH_MAX] = {};
+        char point[PATH_MAX] = {};
+        if (std::sscanf(line.c_str(), "%*s %*s %*s %4095s %4095s", root, point) != 2)
+            continue;
+        const std::string base(root);
+        if (base == "/")
+            return std::string(point) + (own == "/" ? "" : own);
+        if (own.rfind(base, 0) == 0 && (own.size() == base.size() || own[base.size()] == '/'))
+            return std::string(point) + own.substr(base.size());
+    }
+    return {};
+}
+
+bool Format(char* into, const std::string& folder, const char* file)
+{
+    return std::snprintf(into, PATH_MAX, "%s%s", folder.c_str(), file) < PATH_MAX;
+}
+
+void FindCommandsGroup()
+{
+    if (g_groupTried)
+        return;
+    g_groupTried = true;
+    const std::string own = OwnGroupFolder();
+    if (own.empty())
+        return;
+    const std::string folder = own + "/kyl-commands-" + std::to_string(getpid());
+    if (Format(g_group.folder, folder, "") && Format(g_group.procs, folder, "/cgroup.procs") &&
+        Format(g_group.events, folder, "/cgroup.events") && Format(g_group.kill, folder, "/cgroup.kill") &&
+        Format(g_group.parentProcs, own, "/cgroup.procs"))
+        g_group.found.store(true);
+}
+
+// The group made (again, after a keeper that ended removed it) for a new keeper: the descriptors
+// of its cgroup.procs and of this process's, or false when the system does not let this process
+// make or use it (no cgroup.kill before Linux 5.14). Guard lock held.
+bool OpenCommandsGroup(int& procs, int& parentProcs)
+{
+    procs = parentProcs = -1;
+    FindCommandsGroup();
+    if (!g_group.found.load())
+        return false;
+    // A folder of an earlier process of this number (ended by SIGKILL) is taken over.
+    if (mkdir(g_group.folder, 0755) != 0 && errno != EEXIST)
+        return false;
+    if (access(g_group.kill, W_OK) == 0) {
+        procs = MoveAboveStreams(open(g_group.procs, O_WRONLY | O_CLOEXEC));
+        parentProcs = MoveAboveStreams(open(g_group.parentProcs, O_WRONLY | O_CLOEXEC));
+    }
+    if (procs >= 0 && parentProcs >= 0)
+        return true;
+    if (procs >= 0)
+        close(procs);
+    if (parentProcs >= 0)
+        close(parentProcs);
+    procs = parentProcs = -1;
+    rmdir(g_group.folder);
+    return false;
+}
+
+// Whether a process is left in the commands' group. Async-signal-safe.
+bool GroupPopulated() noexcept
+{
+    const int events = open(g_group.events, O_RDONLY | O_CLOEXEC);
+    if (events < 0)
+        return false;
+    char text[256];
+    const ssize_t got = read(events, text, sizeof text - 1);
+    close(events);
+    if (got <= 0)
+        return false;
+    text[got] = '\0';
+    return std::strstr(text, "populated 1") != nullptr;
+}
+
+// `signal` sent to every process of the commands' group. Async-signal-safe.
+void SignalGroup(int signal) noexcept
+{
+    const int procs = open(g_group.procs, O_RDONLY | O_CLOEXEC);
+    if (procs < 0)
+        return;
+    char text[4096];
+    pid_t pid = 0;
+    for (ssize_t got; (got = read(procs, text, sizeof text)) > 0;) {
+        for (ssize_t i = 0; i < got; ++i) {
+            if (text[i] >= '0' && text[i] <= '9') {
+                pid = pid * 10 + (text[i] - '0');
+            } else {
+                if (pid > 0)
+                    kill(pid, signal);
+                pid = 0;
+            }
+        }
+    }
+    if (pid > 0)
+        kill(pid, signal);
+    close(procs);
+}
+
+// Ends what is left in the commands' group: SIGTERM (and SIGCONT for the stopped), the grace,
+// then SIGKILL to all of it at once; returns once it is empty or about a second past the grace.
+// Async-signal-safe.
+void EndGroup(int graceMilliseconds) noexcept
+{
+    if (!g_group.found.load() || !GroupPopulated())
+        return;
+    const int64_t begun = Milliseconds();
+    SignalGroup(SIGTERM);
+    SignalGroup(SIGCONT);
+    while (Milliseconds() - begun < graceMilliseconds && GroupPopulated())
+        Pause();
+    const int kill = open(g_group.kill, O_WRONLY | O_CLOEXEC);
+    while (kill >= 0 && GroupPopulated()) {
+        while (write(kill, "1", 1) < 0 && errno == EINTR) {
+        }
+        if (Milliseconds() - begun >= graceMilliseconds + 1000)
+            break;
+        Pause();
+    }
+    if (kill >= 0)
+        close(kill);
+}
+
 // SIGINT and SIGQUIT ignored while a system-like command runs, as the C library's system
 // ignores them: a Ctrl+C at the terminal is the command's. Counted: the first sets, the last
 // gives back. `atDefault` gets those that were not ignored, for the shell.
@@ -162,6 +324,9 @@ bool StartGuard(const std::string& guard)
         return false;
     const int ours = MoveAboveStreams(pair[0]);
     const int theirs = MoveAboveStreams(pair[1]);
+    int procs = -1;
+    int parentProcs = -1;
+    const bool grouped = OpenCommandsGroup(procs, parentProcs);
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_t actions;
     int error = posix_spawnattr_init(&attributes);
@@ -182,12 +347,17 @@ bool StartGuard(const std::string& guard)
             error = posix_spawn_file_actions_adddup2(&actions, end, 3);
         if (error == 0)
             error = posix_spawn_file_actions_adddup2(&actions, theirs, 4);
+        if (error == 0 && grouped)
+            error = posix_spawn_file_actions_adddup2(&actions, procs, 5);
+        if (error == 0 && grouped)
+            error = posix_spawn_file_actions_adddup2(&actions, parentProcs, 6);
         if (error == 0)
-            error = posix_spawn_file_actions_addclosefrom_np(&actions, 5);
+            error = posix_spawn_file_actions_addclosefrom_np(&actions, grouped ? 7 : 5);
         const std::string grace = std::to_string(kChildGraceMilliseconds);
         pid_t pid = -1;
         if (error == 0) {
-            char* arguments[] = {const_cast<char*>(guard.c_str()), const_cast<char*>(grace.c_str()), nullptr};
+            char* arguments[] = {const_cast<char*>(guard.c_str()), const_cast<char*>(grace.c_str()),
+                                 grouped ? g_group.folder : nullptr, nullptr};
             error = posix_spawn(&pid, guard.c_str(), &actions, &attributes, arguments, environ);
         }
         posix_spawn_file_actions_destroy(&actions);
@@ -197,6 +367,10 @@ bool StartGuard(const std::string& guard)
     }
     if (theirs >= 0)
         close(theirs);
+    if (procs >= 0)
+        close(procs);
+    if (parentProcs >= 0)
+        close(parentProcs);
     if (error != 0) {
         if (ours >= 0)
             close(ours);
@@ -208,7 +382,8 @@ bool StartGuard(const std::string& guard)
 }
 
 // The guard `pid` went (its socket or a report closed): reaped once its keeper ended what it
-// left. The next command starts a new one. Lock held.
+// left, and what is left in the commands' group (the keeper was killed with the guard) ended.
+// The next command starts a new one. Lock held.
 void GuardLost(pid_t pid)
 {
     if (pid <= 0 || g_guard.load() != pid)
@@ -219,6 +394,9 @@ void GuardLost(pid_t pid)
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    EndGroup(kChildGraceMilliseconds);
+    if (g_group.found.load())
+        rmdir(g_group.folder);
     g_guard.store(0);
 }
 
@@ -457,6 +635,10 @@ void EndChildGroup(int graceMilliseconds) noexcept
     // The guard sends SIGKILL after the same grace: given a second more.
     while (Milliseconds() - begun < graceMilliseconds + 1000 && guardRuns())
         Pause();
+    // What no guard ends any more: a guard lost with its keeper, before anyone found it lost.
+    EndGroup(graceMilliseconds);
+    if (g_group.found.load())
+        rmdir(g_group.folder);
 }
 
 }  // namespace Platform

@@ -16,6 +16,11 @@
 // - A guard killed leaves what it started to its keeper, the process of the guard's program this
 //   process started, which ends it; the commands then answer that they were lost, and the next
 //   command starts a new guard.
+// - Where the system lets this process make a control group below its own (cgroup v2 with
+//   cgroup.kill: a desktop's delegated user tree, a root), the keeper and all the commands start
+//   are in it, whatever their parents become: what the guard and its keeper killed together
+//   leave is ended from there once the guard is found lost, or at the end. Elsewhere the keeper
+//   alone does it, and a guard killed with its keeper lets its commands go.
 // - The processes Platform's starts run and wait for (RunProcess, ChildProcess, a connected
 //   process) while the thread that starts them joins the group are sent SIGTERM, then SIGKILL
 //   after the grace. A detached start (StartProcess: a viewer, a document opened) is the

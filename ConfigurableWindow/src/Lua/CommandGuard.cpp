@@ -3,9 +3,12 @@
 // a command runs, a command costs one start of the shell as under the C library's system, and
 // every process a command starts can be ended with the program.
 //
-// KylCommandGuard <grace milliseconds>: descriptor 3 is the program's end (readable or closed
-// once the program ended or ended its children; the guard never writes there), 4 the socket of
-// its requests (Platform/GuardRequest.h). For each request it spawns "/bin/sh -c <command>" as
+// KylCommandGuard <grace milliseconds> [<group folder>]: descriptor 3 is the program's end
+// (readable or closed once the program ended or ended its children; the guard never writes
+// there), 4 the socket of its requests (Platform/GuardRequest.h). With a group folder, the
+// commands' own control group (cgroup v2), 5 is its cgroup.procs, which the keeper enters before
+// it starts anything, and 6 the cgroup.procs of the program's group, where the keeper goes back
+// at its end to remove the folder once nothing is left in it. For each request it spawns "/bin/sh -c <command>" as
 // its child with the streams, folder, environment, signal mask and dispositions the request gives
 // and no other descriptor, and writes the shell's wait status to the request's report once the
 // shell ended.
@@ -47,6 +50,11 @@ namespace {
 
 const int kProgramEnd = 3;
 const int kRequests = 4;
+const int kCommandsGroup = 5;
+const int kProgramsGroup = 6;
+// The commands' group's folder, for the keeper to remove at its end; null without one.
+const char* g_groupFolder = nullptr;
+bool g_keeper = false;
 // How long SIGKILL is sent again at most, for processes that fork faster than they end.
 const int64_t kKillMilliseconds = 5000;
 
@@ -114,6 +122,18 @@ void AwaitChild(int signals, int64_t milliseconds)
     }
 }
 
+// The keeper, once nothing is left below it: out of the commands' group, which is removed when
+// empty (a process another path left in it keeps it).
+void LeaveGroup()
+{
+    if (!g_keeper || g_groupFolder == nullptr)
+        return;
+    const std::string self = std::to_string(getpid());
+    while (write(kProgramsGroup, self.data(), self.size()) < 0 && errno == EINTR) {
+    }
+    rmdir(g_groupFolder);
+}
+
 [[noreturn]] void EndAll(int signals, int64_t grace)
 {
     close(kRequests);
@@ -140,6 +160,7 @@ void AwaitChild(int signals, int64_t milliseconds)
         AwaitChild(signals, 10);
     }
     Reap();
+    LeaveGroup();
     _exit(0);
 }
 
@@ -315,11 +336,20 @@ bool TakeRequest()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
         return 127;
     const int64_t grace = std::strtol(argv[1], nullptr, 10);
     fcntl(kProgramEnd, F_SETFD, FD_CLOEXEC);
     fcntl(kRequests, F_SETFD, FD_CLOEXEC);
+    if (argc == 3 && fcntl(kCommandsGroup, F_GETFD) != -1 && fcntl(kProgramsGroup, F_GETFD) != -1) {
+        fcntl(kProgramsGroup, F_SETFD, FD_CLOEXEC);
+        // Before the fork: the guard and all it starts are born in the group.
+        const std::string self = std::to_string(getpid());
+        while (write(kCommandsGroup, self.data(), self.size()) < 0 && errno == EINTR) {
+        }
+        g_groupFolder = argv[2];
+    }
+    close(kCommandsGroup);
     // The keeper's; a fork does not keep it, the guard sets its own.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
 
@@ -352,6 +382,7 @@ int main(int argc, char** argv)
     const int signals = signalfd(-1, &watched, SFD_CLOEXEC);
     if (guard > 0) {
         // The keeper: once the guard went, however, what is left below it is ended.
+        g_keeper = true;
         close(kProgramEnd);
         close(kRequests);
         for (;;) {
@@ -368,11 +399,14 @@ int main(int argc, char** argv)
             while ((ended = waitpid(-1, &status, WNOHANG)) > 0)
                 if (ended == guard)
                     EndAll(signals, grace);
-            if (ended < 0 && errno == ECHILD)
+            if (ended < 0 && errno == ECHILD) {
+                LeaveGroup();
                 return 0;
+            }
         }
     }
     // The guard proper: its keeper gone, it ends everything as on SIGTERM.
+    close(kProgramsGroup);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != keeper)

@@ -274,25 +274,36 @@ pid_t ParentOf(pid_t pid)
 // The guard of a command killed (SIGKILL) while the command runs: os.execute and a pipe's close
 // answer that the command was lost, at once, and nothing the command started is left 2 s after
 // the program's end, whether the script closed the pipe or held it to the end. The guard's
-// keeper killed instead ends the command at once.
+// keeper killed instead ends the command at once. Both killed at once: the commands' control
+// group ends what they leave (where the system lets the program make one).
 TEST_F(ChildProcesses, ACommandWhoseGuardIsKilledIsLostAndEndedWithTheProgram)
 {
+    enum Killed { Guard, Keeper, Both };
     struct Case {
         const char* what;
         const char* script;
         const char* sleep;    // the length of the command's sleep, which finds it
-        bool keeper;          // the guard's keeper killed, not the guard
+        Killed killed;
         const char* answer;   // what the script prints once the guard is gone; null: nothing
     };
     const Case cases[] = {
-        {"os.execute", "print('ready') print(os.execute('sleep 31.25; echo x')) print('after')", "31.25", false,
+        {"os.execute", "print('ready') print(os.execute('sleep 31.25; echo x')) print('after')", "31.25", Guard,
          "nil\tcommand lost"},
         {"a pipe closed", "f = io.popen('sleep 32.5; echo x') print('ready') io.read() print(f:close()) print('after')",
-         "32.5", false, "nil\tcommand lost"},
-        {"a pipe held to the end", "f = io.popen('sleep 33.75; echo x') print('ready') io.read() print('after')",
-         "33.75", false, nullptr},
+         "32.5", Guard, "nil\tcommand lost"},
+        {"a pipe held to the end",
+         "f = io.popen('sleep 33.75; echo x') print('ready') io.read() print('after') io.read()", "33.75", Guard,
+         nullptr},
         {"os.execute, the keeper killed", "print('ready') print(os.execute('sleep 34.25; echo x')) print('after')",
-         "34.25", true, "nil\tsignal\t15"},
+         "34.25", Keeper, "nil\tsignal\t15"},
+        // The hangup the terminal sends as its session's leader ends ignored, as it would be for a
+        // program started without a terminal.
+        {"os.execute, both killed",
+         "print('ready') print(os.execute(\"trap '' HUP; sleep 35.5; echo x\")) print('after')", "35.5", Both,
+         "nil\tcommand lost"},
+        {"a pipe held to the end, both killed",
+         "f = io.popen(\"trap '' HUP; sleep 36.75; echo x\") print('ready') io.read() print('after') io.read()",
+         "36.75", Both, nullptr},
     };
     char program[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", program, sizeof program - 1), 0);
@@ -311,17 +322,34 @@ TEST_F(ChildProcesses, ACommandWhoseGuardIsKilledIsLostAndEndedWithTheProgram)
         const pid_t guard = ParentOf(ParentOf(sleeps.front()));
         ASSERT_GT(guard, 1);
         ASSERT_NE(CommandLine(guard).find(LuaChildProcesses::kGuardProgram), std::string::npos) << CommandLine(guard);
-        const pid_t killedOne = c.keeper ? ParentOf(guard) : guard;
-        ASSERT_NE(CommandLine(killedOne).find(LuaChildProcesses::kGuardProgram), std::string::npos)
-            << CommandLine(killedOne);
+        const pid_t keeper = ParentOf(guard);
+        ASSERT_NE(CommandLine(keeper).find(LuaChildProcesses::kGuardProgram), std::string::npos) << CommandLine(keeper);
         const auto killed = steady_clock::now();
-        ASSERT_EQ(kill(killedOne, SIGKILL), 0);
+        // Both at once: the keeper stopped first never sees the guard's end.
+        if (c.killed == Both) {
+            ASSERT_EQ(kill(keeper, SIGSTOP), 0);
+        }
+        if (c.killed != Keeper) {
+            ASSERT_EQ(kill(guard, SIGKILL), 0);
+        }
+        if (c.killed != Guard) {
+            ASSERT_EQ(kill(keeper, SIGKILL), 0);
+        }
         EXPECT_TRUE(session.Type("\n"));
         EXPECT_TRUE(session.ReadUntil("after\r\n", seconds(10))) << session.Output();
         EXPECT_LT(steady_clock::now() - killed, seconds(5));
         if (c.answer != nullptr) {
             EXPECT_NE(session.Output().find(c.answer), std::string::npos) << session.Output();
         }
+        if (c.answer == nullptr) {
+            // The pipe still held: with both guard processes gone, the command runs on below no
+            // guard until the program ends.
+            if (c.killed == Both) {
+                EXPECT_EQ(scriptprocesses::WithArgument(c.sleep).size(), 1u);
+            }
+            EXPECT_TRUE(session.Type("\n"));
+        }
+        EXPECT_TRUE(session.Ended(seconds(10)));
         for (const std::string& left : scriptprocesses::LeftAfter({c.sleep}, seconds(2)))
             ADD_FAILURE() << "a process with " << left << " was left";
     }
