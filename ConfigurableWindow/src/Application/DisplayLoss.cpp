@@ -1,7 +1,9 @@
 #include "ConfigurableWindow/src/Application/DisplayLoss.h"
 
 #include <gdk/gdk.h>
+#include <fcntl.h>
 #include <gdk/gdkx.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
@@ -9,6 +11,9 @@
 #include <wx/thread.h>
 
 #include <atomic>
+#include <cerrno>
+#include <string>
+#include <thread>
 
 #include "Utilities/MyException.h"
 #include "Utilities/MyString.h"
@@ -60,6 +65,22 @@ int OnInputOutputError(Display* display)
     EndNow();
 }
 
+// Waits for the hangup of the display's connection (`connection`, a copy of Xlib's descriptor
+// that no close of the display reuses) and then ends the scripts' commands, which may hold the GUI
+// thread away from the toolkit, where the loss is answered. Reads nothing of the connection.
+void WatchForHangup(int connection, std::string name)
+{
+    struct pollfd watch = {connection, POLLRDHUP, 0};
+    while (poll(&watch, 1, -1) < 0 && errno == EINTR) {
+    }
+    if ((watch.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0)
+        return;
+    if (!g_answering.load())
+        MyException::Log("Application", MyException::ERROR,
+                         MyString("Application : the display %s hung up: the scripts' commands end", name.c_str()));
+    Platform::EndChildGroup();
+}
+
 }  // namespace
 
 void FollowDisplayLoss(void (*onLoss)(const char* display))
@@ -73,6 +94,10 @@ void FollowDisplayLoss(void (*onLoss)(const char* display))
     // Xlib's handler is one for the process: the toolkit's, set as it opened its display, is
     // replaced, not called (it ends the process itself).
     XSetIOErrorHandler(&OnInputOutputError);
+    Display* const xDisplay = gdk_x11_display_get_xdisplay(display);
+    const int connection = fcntl(ConnectionNumber(xDisplay), F_DUPFD_CLOEXEC, 3);
+    if (connection >= 0)
+        std::thread(&WatchForHangup, connection, std::string(XDisplayString(xDisplay))).detach();
 }
 
 }  // namespace Application

@@ -13,6 +13,10 @@ namespace Application {
 // - Found on another thread, only one line goes to the log before the end.
 // - A loss found again while `onLoss` runs (a call that still waited for the display) writes
 //   one line and ends the process at once: a second answer to the loss would never come back.
+// - A thread of its own watches the display's connection for its hangup, so that a loss found
+//   while the GUI thread waits for a script's command (os.execute, a pipe read or closed) ends
+//   the scripts' commands (Platform::EndChildGroup): the wait returns, and the GUI thread's next
+//   call of the toolkit finds the loss and answers it as above.
 // Nothing where the toolkit's display is not X11's. GUI thread, once the toolkit opened its
 // display; a later call only replaces `onLoss`.
 void FollowDisplayLoss(void (*onLoss)(const char* display));
