@@ -272,6 +272,28 @@ protected:
                              hex + "', -1, -1, -1, -1, 0, 0, -1, -1, 0, 0, 1, 0, 0, 1)");
     }
 
+    // One case of a table on a new application: the one before removed, and the file `marker`
+    // (below the home), which the case's stored script writes once it runs (MarkTheRun); answers
+    // its path.
+    std::filesystem::path NewApplicationForACase(const char* marker)
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(ApplicationFolder(), ignored);
+        const std::filesystem::path path = Home() / marker;
+        std::filesystem::remove(path, ignored);
+        Install();
+        return path;
+    }
+
+    // The script line that writes `marker`.
+    static std::string MarkTheRun(const std::filesystem::path& marker)
+    {
+        return "io.open('" + marker.string() + "', 'w'):close()\n";
+    }
+
+    // Whether the stored script wrote `marker` within a minute; the log when it did not.
+    ::testing::AssertionResult ScriptRan(const std::filesystem::path& marker);
+
     xtest::Display_t m_display;
 
 private:
@@ -616,6 +638,13 @@ bool AwaitFile(const std::filesystem::path& file, std::chrono::seconds limit)
     return AwaitCondition([&] { return std::filesystem::exists(file); }, limit);
 }
 
+::testing::AssertionResult ShellProgram::ScriptRan(const std::filesystem::path& marker)
+{
+    if (AwaitFile(marker, std::chrono::seconds(60)))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the script did not run\n" << LogText(ApplicationFolder());
+}
+
 // The status of a start whose stored script was stopped (as on the user's Yes).
 constexpr int kStoppedStartScriptStatus = 1;
 
@@ -631,18 +660,13 @@ TEST_F(ShellProgram, ASignalEndsARunawayScriptAndThenTheProgramByItsExitPath)
     const Case cases[] = {{"while it runs", false}, {"while its question is shown", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::error_code ignored;
-        std::filesystem::remove_all(ApplicationFolder(), ignored);
-        const std::filesystem::path running = Home() / "running";
-        std::filesystem::remove(running, ignored);
-        Install();
+        const std::filesystem::path running = NewApplicationForACase("running");
         LogAtInfo();
-        StoreCalendarScript("io.open('" + running.string() + "', 'w'):close()\nwhile true do end");
+        StoreCalendarScript(MarkTheRun(running) + "while true do end");
         const pid_t child = StartProgram();
         ASSERT_GT(child, 0);
         int status = 0;
-        ASSERT_TRUE(AwaitFile(running, std::chrono::seconds(60)))
-            << "the script did not run\n" << LogText(ApplicationFolder());
+        ASSERT_TRUE(ScriptRan(running));
         if (c.question) {
             const std::optional<xtest::Shown_t> question =
                 AwaitShown(child, &IsQuestion, status, std::chrono::seconds(30));
@@ -750,19 +774,13 @@ TEST_F(ShellProgram, AFinalizerNoHookSeesNeverHoldsTheProgramForGood)
                           {"at the close", "", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::error_code ignored;
-        std::filesystem::remove_all(ApplicationFolder(), ignored);
-        const std::filesystem::path ran = Home() / "ran";
-        std::filesystem::remove(ran, ignored);
-        Install();
-        StoreCalendarScript("kept = debug.setmetatable(io.tmpfile(), {__gc = function() while true do end end})\n"
-                            "io.open('" +
-                            ran.string() + "', 'w'):close()\n" + c.end);
+        const std::filesystem::path ran = NewApplicationForACase("ran");
+        StoreCalendarScript("kept = debug.setmetatable(io.tmpfile(), {__gc = function() while true do end end})\n" +
+                            MarkTheRun(ran) + c.end);
         const std::filesystem::path console = Home() / "console";
         const pid_t child = StartProgram(console.string());
         ASSERT_GT(child, 0);
-        ASSERT_TRUE(AwaitFile(ran, std::chrono::seconds(60))) << "the script did not run\n"
-                                                              << LogText(ApplicationFolder());
+        ASSERT_TRUE(ScriptRan(ran));
         int status = 0;
         if (c.atTheClose) {
             ASSERT_TRUE(AwaitShown(child, &IsMainWindow, status)) << "no main window; wait status " << status;
@@ -813,8 +831,7 @@ TEST_F(ShellProgram, ASecondSignalDuringASlowExitEndsTheProgramAtOnce)
     const auto awaitLog = [&](const std::string& text, std::chrono::seconds limit) {
         return AwaitCondition([&] { return LogText(ApplicationFolder()).find(text) != std::string::npos; }, limit);
     };
-    ASSERT_TRUE(AwaitFile(running, std::chrono::seconds(60))) << "the script did not run\n"
-                                                              << LogText(ApplicationFolder());
+    ASSERT_TRUE(ScriptRan(running));
     kill(child, SIGTERM);
     // The first one seen, so that the second is one of its own.
     EXPECT_TRUE(awaitLog("Application : signal 15", std::chrono::seconds(10))) << LogText(ApplicationFolder());
@@ -847,23 +864,20 @@ TEST_F(ShellProgram, EveryEndEndsWhatTheScriptsStarted)
     const std::vector<std::string> arguments = {"187.25", "187.5", "187.75"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::error_code ignored;
-        std::filesystem::remove_all(ApplicationFolder(), ignored);
-        const std::filesystem::path ran = Home() / "ran";
+        const std::filesystem::path ran = NewApplicationForACase("ran");
         const std::filesystem::path pipe = Home() / "pipe";
         const std::filesystem::path closed = Home() / "closed";
-        std::filesystem::remove(ran, ignored);
+        std::error_code ignored;
         std::filesystem::remove(closed, ignored);
         std::filesystem::remove(pipe, ignored);
         ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-        Install();
         LogAtInfo();
         StoreCalendarScript("os.execute('sleep 187.25 >/dev/null 2>&1 &')\n"
                             "os.execute('setsid sleep 187.5 >/dev/null 2>&1 </dev/null &')\n"
                             "kept = setmetatable({}, {__gc = function() for i = 1, 10 do "
                             "os.execute('sleep 187.75 >/dev/null 2>&1 &') end io.open('" +
-                            closed.string() + "', 'w'):close() end})\n"
-                            "io.open('" + ran.string() + "', 'w'):close()\n" +
+                            closed.string() + "', 'w'):close() end})\n" +
+                            MarkTheRun(ran) +
                             (c.end == End::SecondSignal ? "io.open('" + pipe.string() + "', 'r')\n" : ""));
         std::optional<xtest::WindowManagerDisplay> managed;
         if (c.end == End::DisplayLost) {
@@ -891,8 +905,7 @@ TEST_F(ShellProgram, EveryEndEndsWhatTheScriptsStarted)
         }
         const pid_t child = StartProgram(std::string(), changes);
         ASSERT_GT(child, 0);
-        ASSERT_TRUE(AwaitFile(ran, std::chrono::seconds(60))) << "the script did not run\n"
-                                                              << LogText(ApplicationFolder());
+        ASSERT_TRUE(ScriptRan(ran));
         int status = 0;
         switch (c.end) {
         case End::ExitPath:
@@ -931,7 +944,8 @@ TEST_F(ShellProgram, EveryEndEndsWhatTheScriptsStarted)
 
 // No end waits for a script's command: with a pipe a script holds open, or while the GUI
 // thread waits in os.execute for a long command, SIGTERM ends the program within seconds (a
-// command's own length is far longer), and nothing of the command is left 2 s later.
+// command's own length is far longer), and nothing of the command is left 2 s later. So does
+// the display's loss, with no signal, while the GUI thread waits in os.execute or reads a pipe.
 TEST_F(ShellProgram, NoEndWaitsForAScriptsCommand)
 {
     struct Case {
@@ -939,23 +953,28 @@ TEST_F(ShellProgram, NoEndWaitsForAScriptsCommand)
         const char* command;
         const char* sleep;
         bool mainWindowFirst;
+        bool displayKilled;  // the program's own X server killed, not SIGTERM
     };
     const Case cases[] = {
-        {"a pipe held open", "held = io.popen('sleep 307.25')\n", "307.25", true},
-        {"os.execute under way on the GUI thread", "os.execute('sleep 90.5')\n", "90.5", false},
+        {"a pipe held open", "held = io.popen('sleep 307.25')\n", "307.25", true, false},
+        {"os.execute under way on the GUI thread", "os.execute('sleep 90.5')\n", "90.5", false, false},
+        {"the display lost while os.execute is under way", "os.execute('sleep 91.5')\n", "91.5", false, true},
+        {"the display lost while a pipe is read", "io.popen('sleep 92.5'):read('a')\n", "92.5", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::error_code ignored;
-        std::filesystem::remove_all(ApplicationFolder(), ignored);
-        const std::filesystem::path ran = Home() / "ran";
-        std::filesystem::remove(ran, ignored);
-        Install();
-        StoreCalendarScript("io.open('" + ran.string() + "', 'w'):close()\n" + c.command);
-        const pid_t child = StartProgram();
+        std::optional<xtest::WindowManagerDisplay> own;
+        std::vector<std::string> changes;
+        if (c.displayKilled) {
+            own.emplace();
+            ASSERT_FALSE(own->Name().empty()) << "no X server with openbox";
+            changes.push_back("DISPLAY=" + own->Name());
+        }
+        const std::filesystem::path ran = NewApplicationForACase("ran");
+        StoreCalendarScript(MarkTheRun(ran) + c.command);
+        const pid_t child = StartProgram(std::string(), changes);
         ASSERT_GT(child, 0);
-        ASSERT_TRUE(AwaitFile(ran, std::chrono::seconds(60))) << "the script did not run\n"
-                                                              << LogText(ApplicationFolder());
+        ASSERT_TRUE(ScriptRan(ran));
         int status = 0;
         if (c.mainWindowFirst) {
             ASSERT_TRUE(AwaitShown(child, &IsMainWindow, status)) << "no main window; wait status " << status;
@@ -963,10 +982,18 @@ TEST_F(ShellProgram, NoEndWaitsForAScriptsCommand)
         ASSERT_TRUE(AwaitCondition([&] { return !scriptprocesses::WithArgument(c.sleep).empty(); },
                                    std::chrono::seconds(10)));
         const auto signalled = std::chrono::steady_clock::now();
-        kill(child, SIGTERM);
+        if (c.displayKilled)
+            kill(own->ServerProcess(), SIGKILL);
+        else
+            kill(child, SIGTERM);
         ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(60))) << "the program did not end";
         EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(12)) << LogText(ApplicationFolder());
         EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        if (c.displayKilled) {
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+            EXPECT_NE(LogText(ApplicationFolder()).find("End (status 1), the display lost"), std::string::npos)
+                << LogText(ApplicationFolder());
+        }
         for (const std::string& left : scriptprocesses::LeftAfter({c.sleep}, std::chrono::seconds(2)))
             ADD_FAILURE() << "a process with " << left << " was left";
     }
