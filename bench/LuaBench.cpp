@@ -469,7 +469,12 @@ std::string Result(lua_State* state)
            lua_pcall(bare, 0, 0, 0) == LUA_OK;
 }
 
-void ScriptBesideABareState(benchmark::State& state, const char* script)
+// `script` on an interpreter beside a bare state, in turns. `collectBetween`: what a run leaves to
+// collect (450,000 finalized objects) would otherwise be freed among the other state's
+// allocations, and slow whichever state the heap's layout disfavours; what was freed is given
+// back, so that each side allocates from the same heap whichever ran before.
+void ScriptBesideABareState(benchmark::State& state, const char* script, bool collectBetween = true,
+                            const char* error = "script failed")
 {
     Setting::Get();
     const std::string chunkName = InterpreterChunkName();
@@ -477,17 +482,16 @@ void ScriptBesideABareState(benchmark::State& state, const char* script)
     lua_State* bare = luaL_newstate();
     luaL_openlibs(bare);
     const MyString text("%s", script);
-    // What a run leaves to collect (450,000 finalized objects) would otherwise be freed among the
-    // other state's allocations, and slow whichever state the heap's layout disfavours; what was
-    // freed is given back, so that each side allocates from the same heap whichever ran before.
     const auto collectBoth = [&] {
+        if (!collectBetween)
+            return;
         lua_gc(lua.GetState(), LUA_GCCOLLECT, 0);
         lua_gc(bare, LUA_GCCOLLECT, 0);
         malloc_trim(0);
     };
     inturns::RunInTurnsEachAfter(
         state, collectBoth, [&] { return RunOnTheInterpreter(lua, text); },
-        [&] { return RunOnTheBareState(bare, script, chunkName); }, "script failed");
+        [&] { return RunOnTheBareState(bare, script, chunkName); }, error);
     if (Result(lua.GetState()) != Result(bare))
         state.SkipWithError("the interpreter and the bare state disagree");
     lua_close(bare);
@@ -519,16 +523,7 @@ const char kPopenScript[] =
 
 void CommandsBesideABareState(benchmark::State& state, const char* script)
 {
-    Setting::Get();
-    const std::string chunkName = InterpreterChunkName();
-    Lua lua(false);
-    lua_State* bare = luaL_newstate();
-    luaL_openlibs(bare);
-    const MyString text("%s", script);
-    inturns::RunInTurns(
-        state, [&] { return RunOnTheInterpreter(lua, text); },
-        [&] { return RunOnTheBareState(bare, script, chunkName); }, "a command failed");
-    lua_close(bare);
+    ScriptBesideABareState(state, script, false, "a command failed");
 }
 BENCHMARK_CAPTURE(CommandsBesideABareState, Execute, kExecuteScript)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(CommandsBesideABareState, Popen, kPopenScript)->Unit(benchmark::kMillisecond)->Iterations(5);
