@@ -163,7 +163,7 @@ std::string OwnGroupFolder()
     return {};
 }
 
-bool Format(char* into, const std::string& folder, const char* file)
+bool GroupPath(char* into, const std::string& folder, const char* file)
 {
     return std::snprintf(into, PATH_MAX, "%s%s", folder.c_str(), file) < PATH_MAX;
 }
@@ -177,9 +177,9 @@ void FindCommandsGroup()
     if (own.empty())
         return;
     const std::string folder = own + "/kyl-commands-" + std::to_string(getpid());
-    if (Format(g_group.folder, folder, "") && Format(g_group.procs, folder, "/cgroup.procs") &&
-        Format(g_group.events, folder, "/cgroup.events") && Format(g_group.kill, folder, "/cgroup.kill") &&
-        Format(g_group.parentProcs, own, "/cgroup.procs"))
+    if (GroupPath(g_group.folder, folder, "") && GroupPath(g_group.procs, folder, "/cgroup.procs") &&
+        GroupPath(g_group.events, folder, "/cgroup.events") && GroupPath(g_group.kill, folder, "/cgroup.kill") &&
+        GroupPath(g_group.parentProcs, own, "/cgroup.procs"))
         g_group.found.store(true);
 }
 
