@@ -307,6 +307,9 @@ TEST_F(ChildProcesses, ACommandWhoseGuardIsKilledIsLostAndEndedWithTheProgram)
         {"a pipe held to the end, both killed",
          "f = io.popen(\"trap '' HUP; sleep 36.75; echo x\") print('ready') io.read() print('after') io.read()",
          "36.75", Both, nullptr},
+        {"a job left in the background, both killed",
+         "os.execute(\"trap '' HUP; sleep 37.25 &\") print('ready') io.read() print('after') io.read()", "37.25", Both,
+         nullptr},
     };
     char program[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", program, sizeof program - 1), 0);
@@ -316,13 +319,15 @@ TEST_F(ChildProcesses, ACommandWhoseGuardIsKilledIsLostAndEndedWithTheProgram)
                                 {std::string(kRunnerScript) + "=" + c.script});
         ASSERT_TRUE(session.Started());
         ASSERT_TRUE(session.ReadUntil("ready\r\n", seconds(20))) << session.Output();
-        // The sleep's shell's parent is the guard.
+        // The guard: the sleep's shell's parent, or the sleep's once its shell ended.
         std::vector<pid_t> sleeps;
         for (const auto deadline = steady_clock::now() + seconds(10);
              (sleeps = scriptprocesses::WithArgument(c.sleep)).empty() && steady_clock::now() < deadline;)
             std::this_thread::sleep_for(milliseconds(20));
         ASSERT_EQ(sleeps.size(), 1u);
-        const pid_t guard = ParentOf(ParentOf(sleeps.front()));
+        pid_t guard = ParentOf(sleeps.front());
+        if (CommandLine(guard).find(LuaChildProcesses::kGuardProgram) == std::string::npos)
+            guard = ParentOf(guard);
         ASSERT_GT(guard, 1);
         ASSERT_NE(CommandLine(guard).find(LuaChildProcesses::kGuardProgram), std::string::npos) << CommandLine(guard);
         const pid_t keeper = ParentOf(guard);
