@@ -527,6 +527,17 @@ std::string WriteGif(const GifFrame_t& f)
     return g + std::string(1, '\0') + ";";
 }
 
+std::string BlackBitsPng(uint32_t width, uint32_t height)
+{
+    std::string ihdr;
+    Be32(ihdr, width);
+    Be32(ihdr, height);
+    ihdr += std::string({'\x01', '\0', '\0', '\0', '\0'});
+    const std::string row(1 + (static_cast<size_t>(width) + 7) / 8, '\0');
+    return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", ihdr) +
+           PngChunk("IDAT", Deflate(height, [&](size_t) { return row; })) + PngChunk("IEND", "");
+}
+
 std::string AnnouncingJpeg(uint16_t side, size_t comments)
 {
     std::string jpeg = WriteJpeg(64, 64, std::vector<uint8_t>(64 * 64 * 4, 0x30), 4, true, true);

@@ -40,6 +40,9 @@ inline const char* const PIXEL_LIMITS[] = {"100000000", "1000000000000"};
 // GIFs of a few bytes announcing `width` x `height`, with one pixel of data.
 std::string TinyGif(uint32_t width, uint32_t height, bool palette);
 
+// A sound PNG of `width` x `height` black pixels of one bit: the most pixels a few bytes hold.
+std::string BlackBitsPng(uint32_t width, uint32_t height);
+
 // A progressive CMYK JPEG of 64 x 64 pixels whose frame announces `side` x `side`, over the
 // small picture's scans, with `comments` bytes of comment markers after its first scan.
 // libjpeg would keep the announced size's coefficients (800 MB at 10000): a picture of 2.4 KB.

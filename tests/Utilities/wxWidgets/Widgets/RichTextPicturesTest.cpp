@@ -439,6 +439,9 @@ TEST_F(RichTextPicturesTest, APastedPicturePastThePixelLimitIsStoredReducedWithi
          100'000'000, wxSize(1200, 800), wxBITMAP_TYPE_PNG},
         {"a TIFF of 1200 x 800 within the limit", "image/tiff", Encoded(photo, 1200, 800, wxBITMAP_TYPE_TIFF),
          100'000'000, wxSize(1200, 800), wxBITMAP_TYPE_PNG},
+        // A few bytes of four times the limit's pixels: stored as the text shows it.
+        {"a PNG of 20000 x 20000 of one bit a pixel", "image/png", craftedpictures::BlackBitsPng(20000, 20000),
+         100'000'000, wxSize(20000, 20000), wxBITMAP_TYPE_PNG},
         // Within the pixel limit, larger than the text shows.
         {"a PNG of 9999 x 9999 within the limit", "image/png", LargePng(), 100'000'000, wxSize(9999, 9999),
          wxBITMAP_TYPE_PNG},
