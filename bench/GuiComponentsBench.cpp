@@ -5,10 +5,13 @@
 //   GetIcon beside the toolkit decoding the same PNG bytes into a bitmap;
 //   ConstructMenu of 1,000 actions in 50 sub-menus beside building the same items directly.
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sqlite3.h>
@@ -384,6 +387,41 @@ void BM_ProgressivePhotographAsIconInTheProgram(benchmark::State& state)
     }
 }
 
+// Twelve icons of the progressive photograph, each of whose coefficients a reader takes from
+// the memory every reader shares: spread over `lanes` readers at once (the direct one and the
+// pool's two, each on a thread of its own, their reservations counted together), beside one
+// reader (Arg 1) taking them in turn, as every picture before the shared bound did on one lane.
+void BM_ProgressiveIconsOnTheReaders(benchmark::State& state)
+{
+    const Buffer& picture = ProgressivePhotograph();
+    const int lanes = static_cast<int>(state.range(0));
+    constexpr int icons = 12;
+    std::atomic<int> failed{0};
+    const auto read = [&](int lane, int count) {
+        std::optional<PoolPictureReader> pool;
+        if (lane > 0)
+            pool.emplace(lane == 2);
+        for (int i = 0; i < count; ++i) {
+            const wxImage image =
+                ImageFromBufferWithin(picture, PicturePlace_t{wxSize(32, 32), ImageFit_t::Inside}, 100000000);
+            if (image.GetSize() != wxSize(32, 24))
+                ++failed;
+        }
+    };
+    for (int lane = 0; lane < lanes; ++lane)
+        read(lane, 1);  // every reader started
+    for (auto _ : state) {
+        std::vector<std::thread> readers;
+        for (int lane = 0; lane < lanes; ++lane)
+            readers.emplace_back(read, lane, icons / lanes);
+        for (std::thread& reader : readers)
+            reader.join();
+    }
+    if (failed > 0)
+        state.SkipWithError("an icon not shown");
+    state.SetItemsProcessed(state.iterations() * icons);
+}
+
 // A camera's progressive photograph of 6000 x 4000, colours 4:4:4 (144 MB of coefficients,
 // past libjpeg's fixed bound): read whole in the picture reader, whose memory follows the
 // picture's header...
@@ -484,6 +522,7 @@ BENCHMARK(BM_LargePictureAsIconToolkitDecoding)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgressivePhotographAsIcon)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgressivePhotographAsIconInTheProgram)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgressiveIconsOnTheReaders)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CameraPhotographWholeInReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CameraPhotographWholeInTheProgram)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConstructMenu)->Unit(benchmark::kMillisecond);

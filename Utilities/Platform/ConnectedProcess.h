@@ -20,8 +20,9 @@ ConnectedProcess_t StartConnectedProcess(const std::vector<std::string>& argv,
 // Waits up to `graceMilliseconds` for `process` to end, kills it (SIGKILL) if it has not,
 // reaps it and closes this end; returns its status as RunProcess does. `process` is then empty.
 int EndConnectedProcess(ConnectedProcess_t& process, int graceMilliseconds);
-// True while `process` is stopped (SIGSTOP, a terminal's stop signals, a tracer): it does
-// nothing until another process continues it.
+// True while `process` is stopped by a signal (SIGSTOP, a terminal's stop signals): it does
+// nothing until another process continues it. Asked of the kernel (waitid), which reports the
+// stop without reaping it; only the thread group that started `process` may ask.
 bool ConnectedProcessStopped(const ConnectedProcess_t& process);
 
 }  // namespace Platform

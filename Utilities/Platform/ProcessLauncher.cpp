@@ -374,22 +374,12 @@ int EndConnectedProcess(ConnectedProcess_t& process, int graceMilliseconds) {
 bool ConnectedProcessStopped(const ConnectedProcess_t& process) {
     if (process.pid <= 0)
         return false;
-    // The state follows the command's name, which may hold any byte but ends at the last ')'.
-    const std::string path = "/proc/" + std::to_string(process.pid) + "/stat";
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0)
+    // The process is our child: the kernel answers whether it is stopped now, and WNOWAIT
+    // leaves that state for EndConnectedProcess to reap.
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(process.pid), &info, WSTOPPED | WNOHANG | WNOWAIT) != 0)
         return false;
-    char stat[512];
-    const ssize_t length = ::read(file, stat, sizeof stat - 1);
-    ::close(file);
-    if (length <= 0)
-        return false;
-    const std::string text(stat, static_cast<size_t>(length));
-    const size_t name = text.rfind(')');
-    if (name == std::string::npos || name + 2 >= text.size())
-        return false;
-    const char state = text[name + 2];
-    return state == 'T' || state == 't';
+    return info.si_pid == process.pid && info.si_code == CLD_STOPPED;
 }
 
 std::function<void()> EventPumpOfThisThread() {

@@ -164,7 +164,7 @@ wxImage FrameFromBuffer(const Buffer& bytes, uint32_t frame, bool& past)
     return read.image;
 }
 
-PictureCopy_t BoundedPictureCopy(const Buffer& bytes, uint64_t maxPixels)
+PictureCopy_t BoundedPictureCopy(const Buffer& bytes, uint64_t maxPixels, const wxSize& within)
 {
     PictureCopy_t copy;
     const wxImageHandler* chosen = bytes.GetSize() > 0 ? ChosenHandler(bytes) : nullptr;
@@ -175,7 +175,7 @@ PictureCopy_t BoundedPictureCopy(const Buffer& bytes, uint64_t maxPixels)
              type != wxBITMAP_TYPE_TIFF && type != wxBITMAP_TYPE_BMP)
         copy.reason = "a format that is not reduced while read";
     else
-        copy = CopyInReader(static_cast<const unsigned char*>(bytes.GetDataPtr()), bytes.GetSize(), type, maxPixels);
+        copy = CopyInReader(static_cast<const unsigned char*>(bytes.GetDataPtr()), bytes.GetSize(), type, maxPixels, within);
     if (!copy.ok)
         MyException::Log("Image", MyException::ERROR, MyString("Picture not copied: %s", copy.reason.c_str()));
     return copy;

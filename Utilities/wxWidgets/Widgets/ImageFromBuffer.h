@@ -42,8 +42,9 @@ wxImage ImageFromBufferWithin(const Buffer& bytes, const PicturePlace_t& place, 
 // a PNG, JPEG, GIF, TIFF or BMP picture, as given when within the bound (a BMP or a TIFF
 // encoded as PNG), else reduced within it and encoded again. Bytes of no known format, other formats and what the reader refuses are
 // refused (`ok` false) with one line in the exception log, its reason in `reason`. For any
-// thread; the picture reader serves one picture at a time.
-PictureCopy_t BoundedPictureCopy(const Buffer& bytes, uint64_t maxPixels);
+// thread; the picture reader serves one picture at a time. Where both sides of `within` are
+// above 0, the copy also fits inside it, as the place that shows it keeps it.
+PictureCopy_t BoundedPictureCopy(const Buffer& bytes, uint64_t maxPixels, const wxSize& within = wxDefaultSize);
 
 // Picture `frame` (from 0) of `bytes`, a file of one picture or several, at its own size within
 // "MaxImagePixels": FrameInReader's picture (PictureDecoders.h), decoded in the picture reader

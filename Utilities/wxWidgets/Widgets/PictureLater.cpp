@@ -333,7 +333,7 @@ private:
         auto answer = std::make_shared<Decoded_t>();
         answer->question = job.question;
         if (job.copy)
-            answer->copy = std::make_shared<PictureCopy_t>(BoundedPictureCopy(*job.bytes, job.maxPixels));
+            answer->copy = std::make_shared<PictureCopy_t>(BoundedPictureCopy(*job.bytes, job.maxPixels, job.place.size));
         else
             answer->image = ImageFromBufferWithin(*job.bytes, job.place, job.maxPixels);
         Done(job);
@@ -474,9 +474,9 @@ bool PictureLater::Ask(const std::shared_ptr<const Buffer>& bytes, const wxSize&
     return Put(*bytes, bytes, PicturePlace_t{size, fit}, false, std::move(show), nullptr);
 }
 
-bool PictureLater::AskCopy(const Buffer& bytes, Made_t made)
+bool PictureLater::AskCopy(const Buffer& bytes, Made_t made, const wxSize& within)
 {
-    return Put(bytes, nullptr, PicturePlace_t{}, true, nullptr, std::move(made));
+    return Put(bytes, nullptr, PicturePlace_t{within}, true, nullptr, std::move(made));
 }
 
 bool PictureLater::Put(const Buffer& bytes, const std::shared_ptr<const Buffer>& shared, const PicturePlace_t& place,
@@ -520,13 +520,13 @@ void PictureLater::Drop()
     m_made = nullptr;
 }
 
-bool PictureLater::AskCopy(const std::shared_ptr<const Buffer>& bytes, Made_t made)
+bool PictureLater::AskCopy(const std::shared_ptr<const Buffer>& bytes, Made_t made, const wxSize& within)
 {
     if (!bytes) {
         Drop();
         return false;
     }
-    return Put(*bytes, bytes, PicturePlace_t{}, true, nullptr, std::move(made));
+    return Put(*bytes, bytes, PicturePlace_t{within}, true, nullptr, std::move(made));
 }
 
 template <typename Bytes>

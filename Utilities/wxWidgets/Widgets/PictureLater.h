@@ -58,11 +58,12 @@ public:
     // or a refusal of the pool's, its reason set.
     using Made_t = std::function<void(const PictureCopy_t&)>;
     // Asks, as Ask does, for a bounded copy of `bytes` (BoundedPictureCopy within
-    // "MaxImagePixels" as it reads now), made in the pool's picture reader: `made` is called
-    // once with it. Drops the question asked before; false for empty bytes, `made` never called.
-    bool AskCopy(const Buffer& bytes, Made_t made);
+    // "MaxImagePixels" as it reads now, and `within` where both its sides are above 0), made
+    // in the pool's picture reader: `made` is called once with it. Drops the question asked
+    // before; false for empty bytes, `made` never called.
+    bool AskCopy(const Buffer& bytes, Made_t made, const wxSize& within = wxDefaultSize);
     // As AskCopy, with bytes the place shares, as the shared Ask does.
-    bool AskCopy(const std::shared_ptr<const Buffer>& bytes, Made_t made);
+    bool AskCopy(const std::shared_ptr<const Buffer>& bytes, Made_t made, const wxSize& within = wxDefaultSize);
     // Drops the question: its answer is thrown away, and a picture not yet begun is not decoded.
     void Drop();
     // True while an answer is awaited.

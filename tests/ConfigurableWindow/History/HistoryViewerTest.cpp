@@ -26,6 +26,7 @@
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+#include "tests/Utilities/wxWidgets/Widgets/ManyPictures.h"
 #include "tests/Utilities/wxWidgets/Widgets/StoredRichText.h"
 
 namespace {
@@ -142,6 +143,7 @@ public:
     std::string Line() { return Std(lineValue->GetValue()); }
     std::string Text() { return Std(textValue->GetValue()); }
     std::string Formatted() { return Std(FormattedControl().GetBuffer().GetText()); }
+    RichTextControl& FormattedValue() { return FormattedControl(); }
     bool FormattedEditable() { return FormattedControl().IsEditable(); }
     // The first picture of the formatted value shown.
     RichTextPicture* FormattedPicture()
@@ -335,6 +337,31 @@ TEST_F(HistoryViewerTest, FormattedValuesWithCrashPicturesShowTheirTextAndThePat
         EXPECT_TRUE(guitest::WaitUntil([&] { return picture->HasPicture() || picture->IsRefused(); },
                                        std::chrono::milliseconds(60000)));
         EXPECT_EQ(picture->HasPicture(), stored.shown);
+    }
+}
+
+// A formatted value of many small pictures: a key that moves the caret in it while the
+// pictures come is answered at once, and each picture comes at its size.
+TEST_F(HistoryViewerTest, AKeyWhileManyPicturesComeIsAnswered)
+{
+    const int* const counts = storedrichtext::MANY_PICTURES;
+    Text(0, 7, At(2024, 1, 1, 10, 0), kMartin, storedrichtext::ManyPictures(counts[0]));
+    Text(0, 7, At(2024, 1, 2, 10, 0), kMartin, storedrichtext::ManyPictures(counts[1]));
+    Viewer viewer(nullptr, kTable, kRecord);
+    viewer.Show();
+    viewer.SelectField(3);
+    ASSERT_EQ(viewer.Dates().size(), 2u);
+    // The newest value first.
+    for (const long row : {1L, 0L}) {
+        const int count = counts[1 - row];
+        SCOPED_TRACE(count);
+        viewer.SelectRow(row);
+        ASSERT_EQ(viewer.Shown(), "--F");
+        RichTextControl& value = viewer.FormattedValue();
+        value.SetInsertionPoint(0);
+        storedrichtext::ExpectAKeyAnsweredWhilePicturesCome(value, count, value, WXK_RIGHT, [&] {
+            return value.GetInsertionPoint() == 1;
+        });
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
@@ -93,10 +95,17 @@ bool ReadWholeFile(const wxString& path, Buffer& bytes)
     const wxFileOffset length = file.Length();
     if (length <= 0 || length > static_cast<wxFileOffset>(UINT32_MAX))
         return false;
-    std::vector<char> data(static_cast<size_t>(length));
-    if (file.Read(data.data(), data.size()) != static_cast<ssize_t>(data.size()))
-        return false;
-    bytes.PushPod(static_cast<uint32_t>(data.size()), data.data());
+    // Read into the buffer a piece at a time: a photo is held once.
+    Buffer read(static_cast<uint32_t>(length));
+    std::vector<char> piece(std::min<size_t>(static_cast<size_t>(length), 1u << 20));
+    for (wxFileOffset left = length; left > 0;) {
+        const size_t wanted = static_cast<size_t>(std::min<wxFileOffset>(left, static_cast<wxFileOffset>(piece.size())));
+        if (file.Read(piece.data(), wanted) != static_cast<ssize_t>(wanted))
+            return false;
+        read.PushPod(static_cast<uint32_t>(wanted), piece.data());
+        left -= static_cast<wxFileOffset>(wanted);
+    }
+    bytes = std::move(read);
     return true;
 }
 
@@ -252,16 +261,17 @@ bool ImageEntry::ImportImage(const wxString& path)
     ++encodingGeneration;
     importEncoding = false;
     importBusy = std::make_unique<wxBusyCursor>();
-    importedFile = std::move(file);
+    // Shared with the pool, which holds no copy of its own while the import waits.
+    importedFile = std::make_shared<const Buffer>(std::move(file));
     if (!AskImport(importedFile, true)) {
         importBusy.reset();
-        importedFile = Buffer(100u);
+        importedFile.reset();
         return StoreImport(wxImage());
     }
     return true;
 }
 
-bool ImageEntry::AskImport(const Buffer& bytes, bool mayReduce)
+bool ImageEntry::AskImport(const std::shared_ptr<const Buffer>& bytes, bool mayReduce)
 {
     const wxSize place(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE);
     return importing.Ask(bytes, place, ImageFit_t::Inside, [this, mayReduce](const wxImage& image) {
@@ -270,23 +280,25 @@ bool ImageEntry::AskImport(const Buffer& bytes, bool mayReduce)
         if (!image.IsOk() && mayReduce && ReduceImport())
             return;
         importBusy.reset();
-        importedFile = Buffer(100u);
+        importedFile.reset();
         StoreImport(image);
     });
 }
 
 bool ImageEntry::ReduceImport()
 {
-    return importing.AskCopy(importedFile, [this](const PictureCopy_t& copy) {
+    // Within what the entry stores, as AskImport decodes it.
+    const auto reduced = [this](const PictureCopy_t& copy) {
         if (copy.ok && !copy.asGiven) {
-            importedFile = copy.bytes;
+            importedFile = std::make_shared<const Buffer>(copy.bytes);
             if (AskImport(importedFile, false))
                 return;
         }
         importBusy.reset();
-        importedFile = Buffer(100u);
+        importedFile.reset();
         StoreImport(wxImage());
-    });
+    };
+    return importing.AskCopy(importedFile, reduced, wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE));
 }
 
 bool ImageEntry::RefuseImport()

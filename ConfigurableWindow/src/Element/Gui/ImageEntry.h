@@ -123,7 +123,7 @@ private:
     void OnDoubleClick(wxMouseEvent& event);
     // Asks for the imported `bytes` decoded at what the entry stores; with `mayReduce`, a
     // refused picture is then asked as a bounded copy (ReduceImport). False when not asked.
-    bool AskImport(const Buffer& bytes, bool mayReduce);
+    bool AskImport(const std::shared_ptr<const Buffer>& bytes, bool mayReduce);
     // Asks for importedFile reduced within the pixel limit, then decoded; false when not asked.
     bool ReduceImport();
     // The import message; false.
@@ -143,7 +143,7 @@ private:
     wxSize shownPlace;
     // The import being decoded, with its busy cursor.
     PictureLater importing;
-    Buffer importedFile{100u};
+    std::shared_ptr<const Buffer> importedFile;
     std::unique_ptr<wxBusyCursor> importBusy;
     // The worker that encodes the last import, and the number of that import.
     std::thread encoder;

@@ -18,6 +18,7 @@
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextPictures.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextToHtml.h"
+#include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
 
 // The style sheet every control uses; building it registers the XML and HTML file handlers.
 class RichTextControl::RichTextInternal {
@@ -231,7 +232,10 @@ bool RichTextControl::PastePicture()
         m_pastedBytes = std::move(bytes);
         m_pastedType = type;
         m_pasteBusy = std::make_unique<wxBusyCursor>();
-        if (!m_pasting.AskCopy(m_pastedBytes, [this](const PictureCopy_t& copy) { InsertPastedPicture(copy); })) {
+        // Stored as large as the text shows a picture, no larger: a few bytes may announce a
+        // picture of the whole pixel limit, which every later display would decode.
+        if (!m_pasting.AskCopy(m_pastedBytes, [this](const PictureCopy_t& copy) { InsertPastedPicture(copy); },
+                               wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE))) {
             // The picture asked before is dropped: what was typed after it comes now.
             CallAfter([this] { TypeKeysAfterPaste(); });
             m_pasteBusy.reset();

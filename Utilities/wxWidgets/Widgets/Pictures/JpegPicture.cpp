@@ -122,6 +122,22 @@ uint64_t MultiScanCoefficientBytes(const jpeg_decompress_struct& info)
     return bytes;
 }
 
+// True when the data after the first scan's header is too short for the blocks the header
+// announces. A Huffman-coded picture of several scans codes every block of every component in
+// the component's first DC scan, with a code of at least one bit: a sound picture of one
+// colour, whose other scans are runs of empty blocks, comes within a few bytes of that bound.
+// What holds less is the header of a larger picture over another's scans, for which libjpeg
+// would keep every announced coefficient. Arithmetic coding has no such bound.
+bool ScansTooShort(const jpeg_decompress_struct& info)
+{
+    if (info.arith_code || !jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&info)))
+        return false;
+    uint64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += static_cast<uint64_t>(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
+    return static_cast<uint64_t>(info.src->bytes_in_buffer) * 8 < blocks;
+}
+
 bool ReadJpegPixels(JpegRead_t& read, PictureRows& rows, JSAMPLE* line, uint8_t* rgba)
 {
     if (setjmp(read.jump))
@@ -188,6 +204,9 @@ PictureRead_t DecodeJpegWithin(const unsigned char* data, size_t size, const Pic
     bool ready = ReadJpegHeader(read, data, size, place, maxPixels, maxMemory);
     if (!ready) {
         result.reason = read.message;
+    } else if (ScansTooShort(read.info)) {
+        result.reason = "the data ends early";
+        ready = false;
     } else if (reserve && (coefficients = MultiScanCoefficientBytes(read.info)) > 0) {
         // The picture's own coefficients come on top of the library's other buffers, when the
         // caller has the room for them.

@@ -43,7 +43,10 @@ PictureRead_t DecodePng(const unsigned char* data, size_t size, const PicturePla
 // JPEG_MAX_SCANS scans is refused: each scan costs a pass over the whole picture, and
 // encoders write about ten. So is one that needs more than `maxMemory` bytes of the
 // library's own buffers (a progressive picture keeps all its coefficients, whatever it is
-// drawn at); past the program's bound (DecodeJpeg) it is marked `inReader`. With `reserve`,
+// drawn at); past the program's bound (DecodeJpeg) it is marked `inReader`. A Huffman-coded
+// picture of several scans whose data holds less than a bit for each block its header
+// announces (the least a sound one holds) is refused as data that ends early, before any
+// coefficient is allocated. With `reserve`,
 // a picture of several scans may take its coefficients on top of `maxMemory`: `reserve` is
 // called with their bytes, as the header gives them, before any is allocated, and answers
 // whether the caller has that room (else the picture is refused, "more memory than the
@@ -115,10 +118,12 @@ struct PictureCopy_t {
 // picture of up to `maxPixels` is read whole and answered as given (a BMP or a TIFF is
 // encoded as PNG, as a larger one is: CopiedAsGiven); a larger one, of up to
 // COPY_STORED_PIXELS (PictureReaderChannel.h), is reduced as it is read
-// to the largest size of its proportions within `maxPixels`, then encoded again there, as
-// JPEG for a JPEG and as PNG for the others. Refused as DecodeInReader refuses, and for
-// other formats. Thread as DecodeInReader.
-PictureCopy_t CopyInReader(const unsigned char* data, size_t size, int type, uint64_t maxPixels);
+// to the largest size of its proportions within `maxPixels` and inside `within`, then encoded
+// again there, as JPEG for a JPEG and as PNG for the others; one within `maxPixels` whose
+// sides pass `within` is reduced inside it the same way (a side of `within` of 0 or less:
+// no box but COPY_SIDE). Refused as DecodeInReader refuses, and for other formats. Thread as DecodeInReader.
+PictureCopy_t CopyInReader(const unsigned char* data, size_t size, int type, uint64_t maxPixels,
+                           const wxSize& within = wxDefaultSize);
 
 // Picture `frame` (from 0) of a file of several (a multi-page TIFF, an icon file, an animated
 // GIF), of `type`, at its own size: as DecodeInReader for the first; a later one by the

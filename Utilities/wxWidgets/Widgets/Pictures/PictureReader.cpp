@@ -30,7 +30,7 @@ enum class Failure_t {
     Untaken,      // the reader ended, failed or stopped before it took the request
     Ended,        // the reader is gone, or its socket failed
     Late,         // past the clock's limit
-    Stopped,      // the reader was stopped (a signal, a tracer) while it held the request
+    Stopped,      // the reader was stopped by a signal while it held the request
     OutOfBounds,  // an answer that the request does not allow, or that cannot be received
     Abandoned,    // the program is ending: the exchange was cut
 };
@@ -411,7 +411,7 @@ bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, 
 // A bounded copy's request and answer, as Exchange: true with the copy, its being as given, or
 // the reader's refusal in `result`.
 bool ExchangeCopy(Reader& reader, const unsigned char* data, size_t size, int type, uint64_t keptPixels,
-                  PictureCopy_t& result, Failure_t& failure)
+                  const wxSize& within, PictureCopy_t& result, Failure_t& failure)
 {
     const int64_t taken = Now() + 1000 * (CLOCK_SECONDS + ExtraSeconds(size));
     ReaderExchange exchange(reader, taken, taken + 1000 * CopySeconds(keptPixels), keptPixels, failure);
@@ -420,6 +420,8 @@ bool ExchangeCopy(Reader& reader, const unsigned char* data, size_t size, int ty
     request.size = size;
     request.copy = 1;
     request.keptPixels = keptPixels;
+    request.width = within.x;
+    request.height = within.y;
     Answer_t answer;
     if (!exchange.Ask(request, data, answer))
         return false;
@@ -437,17 +439,18 @@ bool ExchangeCopy(Reader& reader, const unsigned char* data, size_t size, int ty
     const uint64_t stored = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     if (!exchange.Read(warning.data(), warning.size()))
         return false;
+    const bool inside = width <= within.x && height <= within.y;
     if (answer.asGiven != 0) {
-        if (stored > keptPixels)
+        if (stored > keptPixels || !inside)
             return exchange.OutOfBounds();
         result.ok = true;
         result.asGiven = true;
         return true;
     }
-    const PicturePlace_t place{wxSize(COPY_SIDE, COPY_SIDE), ImageFit_t::Inside, keptPixels};
+    const PicturePlace_t place{within, ImageFit_t::Inside, keptPixels};
     const wxSize kept = place.Target(width, height);
     const uint32_t expectedType = type == wxBITMAP_TYPE_JPEG ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG;
-    if ((stored <= keptPixels && CopiedAsGiven(request.type)) || stored > COPY_STORED_PIXELS || answer.keptWidth != kept.x ||
+    if ((stored <= keptPixels && inside && CopiedAsGiven(request.type)) || stored > COPY_STORED_PIXELS || answer.keptWidth != kept.x ||
         answer.keptHeight != kept.y || answer.encodedType != expectedType || answer.encodedLength == 0 ||
         answer.encodedLength > EncodedBytes(keptPixels) || answer.encodedLength > UINT32_MAX)
         return exchange.OutOfBounds();
@@ -519,11 +522,13 @@ PictureRead_t FrameInReader(const unsigned char* data, size_t size, int type, ui
                                      });
 }
 
-PictureCopy_t CopyInReader(const unsigned char* data, size_t size, int type, uint64_t maxPixels)
+PictureCopy_t CopyInReader(const unsigned char* data, size_t size, int type, uint64_t maxPixels, const wxSize& within)
 {
+    const wxSize box = within.x > 0 && within.y > 0 ? wxSize(std::min(within.x, COPY_SIDE), std::min(within.y, COPY_SIDE))
+                                                    : wxSize(COPY_SIDE, COPY_SIDE);
     PictureCopy_t copy = WithReader<PictureCopy_t>(
         maxPixels, size, CopySeconds(maxPixels), [&](Reader& reader, PictureCopy_t& result, Failure_t& failure) {
-            return ExchangeCopy(reader, data, size, type, maxPixels, result, failure);
+            return ExchangeCopy(reader, data, size, type, maxPixels, box, result, failure);
         });
     if (!copy.ok && copy.reason.empty())
         copy.reason = "its loader refuses it";

@@ -40,7 +40,8 @@ constexpr uint64_t DATA_BYTES_PER_PIXEL = 8;
 constexpr uint64_t DATA_BYTES_BASE = 256ull << 20;
 
 // A bounded copy (Request_t::copy): a picture of up to COPY_STORED_PIXELS is read reduced,
-// as it is read, to the request's `keptPixels`, and encoded again; its sides within COPY_SIDE.
+// as it is read, to the request's `keptPixels` and inside its box, and encoded again; its sides
+// within COPY_SIDE.
 // The encoding is work the stored bytes do not measure: its time grows by a second for every
 // COPY_PIXELS_A_SECOND kept. An encoded copy is at most EncodedBytes(kept) long.
 constexpr uint64_t COPY_STORED_PIXELS = 1ull << 32;
@@ -79,7 +80,9 @@ constexpr uint32_t REFUSED = 0x6665725a;
 
 struct Request_t {
     uint32_t type = 0;           // wxBitmapType of the toolkit's handler; TIFF goes to libtiff
-    int32_t width = 0, height = 0;  // the place; 0 or less for the picture's own size
+    // The place, 0 or less for the picture's own size; for a copy, the box it fits inside
+    // (1 to COPY_SIDE each).
+    int32_t width = 0, height = 0;
     uint32_t exactly = 0;        // ImageFit_t::Exactly
     uint64_t size = 0;           // the stored bytes that follow
     // A bounded copy: nonzero for a copy reduced to `keptPixels` and encoded again, in the

@@ -366,7 +366,9 @@ bool ServeCopy(const Request_t& request, const std::vector<unsigned char>& bytes
     Answer_t answer;
     if (request.keptPixels == 0)
         return Answer(answer, "no pixel bound for the copy", nullptr);
-    const PicturePlace_t place{wxSize(COPY_SIDE, COPY_SIDE), ImageFit_t::Inside, request.keptPixels};
+    if (request.width <= 0 || request.height <= 0 || request.width > COPY_SIDE || request.height > COPY_SIDE)
+        return Answer(answer, "no side bound for the copy", nullptr);
+    const PicturePlace_t place{wxSize(request.width, request.height), ImageFit_t::Inside, request.keptPixels};
     PictureRead_t read;
     wxMemoryOutputStream encoded;
     const wxBitmapType encodedType = request.type == wxBITMAP_TYPE_JPEG ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_PNG;
@@ -393,7 +395,7 @@ bool ServeCopy(const Request_t& request, const std::vector<unsigned char>& bytes
         if (!read.image.IsOk())
             return Answer(answer, read.reason, nullptr, read.warning);
         if (static_cast<uint64_t>(read.stored.x) * static_cast<uint64_t>(read.stored.y) <= request.keptPixels &&
-            CopiedAsGiven(request.type)) {
+            read.stored.x <= request.width && read.stored.y <= request.height && CopiedAsGiven(request.type)) {
             answer.asGiven = 1;
             return Answer(answer, "", nullptr, read.warning, true);
         }

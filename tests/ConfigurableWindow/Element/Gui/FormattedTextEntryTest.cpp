@@ -22,6 +22,7 @@
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 #include "tests/Utilities/wxWidgets/Widgets/CraftedPictures.h"
+#include "tests/Utilities/wxWidgets/Widgets/ManyPictures.h"
 #include "tests/Utilities/wxWidgets/Widgets/StoredRichText.h"
 
 namespace {
@@ -167,6 +168,26 @@ TEST_F(FormattedTextEntryTest, StoredPicturesLeaveTheWindowAnsweringKeys)
         craftedpictures::ExpectBounded(cost, {picture.name, picture.bytes, {bound, 0}});
         Close();
         EXPECT_EQ(StoredText(kFormatted, stored), form) << "the picture is stored as it was";
+    }
+}
+
+// A stored text of many small pictures in the entry: a key typed into it while the pictures
+// come is answered at once, and each picture comes at its size.
+TEST_F(FormattedTextEntryTest, AKeyTypedWhileManyPicturesComeIsAnswered)
+{
+    AddEntry(kOrdinary, NormalGuiElement::FormattedTextType, kFormatted, Blob("Formate", Section(0)));
+    for (const int count : storedrichtext::MANY_PICTURES) {
+        SCOPED_TRACE(count);
+        const std::string form = storedrichtext::ManyPictures(count);
+        ASSERT_NE(Open(kOrdinary, CardWithText(MyString::OfBytes(form.data(), static_cast<uint32_t>(form.size())))),
+                  nullptr);
+        FormattedTextEntry* entry = Only<FormattedTextEntry>();
+        ASSERT_NE(entry, nullptr);
+        entry->SetInsertionPoint(0);
+        storedrichtext::ExpectAKeyAnsweredWhilePicturesCome(*entry, count, *entry, 'k', [&] {
+            return entry->GetValue().StartsWith("k");
+        });
+        Close();
     }
 }
 

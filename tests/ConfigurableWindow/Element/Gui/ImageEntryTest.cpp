@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -564,6 +565,47 @@ TEST_F(ImageEntryTest, AnImportOfAFewBytesAnnouncingManyPixelsCostsWhatItStores)
     EXPECT_EQ(Magic(stored, 4), "\x89PNG");
     EXPECT_LT(stored.GetSize(), 1u << 20);
     EXPECT_EQ(ImageFromBuffer(stored).GetSize(), wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE));
+}
+
+// An imported photo is held once while it is decoded: the file read into its buffer a piece at
+// a time, and that buffer shared with the pool, never copied there.
+TEST_F(ImageEntryTest, AnImportedPhotoIsHeldOnceWhileItIsDecoded)
+{
+    AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("libre", Section(0, 0)));
+    // A 24-bit BMP of 6000 x 4000 (72 MB), written row by row: decoded whole in the reader.
+    constexpr uint32_t width = 6000, height = 4000, row = width * 3, pixels = row * height;
+    const std::string path = (folder / "grande.bmp").string();
+    {
+        std::string header = "BM";
+        const auto le = [&header](uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                header += static_cast<char>((value >> (8 * i)) & 0xFF);
+        };
+        for (const auto& [value, bytes] : std::vector<std::pair<uint32_t, int>>{
+                 {54 + pixels, 4}, {0, 4}, {54, 4}, {40, 4}, {width, 4}, {height, 4}, {1, 2}, {24, 2}, {0, 4},
+                 {pixels, 4}, {2835, 4}, {2835, 4}, {0, 4}, {0, 4}})
+            le(value, bytes);
+        FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(header.data(), 1, header.size(), out);
+        const std::string line(row, '\x60');
+        for (uint32_t y = 0; y < height; ++y)
+            std::fwrite(line.data(), 1, line.size(), out);
+        std::fclose(out);
+    }
+    ASSERT_TRUE(OpenDecoded(kOrdinary, CardWithPhoto(Encoded(20, 10, wxBITMAP_TYPE_BMP))));
+    ImageEntry* entry = Only<ImageEntry>();
+    ASSERT_NE(entry, nullptr);
+    const craftedpictures::Cost_t cost = craftedpictures::Measure([&] {
+        guitest::NoDialog quiet;
+        EXPECT_TRUE(entry->ImportImage(wxString::FromUTF8(path)));
+        Imported(*entry);
+    });
+    // The file once, and what the entry stores (a picture within what a screen shows).
+    EXPECT_LT(cost.growth, static_cast<int64_t>(pixels) * 3 / 2);
+    const Buffer stored = Photo();
+    EXPECT_EQ(Magic(stored, 4), "\x89PNG");
+    EXPECT_EQ(ImageFromBuffer(stored).GetSize(), wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE * 2 / 3));
 }
 
 TEST_F(ImageEntryTest, ADropImportsTheFirstFileOnlyAndDeletionAsksFirst)

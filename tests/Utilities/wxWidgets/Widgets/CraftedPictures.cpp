@@ -527,6 +527,39 @@ std::string WriteGif(const GifFrame_t& f)
     return g + std::string(1, '\0') + ";";
 }
 
+std::string BlackBitsPng(uint32_t width, uint32_t height)
+{
+    std::string ihdr;
+    Be32(ihdr, width);
+    Be32(ihdr, height);
+    ihdr += std::string({'\x01', '\0', '\0', '\0', '\0'});
+    const std::string row(1 + (static_cast<size_t>(width) + 7) / 8, '\0');
+    return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", ihdr) +
+           PngChunk("IDAT", Deflate(height, [&](size_t) { return row; })) + PngChunk("IEND", "");
+}
+
+std::string AnnouncingJpeg(uint16_t side, size_t comments)
+{
+    std::string jpeg = WriteJpeg(64, 64, std::vector<uint8_t>(64 * 64 * 4, 0x30), 4, true, true);
+    const size_t frame = jpeg.find("\xFF\xC2");
+    for (const size_t at : {frame + 5, frame + 7}) {
+        jpeg[at] = static_cast<char>(side >> 8);
+        jpeg[at + 1] = static_cast<char>(side & 0xFF);
+    }
+    std::string added;
+    for (size_t left = comments; left > 0;) {
+        const size_t length = std::min<size_t>(left, 65533);
+        added += std::string("\xFF\xFE", 2) + static_cast<char>((length + 2) >> 8) + static_cast<char>((length + 2) & 0xFF) +
+                 std::string(length, 'c');
+        left -= length;
+    }
+    // Between the first scan and the markers of the second.
+    const size_t second = jpeg.find("\xFF\xDA", jpeg.find("\xFF\xDA") + 2);
+    const size_t tables = jpeg.rfind("\xFF\xC4", second);
+    const size_t at = tables != std::string::npos && tables > jpeg.find("\xFF\xDA") ? tables : second;
+    return jpeg.substr(0, at) + added + jpeg.substr(at);
+}
+
 std::string TinyGif(uint32_t width, uint32_t height, bool palette)
 {
     std::string g = "GIF89a";
@@ -657,6 +690,8 @@ const std::vector<Picture_t>& All()
             texts += text;
         made.push_back({"a PNG of 200 compressed text chunks of 7 MiB", BlackPng(16, 16, texts)});
         made.push_back({"a progressive JPEG of 10000 repeated scans", RepeatedScansJpeg(4096, 10000)});
+        made.push_back({"a progressive JPEG announcing 10000 x 10000 CMYK over a 64 x 64 picture's scans",
+                        AnnouncingJpeg(10000, 0), {HEADER_GROWTH, 0}});
         // What follows the last row costs nothing: 8 GiB of zeros past them, in 8.3 MB.
         made.push_back({"a PNG of 16 x 16 followed by 8 GiB of compressed zeros", PngFollowedByZeros(8ull << 30),
                         {0, MAX_SECONDS}});

@@ -40,6 +40,14 @@ inline const char* const PIXEL_LIMITS[] = {"100000000", "1000000000000"};
 // GIFs of a few bytes announcing `width` x `height`, with one pixel of data.
 std::string TinyGif(uint32_t width, uint32_t height, bool palette);
 
+// A sound PNG of `width` x `height` black pixels of one bit: the most pixels a few bytes hold.
+std::string BlackBitsPng(uint32_t width, uint32_t height);
+
+// A progressive CMYK JPEG of 64 x 64 pixels whose frame announces `side` x `side`, over the
+// small picture's scans, with `comments` bytes of comment markers after its first scan.
+// libjpeg would keep the announced size's coefficients (800 MB at 10000): a picture of 2.4 KB.
+std::string AnnouncingJpeg(uint16_t side, size_t comments);
+
 // A PNG written by libpng: `width` x `height` 8-bit RGBA pixels stored as `colourType` (PNG_COLOR_TYPE_...;
 // grey and palette types take the red channel, palettes have 2^depth entries, at most 256, and
 // transparency from the alpha of index i's first pixel) at `depth` bits, Adam7-interlaced when

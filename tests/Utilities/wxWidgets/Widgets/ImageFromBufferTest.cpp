@@ -1655,6 +1655,84 @@ TEST_F(ImageFromBufferTest, CameraSizeProgressiveJpegsAreShownOnEveryPath)
     }
 }
 
+// The growth of the calling thread's picture reader's resident memory while `run` runs: its
+// peak reset before, read after.
+int64_t ReaderGrowth(const std::function<void()>& run)
+{
+    const int reader = PictureReaderProcess();
+    const std::string status = "/proc/" + std::to_string(reader) + "/status";
+    const auto field = [&](const char* name) {
+        for (const std::string& line : Lines(ProcFile(status)))
+            if (line.rfind(name, 0) == 0)
+                return static_cast<int64_t>(std::stoull(line.substr(std::strlen(name)))) * 1024;
+        return int64_t{-1};
+    };
+    {
+        std::ofstream reset("/proc/" + std::to_string(reader) + "/clear_refs");
+        reset << "5";
+    }
+    const int64_t before = field("VmRSS:");
+    run();
+    EXPECT_EQ(PictureReaderProcess(), reader) << "the reader ended";
+    return field("VmHWM:") - before;
+}
+
+// A progressive JPEG whose header announces far more blocks than its data can code (the
+// 2.4 KB picture of 10000 x 10000 CMYK over a 64 x 64 picture's scans) is refused on every
+// road before libjpeg keeps a coefficient of it, in the program and in the reader alike;
+// sound pictures of one colour, whose data comes within a few times that bound, are shown
+// on each. Every road's peak memory is read: the program's own, and its reader's.
+TEST_F(ImageFromBufferTest, AProgressiveJpegAnnouncingMoreThanItsDataHoldsCostsNoRoadItsSize)
+{
+    Limit("100000000");
+    const struct {
+        const char* name;
+        std::string bytes;
+        uint64_t blocks;  // of all its components
+        bool shown;
+    } pictures[] = {
+        {"10000 x 10000 CMYK over 64 x 64 scans", craftedpictures::AnnouncingJpeg(10000, 0), 4ull * 1250 * 1250, false},
+        {"a sound grey one of 4096 x 4096, one colour",
+         craftedpictures::WriteJpeg(4096, 4096, std::vector<uint8_t>(4096ull * 4096, 128), 1, true), 512ull * 512,
+         true},
+        {"a sound CMYK one of 2048 x 2048, one colour",
+         craftedpictures::WriteJpeg(2048, 2048, std::vector<uint8_t>(2048ull * 2048 * 4, 0x50), 4, true, true),
+         4ull * 256 * 256, true},
+    };
+    const struct {
+        const char* name;
+        std::function<bool(const Buffer&)> shown;
+    } roads[] = {
+        {"an icon", [](const Buffer& b) { return ImageFromBuffer(b, wxSize(32, 32), ImageFit_t::Inside).IsOk(); }},
+        {"a thumbnail", [](const Buffer& b) { return ImageFromBuffer(b, wxSize(64, 64), ImageFit_t::Inside).IsOk(); }},
+        {"the whole picture", [](const Buffer& b) { return ImageFromBuffer(b).IsOk(); }},
+        {"a paste", [](const Buffer& b) { return BoundedPictureCopy(b, 100000000).ok; }},
+        {"the reader's own decoding", [](const Buffer& b) {
+             return DecodeInReader(static_cast<const unsigned char*>(b.GetDataPtr()), b.GetSize(), wxBITMAP_TYPE_JPEG,
+                                   PicturePlace_t{wxSize(64, 64), ImageFit_t::Inside}, 100000000)
+                 .image.IsOk();
+         }},
+    };
+    ASSERT_TRUE(SmallBmp().Shown());
+    for (const auto& picture : pictures) {
+        // Sound pictures come near the bound: it is tight.
+        EXPECT_LT(picture.bytes.size() * 8, picture.shown ? 4 * picture.blocks : picture.blocks / 100) << picture.name;
+        const Buffer bytes = Bytes(picture.bytes);
+        for (const auto& road : roads) {
+            SCOPED_TRACE(std::string(picture.name) + " as " + road.name);
+            bool shown = false;
+            craftedpictures::Cost_t cost;
+            const int64_t reader = ReaderGrowth([&] { cost = craftedpictures::Measure([&] { shown = road.shown(bytes); }); });
+            EXPECT_EQ(shown, picture.shown);
+            if (!picture.shown) {
+                EXPECT_LT(reader, 16ll << 20);
+                EXPECT_LT(cost.growth, craftedpictures::HEADER_GROWTH);
+            }
+        }
+    }
+    EXPECT_NE(ReadWholeFile(m_log).find("the data ends early"), std::string::npos);
+}
+
 // Pictures crafted to cost their library as much as they can, in each place a stored picture
 // is drawn at and with the pixel limit raised: shown at the place's size or refused with one
 // log line, within the bounds of memory and time.

@@ -277,20 +277,14 @@ uint64_t ReadersResident()
     return bytes;
 }
 
-// Thumbnails of a 2 KB progressive JPEG whose header announces 10000 x 10000 CMYK pixels over
-// the scans of a small picture: libjpeg keeps 800 MB of coefficients for each, which the
-// readers of every lane take one at a time, never together; each is answered.
+// Thumbnails of a progressive JPEG whose header announces 10000 x 10000 CMYK pixels over the
+// scans of a small picture, with comments that bring its data to a bit a block, as a sound
+// picture of that size holds: libjpeg keeps 800 MB of coefficients for each, which the readers
+// of every lane take one at a time, never together; each is answered.
 TEST_F(PictureLaterTest, TheReadersShareOneBoundOfTheCoefficientsTheyKeep)
 {
     ConfigurationManager::WriteString("General", "MaxImagePixels", "100000000");
-    std::string jpeg = craftedpictures::WriteJpeg(64, 64, std::vector<uint8_t>(64 * 64 * 4, 0x30), 4, true, true);
-    const size_t frame = jpeg.find("\xFF\xC2");
-    ASSERT_NE(frame, std::string::npos);
-    for (const size_t side : {frame + 5, frame + 7}) {
-        jpeg[side] = static_cast<char>(10000 >> 8);
-        jpeg[side + 1] = static_cast<char>(10000 & 0xFF);
-    }
-    ASSERT_LT(jpeg.size(), 4000u);
+    const std::string jpeg = craftedpictures::AnnouncingJpeg(10000, 800000);
     const uint64_t coefficients = 4ull * 1250 * 1250 * 128;
     std::atomic<bool> done{false};
     std::atomic<uint64_t> peak{0};

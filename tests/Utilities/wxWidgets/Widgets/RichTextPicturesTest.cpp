@@ -369,8 +369,9 @@ wxSize StoredSize(const wxRichTextImageBlock& block)
 }
 
 // A picture alone on the clipboard is read in the picture reader, away from the GUI thread,
-// and inserted when read: stored as the bytes pasted (compressed as they came) within the
-// pixel limit, shown through the path, reduced; never decoded whole in the program.
+// and inserted when read: a PNG of 9999 x 9999 within the pixel limit is stored as large as
+// the text shows a picture (inside LARGEST_SHOWN_SIDE), as PNG, and shown through the path;
+// never decoded whole in the program.
 TEST_F(RichTextPicturesTest, APastedPictureIsStoredAsPastedAndShownReduced)
 {
     const std::string& large = LargePng();
@@ -392,21 +393,24 @@ TEST_F(RichTextPicturesTest, APastedPictureIsStoredAsPastedAndShownReduced)
     ASSERT_NE(pasted, nullptr);
     EXPECT_TRUE(pasted->HasPicture());
     EXPECT_EQ(pasted->GetStoredBlock().GetImageType(), wxBITMAP_TYPE_PNG);
-    EXPECT_EQ(pasted->GetStoredBlock().GetDataSize(), large.size());
+    EXPECT_EQ(StoredSize(pasted->GetStoredBlock()), wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE));
+    const size_t copied = pasted->GetStoredBlock().GetDataSize();
     craftedpictures::ExpectBounded(cost, {"a pasted PNG", large, {craftedpictures::READER_GROWTH, 0}});
     const std::string stored = Bytes(m_control->Get());
     EXPECT_NE(stored.find("imagetype=\"15\""), std::string::npos);
-    EXPECT_LT(stored.size(), large.size() * 2 + 2000) << "the pasted bytes, in hexadecimal";
+    EXPECT_LT(stored.size(), copied * 2 + 2000) << "the kept bytes, in hexadecimal";
     // Read again, the stored form gives the same picture.
     m_control->LoadFromBuffer(ToBuffer(stored));
     ASSERT_EQ(Pictures(*m_control).size(), 1u);
-    EXPECT_EQ(Pictures(*m_control)[0]->GetStoredBlock().GetDataSize(), large.size());
+    EXPECT_EQ(Pictures(*m_control)[0]->GetStoredBlock().GetDataSize(), copied);
     ClearClipboard();
 }
 
-// A pasted picture past "MaxImagePixels" is stored reduced within it, its proportions kept, as
-// JPEG for a JPEG and PNG otherwise (a BMP or a TIFF within it is stored as PNG), and then shows; the program holds none of its pixels.
-// One the reader cannot read is not inserted, and a message says so.
+// A pasted picture past "MaxImagePixels", or larger than the text shows a picture (inside
+// LARGEST_SHOWN_SIDE), is stored reduced within both, its proportions kept, as JPEG for a
+// JPEG and PNG otherwise; a compressed one within both is stored as pasted (a BMP or a TIFF
+// as PNG). Then it shows; the program holds none of its pixels. One the reader cannot read
+// is not inserted, and a message says so.
 TEST_F(RichTextPicturesTest, APastedPicturePastThePixelLimitIsStoredReducedWithinIt)
 {
     std::vector<uint8_t> photo(3000 * 2000 * 3);
@@ -418,6 +422,7 @@ TEST_F(RichTextPicturesTest, APastedPicturePastThePixelLimitIsStoredReducedWithi
         uint64_t limit;
         wxSize stored;
         wxBitmapType type;  // wxBITMAP_TYPE_INVALID: refused
+        bool asPasted = false;
     } cases[] = {
         {"a PNG of 9999 x 9999", "image/png", LargePng(), 20'000'000, wxSize(9999, 9999), wxBITMAP_TYPE_PNG},
         {"a JPEG of 3000 x 2000", "image/jpeg", craftedpictures::WriteJpeg(3000, 2000, photo, 3, false), 1'000'000,
@@ -434,6 +439,18 @@ TEST_F(RichTextPicturesTest, APastedPicturePastThePixelLimitIsStoredReducedWithi
          100'000'000, wxSize(1200, 800), wxBITMAP_TYPE_PNG},
         {"a TIFF of 1200 x 800 within the limit", "image/tiff", Encoded(photo, 1200, 800, wxBITMAP_TYPE_TIFF),
          100'000'000, wxSize(1200, 800), wxBITMAP_TYPE_PNG},
+        // A few bytes of four times the limit's pixels: stored as the text shows it.
+        {"a PNG of 20000 x 20000 of one bit a pixel", "image/png", craftedpictures::BlackBitsPng(20000, 20000),
+         100'000'000, wxSize(20000, 20000), wxBITMAP_TYPE_PNG},
+        // Within the pixel limit, larger than the text shows.
+        {"a PNG of 9999 x 9999 within the limit", "image/png", LargePng(), 100'000'000, wxSize(9999, 9999),
+         wxBITMAP_TYPE_PNG},
+        {"a PNG of 8000 x 500", "image/png", Encoded(photo, 8000, 500, wxBITMAP_TYPE_PNG), 100'000'000,
+         wxSize(8000, 500), wxBITMAP_TYPE_PNG},
+        {"a JPEG of 3000 x 2000 within the limit", "image/jpeg", craftedpictures::WriteJpeg(3000, 2000, photo, 3, false),
+         100'000'000, wxSize(3000, 2000), wxBITMAP_TYPE_JPEG},
+        {"a PNG of 2048 x 1500", "image/png", Encoded(photo, 2048, 1500, wxBITMAP_TYPE_PNG), 100'000'000,
+         wxSize(2048, 1500), wxBITMAP_TYPE_PNG, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -471,12 +488,19 @@ TEST_F(RichTextPicturesTest, APastedPicturePastThePixelLimitIsStoredReducedWithi
         EXPECT_EQ(block.GetImageType(), c.type);
         const wxSize size = StoredSize(block);
         const uint64_t pixels = static_cast<uint64_t>(size.x) * static_cast<uint64_t>(size.y);
-        const uint64_t kept = std::min<uint64_t>(c.limit, static_cast<uint64_t>(c.stored.x) * c.stored.y);
+        const wxSize shown =
+            PicturePlace_t{wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE), ImageFit_t::Inside}.Target(c.stored.x, c.stored.y);
+        const uint64_t kept = std::min<uint64_t>(c.limit, static_cast<uint64_t>(shown.x) * shown.y);
+        EXPECT_LE(size.x, LARGEST_SHOWN_SIDE);
+        EXPECT_LE(size.y, LARGEST_SHOWN_SIDE);
         EXPECT_LE(pixels, kept);
         EXPECT_GT(pixels, kept * 9 / 10) << "reduced no more than the limit asks";
         EXPECT_LE(std::abs(static_cast<int64_t>(size.x) * c.stored.y - static_cast<int64_t>(size.y) * c.stored.x),
                   std::max(c.stored.x, c.stored.y))
             << size.x << " x " << size.y;
+        if (c.asPasted) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.GetData()), block.GetDataSize()), c.bytes);
+        }
         // Stored and read again, it shows.
         const size_t copied = block.GetDataSize();
         const std::string stored = Bytes(m_control->Get());

@@ -1,9 +1,7 @@
 // The rich-text control under real input through the X server: these cases need the keyboard
 // focus and run one at a time.
-#include <algorithm>
 #include <chrono>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
@@ -14,6 +12,7 @@
 
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "Utilities/wxWidgets/Widgets/Controls/RichTextPictures.h"
+#include "tests/Utilities/wxWidgets/Widgets/ManyPictures.h"
 #include "tests/Utilities/wxWidgets/Widgets/RichTextTestSupport.h"
 #include "tests/Utilities/wxWidgets/Widgets/StoredRichText.h"
 
@@ -84,37 +83,14 @@ TEST_F(RichTextTypingTest, ToolbarActsOnTheFocusedControlOnly)
 // that a key typed while they come is answered at once, and each picture is drawn at its size.
 TEST_F(RichTextTypingTest, AKeyTypedWhileManyPicturesComeIsAnswered)
 {
-    const std::string picture = storedrichtext::ImageElement(storedrichtext::SoundPng(24, 16), wxBITMAP_TYPE_PNG);
-    for (const int count : {100, 400}) {
+    for (const int count : storedrichtext::MANY_PICTURES) {
         SCOPED_TRACE(count);
-        std::string pictures;
-        for (int i = 0; i < count; ++i)
-            pictures += picture;
         RichTextControl& control = *m_control;
-        control.LoadFromBuffer(ToBuffer(storedrichtext::WithContent(pictures)));
+        control.LoadFromBuffer(ToBuffer(storedrichtext::ManyPictures(count)));
         control.SetInsertionPoint(0);
-        ASSERT_TRUE(Focus(control));
-        wxUIActionSimulator sim;
-        sim.Char('k');
-        // Answered while the pictures come: far within the seconds that a layout for each
-        // answer takes at these counts.
-        EXPECT_TRUE(guitest::WaitUntil([&] { return control.GetValue().StartsWith("k"); }, std::chrono::milliseconds(1500)))
-            << control.GetValue().Left(10);
-        std::vector<RichTextPicture*> shown;
-        for (auto paragraph = control.GetBuffer().GetChildren().GetFirst(); paragraph; paragraph = paragraph->GetNext()) {
-            auto* box = dynamic_cast<wxRichTextCompositeObject*>(paragraph->GetData());
-            for (auto child = box ? box->GetChildren().GetFirst() : nullptr; child; child = child->GetNext()) {
-                if (auto* found = dynamic_cast<RichTextPicture*>(child->GetData()))
-                    shown.push_back(found);
-            }
-        }
-        ASSERT_EQ(shown.size(), static_cast<size_t>(count));
-        ASSERT_TRUE(guitest::WaitUntil(
-            [&] { return std::all_of(shown.begin(), shown.end(), [](RichTextPicture* p) { return p->HasPicture(); }); },
-            std::chrono::milliseconds(60000)));
-        guitest::ProcessPendingEvents();
-        for (RichTextPicture* found : shown)
-            ASSERT_EQ(found->GetOriginalImageSize(), wxSize(24, 16));
+        storedrichtext::ExpectAKeyAnsweredWhilePicturesCome(control, count, control, 'k', [&] {
+            return control.GetValue().StartsWith("k");
+        });
     }
 }
 
