@@ -469,9 +469,10 @@ struct OrderCase {
 };
 
 // Every kind of sorted column, over texts that tell orders apart (case, letters beside the
-// signs between 'Z' and 'a', Windows-1252 bytes from 0x80, prefixes, empty texts, ties), numbers
-// beside non-numbers, and dates and hours with unreadable ones: the lines stand in exactly the
-// order of the comparison the list made before, both ways.
+// signs between 'Z' and 'a', Windows-1252 bytes from 0x80, prefixes, texts alike past their
+// first 8 bytes, empty texts, ties), numbers beside non-numbers, and dates and hours with
+// unreadable ones: the lines stand in exactly the order of the comparison the list made
+// before, both ways.
 TEST_F(ListResultTest, EverySortedColumnKeepsTheOrderOfTheCellByCellComparison)
 {
     const std::string date1 = entrytest::S(MyDate(5, 1, 2020).ToDbString(SQLITE_STATEMENT));
@@ -479,7 +480,8 @@ TEST_F(ListResultTest, EverySortedColumnKeepsTheOrderOfTheCellByCellComparison)
     const std::string hour1 = entrytest::S(MyHour(9, 30, 0).ToDbString(SQLITE_STATEMENT));
     const std::string hour2 = entrytest::S(MyHour(23, 5, 59).ToDbString(SQLITE_STATEMENT));
     const std::vector<std::string> texts = {"",  "_x",     "zoe", "Zo\xE9", "Zo",      "ab",     "AB", "Ab",  "\xC9mile",
-                                            "a", "[crochet", "Z",  "z",      "\x80uro", "\xE9t\xE9", "ab", "Dupond"};
+                                            "a", "[crochet", "Z",  "z",      "\x80uro", "\xE9t\xE9", "ab", "Dupond",
+                                            "\x80", "Zo\x80", "Dupontel-Martin", "dupontel-martine", "DUPONTEL-MARTIN"};
     const std::vector<OrderCase> cases = {
         {entrytest::kName, texts},
         {entrytest::kCity, texts},
