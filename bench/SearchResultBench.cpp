@@ -268,8 +268,9 @@ void RawOrderedQuery(benchmark::State& state)
         SearchCriterions criteria(kListedTable);
         screen.entry->GetListPtr()->AppendSearchResults(criteria);
         screen.window->GetSelectedEntryWindow()->GetSearchCriterions(criteria, RelationPath());
-        // The rows in the list's order: its name column (the statement's second), ties by row.
-        statement = std::string("SELECT * FROM (") + criteria.BuildStatement().GetCString() + ") ORDER BY 2, 1";
+        // The rows in the list's order: its name column, ties by record.
+        statement = std::string("SELECT * FROM (") + criteria.BuildStatement().GetCString() +
+                    ") ORDER BY \"Result0\", \"ID\"";
     }
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(ListingDefinition::Get().CachePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)

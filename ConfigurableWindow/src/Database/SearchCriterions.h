@@ -264,11 +264,11 @@ private:
                                          const TableRelationCriterions_t& search,
                                          const TableRelationCriterions_t& results,
                                          const TableRelationCriterions_t& join, bool remote, bool bareIdentity);
-    // A search that follows relations and asks nothing of the related tables but which
-    // records they are, and no result but fields of the main table: its statement gives the
-    // parts of the main identity bare ("BV", "CID", "CEID", "ID").
-    bool OnlyFollowsRelations() const;
-    // BuildStatement's text, with the identity bare or joined as OnlyFollowsRelations decided.
+    // Every search but one that returns the main record itself as a result column (whose
+    // column is the joined identity text): its statement gives the parts of the main identity
+    // bare ("BV", "CID", "CEID", "ID"), and the rows' reading joins them.
+    bool GivesIdentityBare() const;
+    // BuildStatement's text, with the identity bare or joined as GivesIdentityBare decided.
     MyString BuildStatement(bool bareIdentity) const;
     // Flushes the pending rows and runs the statement (the identity bare or joined) into
     // `reader` once. A failed statement goes to the failure hook, its retry offered only when

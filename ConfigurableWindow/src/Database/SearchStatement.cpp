@@ -609,34 +609,14 @@ MyString SearchCriterions::ConstructTableSearch(const RelationPath& path, const 
     return MyString::OfBytes(statement.data(), static_cast<uint32_t>(statement.size()));
 }
 
-bool SearchCriterions::OnlyFollowsRelations() const
+bool SearchCriterions::GivesIdentityBare() const
 {
-    // Nothing but record conditions below the main table, and no result beyond its fields.
-    struct Walk {
-        static bool IdentitiesOnly(const Node& node)
-        {
-            if (node.TextEntries.GetSize() != 0 || node.PhoneticTextEntries.GetSize() != 0 ||
-                node.TableEntries.GetSize() != 0)
-                return false;
-            const MyArray<RelationPathStep_t> steps = node.RelatedTables.GetAllKeys();
-            for (uint32_t i = 0; i < steps.GetSize(); ++i)
-                if (!IdentitiesOnly(node.RelatedTables.Get(steps.GetElement(i))))
-                    return false;
-            return true;
-        }
-    };
-    const MyArray<RelationPathStep_t> steps = JoinTree.RelatedTables.GetAllKeys();
-    if (steps.GetSize() == 0 || ResultTree.RelatedTables.GetSize() != 0 || ResultTree.RecordCriterions.GetSize() != 0)
-        return false;
-    for (uint32_t i = 0; i < steps.GetSize(); ++i)
-        if (!Walk::IdentitiesOnly(JoinTree.RelatedTables.Get(steps.GetElement(i))))
-            return false;
-    return true;
+    return ResultTree.RecordCriterions.GetSize() == 0;
 }
 
 MyString SearchCriterions::BuildStatement() const
 {
-    return BuildStatement(OnlyFollowsRelations());
+    return BuildStatement(GivesIdentityBare());
 }
 
 MyString SearchCriterions::BuildStatement(bool bare) const
@@ -743,17 +723,25 @@ private:
         return MyString::OfBytes(values[at], static_cast<uint32_t>(std::strlen(values[at])));
     }
 
-    // "bv|cid|ceid|localId", as the statement's text join gives it. The lean statement joins
-    // the main records to the relation rows on the three parts, so none of them is NULL.
+    // "bv|cid|ceid|localId", as the statement's text join gives it: a NULL part makes the
+    // whole join NULL, which the engine reads as the text it gives for every NULL ("(null)"
+    // in the local cache; "" on the server, where no integer part can be an empty text).
     MyString JoinedIdentity(const char* const* values) const
     {
         std::string text;
-        if (!JoinParts(text, [values](uint32_t at) { return std::string_view(values[at]); }))
+        bool null = false;
+        if (!JoinParts(text, [&](uint32_t at) {
+                null = null || std::strcmp(values[at], nullText) == 0;
+                return std::string_view(values[at]);
+            }))
             return MyString();
+        if (null)
+            return MyString(nullText);
         return MyString::OfBytes(text.data(), static_cast<uint32_t>(text.size()));
     }
 
     bool bareIdentity;
+    const char* nullText = IsRemoteDatabase() ? "" : "(null)";
 };
 
 }  // namespace
@@ -903,7 +891,7 @@ MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutRes
     if (ResultNames.GetSize() == 0 && !searchWithoutResults)
         return MyArray<MyArray<MyString>>();
     // Decided once: the statement's identity columns and the rows' reading must agree.
-    const bool bare = OnlyFollowsRelations();
+    const bool bare = GivesIdentityBare();
     for (;;) {
         // Each try reads into rows of its own: a retry starts from none.
         SearchRows rows(ResultNames.GetSize(), bare);

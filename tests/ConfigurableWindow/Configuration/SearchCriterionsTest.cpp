@@ -355,8 +355,8 @@ TEST_F(SearchCriterionsTest, OperandsMustBeOneLiteral)
 // ---- statement texts -------------------------------------------------------------------
 
 const char* const kSingleTextLocal =
-    "SELECT \"Tp12ID\" AS \"ID\", \"Ep12p1p0p3\" AS \"Result0\" FROM (SELECT \"Tp12BV\", \"Tp12CID\", \"Tp12CEID\", "
-    "(\"Tp12BV\"||'|'||\"Tp12CID\"||'|'||\"Tp12CEID\"||'|'||\"Tp12ID\") AS \"Tp12ID\", \"Ep12p1p0p3\" FROM "
+    "SELECT \"Tp12BV\" AS \"BV\", \"Tp12CID\" AS \"CID\", \"Tp12CEID\" AS \"CEID\", \"Tp12ID\" AS \"ID\", "
+    "\"Ep12p1p0p3\" AS \"Result0\" FROM (SELECT \"Tp12BV\", \"Tp12CID\", \"Tp12CEID\", \"Tp12ID\", \"Ep12p1p0p3\" FROM "
     "((SELECT entry_id AS \"Tp12ID\", \"DbSyncFKBackupVersion\" AS \"Tp12BV\", \"DbSyncFKClientUniqueId\" AS "
     "\"Tp12CID\", \"DbSyncFKClientEntryId\" AS \"Tp12CEID\" FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = "
     "12 AND \"DbSyncLocallyDeleted\"=0) AS TOTO INNER JOIN (SELECT \"TableDataID_BV\" AS \"Tp12TextSTp12p0BV\", "
@@ -388,9 +388,9 @@ TEST_F(SearchCriterionsTest, PhoneticAndLinkJoinsAndTheirResultColumns)
     search.AddResult(RelationPath(), Table(-1020), kPhonetic, Sub(-1), Index(4));
     search.AddResult(RelationPath(), Table(-1020), kLink, Sub(2), Index(1));
     const std::string base =
-        "SELECT \"Tm1020ID\" AS \"ID\", \"Em1020p2m1p4\" AS \"Result0\", \"Em1020p3p2p1\" AS \"Result1\" FROM (SELECT "
-        "\"Tm1020BV\", \"Tm1020CID\", \"Tm1020CEID\", "
-        "(\"Tm1020BV\"||'|'||\"Tm1020CID\"||'|'||\"Tm1020CEID\"||'|'||\"Tm1020ID\") AS \"Tm1020ID\", \"Em1020p2m1p4\", "
+        "SELECT \"Tm1020BV\" AS \"BV\", \"Tm1020CID\" AS \"CID\", \"Tm1020CEID\" AS \"CEID\", \"Tm1020ID\" AS \"ID\", "
+        "\"Em1020p2m1p4\" AS \"Result0\", \"Em1020p3p2p1\" AS \"Result1\" FROM (SELECT "
+        "\"Tm1020BV\", \"Tm1020CID\", \"Tm1020CEID\", \"Tm1020ID\", \"Em1020p2m1p4\", "
         "(\"Em1020p3p2p1BV\"||'|'||\"Em1020p3p2p1CID\"||'|'||\"Em1020p3p2p1CEID\") AS \"Em1020p3p2p1\" FROM (((SELECT "
         "entry_id AS \"Tm1020ID\", \"DbSyncFKBackupVersion\" AS \"Tm1020BV\", \"DbSyncFKClientUniqueId\" AS "
         "\"Tm1020CID\", \"DbSyncFKClientEntryId\" AS \"Tm1020CEID\" FROM \"ConfigurableWindowTableData\" WHERE "
@@ -428,9 +428,9 @@ TEST_F(SearchCriterionsTest, NewestKeyFirstOrdersJoinsAndColumns)
     // Sub-table 1 was added after 0: joined first (innermost); in sub-table 0, index 2 first.
     EXPECT_LT(text.find("\"SubTableId\" = 1"), text.find("\"SubTableId\" = 0"));
     EXPECT_LT(text.find("\"TextEntries_2\" AS \"Ep12p1p0p2\""), text.find("\"TextEntries_1\" AS \"Ep12p1p0p1\""));
-    EXPECT_NE(text.find("AS \"Tp12ID\", \"Ep12p1p1p0\", \"Ep12p1p0p2\", \"Ep12p1p0p1\" FROM"), std::string::npos);
+    EXPECT_NE(text.find("\"Tp12ID\", \"Ep12p1p1p0\", \"Ep12p1p0p2\", \"Ep12p1p0p1\" FROM"), std::string::npos);
     // The outer columns follow the AddResult order.
-    EXPECT_EQ(text.rfind("SELECT \"Tp12ID\" AS \"ID\", \"Ep12p1p0p1\" AS \"Result0\", \"Ep12p1p1p0\" AS \"Result1\", "
+    EXPECT_EQ(text.rfind("SELECT \"Tp12BV\" AS \"BV\", \"Tp12CID\" AS \"CID\", \"Tp12CEID\" AS \"CEID\", \"Tp12ID\" AS \"ID\", \"Ep12p1p0p1\" AS \"Result0\", \"Ep12p1p1p0\" AS \"Result1\", "
                          "\"Ep12p1p0p2\" AS \"Result2\" FROM (",
                          0),
               0u);

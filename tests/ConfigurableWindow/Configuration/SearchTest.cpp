@@ -1,6 +1,7 @@
 // Searches on a local cache made by the packaged creation script: the shared cases, then what
 // only the local form has (the deletion filter) and the statement's logging.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ConfigurableWindow/src/Database/DataBase.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataBufferAccessImpl.h"
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "Utilities/MyException.h"
@@ -90,9 +93,9 @@ TEST_F(LocalOnlySearch, TheStatementIsLoggedAtDebugOnly)
         EXPECT_NE(entry.path().filename(), "request.sql");
 }
 
-// Which searches give the main identity's parts bare: those that ask of the tables they reach
-// through relations only which records they are, and no result beyond the main table's fields.
-TEST_F(LocalOnlySearch, OnlyFollowingRelationsGivesTheIdentityBare)
+// Which searches give the main identity's parts bare: every one but those that return the main
+// record itself as a result.
+TEST_F(LocalOnlySearch, AllButTheMainRecordAsAResultGiveTheIdentityBare)
 {
     Criterion record(S::IdEquals);
     record.Id = DbId(data.patients[0].GetId());
@@ -110,16 +113,16 @@ TEST_F(LocalOnlySearch, OnlyFollowingRelationsGivesTheIdentityBare)
         {"a related record", [&](SearchCriterions& s) { s.AddCriterion(Step(kRelation, false), T(kPatients), none, Sub(0), I(0), record); }, true},
         {"related records", [&](SearchCriterions& s) { s.AddCriterion(Step(kRelation, false), T(kPatients), none, Sub(0), I(0), records); }, true},
         {"a record two steps away", [&](SearchCriterions& s) { s.AddCriterion(there, T(kVisits), none, Sub(0), I(0), record); }, true},
-        {"no relation", [&](SearchCriterions& s) { s.AddCriterion(RelationPath(), T(kVisits), none, Sub(0), I(0), record); }, false},
-        {"a related field", [&](SearchCriterions& s) { s.AddCriterion(Step(kRelation, false), T(kPatients), text, Sub(0), I(0), With(S::Equals, Quoted("Dupont"))); }, false},
+        {"no relation", [&](SearchCriterions& s) { s.AddCriterion(RelationPath(), T(kVisits), none, Sub(0), I(0), record); }, true},
+        {"a related field", [&](SearchCriterions& s) { s.AddCriterion(Step(kRelation, false), T(kPatients), text, Sub(0), I(0), With(S::Equals, Quoted("Dupont"))); }, true},
         {"a field two steps away", [&](SearchCriterions& s) {
              s.AddCriterion(Step(kRelation, false), T(kPatients), none, Sub(0), I(0), record);
              s.AddCriterion(there, T(kVisits), text, Sub(0), I(0), With(S::Equals, Quoted("grippe")));
-         }, false},
+         }, true},
         {"a related result", [&](SearchCriterions& s) {
              s.AddCriterion(Step(kRelation, false), T(kPatients), none, Sub(0), I(0), record);
              s.AddResult(Step(kRelation, false), T(kPatients), none, Sub(0), I(0));
-         }, false},
+         }, true},
         {"the main record as a result", [&](SearchCriterions& s) {
              s.AddCriterion(Step(kRelation, false), T(kPatients), none, Sub(0), I(0), record);
              s.AddResult(RelationPath(), T(kVisits), none, Sub(0), I(0));
@@ -133,7 +136,7 @@ TEST_F(LocalOnlySearch, OnlyFollowingRelationsGivesTheIdentityBare)
         c.add(search);
         const std::string statement = Str(search.BuildStatement());
         const bool bare = statement.rfind("SELECT \"Tp7BV\" AS \"BV\", \"Tp7CID\" AS \"CID\", \"Tp7CEID\" AS "
-                                          "\"CEID\", \"Tp7ID\" AS \"ID\", \"Ep7p1p0p0\" AS \"Result0\" FROM (", 0) == 0;
+                                          "\"CEID\", \"Tp7ID\" AS \"ID\", \"Ep7p1p0p0\" AS \"Result0\"", 0) == 0;
         EXPECT_EQ(bare, c.bare) << statement;
         EXPECT_EQ(statement.find(joined) == std::string::npos, c.bare) << statement;
         if (c.bare) {
@@ -205,6 +208,32 @@ TEST_F(FlushingSearch, PendingRowsAreWrittenInClassOrderBeforeTheStatement)
                                                "search"}));
 }
 
+// The identity texts of a bare search are those the statement's own join gave, a record with
+// a NULL part of its synchronised identity included (the whole join NULL, read as "(null)").
+TEST_F(LocalOnlySearch, ABareIdentityReadsAsTheStatementsJoinGaveIt)
+{
+    DataBase& db = ConfigurableWindowTableContentAccess::GetDatabase();
+    db.Execute(MyString("UPDATE ConfigurableWindowTableData SET DbSyncFKClientUniqueId = NULL WHERE entry_id = %d",
+                        static_cast<int>(data.patients[0].GetId())));
+    const MyArray<MyArray<DataBase::result_t>> joined = db.Execute(MyString(
+        "SELECT DbSyncFKBackupVersion||'|'||DbSyncFKClientUniqueId||'|'||DbSyncFKClientEntryId||'|'||entry_id FROM "
+        "ConfigurableWindowTableData WHERE TableId = %d AND DbSyncLocallyDeleted = 0",
+        static_cast<int>(kPatients)));
+    std::vector<std::string> expected;
+    for (uint32_t r = 0; r < joined.GetSize(); ++r)
+        expected.push_back(Str(joined.GetElement(r).GetElement(0).value));
+    ASSERT_NE(std::find(expected.begin(), expected.end(), "(null)"), expected.end());
+    // No field asked: no join of a field bank, whose join on the identity's parts would leave
+    // that record out.
+    const MyArray<MyArray<MyString>> rows = SearchCriterions(T(kPatients)).PerformSearch(true);
+    std::vector<std::string> found;
+    for (uint32_t r = 0; r < rows.GetSize(); ++r)
+        found.push_back(Str(rows.GetElement(r).GetElement(0)));
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected);
+}
+
 // The wrapper of a related table, with the texts the registry's relation 3 (12 -> 7) gives.
 TEST_F(LocalOnlySearch, RelatedTableWrapperInBothDirections)
 {
@@ -213,8 +242,7 @@ TEST_F(LocalOnlySearch, RelatedTableWrapperInBothDirections)
                          With(S::Equals, Quoted("grippe")));
     const std::string d = " AND \"DbSyncLocallyDeleted\"=0";
     const std::string main =
-        "SELECT \"Tp12BV\", \"Tp12CID\", \"Tp12CEID\", (\"Tp12BV\"||'|'||\"Tp12CID\"||'|'||\"Tp12CEID\"||'|'||"
-        "\"Tp12ID\") AS \"Tp12ID\" FROM (SELECT entry_id AS \"Tp12ID\", \"DbSyncFKBackupVersion\" AS \"Tp12BV\", "
+        "SELECT \"Tp12BV\", \"Tp12CID\", \"Tp12CEID\", \"Tp12ID\" FROM (SELECT entry_id AS \"Tp12ID\", \"DbSyncFKBackupVersion\" AS \"Tp12BV\", "
         "\"DbSyncFKClientUniqueId\" AS \"Tp12CID\", \"DbSyncFKClientEntryId\" AS \"Tp12CEID\" FROM "
         "\"ConfigurableWindowTableData\" WHERE \"TableId\" = 12" + d + ") AS TOTO WHERE 1=1";
     const std::string child =
@@ -229,7 +257,8 @@ TEST_F(LocalOnlySearch, RelatedTableWrapperInBothDirections)
         "\"TFp3p7TextSTFp3p7p0CID\" AND \"TFp3p7CEID\" = \"TFp3p7TextSTFp3p7p0CEID\") WHERE 1=1 AND "
         "\"EFp3p7p1p0p0\"='grippe'";
     const std::string expected =
-        "SELECT \"Tp12ID\" AS \"ID\" FROM (SELECT * FROM (SELECT \"Table1\".*, \"Table2_BV\" AS \"Tp12JOIN0BV\", "
+        "SELECT \"Tp12BV\" AS \"BV\", \"Tp12CID\" AS \"CID\", \"Tp12CEID\" AS \"CEID\", \"Tp12ID\" AS \"ID\" "
+        "FROM (SELECT * FROM (SELECT \"Table1\".*, \"Table2_BV\" AS \"Tp12JOIN0BV\", "
         "\"Table2_CID\" AS \"Tp12JOIN0CID\", \"Table2_CEID\" AS \"Tp12JOIN0CEID\" FROM (SELECT * FROM (" + main +
         ") AS TOTO) AS \"Table1\" INNER JOIN (SELECT * FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\"=3" +
         d + ") AS TOTO ON \"Tp12BV\"=\"Table1_BV\" AND \"Tp12CID\"=\"Table1_CID\" AND \"Tp12CEID\"=\"Table1_CEID\") "
@@ -246,7 +275,7 @@ TEST_F(LocalOnlySearch, RelatedTableWrapperInBothDirections)
          {"\"Table1_BV\" AS \"Tp7JOIN0BV\", \"Table1_CID\" AS \"Tp7JOIN0CID\", \"Table1_CEID\" AS \"Tp7JOIN0CEID\"",
           "ON \"Tp7BV\"=\"Table2_BV\" AND \"Tp7CID\"=\"Table2_CID\" AND \"Tp7CEID\"=\"Table2_CEID\")",
           "WHERE \"TableId\" = 12", "\"Table1\".\"Tp7JOIN0BV\"=\"Table2\".\"TBp3p12BV\"",
-          "SELECT \"Tp7ID\" AS \"ID\", \"EBp3p12p1p0p0\" AS \"Result0\" FROM ("})
+          "\"Tp7CEID\" AS \"CEID\", \"Tp7ID\" AS \"ID\", \"EBp3p12p1p0p0\" AS \"Result0\" FROM ("})
         EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
 }
 

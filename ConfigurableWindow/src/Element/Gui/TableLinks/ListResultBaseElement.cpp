@@ -199,6 +199,10 @@ int ListResultBaseElement::Compare(const SortKeys_t& keys, uint32_t a, uint32_t 
         break;
     }
     case SortKeys_t::ByText:
+        // A shorter key padded with zeros against a key with a zero byte there gives equal
+        // heads, and the keys decide.
+        if (keys.heads[a] != keys.heads[b])
+            return keys.heads[a] < keys.heads[b] ? -1 : 1;
         result = keys.texts[a].compare(keys.texts[b]);
         break;
     case SortKeys_t::ByIdentity:
@@ -243,6 +247,15 @@ ListResultBaseElement::SortKeys_t ListResultBaseElement::MakeSortKeys()
         keys.texts.push_back(FoldedKey(number || asText ? text : C::GetStringValueFromDbValue(text, t, 0)));
         if (number)
             keys.isNumber[row] = ReadNumber(text, keys.numbers[row]) ? 1 : 0;
+    }
+    if (!number) {
+        keys.heads.reserve(count);
+        for (const std::string& key : keys.texts) {
+            uint64_t head = 0;
+            for (size_t i = 0; i < 8; ++i)
+                head = (head << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+            keys.heads.push_back(head);
+        }
     }
     return keys;
 }

@@ -112,6 +112,10 @@ private:
         std::vector<DbId> ids;
         std::vector<int64_t> keys;
         std::vector<std::string> texts;
+        // ByText: each text key's first 8 bytes as a big-endian number, zero-padded, so that
+        // most comparisons of a large list read one integer per row; equal heads compare the
+        // keys themselves.
+        std::vector<uint64_t> heads;
         std::vector<double> numbers;
         std::vector<uint8_t> isNumber;
     };

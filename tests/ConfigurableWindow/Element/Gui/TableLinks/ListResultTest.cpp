@@ -3,6 +3,7 @@
 // state.
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -20,6 +21,8 @@
 #include "ConfigurableWindow/src/TopLevelWindow/ActionHandlerManager.h"
 #include "Utilities/Base64.h"
 #include "Utilities/ConfigurationManager.h"
+#include "Utilities/MyDate.h"
+#include "Utilities/MyHour.h"
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/ListResultTestSupport.h"
 
 namespace listresulttest {
@@ -413,6 +416,119 @@ TEST_F(ListResultTest, TextColumnsSortCaseAsideAccentedBytesFirstAndPrefixesFirs
     ClickColumn(made->View(), 0);
     std::reverse(expected.begin(), expected.end());
     EXPECT_EQ(Shown(made->View()), expected);
+}
+
+// The order a list gave before it read its sort keys ahead: each comparison read the cells
+// themselves (texts by MyString's case-insensitive Compare, numbers by value before every
+// non-number, dates and hours as read, an unreadable one as the empty one), ties by identity.
+int OrderBeforeSortKeys(const entrytest::Slot& slot, const MyString& x, const MyString& y)
+{
+    using C = CW::Configuration;
+    const CW::FieldType t = slot.Type();
+    if (t == C::IntegerFieldType || t == C::FloatFieldType) {
+        const auto number = [](const MyString& text, double& value) {
+            char* end = nullptr;
+            value = std::strtod(text.GetCString(), &end);
+            if (end == text.GetCString())
+                return false;
+            while (*end == ' ')
+                ++end;
+            return *end == '\0';
+        };
+        double a = 0;
+        double b = 0;
+        const bool aNumber = number(x, a);
+        const bool bNumber = number(y, b);
+        if (aNumber && bNumber)
+            return a < b ? -1 : (a > b ? 1 : 0);
+        if (aNumber != bNumber)
+            return aNumber ? -1 : 1;
+        return x.Compare(y, false);
+    }
+    CW::SearchCriterions::StoredTemporals temporals;
+    if (t == C::DateFieldType) {
+        MyDate a;
+        MyDate b;
+        temporals.ReadDate(x, a);
+        temporals.ReadDate(y, b);
+        return a.Compare(b);
+    }
+    if (t == C::TimeFieldType) {
+        MyHour a;
+        MyHour b;
+        temporals.ReadHour(x, a);
+        temporals.ReadHour(y, b);
+        return a.Compare(b);
+    }
+    return x.Compare(y, false);
+}
+
+struct OrderCase {
+    entrytest::Slot slot;
+    std::vector<std::string> stored;
+};
+
+// Every kind of sorted column, over texts that tell orders apart (case, letters beside the
+// signs between 'Z' and 'a', Windows-1252 bytes from 0x80, prefixes, texts alike past their
+// first 8 bytes, empty texts, ties), numbers beside non-numbers, and dates and hours with
+// unreadable ones: the lines stand in exactly the order of the comparison the list made
+// before, both ways.
+TEST_F(ListResultTest, EverySortedColumnKeepsTheOrderOfTheCellByCellComparison)
+{
+    const std::string date1 = entrytest::S(MyDate(5, 1, 2020).ToDbString(SQLITE_STATEMENT));
+    const std::string date2 = entrytest::S(MyDate(31, 12, 1999).ToDbString(SQLITE_STATEMENT));
+    const std::string hour1 = entrytest::S(MyHour(9, 30, 0).ToDbString(SQLITE_STATEMENT));
+    const std::string hour2 = entrytest::S(MyHour(23, 5, 59).ToDbString(SQLITE_STATEMENT));
+    const std::vector<std::string> texts = {"",  "_x",     "zoe", "Zo\xE9", "Zo",      "ab",     "AB", "Ab",  "\xC9mile",
+                                            "a", "[crochet", "Z",  "z",      "\x80uro", "\xE9t\xE9", "ab", "Dupond",
+                                            "\x80", "Zo\x80", "Dupontel-Martin", "dupontel-martine", "DUPONTEL-MARTIN"};
+    const std::vector<OrderCase> cases = {
+        {entrytest::kName, texts},
+        {entrytest::kCity, texts},
+        {entrytest::kInteger, {"10", "9", "-3", "", "abc", "ABC", "1e3", " 7", "7 ", "007", "2.5", "10", "x9"}},
+        {entrytest::kFloat, {"1.5", "-0.25", "", "x", "1,5", "3", "0.0", "-0", "inf", "1.50"}},
+        {entrytest::kDate, {date1, date2, "", "pas une date", date1, "2020-13-45", date2}},
+        {entrytest::kHour, {hour1, hour2, "", "midi", hour1, "25:61:00"}},
+    };
+    // One card per row of the longest case, each with its row of every case.
+    size_t cards = 0;
+    for (const OrderCase& c : cases)
+        cards = std::max(cards, c.stored.size());
+    for (size_t i = 0; i < cards; ++i) {
+        std::vector<std::pair<entrytest::Slot, std::string>> texts;
+        for (const OrderCase& c : cases)
+            if (i < c.stored.size())
+                texts.emplace_back(c.slot, c.stored[i]);
+        StoreCard(texts);
+    }
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.slot.label);
+        SectionShape shape;
+        shape.columns = {c.slot};
+        TestList* made = MakeList(Section(shape));
+        ASSERT_NE(made, nullptr);
+        CW::ListResultBaseElement& view = made->View();
+        std::vector<int64_t> shown = Shown(view);
+        ASSERT_EQ(shown.size(), cards + 1) << "the stored cards and the fixture's own";
+        std::vector<std::pair<MyString, int64_t>> rows;
+        for (const int64_t id : shown)
+            rows.emplace_back(view.GetElementByID(DbId(id)).GetElement(1), id);
+        std::vector<std::pair<MyString, int64_t>> expected = rows;
+        std::sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+            const int order = OrderBeforeSortKeys(c.slot, a.first, b.first);
+            return order != 0 ? order < 0 : a.second < b.second;
+        });
+        std::vector<int64_t> expectedIds;
+        for (const auto& row : expected)
+            expectedIds.push_back(row.second);
+        EXPECT_EQ(shown, expectedIds);
+        ClickColumn(view, 0);
+        std::reverse(expectedIds.begin(), expectedIds.end());
+        EXPECT_EQ(Shown(view), expectedIds);
+        // Ascending again: the direction is kept per user for the next case's list.
+        ClickColumn(view, 0);
+        DropList();
+    }
 }
 
 // The highlight belongs to a record, not to a line: a click on a column, a refresh and the
