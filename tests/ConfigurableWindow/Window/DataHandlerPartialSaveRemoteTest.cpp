@@ -790,6 +790,19 @@ TEST_F(RemoteLostCommit, OnceTheServerAnswersTheOutcomeIsReadAndSaidBeforeAnySav
     }
 }
 
+// Runs the loop's queued work until `done` holds or `limit` passes; whether it holds.
+template <class Done>
+bool RunLoopUntil(const Done& done, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
+        if (done() || std::chrono::steady_clock::now() > deadline)
+            return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 // Mended: the lost COMMIT of a save of stored records only was never read back: nothing was
 // said once the server answered, whichever button the failure's box got. After "Annuler" the
 // idle program asks the server once it answers and says so once; after "Reessayer" once the
@@ -800,15 +813,6 @@ TEST_F(RemoteLostCommit, AStoredRecordsLostCommitIsReadBackWhicheverButtonWasPre
 {
     if (IsSkipped())
         return;
-    const auto runLoopUntil = [](const auto& done, std::chrono::milliseconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            wxAppConsole::GetInstance()->ProcessPendingEvents();
-            if (done() || std::chrono::steady_clock::now() > deadline)
-                return done();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    };
     struct Case {
         const char* name;
         bool retry;
@@ -848,17 +852,17 @@ TEST_F(RemoteLostCommit, AStoredRecordsLostCommitIsReadBackWhicheverButtonWasPre
             EXPECT_TRUE(handler.SaveWroteRows()) << "the window would not say it is saved";
         } else {
             EXPECT_FALSE(saved);
-            EXPECT_FALSE(runLoopUntil([&] { return !window.outcomesSaid.empty(); }, std::chrono::milliseconds(2500)))
+            EXPECT_FALSE(RunLoopUntil([&] { return !window.outcomesSaid.empty(); }, std::chrono::milliseconds(2500)))
                 << "said while the server is away";
             proxy->SetDown(false);
-            ASSERT_TRUE(runLoopUntil([&] { return !window.outcomesSaid.empty(); }, std::chrono::seconds(20)))
+            ASSERT_TRUE(RunLoopUntil([&] { return !window.outcomesSaid.empty(); }, std::chrono::seconds(20)))
                 << "the outcome was not read once the server answered";
             EXPECT_NE(window.outcomesSaid[0].find("a bien ete fait"), std::string::npos) << window.outcomesSaid[0];
         }
         EXPECT_FALSE(handler.HasModifications()) << "the stored name still counts as a change";
         EXPECT_EQ(NameOf(patient), c.typed);
         // Said once at most: nothing more comes.
-        EXPECT_FALSE(runLoopUntil([&] { return window.outcomesSaid.size() > (c.retry ? 0u : 1u); },
+        EXPECT_FALSE(RunLoopUntil([&] { return window.outcomesSaid.size() > (c.retry ? 0u : 1u); },
                                   std::chrono::milliseconds(2500)));
         window.beforeRetry = nullptr;
     }
@@ -872,16 +876,6 @@ TEST_F(RemoteLostCommit, LeftIdleTheProgramReadsTheOutcomeOnceTheServerAnswers)
 {
     if (IsSkipped())
         return;
-    // Runs the loop's queued work until `done` holds or `limit` passes.
-    const auto runLoopUntil = [](const auto& done, std::chrono::milliseconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            wxAppConsole::GetInstance()->ProcessPendingEvents();
-            if (done() || std::chrono::steady_clock::now() > deadline)
-                return done();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    };
     struct Case {
         const char* name;
         bool kept;  // the server stored the transaction
@@ -912,10 +906,10 @@ TEST_F(RemoteLostCommit, LeftIdleTheProgramReadsTheOutcomeOnceTheServerAnswers)
         if (!c.kept)
             RemoveOnTheServer(Admin(), stored, true);
         // The server away: the loop runs on and nothing is reported.
-        EXPECT_FALSE(runLoopUntil([&] { return !window.outcomesSaid.empty(); }, std::chrono::milliseconds(2500)));
+        EXPECT_FALSE(RunLoopUntil([&] { return !window.outcomesSaid.empty(); }, std::chrono::milliseconds(2500)));
 
         proxy->SetDown(false);
-        ASSERT_TRUE(runLoopUntil([&] { return !window.outcomesSaid.empty(); }, std::chrono::seconds(20)))
+        ASSERT_TRUE(RunLoopUntil([&] { return !window.outcomesSaid.empty(); }, std::chrono::seconds(20)))
             << "the outcome was not read while the program was idle";
         EXPECT_NE(window.outcomesSaid[0].find(c.said), std::string::npos) << window.outcomesSaid[0];
         EXPECT_EQ(window.failuresSaid.size(), 1u);
@@ -930,7 +924,7 @@ TEST_F(RemoteLostCommit, LeftIdleTheProgramReadsTheOutcomeOnceTheServerAnswers)
             EXPECT_EQ(added.ids, std::vector<int32_t>{});
         }
         // Reported once: the watch is over, and the loop has nothing more to tell.
-        EXPECT_FALSE(runLoopUntil([&] { return window.outcomesSaid.size() > 1; }, std::chrono::milliseconds(2500)));
+        EXPECT_FALSE(RunLoopUntil([&] { return window.outcomesSaid.size() > 1; }, std::chrono::milliseconds(2500)));
 
         EXPECT_TRUE(handler.Save(false, false));
         const DbId created = main.GetConfigurableWindowData();
