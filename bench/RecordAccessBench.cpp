@@ -2,9 +2,10 @@
 // (two read-only, two writable: 16 bank rows), in one run, on the local cache "Tulvo.db3" made
 // by the packaged creation script, beside raw sqlite3 on a connection of its own:
 // - opening it (construction and destruction) against prepared statements reading the same
-//   rows the same way: the type row by its table, the text definition row of every text
-//   sub-table (the typed defaults), the head by its id, then each bank row's id by record and
-//   sub-table and the row by its id, every column copied out;
+//   rows the same way: the type row by its table, the head by its id, then each bank row's id
+//   by record and sub-table and the row by its id, every column copied out; the text
+//   definition row of every text sub-table (the typed defaults) is read once, before the
+//   loop, as the record accesses keep a table's definitions from its first record on;
 // - Save after one changed text entry of a field without history against the one UPDATE of
 //   that row, in a transaction of its own as Save's.
 #include <sqlite3.h>
@@ -150,6 +151,16 @@ void RawRecordOpen(benchmark::State& state)
         rows.push_back(Prepare(db, std::string("SELECT * FROM ") + shape.rows + " WHERE entry_id = ?"));
     }
     std::vector<std::string> cells;
+    // The typed defaults come from the text definitions, kept for the table.
+    std::vector<std::vector<std::string>> typedDefaults;
+    for (int32_t subTable = -kReadOnly; subTable < kWritable; ++subTable) {
+        sqlite3_bind_int(definitions[0], 1, kTable.Val());
+        sqlite3_bind_int(definitions[0], 2, subTable);
+        if (!ReadRow(definitions[0], cells))
+            std::abort();
+        sqlite3_reset(definitions[0]);
+        typedDefaults.push_back(cells);
+    }
     for (auto _ : state) {
         sqlite3_bind_int(type, 1, kTable.Val());
         if (!ReadRow(type, cells))
@@ -161,14 +172,8 @@ void RawRecordOpen(benchmark::State& state)
         sqlite3_reset(head);
         for (size_t b = 0; b < 4; ++b)
             for (int32_t subTable = -kReadOnly; subTable < kWritable; ++subTable) {
-                if (b == 0) {
-                    // The typed defaults come from the text definitions.
-                    sqlite3_bind_int(definitions[b], 1, kTable.Val());
-                    sqlite3_bind_int(definitions[b], 2, subTable);
-                    if (!ReadRow(definitions[b], cells))
-                        std::abort();
-                    sqlite3_reset(definitions[b]);
-                }
+                if (b == 0)
+                    benchmark::DoNotOptimize(typedDefaults[static_cast<size_t>(subTable + kReadOnly)]);
                 sqlite3_bind_int64(lookups[b], 1, 7);
                 sqlite3_bind_int64(lookups[b], 2, 42);
                 sqlite3_bind_int(lookups[b], 3, record.GetId());

@@ -46,6 +46,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "ConfigurableWindow/src/TopLevelWindow/SelectionDialog.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/ServerWaitBox.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/EventGuard.h"
 #include "Utilities/MyException.h"
@@ -338,6 +339,7 @@ void ApplicationObject::RunStartUpCalls()
     CW::ConfiguratorDialogs::Install();
     CW::SelectionDialog::InstallParentChooser();
     CW::SearchResultEntry::InstallSearchFailureBox();
+    ServerWaitBox::Install();
     CW::InstallWindowScripting();
     CW::ConfigurableStringElement::Register();
     // The plug-ins of the program's container load (none is activated yet), then the built-in

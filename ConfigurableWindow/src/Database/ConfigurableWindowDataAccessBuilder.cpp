@@ -193,6 +193,16 @@ void ConfigurableWindowDataAccess::Builder::KeepDefinitions(const TableId& table
     });
 }
 
+const ConfigurableWindowTableTypeTextAccess* ConfigurableWindowDataAccess::Builder::KeptTextDefinition(
+    const TableId& table, const SubTableId& subTable)
+{
+    try {
+        return KeptDefinition<TextBank>(table, subTable);
+    } catch (const MyException&) {
+        return nullptr;
+    }
+}
+
 void ConfigurableWindowDataAccess::Builder::OnSubTableAdded(const ConfigurableWindow::DbStorageType& bank,
                                                             const TableId& table, const SubTableId& subTable)
 {

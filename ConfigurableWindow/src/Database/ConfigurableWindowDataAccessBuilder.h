@@ -62,6 +62,10 @@ public:
     // Raises nothing: a sub-table whose definitions cannot be read or kept is left to the
     // change report, which reads it again (nothing half read is kept). The caller holds `lock`.
     void KeepDefinitions(const TableId& table, const ConfigurableWindowTableTypeAccess& type);
+    // The kept text definition of `table`'s sub-table (KeptDefinition), read first when it is not
+    // kept; null when the sub-table has no definition row or its definitions cannot be kept.
+    // The caller holds `lock`.
+    const ConfigurableWindowTableTypeTextAccess* KeptTextDefinition(const TableId& table, const SubTableId& subTable);
 
     std::recursive_mutex lock;
     std::map<int32_t, std::vector<ConfigurableWindowDataAccess*>> liveAccesses;

@@ -6,6 +6,7 @@
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBanks.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBuilder.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
 #include "Utilities/DatabaseType.h"
 
@@ -26,13 +27,20 @@ MyString Unquoted(const T& value)
 }  // namespace
 
 // The typed types are all text-bank types, so the used slots of the text definition are the
-// fields of those types that the table's field list holds for the sub-table; reading only it
-// spares the other banks' definitions. A sub-table without a definition row raises MyArray's
-// InvalidParameter, as the field list does.
+// fields of those types that the table's field list holds for the sub-table. The definition is
+// the one the record accesses keep for the table (read with its first record, not with every
+// one). A sub-table without a definition row raises MyArray's InvalidParameter, as the field
+// list does.
 void ConfigurableWindowDataAccess::ApplyTypedDefaults(const SubTableId& subTable, TextRow& row) const
 {
-    const auto rows = ConfigurableWindowTableTypeTextAccess::GetByTableId(mainTableId, subTable);
-    const ConfigurableWindowTableTypeTextAccess definition(rows.GetElement(0).Id, false);
+    Builder& builder = Builder::GetInstance();
+    Builder::Lock hold(builder.lock);
+    const ConfigurableWindowTableTypeTextAccess* kept = builder.KeptTextDefinition(mainTableId, subTable);
+    // Not kept (no row, or two): read here, with the errors the read raises.
+    std::optional<ConfigurableWindowTableTypeTextAccess> read;
+    if (kept == nullptr)
+        read.emplace(ConfigurableWindowTableTypeTextAccess::GetByTableId(mainTableId, subTable).GetElement(0).Id, false);
+    const ConfigurableWindowTableTypeTextAccess& definition = kept != nullptr ? *kept : *read;
     for (uint32_t i = 0; i < 10; ++i) {
         const SubTableIndex index = SubTableIndex::From(i);
         if (!definition.GetTextEntriesUsed(index).GetValue())

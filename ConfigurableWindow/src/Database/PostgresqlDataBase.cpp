@@ -686,6 +686,7 @@ bool PostgresqlDataBase::AwaitInput(Waiting& waiting)
         if (const WaitHook_t hook = waitHook.load();
             hook != nullptr && now - waiting.sent >= kWaitToldAfter && now >= waiting.nextTold) {
             waiting.nextTold = now + kWaitTick;
+            waiting.told = true;
             hook(*this, static_cast<int>(
                             std::chrono::duration_cast<std::chrono::milliseconds>(now - waiting.sent).count()));
         }
@@ -731,7 +732,16 @@ PGresult* PostgresqlDataBase::Exec(const char* text, int silenceMs, Clock::time_
             engine.m_running = running;
         }
     } running(*this);
-    Waiting waiting(silenceMs, deadline);
+    // A wait the hook was told of is told over, whichever way it ends.
+    struct ToldWaiting : Waiting {
+        PostgresqlDataBase& engine;
+        ToldWaiting(PostgresqlDataBase& e, int silence, Clock::time_point until) : Waiting(silence, until), engine(e) {}
+        ~ToldWaiting()
+        {
+            if (const WaitHook_t hook = waitHook.load(); told && hook != nullptr)
+                hook(engine, -1);
+        }
+    } waiting(*this, silenceMs, deadline);
     // The last result, as PQexec gives it.
     Result last;
     for (;;) {
@@ -1097,7 +1107,17 @@ void PostgresqlDataBase::ExecuteCb(const Read& read, RowFunction_t row, void* us
 
 void PostgresqlDataBase::ExecuteRows(const MyString& statement, RowReader& reader)
 {
-    const OpenedResult opened(Query(statement));
+    ReadRows(Query(statement), reader);
+}
+
+void PostgresqlDataBase::ExecuteRows(const Read& read, RowReader& reader)
+{
+    ReadRows(Query(read.Statement(), true, nullptr, true), reader);
+}
+
+void PostgresqlDataBase::ReadRows(pg_result* taken, RowReader& reader)
+{
+    const OpenedResult opened(taken);
     if (opened.rows == 0)
         return;
     std::vector<const char*> pointers(static_cast<size_t>(opened.columns));

@@ -205,9 +205,10 @@ public:
     // most on a server gone).
     bool Cancel();
     // Told while a statement of `engine` waits for its answer past one second, then four times
-    // a second, with how long it has waited, on the thread that runs the statement with the
-    // engine's lock held: it may call engine.Cancel() and show that the program waits, and
-    // must not raise or run statements.
+    // a second, with how long it has waited, and once more with -1 when that wait is over (the
+    // answer came, or the connection was given up), on the thread that runs the statement with
+    // the engine's lock held: it may call engine.Cancel() and show that the program waits, and
+    // must not raise or run statements. A wait under a second is not told at all.
     using WaitHook_t = void (*)(PostgresqlDataBase& engine, int waitedMs);
     // Installs the hook (null: none) for every instance and returns the previous one.
     static WaitHook_t SetWaitHook(WaitHook_t hook);
@@ -216,6 +217,8 @@ public:
     // has completed and with no lock of this engine held. The names go to Columns once,
     // before the first row.
     void ExecuteRows(const MyString& statement, RowReader& reader) override;
+    // ExecuteRows for a Read.
+    void ExecuteRows(const Read& read, RowReader& reader);
     // Closes the connection.
     ~PostgresqlDataBase() override;
     // Run "BEGIN TRANSACTION", "COMMIT TRANSACTION" and "ROLLBACK TRANSACTION" as Execute does,
@@ -318,6 +321,8 @@ private:
     pg_result* Query(const MyString& statement, bool ask = true, std::string* tag = nullptr, bool repeatable = false);
     // The rows of `taken` (taken over; null: none) as Execute gives them.
     static MyArray<MyArray<result_t>> RowsOf(pg_result* taken);
+    // The rows of `taken` (taken over; null: none) handed to `reader` as ExecuteRows says.
+    static void ReadRows(pg_result* taken, RowReader& reader);
     // With the semaphore held: connects again when the connection is lost, outside a
     // transaction; raises Unreachable (naming `statement`) when that fails or when the
     // connection was lost inside the open transaction.
@@ -338,6 +343,8 @@ private:
         int silenceMs;
         // A bound on the whole wait (max: none, and a silent server is asked whether it is there).
         Clock::time_point deadline;
+        // The wait hook was told of this wait: it is told of its end.
+        bool told = false;
     };
     // With the semaphore held: sends `text` and returns its last result as PQexec does (the
     // caller frees it), at a COPY state the COPY's, which the caller ends (EndCopy). `each`,

@@ -858,7 +858,13 @@ SearchCriterions::StatementRun_t SearchCriterions::RunStatement(bool bare, DataB
         const MyString statement = BuildStatement(bare);
         // The statement holds the searched values, which may be patient data: DEBUG only.
         MyException::Log("SearchCriterion", MyException::DEBUG, statement);
-        ConfigurableWindowTableContentAccess::GetDatabase().ExecuteRows(statement, reader);
+        // Built here to read and nothing else: a remote server that drops the connection under
+        // it is asked again on a new one.
+        DataBase& database = ConfigurableWindowTableContentAccess::GetDatabase();
+        if (auto* remote = dynamic_cast<PostgresqlDataBase*>(&database))
+            remote->ExecuteRows(PostgresqlDataBase::Read(statement), reader);
+        else
+            database.ExecuteRows(statement, reader);
     } catch (const PostgresqlDataBase::Refused&) {
         // A write the user refused: its own report follows.
         throw;

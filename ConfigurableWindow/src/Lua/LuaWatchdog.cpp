@@ -28,9 +28,8 @@
 #include "Utilities/MyException.h"
 #include "Utilities/MyString.h"
 #include "Utilities/Platform/ChildGroup.h"
-#include "Utilities/Platform/ConnectedProcess.h"
 #include "Utilities/Platform/TerminationRequest.h"
-#include "Utilities/wxWidgets/Widgets/LateLibrary.h"
+#include "Utilities/wxWidgets/Widgets/HelperBox.h"
 
 namespace LuaWatchdog {
 
@@ -334,56 +333,14 @@ void Tell(const std::string& line)
     std::thread([line] { MyException::Log("Lua", MyException::ERROR, MyString("%s", line.c_str())); }).detach();
 }
 
-// The helper program's box while it shows, ended (SIGKILL) and reaped when it goes. Its answer
-// comes as one byte on its socket (ScriptBusyBox.cpp).
-class Box {
-public:
-    explicit Box(const Platform::ConnectedProcess_t& process) : m_process(process) {}
-    ~Box() { Platform::EndConnectedProcess(m_process, 0); }
-    Box(const Box&) = delete;
-    Box& operator=(const Box&) = delete;
-
-    // Nothing while it shows; once it ended, its answer ('w' to wait, 'q' to quit, 'n': no
-    // display), or 0 when it ended without one.
-    std::optional<char> Answer()
-    {
-        struct pollfd ready = {m_process.socket, POLLIN, 0};
-        if (poll(&ready, 1, 0) <= 0)
-            return std::nullopt;
-        char answer = 0;
-        ssize_t read;
-        while ((read = ::read(m_process.socket, &answer, 1)) < 0 && errno == EINTR) {
-        }
-        return read == 1 ? answer : 0;
-    }
-    // Its exit status, given up to a second to end.
-    int End() { return Platform::EndConnectedProcess(m_process, 1000); }
-
-private:
-    Platform::ConnectedProcess_t m_process;
-};
-
 // The box of the helper program, shown for `past` past the bound; null, with `error` saying why,
 // when it cannot be started (`missing`: its program is not there).
-std::unique_ptr<Box> ShowBox(std::chrono::milliseconds past, std::string& error, bool& missing)
+std::unique_ptr<HelperBox> ShowBox(std::chrono::milliseconds past, std::string& error, bool& missing)
 {
-    wxString why;
-    const std::string program = LateLibrary::HelperProgram(kBoxProgram, why);
-    missing = program.empty();
-    if (missing) {
-        error = why.utf8_string();
-        return nullptr;
-    }
     const std::string text = "Le script " + CodePage::ToUtf8(g_name) + " est occupé depuis " +
                              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(past).count()) +
                              " s là où il ne peut pas être interrompu.";
-    const Platform::ConnectedProcess_t process = Platform::StartConnectedProcess(
-        {program, std::to_string(getpid()), "Script occupé", text, "&Attendre", "&Quitter le logiciel"}, g_environment);
-    if (process.pid <= 0) {
-        error = program + " cannot be started";
-        return nullptr;
-    }
-    return std::make_unique<Box>(process);
+    return HelperBox::Show("Script occupé", text, "&Attendre", "&Quitter le logiciel", g_environment, error, missing);
 }
 
 // The user's time: the question, or a dialog shown since the innermost scope opened (the
@@ -402,7 +359,7 @@ bool PersonAsked(Mark mark)
     bool requested = false;
     uint64_t looks = 0;
     Clock::time_point since;
-    std::unique_ptr<Box> box;
+    std::unique_ptr<HelperBox> box;
     // Why the last box could not be started, or went without an answer, reported once.
     std::string told;
     const auto restart = [&](Clock::time_point now) {
@@ -529,9 +486,7 @@ Scope::Scope(const std::string& name, lua_State* thread, lua_Hook hook, Clock::t
         const char* x = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         g_display = (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
-        g_environment.clear();
-        for (char** variable = environ; *variable != nullptr; ++variable)
-            g_environment.emplace_back(*variable);
+        g_environment = HelperBox::OwnEnvironment();
         m_joined = Platform::JoinChildGroup(true);
     }
     g_hook.store(hook, std::memory_order_relaxed);

@@ -6,6 +6,8 @@
 
 #include <lua5.3/lua.hpp>
 
+#include "Utilities/wxWidgets/Widgets/HelperBox.h"
+
 // The watch over the GUI thread's script runs, on a thread of its own. The interpreter tells it
 // which thread of which state runs script code now (a Scope for a run, a callback or a close;
 // Enter for a coroutine resumed), where the GUI thread is (the Mark) and when the run's time
@@ -49,8 +51,8 @@ namespace LuaWatchdog {
 using Clock = std::chrono::steady_clock;
 
 inline constexpr std::chrono::seconds kMargin{10};
-// The box's program, beside the running program.
-inline constexpr char kBoxProgram[] = "KylScriptBusyBox";
+// The box's program, beside the running program (HelperBox's).
+inline constexpr const char* kBoxProgram = HelperBox::kProgram;
 
 // Where the GUI thread is, as far as the watch is concerned. Script: script code of the running
 // thread, or the library's work for it. Away: a program function, which no signal interrupts.

@@ -1,5 +1,7 @@
-// The box the script watch shows while the GUI thread runs script code it cannot interrupt
-// (LuaWatchdog.h): a program of its own, as that thread cannot show one.
+// The box shown while the GUI thread is busy where it cannot show one (HelperBox.h): the script
+// watch's while script code runs that it cannot interrupt (LuaWatchdog.h), the server wait's
+// while a statement waits for its answer (ServerWaitBox.h). A program of its own, as that
+// thread cannot show a box.
 //
 // KylScriptBusyBox <parent pid> <title> <text> <wait button> <quit button>, the button labels
 // with "&" before their access key, started with its answer's socket on descriptor 3. It answers

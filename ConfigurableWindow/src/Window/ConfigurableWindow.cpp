@@ -523,6 +523,7 @@ bool MayPassLater(const MyException& failure)
 const char kSaveOutcome[] = "les changements n'ont pas ete enregistres. Ils restent a enregistrer.";
 const char kOperationOutcome[] =
     "l'operation n'a pas pu etre faite. Ce qui n'etait pas enregistre reste a enregistrer.";
+const char kSearchOutcome[] = "la recherche n'a pas pu etre faite. Ce qui n'etait pas enregistre reste a enregistrer.";
 const char kRemovalOutcome[] = "la fiche n'a pas ete supprimee. Ce qui n'etait pas enregistre reste a enregistrer.";
 
 MyString FailureText(const MyException& failure, const char* outcome)
@@ -606,6 +607,11 @@ bool ConfigurableWindow::TellFailedWrite(wxWindow* parent, const MyException& fa
 {
     return TellFailure(parent, failure, canRetry, ofSave ? kSaveOutcome : kOperationOutcome,
                        "Enregistrement impossible");
+}
+
+bool ConfigurableWindow::TellFailedSearch(wxWindow* parent, const MyException& failure, bool canRetry)
+{
+    return TellFailure(parent, failure, canRetry, kSearchOutcome, "Recherche impossible");
 }
 
 bool ConfigurableWindow::RunTellingFailures(wxWindow* parent, const std::function<void()>& write)

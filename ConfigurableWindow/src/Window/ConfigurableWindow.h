@@ -221,6 +221,10 @@ public:
     // list's search) rather than of the changes.
     static bool TellFailedWrite(wxWindow* parent, const MyException& failure, bool canRetry = false,
                                 bool ofSave = true);
+    // Tells the user over `parent` that a search failed for `failure`, as TellFailedWrite tells
+    // an operation's failure, under the search's own title; true when the user chose
+    // "Reessayer".
+    static bool TellFailedSearch(wxWindow* parent, const MyException& failure, bool canRetry);
     // Runs `write`, a write outside a window's save (a removal from a list, a link taken away),
     // its failure reported over `parent` as a save's is (TellRefusedWrite, else TellFailedWrite
     // with "Reessayer" running it again); nothing of it raises. True when it ran to its end.

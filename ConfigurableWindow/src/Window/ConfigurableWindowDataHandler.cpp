@@ -436,6 +436,7 @@ void ConfigurableWindowDataHandler::ChangeEntry(const DbId& entry, const MyArray
     availableAccessors = Accessors_t();
     creationToAnnounce = false;
     uncertainCreations.clear();
+    uncertainUpdate = false;
     AwaitOutcome(false);
     recreated.clear();
     storedApart = MyArray<MyString>();
@@ -495,7 +496,7 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
             if (!outermost)
                 return;
             handler.inSave = false;
-            if (handler.connectedInSave && !handler.uncertainCreations.empty())
+            if (handler.connectedInSave && handler.OutcomeUnread())
                 QueueAwaitedOutcomes();
             handler.connectedInSave = false;
         }
@@ -507,9 +508,12 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
         return false;
     // Found stored, the rows of the save whose answer was lost are this save's news.
     bool foundStored = false;
-    if (!uncertainCreations.empty()) {
+    if (OutcomeUnread()) {
         try {
-            foundStored = ResolveUncertainCreations();
+            if (!uncertainCreations.empty())
+                foundStored = ResolveUncertainCreations();
+            else
+                foundStored = ResolveUncertainUpdate().value_or(false);
         } catch (const MyException& failure) {
             // Still not known (the server away): nothing is written, the records stay as they are.
             if (quiet)
@@ -559,7 +563,9 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
             const auto* known = dynamic_cast<const DataBase::Failure*>(&failure);
             if (known != nullptr && known->GetKind() == DataBase::Failure::Kind::OutcomeUnknown) {
                 uncertainCreations = tentativeCreations;
-                AwaitOutcome(!uncertainCreations.empty());
+                // A save of stored records only: the engine is asked after its COMMIT.
+                uncertainUpdate = uncertainCreations.empty() && writes;
+                AwaitOutcome(OutcomeUnread());
             }
             tentativeCreations.clear();
             if (quiet || callersTransaction)
@@ -819,9 +825,42 @@ void ConfigurableWindowDataHandler::ReadAwaitedOutcomes()
     }
 }
 
+std::optional<bool> ConfigurableWindowDataHandler::ResolveUncertainUpdate()
+{
+    auto* remote = dynamic_cast<PostgresqlDataBase*>(&ConfigurableWindowTableDataAccess::GetDatabase());
+    const PostgresqlDataBase::LostCommit outcome =
+        remote != nullptr ? remote->ReadLostCommit() : PostgresqlDataBase::LostCommit::None;
+    if (outcome == PostgresqlDataBase::LostCommit::Unknown)
+        return std::nullopt;
+    uncertainUpdate = false;
+    AwaitOutcome(false);
+    if (outcome == PostgresqlDataBase::LostCommit::None) {
+        MyException::Log("ConfigurableWindowDataHandler", MyException::INFO,
+                         MyString("What became of the save of %s whose answer was lost cannot be read; it is saved "
+                                  "again at the next save",
+                                  RecordForLog().GetCString()));
+        return std::nullopt;
+    }
+    if (outcome == PostgresqlDataBase::LostCommit::NotStored)
+        return false;
+    // The rows hold what the save wrote: each record reads them again and keeps as pending
+    // only what was typed since.
+    EachAccessor(availableAccessors, [](ConfigurableWindowDataAccess* accessor) {
+        if (!IsStored(accessor->GetConfigurableWindowData()) || !accessor->IsModified())
+            return;
+        // Unread, the entries stay pending: the next save writes the same values again.
+        RunLoggingFailure("A record could not read its rows again after its lost save was found stored", [&] {
+            const ConfigurableWindowDataAccess::Unsaved typed = accessor->KeepUnsaved();
+            accessor->DiscardChanges();
+            accessor->RestoreUnsaved(typed);
+        });
+    });
+    return true;
+}
+
 void ConfigurableWindowDataHandler::ReadAwaitedOutcome()
 {
-    if (uncertainCreations.empty() || window == nullptr) {
+    if (!OutcomeUnread() || window == nullptr) {
         AwaitOutcome(false);
         return;
     }
@@ -831,7 +870,14 @@ void ConfigurableWindowDataHandler::ReadAwaitedOutcome()
     }
     bool stored = false;
     try {
-        stored = ResolveUncertainCreations();
+        if (uncertainCreations.empty()) {
+            const std::optional<bool> outcome = ResolveUncertainUpdate();
+            if (!outcome)
+                return;
+            stored = *outcome;
+        } else {
+            stored = ResolveUncertainCreations();
+        }
     } catch (const MyException&) {
         // The exception wrote its own line; still unknown, the next reconnection or save asks.
         return;

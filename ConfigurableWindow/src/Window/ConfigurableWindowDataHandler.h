@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -255,6 +256,15 @@ private:
     // written (the others stay pending); not stored, they stay new. Raises the read's error,
     // nothing changed then.
     bool ResolveUncertainCreations();
+    // After a save that made no record and whose COMMIT had an unknown outcome: asks the engine
+    // what became of it, true once stored, false once not. Stored, every record reads its rows
+    // again, an entry typed since that differs from the stored one staying modified for the
+    // next save. Nothing while the server cannot say yet (the handler stays listed), or when
+    // it never can (the engine could not name the transaction: nothing more is asked). Raises
+    // the read's error.
+    std::optional<bool> ResolveUncertainUpdate();
+    // Whether the outcome of a lost COMMIT is still to be read.
+    bool OutcomeUnread() const { return !uncertainCreations.empty() || uncertainUpdate; }
     // Lists this handler among those the next reconnection reads the outcome for (or takes
     // it off the list); the first listing installs the engine's reconnection hook. While one
     // is listed the engine watches for the server, so that an idle program reads the outcome
@@ -320,6 +330,10 @@ private:
     // or save asks.
     std::vector<std::pair<ConfigurableWindowDataAccess*, DbId>> tentativeCreations;
     std::vector<std::pair<ConfigurableWindowDataAccess*, DbId>> uncertainCreations;
+    // The last save, which made no record, ended with a COMMIT of unknown outcome: the engine
+    // is asked what became of it (PostgresqlDataBase::ReadLostCommit) at the next
+    // reconnection or save.
+    bool uncertainUpdate = false;
     // A Save is on the stack; a reconnection heard meanwhile is read once it ends.
     bool inSave = false;
     bool connectedInSave = false;

@@ -144,6 +144,32 @@ TEST_F(RemoteRecordAccess, EditsOfAStoredRecordSendNothing)
     EXPECT_EQ(Admin().Value("SELECT \"PhoneticTextEntries_0\" FROM \"ConfigurableWindowTableDataPhoneticText\""), "Ly");
 }
 
+// A table's field definitions are read with its first record and kept for the table: opening
+// another record of it reads no definition row, until the table types change.
+TEST_F(RemoteRecordAccess, AnotherRecordOfATableReadsNoDefinitions)
+{
+    const auto definitionReads = [this] {
+        int reads = 0;
+        for (const std::string& statement : Statements())
+            for (const char* table : {"ConfigurableWindowTableTypeText\"", "ConfigurableWindowTableTypePhoneticText\"",
+                                      "ConfigurableWindowTableTypeBuffer\"", "ConfigurableWindowTableTypeTable\""})
+                reads += statement.find(table) != std::string::npos;
+        return reads;
+    };
+    ClearStatements();
+    DbId records[2];
+    for (DbId& record : records) {
+        Access access(kTable, DbId(DbId::NEW_ID), false);
+        access.Save(true, false);
+        record = access.GetConfigurableWindowData();
+    }
+    EXPECT_GT(definitionReads(), 0) << "the first record of the table";
+    ClearStatements();
+    for (const DbId& record : records)
+        Access opened(kTable, record, false);
+    EXPECT_EQ(definitionReads(), 0) << testing::PrintToString(Statements());
+}
+
 // Changes given up on the server's record: every access shows the server's values again and no
 // statement writes them, neither then nor as the accesses end.
 TEST_F(RemoteRecordAccess, DiscardedChangesAreNeverSent)

@@ -11,6 +11,8 @@
 #include "Utilities/MyException.h"
 #include "tests/ConfigurableWindow/Configuration/SearchCases.h"
 #include "tests/ConfigurableWindow/Configuration/SearchRowCases.h"
+#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
+#include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 
 namespace {
@@ -105,6 +107,31 @@ TEST_F(RemoteOnlySearch, AFailedPhoneticSearchNamesTheExtensionOnlyWhenItIsMissi
     }
     SearchCriterions::SetFailureHook(previousHook);
     EXPECT_EQ(Found(search), (Answer{{"Dupont"}, {"O'Brien"}}));
+}
+
+// The search's statement is a read the program built: when the connection drops under its
+// answer, it is sent again on a new connection and its rows come once, nothing reported.
+TEST_F(RemoteOnlySearch, ASearchWhoseAnswerIsLostIsSentAgain)
+{
+    static int told;
+    told = 0;
+    LoopbackProxy proxy(suite->server.host.c_str(), suite->server.port);
+    StartRegistry(false, proxy.Port());
+    SearchCriterions search = Patients();
+    search.AddCriterion(RelationPath(), T(kPatients), Configuration::PhoneticTextStorageType, Sub(0), I(0),
+                        With(S::Phonetic, MyString("%s", "'MRTN%'")));
+    const Answer expected{{"Dupont"}, {"O'Brien"}};
+    EXPECT_EQ(Found(search), expected) << "through the proxy";
+    const auto previous = SearchCriterions::SetFailureHook([](const MyException&, bool) {
+        ++told;
+        return false;
+    });
+    const uint64_t losses = PostgresqlDataBase::GetLossCount();
+    proxy.DropAround(LoopbackProxy::Commit::DropAnswer, "MRTN");
+    EXPECT_EQ(Found(search), expected);
+    SearchCriterions::SetFailureHook(previous);
+    EXPECT_EQ(told, 0) << "a failure reported";
+    EXPECT_EQ(PostgresqlDataBase::GetLossCount(), losses + 1) << "the answer was not dropped";
 }
 
 }  // namespace

@@ -1,5 +1,17 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -487,6 +499,7 @@ TEST_F(PostgresqlFailures, ALiveServerIsWaitedForHoweverLongItsAnswerTakes)
 }
 
 std::atomic<int> waitsTold{0};
+std::atomic<int> waitsEnded{0};
 
 // A statement the server cancels raises as cancelled, never as out of reach: a limit the caller
 // set, a stop asked from another thread, a stop asked from the wait hook. The session goes on.
@@ -507,6 +520,7 @@ TEST_F(PostgresqlFailures, AStatementTheServerCancelsIsToldAsCancelled)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         waitsTold = 0;
+        waitsEnded = 0;
         std::thread stopper;
         std::atomic<bool> stopped{false};
         if (c.stop == Stop::CallersLimit)
@@ -519,7 +533,12 @@ TEST_F(PostgresqlFailures, AStatementTheServerCancelsIsToldAsCancelled)
         PostgresqlDataBase::WaitHook_t previous = nullptr;
         if (c.stop == Stop::WaitHook)
             previous = PostgresqlDataBase::SetWaitHook([](PostgresqlDataBase& engine, int waitedMs) {
+                if (waitedMs < 0) {
+                    ++waitsEnded;
+                    return;
+                }
                 EXPECT_GE(waitedMs, 1000);
+                EXPECT_EQ(waitsEnded, 0) << "told after its end";
                 if (++waitsTold == 2)
                     engine.Cancel();
             });
@@ -533,8 +552,13 @@ TEST_F(PostgresqlFailures, AStatementTheServerCancelsIsToldAsCancelled)
             EXPECT_TRUE(stopped);
         }
         if (c.stop == Stop::WaitHook) {
-            PostgresqlDataBase::SetWaitHook(previous);
             EXPECT_EQ(waitsTold, 2);
+            EXPECT_EQ(waitsEnded, 1) << "the end of the wait is told once";
+            // A statement answered within a second is never told.
+            Db().Execute("SELECT pg_sleep(0.3)");
+            EXPECT_EQ(waitsTold, 2);
+            EXPECT_EQ(waitsEnded, 1);
+            PostgresqlDataBase::SetWaitHook(previous);
         }
         Db().Execute("SET statement_timeout TO 0");
         EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
@@ -593,6 +617,58 @@ TEST_F(PostgresqlFailures, AHostNameIsLookedUpOnceWithinItsBound)
     const auto started = std::chrono::steady_clock::now();
     EXPECT_THROW(PostgresqlDataBase::GetInstance("Unknown", ""), PostgresqlDataBase::ConnectionRefused);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+// A name server that never answers (a resolver configuration of the test's own, bound over the
+// system's in a mount namespace of the connecting thread, naming a UDP socket the test holds and
+// never reads): the connection is refused within the lookup's bound, not after the C library's
+// retries (here up to a minute).
+TEST_F(PostgresqlFailures, ASilentNameServerIsGivenUpWithinTheLookupBound)
+{
+    struct Silent {
+        int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ~Silent() { close(socket); }
+    } server;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(53);
+    ASSERT_EQ(inet_pton(AF_INET, "127.0.0.77", &address.sin_addr), 1);
+    if (server.socket < 0 || bind(server.socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        GTEST_SKIP() << "no name server can be bound at 127.0.0.77:53: " << std::strerror(errno);
+    char folder[] = "/tmp/kyl-resolver-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::filesystem::path configuration = std::filesystem::path(folder) / "resolv.conf";
+    std::ofstream(configuration) << "nameserver 127.0.0.77\noptions timeout:10 attempts:3\n";
+    auto silent = NewSettings();
+    silent->host = "db.kyl-test.example";
+    PostgresqlDataBase::RegisterDatabaseRegistrationInfo("SilentName", TestSettings(silent));
+    std::string unshared;
+    bool refused = false;
+    std::string reason;
+    std::chrono::steady_clock::duration took{};
+    // The namespace is the thread's own (and the lookup thread's it starts): the rest of the
+    // process keeps the system's resolver.
+    std::thread([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(configuration.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
+            unshared = std::strerror(errno);
+            return;
+        }
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            PostgresqlDataBase::GetInstance("SilentName", "");
+        } catch (const PostgresqlDataBase::ConnectionRefused& error) {
+            refused = true;
+            reason = error.GetReason().GetCString();
+        }
+        took = std::chrono::steady_clock::now() - started;
+    }).join();
+    std::filesystem::remove_all(folder);
+    if (!unshared.empty())
+        GTEST_SKIP() << "no mount namespace of the test's own here: " << unshared;
+    EXPECT_TRUE(refused);
+    EXPECT_LT(took, 3s);
+    EXPECT_NE(reason.find("could not be looked up"), std::string::npos) << reason;
 }
 
 // Waits, at most `limit`, until `done` holds; true when it did.

@@ -2932,7 +2932,7 @@ void SearchWhileThePausedServerIsAway(Station& station)
     }
     guitest::ProcessPendingEvents();
     ASSERT_FALSE(seen.seen.empty());
-    EXPECT_EQ(seen.seen[0].rfind(Translated("Enregistrement impossible") + ": " +
+    EXPECT_EQ(seen.seen[0].rfind(Translated("Recherche impossible") + ": " +
                                      Translated("Le serveur ne peut pas etre joint"),
                                  0),
               0u)

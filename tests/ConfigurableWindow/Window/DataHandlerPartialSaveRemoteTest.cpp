@@ -790,6 +790,84 @@ TEST_F(RemoteLostCommit, OnceTheServerAnswersTheOutcomeIsReadAndSaidBeforeAnySav
     }
 }
 
+// Runs the loop's queued work until `done` holds or `limit` passes; whether it holds.
+template <class Done>
+bool RunLoopUntil(const Done& done, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
+        if (done() || std::chrono::steady_clock::now() > deadline)
+            return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// Mended: the lost COMMIT of a save of stored records only was never read back: nothing was
+// said once the server answered, whichever button the failure's box got. After "Annuler" the
+// idle program asks the server once it answers and says so once; after "Reessayer" once the
+// server is back, the retry asks first and counts as a save that wrote (the window's title
+// then reads " - Enregistre"), nothing written again. Either way the record counts as saved,
+// with the typed name on the server.
+TEST_F(RemoteLostCommit, AStoredRecordsLostCommitIsReadBackWhicheverButtonWasPressed)
+{
+    if (IsSkipped())
+        return;
+    struct Case {
+        const char* name;
+        bool retry;
+        const char* typed;
+    };
+    const std::vector<Case> cases{
+        {"Annuler, then the server answers", false, "Perdu Annule"},
+        {"Reessayer once the server answers", true, "Perdu Reessaye"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigurableWindowDataHandler handler(kConsultation, records.consultation, false, Links(), &window,
+                                              added.Make(), suppressed.Make(), Defaults());
+        ConfigurableWindowDataAccess& patient = handler.GetDataAccessor(kToPatient, kPatient);
+        patient.SetTextEntries(MyString("%s", c.typed), kSub, Index(0));
+        window.failuresSaid.clear();
+        window.outcomesSaid.clear();
+        window.retries = c.retry ? 1 : 0;
+        window.beforeRetry = [this] { proxy->SetDown(false); };
+        ClearStatements();
+        proxy->SetCommit(LoopbackProxy::Commit::DropAnswerThenDown);
+        const bool saved = handler.Save(false, false);
+        ASSERT_GE(window.failuresSaid.size(), 1u);
+        EXPECT_NE(window.failuresSaid[0].find("on ne sait pas"), std::string::npos) << window.failuresSaid[0];
+        EXPECT_EQ(StoredName(records.patient), c.typed) << "the server holds the COMMIT";
+        const std::vector<std::string> sent = Statements();
+        EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                                [](const std::string& statement) {
+                                    return statement.rfind("UPDATE", 0) == 0 &&
+                                           statement.find("ConfigurableWindowTableDataText") != std::string::npos;
+                                }),
+                  1)
+            << "written again";
+        if (c.retry) {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(window.failuresSaid.size(), 1u);
+            EXPECT_TRUE(handler.SaveWroteRows()) << "the window would not say it is saved";
+        } else {
+            EXPECT_FALSE(saved);
+            EXPECT_FALSE(RunLoopUntil([&] { return !window.outcomesSaid.empty(); }, std::chrono::milliseconds(2500)))
+                << "said while the server is away";
+            proxy->SetDown(false);
+            ASSERT_TRUE(RunLoopUntil([&] { return !window.outcomesSaid.empty(); }, std::chrono::seconds(20)))
+                << "the outcome was not read once the server answered";
+            EXPECT_NE(window.outcomesSaid[0].find("a bien ete fait"), std::string::npos) << window.outcomesSaid[0];
+        }
+        EXPECT_FALSE(handler.HasModifications()) << "the stored name still counts as a change";
+        EXPECT_EQ(NameOf(patient), c.typed);
+        // Said once at most: nothing more comes.
+        EXPECT_FALSE(RunLoopUntil([&] { return window.outcomesSaid.size() > (c.retry ? 0u : 1u); },
+                                  std::chrono::milliseconds(2500)));
+        window.beforeRetry = nullptr;
+    }
+}
+
 // Mended: an idle program heard nothing of a COMMIT whose answer was lost until a statement
 // ran. Left alone, with nothing sent by the test, it reads the outcome once the server answers
 // and tells the user once: stored, the record is the one stored, once; not stored, it stays
@@ -798,16 +876,6 @@ TEST_F(RemoteLostCommit, LeftIdleTheProgramReadsTheOutcomeOnceTheServerAnswers)
 {
     if (IsSkipped())
         return;
-    // Runs the loop's queued work until `done` holds or `limit` passes.
-    const auto runLoopUntil = [](const auto& done, std::chrono::milliseconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            wxAppConsole::GetInstance()->ProcessPendingEvents();
-            if (done() || std::chrono::steady_clock::now() > deadline)
-                return done();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    };
     struct Case {
         const char* name;
         bool kept;  // the server stored the transaction
@@ -838,10 +906,10 @@ TEST_F(RemoteLostCommit, LeftIdleTheProgramReadsTheOutcomeOnceTheServerAnswers)
         if (!c.kept)
             RemoveOnTheServer(Admin(), stored, true);
         // The server away: the loop runs on and nothing is reported.
-        EXPECT_FALSE(runLoopUntil([&] { return !window.outcomesSaid.empty(); }, std::chrono::milliseconds(2500)));
+        EXPECT_FALSE(RunLoopUntil([&] { return !window.outcomesSaid.empty(); }, std::chrono::milliseconds(2500)));
 
         proxy->SetDown(false);
-        ASSERT_TRUE(runLoopUntil([&] { return !window.outcomesSaid.empty(); }, std::chrono::seconds(20)))
+        ASSERT_TRUE(RunLoopUntil([&] { return !window.outcomesSaid.empty(); }, std::chrono::seconds(20)))
             << "the outcome was not read while the program was idle";
         EXPECT_NE(window.outcomesSaid[0].find(c.said), std::string::npos) << window.outcomesSaid[0];
         EXPECT_EQ(window.failuresSaid.size(), 1u);
@@ -856,7 +924,7 @@ TEST_F(RemoteLostCommit, LeftIdleTheProgramReadsTheOutcomeOnceTheServerAnswers)
             EXPECT_EQ(added.ids, std::vector<int32_t>{});
         }
         // Reported once: the watch is over, and the loop has nothing more to tell.
-        EXPECT_FALSE(runLoopUntil([&] { return window.outcomesSaid.size() > 1; }, std::chrono::milliseconds(2500)));
+        EXPECT_FALSE(RunLoopUntil([&] { return window.outcomesSaid.size() > 1; }, std::chrono::milliseconds(2500)));
 
         EXPECT_TRUE(handler.Save(false, false));
         const DbId created = main.GetConfigurableWindowData();

@@ -164,13 +164,16 @@ public:
     ::ConfigurableWindow::WindowId GetConfigurableWindowTypeID() override { return ::ConfigurableWindow::WindowId::From(7); }
     void OnCreationPre() override { events.push_back("creation-pre"); }
     void OnCreationPost() override { events.push_back("creation-post"); }
-    // The failure's box, as its text; "Reessayer" chosen `retries` times, then not.
+    // The failure's box, as its text; "Reessayer" chosen `retries` times (after `beforeRetry`,
+    // when set), then not.
     bool SayFailedSave(const MyException& failure) override
     {
         failuresSaid.push_back(FailedWriteText(failure).GetCString());
         if (retries == 0)
             return false;
         --retries;
+        if (beforeRetry)
+            beforeRetry();
         return true;
     }
     // What became of a save whose answer was lost, as the box's text.
@@ -203,6 +206,7 @@ public:
     bool selectorToChange = false;
     bool selectorMoves = false;
     int retries = 0;
+    std::function<void()> beforeRetry;
 };
 
 // The add or suppress callback's calls, as the local ids they carry.

@@ -57,7 +57,7 @@ bool TellFailedSearch(const MyException& failure, bool canRetry)
     try {
         // Keys pressed while the statement ran were meant for the window, not for the box.
         QueuedInput::DropWaiting();
-        return ConfigurableWindow::TellFailedWrite(wxGetActiveWindow(), failure, canRetry, false);
+        return ConfigurableWindow::TellFailedSearch(wxGetActiveWindow(), failure, canRetry);
     } catch (...) {
         return false;  // the hook must not raise: the search is given up
     }

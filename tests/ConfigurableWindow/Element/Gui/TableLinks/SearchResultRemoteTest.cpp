@@ -1,13 +1,22 @@
 // The search result entry in remote mode (process-wide: the lists' remote program) on the
 // test command's PostgreSQL cluster, under its X server: the local program's criteria and
-// filter search lists the same cards here, and a deletion the server refuses keeps every
-// typed edit as the local one does.
+// filter search lists the same cards here, a deletion the server refuses keeps every typed
+// edit as the local one does, and a search the server is slow to answer shows the wait's box,
+// answered with real keys.
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
+#include "ConfigurableWindow/src/Database/SearchCriterions.h"
+#include "ConfigurableWindow/src/Window/ServerWaitBox.h"
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
+#include "tests/ConfigurableWindow/Lua/BusyBoxAnswer.h"
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/SearchResultTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
@@ -61,6 +70,127 @@ TEST_F(RemoteSearchResultTest, ARefusedSupprimerKeepsEveryTypedEditPending)
                    id + " AND \"SubTableId\" = 0");
     };
     searchresulttest::RunRefusedRemovalKeepsTheTyping(static_cast<EntryWorld&>(*this), database);
+}
+
+// The cards' texts read, under the table's own name, through a function that first sleeps on the
+// server (Sleep), so that a statement reading them waits that long once; the table back at the end.
+class SlowTexts {
+public:
+    explicit SlowTexts(AdminConnection& admin) : m_admin(admin)
+    {
+        m_admin.Run("ALTER TABLE \"ConfigurableWindowTableDataText\" RENAME TO \"TextsAside\"");
+        Sleep(0);
+        m_admin.Run("CREATE VIEW \"ConfigurableWindowTableDataText\" AS SELECT * FROM slow_texts()");
+    }
+    ~SlowTexts()
+    {
+        m_admin.Run("DROP VIEW \"ConfigurableWindowTableDataText\"");
+        m_admin.Run("DROP FUNCTION slow_texts()");
+        m_admin.Run("ALTER TABLE \"TextsAside\" RENAME TO \"ConfigurableWindowTableDataText\"");
+    }
+    void Sleep(double seconds)
+    {
+        m_admin.Run("CREATE OR REPLACE FUNCTION slow_texts() RETURNS SETOF \"TextsAside\" LANGUAGE plpgsql AS "
+                    "$$BEGIN PERFORM pg_sleep(" + std::to_string(seconds) +
+                    "); RETURN QUERY SELECT * FROM \"TextsAside\"; END$$");
+    }
+
+private:
+    AdminConnection& m_admin;
+};
+
+// A search the server is slow to answer: a box of the helper program says the program waits while
+// the GUI thread is blocked; "Attendre" (Return) takes it away and it comes again, "Interrompre"
+// (Alt+I) stops the statement on the server, and the search's failure box then says so under
+// its own title, the list keeping its rows; a search answered within a second shows no box.
+TEST_F(RemoteSearchResultTest, ASlowSearchShowsTheWaitAndStopsWhenAsked)
+{
+    if (IsSkipped())
+        return;
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    namespace CW = ConfigurableWindow;
+    AddEntry(kSearch, CW::NormalGuiElement::TextType, kName, Blob("nom", searchresulttest::TextSection()));
+    const DbId durand = StoreCard({{kName, "Durand"}});
+    searchresulttest::StoreSearchResult(searchView, searchresulttest::DisplayData(searchresulttest::Stored()));
+    ASSERT_NE(Open(kSearch, DbId(DbId::NEW_ID)), nullptr);
+    auto* entry = Only<searchresulttest::Entry>();
+    ASSERT_NE(entry, nullptr);
+    auto* name = Named<CW::TextEntry>("nom");
+    ASSERT_NE(name, nullptr);
+    const auto previousFailure = CW::SearchCriterions::SetFailureHook(nullptr);
+    CW::SearchResultEntry::InstallSearchFailureBox();
+    ServerWaitBox::Install();
+    struct Hooks {
+        CW::SearchCriterions::FailureHook_t failure;
+        ~Hooks()
+        {
+            PostgresqlDataBase::SetWaitHook(nullptr);
+            CW::SearchCriterions::SetFailureHook(failure);
+        }
+    } hooks{previousFailure};
+    SlowTexts texts(Admin());
+    texts.Sleep(0.4);
+
+    // Answered within a second: no box at any time.
+    std::atomic<bool> searching{true};
+    std::atomic<bool> boxSeen{false};
+    std::thread watch([&] {
+        while (searching)
+            if (!busybox::Running().empty())
+                boxSeen = true;
+    });
+    name->SetValue("Durand");
+    const auto quickStart = Clock::now();
+    {
+        guitest::NoDialog noBox;
+        searchresulttest::Press(*entry->GetSearchButton());
+    }
+    const auto quick = Clock::now() - quickStart;
+    searching = false;
+    watch.join();
+    EXPECT_EQ(searchresulttest::ShownIds(*entry), std::vector<int64_t>{durand.GetId()});
+    EXPECT_GE(quick, 400ms) << "the search read the slowed texts";
+    EXPECT_FALSE(boxSeen) << "a box for a search answered within a second";
+
+    texts.Sleep(60);
+    busybox::Answered waited;
+    busybox::Answered stopped;
+    Clock::time_point shownAgain;
+    std::thread user([&] {
+        waited = busybox::Answer({"Return"}, 30s);
+        busybox::Await(30s);
+        shownAgain = Clock::now();
+        stopped = busybox::Answer({"Alt_L", "i"}, 30s);
+    });
+    std::string caption, text;
+    const auto started = Clock::now();
+    wxTEST_DIALOG(searchresulttest::Press(*entry->GetSearchButton()),
+                  dialoganswers::Drive<wxMessageDialog>([&](wxMessageDialog* d) {
+                      caption = d->GetTitle().ToStdString();
+                      text = d->GetMessage().ToStdString();
+                      return wxID_NO;
+                  }));
+    const auto ended = Clock::now();
+    user.join();
+    EXPECT_EQ(waited.title, "Attente du serveur");
+    EXPECT_TRUE(waited.gone) << "Attendre takes the box away";
+    EXPECT_EQ(stopped.title, "Attente du serveur");
+    EXPECT_TRUE(stopped.gone);
+    EXPECT_GE(shownAgain - started, 10s) << "shown again 10 s after Attendre";
+    EXPECT_LT(ended - started, 30s) << "the 60 s statement was stopped";
+    EXPECT_EQ(caption, "Recherche impossible");
+    EXPECT_NE(text.find("Le serveur a mis trop de temps a repondre"), std::string::npos) << text;
+    EXPECT_EQ(searchresulttest::ShownIds(*entry), std::vector<int64_t>{durand.GetId()}) << "the rows shown stay";
+    EXPECT_TRUE(busybox::Running().empty()) << "the box goes with the wait";
+
+    // The connection is kept: the next search is answered.
+    texts.Sleep(0);
+    {
+        guitest::NoDialog noBox;
+        searchresulttest::Press(*entry->GetSearchButton());
+    }
+    EXPECT_EQ(searchresulttest::ShownIds(*entry), std::vector<int64_t>{durand.GetId()});
 }
 
 }  // namespace

@@ -384,8 +384,8 @@ TEST_F(SearchResultTest, AFailedSearchIsToldAndKeepsTheListShown)
                   }));
     EXPECT_NE(text.find("no such table"), std::string::npos) << "the engine's own reason: " << text;
     EXPECT_EQ(text.find("Voulez-vous arreter le programme"), std::string::npos) << text;
-    EXPECT_NE(text.find("l'operation n'a pas pu etre faite"), std::string::npos) << text;
-    EXPECT_FALSE(caption.empty());
+    EXPECT_NE(text.find("la recherche n'a pas pu etre faite"), std::string::npos) << text;
+    EXPECT_EQ(caption, "Recherche impossible") << "a search's own title, not a save's";
     EXPECT_EQ(ShownIds(*entry), shown) << "the rows shown before stay";
     Run("ALTER TABLE SearchResultAside RENAME TO ConfigurableWindowTableDataText");
     entry->Search();

@@ -1,0 +1,16 @@
+#pragma once
+
+// While a statement run on the GUI thread waits for the server's answer past a second (a long
+// search, a record's read, a save, a script's query), the GUI thread cannot show anything: a
+// box from the helper program (HelperBox.h) says that the program waits, and lets the user
+// stop the statement. "Attendre" (the default) closes the box, which comes again 10 s later
+// while the wait goes on; "Interrompre" asks the server to stop the statement
+// (PostgresqlDataBase::Cancel), which then fails as cancelled, and its caller shows its own
+// failure box. The box goes as soon as the answer comes. Statements of other threads show
+// nothing, and a statement answered within a second shows no box.
+namespace ServerWaitBox {
+
+// Installs the engine's wait hook for every remote connection; on the GUI thread, once.
+void Install();
+
+}  // namespace ServerWaitBox
