@@ -1,6 +1,38 @@
 #include "Utilities/Callback.h"
 
 #include <exception>
+#include <utility>
+
+namespace {
+
+bool IsMyException(const std::exception_ptr& failure)
+{
+    if (failure == nullptr)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const MyException&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+}  // namespace
+
+CallbackHandler::ExceptionGenerated::ExceptionGenerated(const MyString& functionName, const MyString& description,
+                                                        std::exception_ptr firstFailure)
+    : MyException("CallbackHandler", functionName, description, !IsMyException(firstFailure)),
+      m_firstFailure(std::move(firstFailure))
+{
+}
+
+CallbackHandler::ExceptionGenerated::ExceptionGenerated(const ExceptionGenerated& other)
+    : MyException(other.GetClassName(), other.GetFunctionName(), other.GetDescription(),
+                  !IsMyException(other.m_firstFailure)),
+      m_firstFailure(other.m_firstFailure)
+{
+}
 
 CallbackHandler::CallbackHandler() : m_entries(50), m_running(50)
 {

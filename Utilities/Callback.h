@@ -76,11 +76,12 @@ public:
 
     class ExceptionGenerated : public MyException {
     public:
+        // Neither it nor its copies write a line of their own when `firstFailure` is a
+        // MyException, whose line the log holds already; they do for any other failure, or none.
         ExceptionGenerated(const MyString& functionName, const MyString& description,
-                           std::exception_ptr firstFailure = nullptr)
-            : MyException("CallbackHandler", functionName, description), m_firstFailure(std::move(firstFailure))
-        {
-        }
+                           std::exception_ptr firstFailure = nullptr);
+        ExceptionGenerated(const ExceptionGenerated& other);
+        ExceptionGenerated& operator=(const ExceptionGenerated& other) = default;
         // What the first failing callback raised, so that a caller can pass that failure on
         // as itself; null when not known.
         const std::exception_ptr& GetFirstFailure() const { return m_firstFailure; }

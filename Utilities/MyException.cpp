@@ -11,9 +11,16 @@ std::atomic<MyException::LineWriter> g_lineWriter{nullptr};
 
 MyException::MyException(const MyString& className, const MyString& functionName,
                          const MyString& description)
+    : MyException(className, functionName, description, true)
+{
+}
+
+MyException::MyException(const MyString& className, const MyString& functionName, const MyString& description,
+                         bool ownLine)
     : m_className(className), m_functionName(functionName), m_description(description)
 {
-    AddDebugInformation(GetText());
+    if (ownLine)
+        AddDebugInformation(GetText());
 }
 
 MyException::MyException(const MyException& other)

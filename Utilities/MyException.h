@@ -6,8 +6,9 @@
 
 // The base of every exception of the program: class name, function name and description.
 // Its text is "%s : %s -> %s" of the three. Constructing or copying one hands that text to
-// the exception-line writer; AddDebugInformation hands it any trace text. Assignment writes
-// nothing. An exception object belongs to the thread that raised it.
+// the exception-line writer (unless it only carries another, see the protected constructor);
+// AddDebugInformation hands it any trace text. Assignment writes nothing. An exception object
+// belongs to the thread that raised it.
 class MyException {
 public:
     // Receives the text of one exception line (without date or level: the writer adds them).
@@ -52,6 +53,12 @@ public:
     static void ReloadLogFile();
     // Closes the log and opens `path` instead, with `threshold` as the only threshold.
     static void ReconfigureLogFile(const MyString& path, LogLevel_t threshold);
+
+protected:
+    // Without `ownLine`, for an exception that only carries another one whose line is written
+    // already: it writes no line of its own (its copy constructor decides for its copies).
+    MyException(const MyString& className, const MyString& functionName, const MyString& description,
+                bool ownLine);
 
 private:
     // The log, or null when none is available on this thread (see ExceptionLog.h).

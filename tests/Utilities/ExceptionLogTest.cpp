@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "FilesTestSupport.h"
+#include "Utilities/Callback.h"
 #include "Utilities/ConfigurationManager.h"
 
 namespace {
@@ -217,6 +219,53 @@ TEST_F(ExceptionLogTest, EveryLineOfAnEntryIsStamped)
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_TRUE(std::regex_match(lines[i].substr(0, 17), std::regex(R"(\d\d/\d\d/\d{4}, \d\dh\d\d)"))) << lines[i];
         EXPECT_EQ(lines[i].substr(17), expected[i]);
+    }
+}
+
+// A callback's failure is logged once, as itself: the trigger's exception that carries it,
+// and its copies, add no line. A failure that wrote no line of its own (not one of ours) is
+// logged through the trigger's.
+TEST_F(ExceptionLogTest, ACallbacksFailureIsLoggedOnceWithoutTheTriggersWrapping)
+{
+    Configure("LogLevel=DEFAULT:ERROR\n");
+    MyException::Initialise();
+    const struct {
+        bool ours;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {true, {" : EXCEPTION : Probe : Fail -> first"}},
+        {false,
+         {" : EXCEPTION : CallbackHandler : TriggerCallbacks -> CallbackHandler::TriggerCallbacks : An exception was "
+          "generated during the trigger of the callbacks"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ours ? "MyException" : "std::exception");
+        WriteWholeFile(data + "/exceptions.log", "");
+        MyException::ReloadLogFile();
+        CallbackHandler handler;
+        bool ours = c.ours;
+        handler.RegisterCallback(
+            [](void*, void* user) {
+                if (*static_cast<bool*>(user))
+                    throw MyException("Probe", "Fail", "first");
+                throw std::runtime_error("first");
+            },
+            &ours);
+        try {
+            handler.TriggerCallbacks(nullptr, false);
+            ADD_FAILURE() << "the trigger raised nothing";
+        } catch (const CallbackHandler::ExceptionGenerated& wrapped) {
+            EXPECT_NE(wrapped.GetFirstFailure(), nullptr);
+            // A copy of one that only wraps is as quiet as it (any other copy writes its line).
+            if (c.ours) {
+                const CallbackHandler::ExceptionGenerated copy(wrapped);
+                EXPECT_NE(copy.GetFirstFailure(), nullptr);
+            }
+        }
+        const std::vector<std::string> lines = Lines(Log());
+        ASSERT_EQ(lines.size(), c.expected.size()) << testing::PrintToString(lines);
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].substr(17), c.expected[i]);
     }
 }
 

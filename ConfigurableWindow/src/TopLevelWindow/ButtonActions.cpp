@@ -8,15 +8,16 @@
 #include "ConfigurableWindow/src/Application/SynchronisationManager.h"
 #include "ConfigurableWindow/src/Configurator/Choosers.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
-#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/Element/ConfigurableString.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringConfiguration.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringDialog.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandler.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerHelper.h"
 #include "ConfigurableWindow/src/Window/FirstField.h"
 #include "ConfigurableWindow/src/Window/RemovalFailures.h"
-#include "Utilities/MyException.h"
+#include "ConfigurableWindow/src/Window/SaveFailures.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
@@ -71,21 +72,16 @@ void FocusIfNew(::ConfigurableWindow::ConfigurableWindow& window)
         FocusFirstField(window);
 }
 
-// The save a button asks for: a failure the save lets out (one of the reads before its
-// transaction) is reported as its writes' are, with the retry where it may help, rather than
-// reaching the event loop, whose box speaks of an operation and offers no retry.
-void SaveTellingFailures(wxWindow* parent, ::ConfigurableWindow::ConfigurableWindow& window)
+// A container's window: a new record takes the place of the one it shows, linked to the
+// host's record by the host's next save.
+void ShowNewInContainer(::ConfigurableWindow::ConfigurableWindow& window)
 {
-    for (bool again = true; again;) {
-        again = false;
-        try {
-            window.Save(true);
-        } catch (const PostgresqlDataBase::Refused& refused) {
-            ::ConfigurableWindow::ConfigurableWindow::TellRefusedWrite(parent, refused);
-        } catch (const MyException& failure) {
-            again = ::ConfigurableWindow::ConfigurableWindow::TellFailedWrite(parent, failure, true);
-        }
-    }
+    ConfigurableWindowDataHandlerHelper* helper = window.GetDataHandlerHelper();
+    if (helper == nullptr)
+        return;
+    helper->GetDataHandler().ShowNewRecordAt(helper->GetCorrectedRelationPath(RelationPath()),
+                                             window.GetMainTableId());
+    FocusIfNew(window);
 }
 
 }  // namespace
@@ -180,7 +176,7 @@ void ButtonActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data, c
     }
     case KIND_SAVE:
         if (own != nullptr)
-            SaveTellingFailures(data.parentWindow, *own);
+            ::ConfigurableWindow::SaveTellingFailures(data.parentWindow, *own, true);
         break;
     case KIND_REMOVE_AND_NEW:
     case KIND_REMOVE_AND_CLOSE:
@@ -193,9 +189,12 @@ void ButtonActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data, c
             } else {
                 // A pane or a container cannot close without its host, whose own record was
                 // not deleted: it shows a new record, as after "Nouveau".
-                if (own->GetIsRoot())
+                if (own->GetIsRoot()) {
                     own->ChangeEntry(DbId(DbId::NEW_ID), {});
-                FocusIfNew(*own);
+                    FocusIfNew(*own);
+                } else {
+                    ShowNewInContainer(*own);
+                }
             }
         }
         break;
@@ -213,6 +212,12 @@ void ButtonActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& data, c
                 // question of the one it shows, and takes what is typed next.
                 window.ChangeEntry(DbId(DbId::NEW_ID), MyArray<TableRelation::LinkedTableInfo_t>());
                 FocusIfNew(window);
+            } else if (!window.GetIsRoot() && !window.GetIsForSearch()) {
+                // A container's window: the host's record is saved first, as a move to another
+                // record saves, and stays as it is when that fails.
+                ::ConfigurableWindow::ConfigurableWindow* root = window.GetRootConfigurableWindow();
+                if (root != nullptr && ::ConfigurableWindow::SaveTellingFailures(data.parentWindow, *root, true))
+                    ShowNewInContainer(window);
             }
         }
         break;

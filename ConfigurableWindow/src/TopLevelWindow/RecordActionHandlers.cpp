@@ -17,6 +17,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/SiblingViewer.h"
 #include "ConfigurableWindow/src/TopLevelWindow/TargetWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/SaveFailures.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
 
@@ -315,7 +316,7 @@ void ShowSiblingsActionTraits::Run(const TopLevelWindow::ActionCallbackData_t& d
     ConfigurableWindow* window = data.configurableWindow;
     if (window == nullptr)
         return;
-    if (!window->Save(true))
+    if (!SaveTellingFailures(data.parentWindow, *window, true))
         return;
     const MyArray<TableId> handled = window->GetHandledTables();
     bool isHandled = false;

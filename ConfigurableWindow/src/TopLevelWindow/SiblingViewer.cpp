@@ -13,6 +13,7 @@
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "ConfigurableWindow/src/TopLevelWindow/TargetWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/SaveFailures.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/MyException.h"
 
@@ -182,7 +183,7 @@ void SiblingViewer::HandleId(int id)
     switch (id) {
     case wxID_OK:
         // The edits stay on screen until they can be saved.
-        if (hosted->Save(true))
+        if (SaveTellingFailures(this, *hosted, true))
             Destroy();
         break;
     case wxID_CANCEL:

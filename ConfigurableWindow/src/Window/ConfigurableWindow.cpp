@@ -21,6 +21,7 @@
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerHelper.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "ConfigurableWindow/src/Window/RemovalFailures.h"
+#include "ConfigurableWindow/src/Window/SaveFailures.h"
 #include "ConfigurableWindow/src/Window/SavedNotice.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "ConfigurableWindow/src/Window/ServerReturn.h"
@@ -453,9 +454,25 @@ void ConfigurableWindow::ChangeEntry(const DbId& entry, const MyArray<TableRelat
     } else if (viewConfigurator != nullptr || isForSearch) {
         ask = false;
     } else {
-        const bool modified = handler.HasModifications();
-        ask = !handler.Save(false, false);
-        wrote = modified && !ask;
+        // A failure the save lets out (a read before its transaction) is reported as its
+        // writes' are, with the retry; given up, the question below follows as after them.
+        for (;;) {
+            try {
+                const bool modified = handler.HasModifications();
+                ask = !handler.Save(false, false);
+                wrote = modified && !ask;
+                break;
+            } catch (const PostgresqlDataBase::Refused& refused) {
+                TellRefusedWrite(this, refused);
+                ask = true;
+                break;
+            } catch (const MyException& failure) {
+                if (!TellFailedWrite(this, failure, true)) {
+                    ask = true;
+                    break;
+                }
+            }
+        }
     }
     if (ask) {
         if (!AskToLoseUnsavedChanges(this, handler.GetStoredApart()))
@@ -625,6 +642,21 @@ bool ConfigurableWindow::RunTellingFailures(wxWindow* parent, const std::functio
             return false;
         } catch (const MyException& failure) {
             if (!TellFailedWrite(parent, failure, true, false))
+                return false;
+        }
+    }
+}
+
+bool SaveTellingFailures(wxWindow* parent, ConfigurableWindow& window, bool force)
+{
+    for (;;) {
+        try {
+            return window.Save(force);
+        } catch (const PostgresqlDataBase::Refused& refused) {
+            ConfigurableWindow::TellRefusedWrite(parent, refused);
+            return false;
+        } catch (const MyException& failure) {
+            if (!ConfigurableWindow::TellFailedWrite(parent, failure, true))
                 return false;
         }
     }

@@ -91,6 +91,15 @@ RelationPath ShorterPath(const RelationPath& path)
     return shorter;
 }
 
+// The table of the record at `path` from the main record of `mainTable`: the from table of the
+// path's last relation.
+TableId TableReachedBy(const RelationPath& path, const TableId& mainTable)
+{
+    return path.GetNbElements() == 0
+               ? mainTable
+               : TableRelation::GetDependencyFromTable(path.GetElement(path.GetNbElements() - 1).relationId);
+}
+
 // The link of `relation` from `parent` (Table1) to `child` (Table2) is stored.
 bool LinkIsStored(const RelationId& relation, const DbId& parent, const DbId& child)
 {
@@ -439,6 +448,7 @@ void ConfigurableWindowDataHandler::ChangeEntry(const DbId& entry, const MyArray
     uncertainUpdate = false;
     AwaitOutcome(false);
     recreated.clear();
+    replacedLinks.clear();
     storedApart = MyArray<MyString>();
     const MyArray<TableRelation::TableInfo_t>& tables = linkedTables.tables;
     for (uint32_t i = 0; i < tables.GetSize(); ++i) {
@@ -612,6 +622,7 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
         // transaction that raises part-way is retried without writing any twice.
         while (pendingAssociations.GetSize() != 0)
             WriteAssociation();
+        RemoveReplacedLinks();
         WriteRecreatedLinks();
         selected.SaveOneToManyFromSelector();
     };
@@ -619,6 +630,7 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
     if (ConfigurableWindowTableDataAccess::IsInTransaction()) {
         write();
         recreated.clear();
+        replacedLinks.clear();
         return;
     }
     // One transaction for the window's records, its links and its one-to-many choices: a
@@ -683,8 +695,41 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
         throw;
     }
     recreated.clear();
+    replacedLinks.clear();
     for (const auto& entry : kept)
         entry.first->EndStoredApart();
+}
+
+void ConfigurableWindowDataHandler::RemoveReplacedLinks()
+{
+    for (const ReplacedLink_t& replaced : replacedLinks) {
+        if (!IsStored(replaced.formerRecord))
+            continue;
+        const RelationPath childPath = ShorterPath(replaced.path);
+        const TableId childTable = TableReachedBy(childPath, mainTable);
+        if (!TableIsCurrentlyAvailable(childPath, childTable))
+            continue;
+        const DbId child = GetDataAccessor(childPath, childTable).GetConfigurableWindowData();
+        const RelationId relation = replaced.path.GetElement(replaced.path.GetNbElements() - 1).relationId;
+        const auto links = ConfigurableWindowRelationDataAccess::GetByTable1Table2(relation, replaced.formerRecord, child);
+        for (uint32_t i = 0; i < links.GetSize(); ++i) {
+            ConfigurableWindowRelationDataAccess link(links.GetElement(i).Id);
+            link.Remove();
+        }
+    }
+}
+
+void ConfigurableWindowDataHandler::ShowNewRecordAt(const RelationPath& path, const TableId& table)
+{
+    ConfigurableWindowDataAccess* accessor = handledAccessors.Get(path).Get(table);
+    const DbId former = accessor->GetConfigurableWindowData();
+    // Asked twice before a save, the first new record was never stored: its link is still the
+    // one of the record shown before it.
+    if (IsStored(former))
+        replacedLinks.push_back(ReplacedLink_t{path, former});
+    if (std::find(recreated.begin(), recreated.end(), accessor) == recreated.end())
+        recreated.push_back(accessor);
+    SetOneToManyTarget(path, table, DbId(DbId::NEW_ID));
 }
 
 void ConfigurableWindowDataHandler::WriteRecreatedLinks()
@@ -704,10 +749,7 @@ void ConfigurableWindowDataHandler::WriteRecreatedLinks()
             continue;
         const RelationId relation = path.GetElement(steps - 1).relationId;
         const RelationPath childPath = ShorterPath(path);
-        const TableId childTable = childPath.GetNbElements() == 0
-                                       ? mainTable
-                                       : TableRelation::GetDependencyFromTable(
-                                             childPath.GetElement(childPath.GetNbElements() - 1).relationId);
+        const TableId childTable = TableReachedBy(childPath, mainTable);
         if (!TableIsCurrentlyAvailable(childPath, childTable))
             continue;
         ConfigurableWindowDataAccess* child = availableAccessors.Get(childPath).Get(childTable);

@@ -216,6 +216,13 @@ public:
     // Shows `target` for the handled pair until the next change of entry, and notifies the
     // elements bound to it.
     void SetTempOneToManyTarget(const RelationPath& path, const TableId& table, const DbId& target);
+    // A nested window's "new record": the handled pair at `path` (not the empty path) shows a
+    // new record, and the elements bound to it are notified. The next save that completes
+    // creates it, takes away the link of the path's last relation between the record the pair
+    // showed and the record one step nearer the main one, and links the new record there in
+    // its place; a failed save keeps all of it for the next, a change of entry drops it.
+    // Writes nothing. MyDictionary's NotFound for a pair not handled.
+    void ShowNewRecordAt(const RelationPath& path, const TableId& table);
 
     // --- monitoring and strings ---------------------------------------------------------------
     // Watches one bank of one sub-table of the pair's record (whichever record the accessor
@@ -285,6 +292,9 @@ private:
     // The links between each re-created record (removed elsewhere, then made new with what
     // was typed) and the window's records next to it on its paths, as the window showed them.
     void WriteRecreatedLinks();
+    // The links ShowNewRecordAt replaces, taken away (while the record nearer the main one
+    // is stored).
+    void RemoveReplacedLinks();
 
     static void RelationChanged(void* data, void* self);
     static void RecordHeadChanged(void* data, void* self);
@@ -340,6 +350,13 @@ private:
     // Stored records the last failed save found removed elsewhere and made new: the next save
     // that creates them links them again to the window's records next to them.
     std::vector<ConfigurableWindowDataAccess*> recreated;
+    // A link ShowNewRecordAt replaces: the path's last relation from `formerRecord` (Table1)
+    // to the record at the path one step shorter.
+    struct ReplacedLink_t {
+        RelationPath path;
+        DbId formerRecord;
+    };
+    std::vector<ReplacedLink_t> replacedLinks;
 };
 
 }  // namespace ConfigurableWindow

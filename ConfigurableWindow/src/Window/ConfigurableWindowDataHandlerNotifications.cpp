@@ -79,6 +79,12 @@ void ConfigurableWindowDataHandler::ResetAssociation(const DependencyGraph_t::Ch
     RelationPath path = base;
     for (uint32_t i = 0; i < child.path.GetSize(); ++i)
         path.AddElement(RelationPathStep_t(child.path.GetElement(i), false));
+    // A pair that shows a new record in place of its link's (ShowNewRecordAt) keeps it until a
+    // save replaces the link: a notice of that link (its removal withdrawn by a rollback) does
+    // not take the pair back to the record it replaces.
+    for (const ReplacedLink_t& replaced : replacedLinks)
+        if (replaced.path == path)
+            return;
     RelationPath parentPath = path;
     parentPath.RemoveLast();
     const DbId parent = GetDataAccessor(parentPath, child.parent).GetConfigurableWindowData();

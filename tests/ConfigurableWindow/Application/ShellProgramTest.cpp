@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -1281,12 +1282,15 @@ std::string StoredGeometry(const std::filesystem::path& application)
 
 // Under a window manager (openbox, whose decorations GTK learns only once a window maps) the main
 // window opens where and as large as it was closed, start after start: from a stored geometry, and
-// from where the window manager placed it at the first start.
+// from where the window manager placed it at the first start; ended by a signal, or closed by
+// hand through the window manager's close.
 TEST_F(ShellProgram, TheMainWindowOpensWhereAndAsLargeAsItWasClosedUnderAWindowManager)
 {
     xtest::WindowManagerDisplay managed;
     ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
     xtest::UsingDisplay using_(m_display, managed.Name());
+    bool byHand = false;
+    std::optional<std::pair<int, int>> moveTo;
     const auto start = [&] {
         const pid_t child = StartProgram();
         int status = 0;
@@ -1309,11 +1313,42 @@ TEST_F(ShellProgram, TheMainWindowOpensWhereAndAsLargeAsItWasClosedUnderAWindowM
             seen = now;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        EndsOnSigterm(child);
+        if (moveTo && shown) {
+            // The user drags the window elsewhere before closing it.
+            m_display.Move(shown->id, moveTo->first, moveTo->second);
+            const auto moved = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            bool there = false;
+            while (!there && std::chrono::steady_clock::now() < moved) {
+                for (const xtest::Shown_t& window : m_display.ShownWindows(child))
+                    there = there || (window.id == shown->id && window.x == moveTo->first && window.y == moveTo->second);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            EXPECT_TRUE(there) << "the window manager did not move the window";
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        if (byHand && shown) {
+            m_display.Close(shown->id);
+            // The program asks first: Yes, its default, by the keyboard.
+            const std::optional<xtest::Shown_t> question = AwaitShown(child, [](const xtest::Shown_t& window) {
+                return window.title == "Fermeture du programme";
+            }, status, std::chrono::seconds(30));
+            EXPECT_TRUE(question) << "no question before the close";
+            if (question) {
+                m_display.Activate(question->id);
+                const auto focused = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (m_display.Active() != question->id && std::chrono::steady_clock::now() < focused)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                m_display.PressKey(XK_Return);
+            }
+            EXPECT_TRUE(AwaitEnd(child, status, std::chrono::seconds(30))) << "the program did not end";
+        } else {
+            EndsOnSigterm(child);
+        }
         return seen;
     };
-    for (const bool stored : {true, false}) {
-        SCOPED_TRACE(stored ? "a stored geometry" : "the first start");
+    for (const auto& [stored, hand] : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
+        byHand = hand;
+        SCOPED_TRACE(std::string(stored ? "a stored geometry" : "the first start") + (hand ? ", closed by hand" : ""));
         std::error_code ignored;
         std::filesystem::remove_all(ApplicationFolder(), ignored);
         Install();
@@ -1332,6 +1367,21 @@ TEST_F(ShellProgram, TheMainWindowOpensWhereAndAsLargeAsItWasClosedUnderAWindowM
             EXPECT_EQ(shown, expected) << "on screen";
             EXPECT_EQ(StoredGeometry(ApplicationFolder()), expected) << "stored";
         }
+    }
+    // Moved by the user, then closed by hand: the next start opens where it was moved to.
+    for (const bool hand : {false, true}) {
+        SCOPED_TRACE(std::string("moved by the user") + (hand ? ", closed by hand" : ""));
+        byHand = hand;
+        std::error_code ignored;
+        std::filesystem::remove_all(ApplicationFolder(), ignored);
+        Install();
+        std::ofstream(ApplicationFolder() / "config.txt", std::ios::app)
+            << "[" << kMainWindowSection << "]\nIsFullScreen=0\nXSize=700\nYSize=450\nXPos=300\nYPos=200\n";
+        moveTo = std::pair{260, 310};
+        EXPECT_EQ(start(), "300,200 700x450") << "on screen";
+        moveTo.reset();
+        EXPECT_EQ(StoredGeometry(ApplicationFolder()), "260,310 700x450") << "stored";
+        EXPECT_EQ(start(), "260,310 700x450") << "on screen";
     }
 }
 

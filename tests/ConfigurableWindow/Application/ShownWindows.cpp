@@ -15,6 +15,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 extern char** environ;
 
@@ -241,6 +242,34 @@ void Display_t::Close(unsigned long id)
         return;
     SendClientMessage(m_display, id, "WM_PROTOCOLS",
                       static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False)), id, NoEventMask);
+}
+
+void Display_t::Move(unsigned long id, int x, int y)
+{
+    if (m_display == nullptr)
+        return;
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = XInternAtom(m_display, "_NET_MOVERESIZE_WINDOW", False);
+    event.xclient.format = 32;
+    // North-west gravity, x and y given, source 2 (the user's own request).
+    event.xclient.data.l[0] = NorthWestGravity | (1L << 8) | (1L << 9) | (2L << 12);
+    event.xclient.data.l[1] = x;
+    event.xclient.data.l[2] = y;
+    XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XFlush(m_display);
+}
+
+void Display_t::PressKey(unsigned long keysym)
+{
+    if (m_display == nullptr)
+        return;
+    const KeyCode code = XKeysymToKeycode(m_display, keysym);
+    XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    XSync(m_display, False);
 }
 
 unsigned long Display_t::MapWindowOfItsOwn(const std::string& title)

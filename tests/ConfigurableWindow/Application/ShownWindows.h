@@ -40,6 +40,12 @@ public:
     std::vector<Shown_t> Popups();
     // Asks window `id` to close, as its close box does (WM_DELETE_WINDOW).
     void Close(unsigned long id);
+    // Asks the window manager to move window `id`'s frame to (x, y), as the user's drag of its
+    // title bar does (_NET_MOVERESIZE_WINDOW from a pager, north-west gravity).
+    void Move(unsigned long id, int x, int y);
+    // Presses and releases the key of `keysym` (XK_Return, say) on the server's keyboard, as a
+    // user types it: the focused window gets it.
+    void PressKey(unsigned long keysym);
     // Asks the window manager to activate window `id` as a user's choice in a task bar does
     // (_NET_ACTIVE_WINDOW from a pager): focused and raised.
     void Activate(unsigned long id);

@@ -18,11 +18,14 @@
 #include "tests/ConfigurableWindow/Database/ReadyMadeConfiguration.h"
 
 
-// Makes "<system temporary folder>/<prefix>.XXXXXX" and points the per-user folders of the
-// process (settings, private temporary folder, data home) into it; empty on failure.
+// Makes "/tmp/<prefix>.XXXXXX" and points the per-user folders of the process (settings,
+// private temporary folder, data home) into it; empty on failure. Always under /tmp, whatever
+// the caller's TMPDIR: the libraries that put sockets in the process's TMPDIR or runtime folder
+// (GLib's D-Bus server, which the web view starts, among them) cut a path past 108 bytes, and
+// with a long one every name they tried was the same, taken one.
 inline std::filesystem::path MakePrivateFolders(const std::string& prefix)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + ".XXXXXX")).string();
+    std::string pattern = "/tmp/" + prefix + ".XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         return {};
     const std::filesystem::path root = pattern;
@@ -40,7 +43,7 @@ inline std::filesystem::path MakePrivateFolders(const std::string& prefix)
 // singleton registry lives from SetUp() to TearDown(). The root goes again at the end.
 class PrivateFoldersEnvironment : public ::testing::Environment {
 public:
-    // The root is "<system temporary folder>/<prefix>.XXXXXX"; `subfolders` are made in it
+    // The root is "/tmp/<prefix>.XXXXXX" (MakePrivateFolders); `subfolders` are made in it
     // before the registry.
     explicit PrivateFoldersEnvironment(std::string prefix, std::vector<std::string> subfolders = {})
         : m_prefix(std::move(prefix)), m_subfolders(std::move(subfolders))

@@ -704,6 +704,36 @@ TEST_F(ActionTypeTest, TheConfirmationIsAskedAtEveryTrigger)
     EXPECT_EQ(host.ids.size(), 2u);
 }
 
+// A save started by a move to another record ("Nouveau", a list's line) that meets
+// a failure before its transaction shows the save's box once, as a failure of its writes does,
+// then the question about the changes it could not store; kept, they are saved by the next
+// move. Before, the failure left the move and reached the event loop's box.
+TEST_F(ActionTypeTest, AMoveToAnotherRecordReportsTheSavesFailureInItsOwnBox)
+{
+    TargetWindow target = Target(TargetWindow::FRAME_TYPE);
+    DbId result;
+    Show(target, records.consultation, result);
+    TargetWindow::Frame* frame = OpenTargetFrame();
+    ASSERT_NE(frame, nullptr);
+    Rename(*frame, "Gardee");
+    Probe().save = ProbeState::RAISE;
+    {
+        std::string message, caption, question, questionCaption;
+        ModalScript script;
+        script.AnswerMessage(wxID_OK, message, caption).AnswerMessage(wxID_NO, question, questionCaption);
+        frame->GetConfigurableWindow()->ChangeEntry(DbId(DbId::NEW_ID), MyArray<CW::TableRelation::LinkedTableInfo_t>());
+        EXPECT_EQ(script.captions, (std::vector<std::string>{"Enregistrement impossible", "Changement d'entree"}));
+    }
+    // No kept the record and its typing.
+    EXPECT_EQ(frame->GetConfigurableWindow()->GetDataAccessor(CW::RelationPath(), kConsultation).GetConfigurableWindowData(),
+              records.consultation);
+    Probe().save = ProbeState::ACCEPT;
+    frame->GetConfigurableWindow()->ChangeEntry(DbId(DbId::NEW_ID), MyArray<CW::TableRelation::LinkedTableInfo_t>());
+    EXPECT_EQ(StoredName(records.consultation), "Gardee");
+    frame->HandleId(wxID_CANCEL);
+    guitest::ProcessPendingEvents();
+}
+
 TEST_F(ActionTypeTest, ButtonsWorkOnTheHostedRecord)
 {
     // A frame on the consultation is the host; its window is the triggering one too.

@@ -127,8 +127,9 @@ constexpr std::chrono::seconds kOrphansEndLimit{5};
 
 void RunInChildWithPrivateDataFolders()
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/gui-test-data.XXXXXX";
+    // Under /tmp whatever TMPDIR is, as the cases' own scratch folders: the web view's helpers
+    // may keep sockets below these folders, whose paths are bounded.
+    std::string pattern = "/tmp/gui-test-data.XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         return;
     const std::string root = pattern;

@@ -113,11 +113,24 @@ protected:
         names.Serialise(tabs);
         AddSpecial(stationView, CW::SpecialGuiElement::TabbedSearchType, entrytest::Blob("Poste", tabs));
 
-        // The holder: a card window embedding the card's "Autres" record.
+        // The holder: a card window embedding the card's "Autres" record. A container's path
+        // follows one-to-many relations from child to parent only, so the record it shows is
+        // always one the host's depends on: deleting it takes the host's along.
         const DbId holderView = viewdef::StoreView(kHolder.Val(), viewdef::ViewBlob("Vue", view));
         entrytest::StoreWindowType(kHolder, "Porteur", false, holderView);
         AddSpecial(holderView, CW::SpecialGuiElement::WindowContainerType,
                    CW::WindowContainer::MakeConfiguration(kOthers, ToOther(), entrytest::Blob("Conteneur")));
+    }
+
+    // The parent records the card is linked to.
+    std::vector<std::string> ParentsOfCard()
+    {
+        std::vector<std::string> records;
+        for (const auto& row : Query("SELECT Table1_CEID FROM ConfigurableWindowRelationData WHERE RelationId = " +
+                                     std::to_string(kOthersOfCards.Val()) + " AND Table2_CEID = " +
+                                     std::to_string(card.GetId()) + " AND COALESCE(DbSyncLocallyDeleted, 0) = 0"))
+            records.push_back(row.at(0));
+        return records;
     }
 
     static void Link(const CW::RelationId& relation, const DbId& from, const DbId& to)
@@ -131,6 +144,12 @@ protected:
     // A card as the world's, for the next case.
     void FreshRecords()
     {
+        if (Live(otherRecord) == "0") {
+            ConfigurableWindowDataAccess record(entrytest::kOtherTable, DbId(DbId::NEW_ID), false);
+            record.SetTextEntries(MyString("Cabinet Sud"), entrytest::kName.Sub(), entrytest::kName.Index());
+            record.Save(true, false);
+            otherRecord = record.GetConfigurableWindowData();
+        }
         card = StoreCard({{entrytest::kName, "Durand"}});
         Link(kOthersOfCards, otherRecord, card);
     }
@@ -219,12 +238,15 @@ TEST_F(RecordButtonsTest, EachButtonActsOnTheRecordOfItsOwnWindow)
         {PANE, ButtonActionTraits::KIND_REMOVE_AND_NEW, true, true, false, TYPED, none},
         {PANE, ButtonActionTraits::KIND_REMOVE_AND_CLOSE, false, false, false, EMPTY, none},
         {PANE, ButtonActionTraits::KIND_REMOVE_AND_CLOSE, true, true, false, TYPED, none},
-        // The embedded record is the one deleted, never the host's; cancelling is the host's,
-        // whose record the embedded one is part of. (An allowed deletion of this parent record
-        // takes its cards along, the host's with them.)
+        // The embedded record is the one deleted, and the host's card, which depends on it,
+        // with it; cancelling is the host's, whose record the embedded one is part of; a new
+        // record follows the host's save.
         {CONTAINER, ButtonActionTraits::KIND_SAVE, false, true, true, TYPED, none},
         {CONTAINER, ButtonActionTraits::KIND_CANCEL, false, true, false, TYPED, {wxID_CANCEL}},
+        {CONTAINER, ButtonActionTraits::KIND_NEW, false, true, true, EMPTY, none},
+        {CONTAINER, ButtonActionTraits::KIND_REMOVE_AND_NEW, false, false, false, EMPTY, none},
         {CONTAINER, ButtonActionTraits::KIND_REMOVE_AND_NEW, true, true, false, TYPED, none},
+        {CONTAINER, ButtonActionTraits::KIND_REMOVE_AND_CLOSE, false, false, false, EMPTY, none},
         {CONTAINER, ButtonActionTraits::KIND_REMOVE_AND_CLOSE, true, true, false, TYPED, none},
     };
     for (const Case& c : cases) {
@@ -262,9 +284,16 @@ TEST_F(RecordButtonsTest, EachButtonActsOnTheRecordOfItsOwnWindow)
         if (c.live) {
             EXPECT_EQ(StoredName(record), c.typedStored ? "Tapee" : before);
         }
-        // The host's own record goes only with its own window's.
-        if (c.host != RECORD_WINDOW) {
-            EXPECT_EQ(Live(c.host == PANE ? otherRecord : card), "1");
+        // The host's own record goes only with its own window's, or with the embedded record
+        // it depends on.
+        if (c.host == PANE) {
+            EXPECT_EQ(Live(otherRecord), "1");
+        } else if (c.host == CONTAINER) {
+            EXPECT_EQ(Live(card), c.live ? "1" : "0");
+            // The card keeps its parent until a save replaces it.
+            if (c.live) {
+                EXPECT_EQ(ParentsOfCard(), std::vector<std::string>{std::to_string(otherRecord.GetId())});
+            }
         }
         EXPECT_EQ(frame->ids, c.ids);
         const std::string shown = c.shows == TYPED ? "Tapee" : c.shows == STORED ? before : "";
@@ -279,6 +308,58 @@ TEST_F(RecordButtonsTest, EachButtonActsOnTheRecordOfItsOwnWindow)
     }
 }
 
+// "Nouveau" in a container: the host's save creates the new record and links the card to it in
+// place of the one shown before, which stays stored; a failed save changes nothing and keeps
+// all of it for the next.
+TEST_F(RecordButtonsTest, ANewRecordInAContainerTakesTheShownOnesPlaceAtTheHostsSave)
+{
+    DbId record;
+    CW::ConfigurableWindow* own = OpenHost(CONTAINER, record);
+    ASSERT_NE(own, nullptr);
+    CW::ConfigurableWindow* host = own->GetRootConfigurableWindow();
+    CW::TextEntry& name = *guitest::All<CW::TextEntry>(own).front();
+    CW::TextActionButton* button = nullptr;
+    for (auto* candidate : guitest::All<CW::TextActionButton>(own))
+        if (S(candidate->GetName()) == ButtonName(ButtonActionTraits::KIND_NEW))
+            button = candidate;
+    ASSERT_NE(button, nullptr);
+    {
+        Boxes boxes;
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+        guitest::ProcessPendingEvents();
+        EXPECT_EQ(boxes.titles, std::vector<std::string>{});
+    }
+    ASSERT_EQ(name.GetValue().utf8_string(), "");
+    name.SetValue("Neuf");
+
+    const std::string records = "SELECT COUNT(*) FROM ConfigurableWindowTableData WHERE COALESCE(DbSyncLocallyDeleted, 0) = 0";
+    const std::string before = One(records);
+    Run("CREATE TEMP TRIGGER RefuseLink BEFORE INSERT ON ConfigurableWindowRelationData BEGIN SELECT "
+        "RAISE(ABORT, 'refused by the test'); END");
+    {
+        Boxes boxes;
+        EXPECT_FALSE(host->Save(true));
+        EXPECT_EQ(boxes.titles.size(), 1u);
+    }
+    Run("DROP TRIGGER RefuseLink");
+    EXPECT_EQ(One(records), before);
+    EXPECT_EQ(ParentsOfCard(), std::vector<std::string>{std::to_string(otherRecord.GetId())});
+    EXPECT_EQ(name.GetValue().utf8_string(), "Neuf");
+
+    EXPECT_TRUE(host->Save(true));
+    const std::vector<std::string> linked = ParentsOfCard();
+    ASSERT_EQ(linked.size(), 1u);
+    EXPECT_NE(linked[0], std::to_string(otherRecord.GetId()));
+    EXPECT_EQ(One("SELECT TextEntries_0 FROM ConfigurableWindowTableDataText WHERE SubTableId = 0 AND "
+                  "TableDataID_CEID = " + linked[0]),
+              "Neuf");
+    EXPECT_EQ(StoredName(otherRecord), "Cabinet Sud");
+    EXPECT_EQ(Live(card), "1");
+    Close();
+}
+
 // The buttons that show a new record leave the caret in the window's first field, as the
 // window's opening does: what is typed right after the click, by real keys, is the new
 // record's name.
@@ -290,7 +371,8 @@ TEST_F(RecordButtonsTest, TheCaretIsInTheFirstFieldAfterANewRecordShows)
     } cases[] = {{RECORD_WINDOW, ButtonActionTraits::KIND_NEW},
                  {PANE, ButtonActionTraits::KIND_NEW},
                  {RECORD_WINDOW, ButtonActionTraits::KIND_REMOVE_AND_NEW},
-                 {PANE, ButtonActionTraits::KIND_REMOVE_AND_CLOSE}};
+                 {PANE, ButtonActionTraits::KIND_REMOVE_AND_CLOSE},
+                 {CONTAINER, ButtonActionTraits::KIND_NEW}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << kHostNames[c.host] << ", kind " << c.kind);
         DbId record;
@@ -308,7 +390,7 @@ TEST_F(RecordButtonsTest, TheCaretIsInTheFirstFieldAfterANewRecordShows)
         wxUIActionSimulator().Text("Zeta");
         EXPECT_TRUE(guitest::WaitUntil([&] { return name.GetValue() == "Zeta"; }))
             << "the name shows \"" << name.GetValue().utf8_string() << "\"";
-        EXPECT_EQ(S(own->GetDataAccessor(CW::RelationPath(), entrytest::kCards)
+        EXPECT_EQ(S(own->GetDataAccessor(CW::RelationPath(), own->GetMainTableId())
                         .GetTextEntries(entrytest::kName.Sub(), entrytest::kName.Index())),
                   "Zeta");
         Close();
