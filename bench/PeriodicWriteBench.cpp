@@ -14,7 +14,8 @@
 //   pending edit (the query's flush writes it, asking the row hold), beside raw sqlite3
 //   writing that edit and running the same query: the hold is asked for the pending row, so
 //   its cost should not grow with the records open; and the hold's own cost in that flush
-//   (one pass and its answer for the pending row).
+//   (one pass and its answer for the pending row); and a search's flush of that edit, which
+//   looks for the live records with pending rows.
 // N = 1,000 and 4,000. The type has one read-only and one writable sub-table in every bank
 // (eight bank rows per record); the edited field keeps no history.
 #include <sqlite3.h>
@@ -277,6 +278,24 @@ void QueryBesideOpenRecords(benchmark::State& state)
         state.SkipWithError("the query's flush left the edit pending");
 }
 BENCHMARK(QueryBesideOpenRecords)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// One edit of the first record (untimed), then a search's flush of the text rows (timed): the
+// record layer's write in one transaction, which keeps each live record with pending rows.
+void SearchFlushBesideOpenRecords(benchmark::State& state)
+{
+    Setting::Get();
+    auto live = Open(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++edits;
+        live.front()->SetTextEntries(MyString("Durand %u", edits), kEdited, SubTableIndex::From(0));
+        state.ResumeTiming();
+        ConfigurableWindowDataAccess::WriteInOneTransaction([] { ConfigurableWindowTableDataTextAccess::FlushAll(); });
+    }
+    if (live.front()->IsModified())
+        state.SkipWithError("the search's flush left the edit pending");
+}
+BENCHMARK(SearchFlushBesideOpenRecords)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 // What a flush pays for the row hold alone while the N records are open: one pass of the hold
 // (the held rows listed once) and its answer for one pending row.
