@@ -956,7 +956,7 @@ bool SameRecord(const DbId& a, const DbId& b)
 }
 
 template <class Kept, class Access>
-bool Typed(const Kept& kept, const Access* access)
+bool TypedIn(const Kept& kept, const Access* access)
 {
     return std::find(kept.typing.begin(), kept.typing.end(), access) != kept.typing.end();
 }
@@ -973,7 +973,7 @@ bool HeldByFlushes(const Kept& kept)
 // The record leaves its kept state: Clean or Edited as its rows say. Within a periodic write's
 // refusal hold only what the others read goes; the hold stays until the write ends.
 template <class Kept>
-void Forget(std::vector<std::unique_ptr<Kept>>& all, Kept* kept)
+void ForgetKeptState(std::vector<std::unique_ptr<Kept>>& all, Kept* kept)
 {
     using State = decltype(kept->state);
     if (kept->state == State::HeldAfterRefusal) {
@@ -992,7 +992,7 @@ ConfigurableWindowDataAccess::KeptRecord* ConfigurableWindowDataAccess::KeptReco
     Builder& builder = Builder::GetInstance();
     Builder::Lock hold(builder.lock);
     for (const auto& kept : builder.keptRecords)
-        if (Typed(*kept, this))
+        if (TypedIn(*kept, this))
             return kept.get();
     const DbId record = GetConfigurableWindowData();
     if (IsNew(record) || record == DbId::INVALID_ID)
@@ -1008,7 +1008,7 @@ bool ConfigurableWindowDataAccess::TypesApart() const
     Builder& builder = Builder::GetInstance();
     Builder::Lock hold(builder.lock);
     return std::any_of(builder.keptRecords.begin(), builder.keptRecords.end(),
-                       [this](const auto& kept) { return Typed(*kept, this); });
+                       [this](const auto& kept) { return TypedIn(*kept, this); });
 }
 
 ConfigurableWindowDataAccess::KeptRecord* ConfigurableWindowDataAccess::StoredElsewhere() const
@@ -1163,7 +1163,7 @@ void ConfigurableWindowDataAccess::KeepStoredApart(RecordState state)
         }
         kept->state = state;
         kept->stored = std::move(stored);
-        if (!Typed(*kept, this))
+        if (!TypedIn(*kept, this))
             kept->typing.push_back(this);
     } catch (...) {
         LeaveKeptRecord();
@@ -1224,7 +1224,7 @@ void ConfigurableWindowDataAccess::EndRefusalHold() noexcept
         kept->heldRows.clear();
         if (kept->typing.empty() || kept->before == RecordState::Edited) {
             kept->state = RecordState::Edited;
-            Forget(builder.keptRecords, kept);
+            ForgetKeptState(builder.keptRecords, kept);
         } else {
             kept->state = kept->before;
         }
@@ -1239,12 +1239,12 @@ void ConfigurableWindowDataAccess::LeaveKeptRecord() noexcept
         Builder& builder = Builder::GetInstance();
         Builder::Lock hold(builder.lock);
         for (const auto& kept : builder.keptRecords) {
-            if (!Typed(*kept, this))
+            if (!TypedIn(*kept, this))
                 continue;
             kept->typing.erase(std::find(kept->typing.begin(), kept->typing.end(), this));
             // The last access that typed in it: the others read its rows again.
             if (kept->typing.empty())
-                Forget(builder.keptRecords, kept.get());
+                ForgetKeptState(builder.keptRecords, kept.get());
             return;
         }
     } catch (...) {
@@ -1262,7 +1262,7 @@ void ConfigurableWindowDataAccess::EndStoredApart() noexcept
             return;
         KeptRecord* kept = KeptRecordOf();
         shown = kept->stored;
-        Forget(builder.keptRecords, kept);
+        ForgetKeptState(builder.keptRecords, kept);
     }
     RunLoggingFailure("The readers of a record could not all be notified of its stored values",
                       [&] { ReportStoredValues(shown); });
@@ -1274,7 +1274,7 @@ void ConfigurableWindowDataAccess::EndKeptApartForDiscard(const Unsaved& shown) 
         Builder& builder = Builder::GetInstance();
         Builder::Lock hold(builder.lock);
         if (KeptRecord* kept = KeptRecordOf())
-            Forget(builder.keptRecords, kept);
+            ForgetKeptState(builder.keptRecords, kept);
     }
     RunLoggingFailure("The readers of a record could not all be notified of its stored values",
                       [&] { ReportStoredValues(shown); });
