@@ -10,6 +10,12 @@
 //   its rows while the others are held), beside raw sqlite3 reading the same rows: each
 //   record's head by its id, then each bank row's id by record and sub-table and the row by
 //   its id, every column copied out.
+// - a query of one record's text rows while the N records are open and one of them has a
+//   pending edit (the query's flush writes it, asking the row hold), beside raw sqlite3
+//   writing that edit and running the same query: the hold is asked for the pending row, so
+//   its cost should not grow with the records open; and the hold's own cost in that flush
+//   (one pass and its answer for the pending row); and a search's flush of that edit, which
+//   looks for the live records with pending rows.
 // N = 1,000 and 4,000. The type has one read-only and one writable sub-table in every bank
 // (eight bank rows per record); the edited field keeps no history.
 #include <sqlite3.h>
@@ -28,6 +34,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
+#include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
 #include "Utilities/Bool.h"
 #include "Utilities/DbId.h"
 #include "Utilities/MyString.h"
@@ -252,5 +259,86 @@ void RawOpenRecords(benchmark::State& state)
             sqlite3_finalize(statement);
 }
 BENCHMARK(RawOpenRecords)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// One edit of the first record (untimed), then a query of the last one's text rows (timed),
+// whose flush writes the edit.
+void QueryBesideOpenRecords(benchmark::State& state)
+{
+    Setting::Get();
+    auto live = Open(static_cast<int>(state.range(0)));
+    const DbId last = live.back()->GetConfigurableWindowData();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++edits;
+        live.front()->SetTextEntries(MyString("Durand %u", edits), kEdited, SubTableIndex::From(0));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ConfigurableWindowTableDataTextAccess::GetByTableDataID(last, kEdited).GetSize());
+    }
+    if (live.front()->IsModified())
+        state.SkipWithError("the query's flush left the edit pending");
+}
+BENCHMARK(QueryBesideOpenRecords)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// One edit of the first record (untimed), then a search's flush of the text rows (timed): the
+// record layer's write in one transaction, which keeps each live record with pending rows.
+void SearchFlushBesideOpenRecords(benchmark::State& state)
+{
+    Setting::Get();
+    auto live = Open(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++edits;
+        live.front()->SetTextEntries(MyString("Durand %u", edits), kEdited, SubTableIndex::From(0));
+        state.ResumeTiming();
+        ConfigurableWindowDataAccess::WriteInOneTransaction([] { ConfigurableWindowTableDataTextAccess::FlushAll(); });
+    }
+    if (live.front()->IsModified())
+        state.SkipWithError("the search's flush left the edit pending");
+}
+BENCHMARK(SearchFlushBesideOpenRecords)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// What a flush pays for the row hold alone while the N records are open: one pass of the hold
+// (the held rows listed once) and its answer for one pending row.
+void RowHoldBesideOpenRecords(benchmark::State& state)
+{
+    Setting::Get();
+    auto live = Open(static_cast<int>(state.range(0)));
+    const DbId row = live.front()->GetTextAccess(kEdited)->GetConfigurableWindowTableDataTextID();
+    for (auto _ : state) {
+        DataBase::HeldRowsPass pass;
+        benchmark::DoNotOptimize(pass.Holds("ConfigurableWindowTableDataText", row));
+    }
+}
+BENCHMARK(RowHoldBesideOpenRecords)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+void RawQueryBesideOpenRecords(benchmark::State& state)
+{
+    sqlite3* db = Setting::Get().Raw();
+    const int count = static_cast<int>(state.range(0));
+    const int32_t first = Setting::Get().Records().front().GetId();
+    const int32_t last = Setting::Get().Records()[static_cast<size_t>(count - 1)].GetId();
+    sqlite3_stmt* update = Prepare(db, "UPDATE ConfigurableWindowTableDataText SET TextEntries_0 = ?, "
+                                       "DbSyncLocallyModified = 1 WHERE SubTableId = 0 AND TableDataID_CEID = ?");
+    sqlite3_stmt* query = Prepare(db, "SELECT entry_id FROM ConfigurableWindowTableDataText WHERE DbSyncLocallyDeleted "
+                                      "== 0 AND TableDataID_BV == 7 AND TableDataID_CID == 42 AND TableDataID_CEID == ? "
+                                      "AND SubTableId == 0");
+    uint32_t n = 0;
+    for (auto _ : state) {
+        const std::string value = "Martin " + std::to_string(++n);
+        sqlite3_bind_text(update, 1, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(update, 2, first);
+        if (sqlite3_step(update) != SQLITE_DONE)
+            std::abort();
+        sqlite3_reset(update);
+        sqlite3_bind_int(query, 1, last);
+        if (sqlite3_step(query) != SQLITE_ROW)
+            std::abort();
+        benchmark::DoNotOptimize(sqlite3_column_int(query, 0));
+        sqlite3_reset(query);
+    }
+    sqlite3_finalize(update);
+    sqlite3_finalize(query);
+}
+BENCHMARK(RawQueryBesideOpenRecords)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -256,6 +256,10 @@ ConfigurableWindowDataAccess::~ConfigurableWindowDataAccess()
         Builder::Lock hold(builder.lock);
         if (!builder.Unregister(this))
             MyException::Log(kClassName, MyException::ERROR, MyString("%s", "A record access left a registry it was not in"));
+        LeaveKeptRecord();
+        const auto checked = std::find(builder.checked.begin(), builder.checked.end(), this);
+        if (checked != builder.checked.end())
+            builder.checked.erase(checked);
     } catch (...) {
         // Nothing leaves a destructor.
     }
@@ -276,8 +280,7 @@ void ConfigurableWindowDataAccess::DeleteRows() noexcept
 
 void ConfigurableWindowDataAccess::InternalChangeConfigurableWindowData(const DbId& record)
 {
-    storedShown = Unsaved();
-    flushWritesApart = false;
+    LeaveKeptRecord();
     ownChanges = false;
     refusalTold = false;
     tableDataAccess.ChangeEntry(record);
@@ -344,7 +347,7 @@ void ConfigurableWindowDataAccess::Save(bool create, bool noTransaction, Gate ga
                 tableDataAccess.Save(create);
                 id = GetConfigurableWindowData();
                 // Rows another window keeps apart hold its edits, not this one's.
-                if (IsNew(id) || ApartElsewhere() != nullptr)
+                if (IsNew(id) || StoredElsewhere() != nullptr)
                     return;
                 Banks::ForEach([&](auto bank) {
                     using Bank = decltype(bank);
@@ -418,7 +421,7 @@ void ConfigurableWindowDataAccess::Remove(bool noTransaction)
 bool ConfigurableWindowDataAccess::IsModified() const
 {
     // The changes of the shared rows are the window's that keeps them apart.
-    return ApartElsewhere() == nullptr && RowsPending();
+    return StoredElsewhere() == nullptr && RowsPending();
 }
 
 bool ConfigurableWindowDataAccess::RowsPending() const
@@ -469,7 +472,7 @@ void ConfigurableWindowDataAccess::ResetModificationFlags()
 void ConfigurableWindowDataAccess::DiscardChanges()
 {
     // Nothing here is this access's to give up: the edits are another window's.
-    if (ApartElsewhere() != nullptr)
+    if (StoredElsewhere() != nullptr)
         return;
     const Unsaved shown = KeepUnsaved();
     // Through the bank's facade itself: the history-keeping layer records nothing of changes
@@ -493,8 +496,7 @@ void ConfigurableWindowDataAccess::DiscardChanges()
         // what was given up. They are notified as after a save that ends a record kept apart:
         // each entry that differs from what was shown is reported, then nothing is pending
         // again. A row that could not be read shows what was last known stored: reported too.
-        storedShown = shown;
-        EndStoredApart();
+        EndKeptApartForDiscard(shown);
     }
     if (first)
         std::rethrow_exception(first);
@@ -533,8 +535,9 @@ void ConfigurableWindowDataAccess::RemoveGivingUpLiveChanges(const DbId& record,
         ConfigurableWindowDataAccess* access;
         TableId table;
         Unsaved unsaved;
+        // It typed in the record kept apart, in that state.
         bool apart;
-        bool flushApart;
+        RecordState state;
     };
     std::vector<Kept> kept;
     Builder& builder = Builder::GetInstance();
@@ -543,8 +546,8 @@ void ConfigurableWindowDataAccess::RemoveGivingUpLiveChanges(const DbId& record,
         for (const auto& [number, live] : builder.liveAccesses)
             for (ConfigurableWindowDataAccess* access : live)
                 if (!IsNew(access->GetConfigurableWindowData()) && access->IsModified())
-                    kept.push_back(Kept{access, access->mainTableId, access->KeepUnsaved(), access->ShowsStoredApart(),
-                                        access->flushWritesApart});
+                    kept.push_back(Kept{access, access->mainTableId, access->KeepUnsaved(), access->TypesApart(),
+                                        access->GetRecordState()});
     }
     const auto giveBack = [&] {
         Builder::Lock hold(builder.lock);
@@ -562,10 +565,11 @@ void ConfigurableWindowDataAccess::RemoveGivingUpLiveChanges(const DbId& record,
                     !(k.access->GetConfigurableWindowData() == k.unsaved.record))
                     return;
                 k.access->RestoreUnsaved(k.unsaved);
-                if (k.apart && !k.access->ShowsStoredApart()) {
-                    k.access->ShowStoredApart();
-                    k.access->flushWritesApart = k.flushApart;
-                }
+                // A refused removal: back to the state before it.
+                if (k.apart && !k.access->TypesApart())
+                    k.access->KeepStoredApart(k.state == RecordState::KeptApartAfterFlush
+                                                  ? RecordState::KeptApartAfterFlush
+                                                  : RecordState::KeptApartAfterSave);
             });
     };
     // A window hearing of its record's removal leaves it only once the removal's transaction
@@ -649,21 +653,23 @@ private:
     };
     // The kept accesses of one record, by their index in `kept`: they share its rows.
     using Record = std::vector<size_t>;
-    // Clears heldAfterRefusal of the accesses it lists when the flush ends.
+    // Ends the refusal holds of the records it lists (EndRefusalHold), at End or at the latest
+    // when the flush ends.
     struct Unhold {
         std::vector<ConfigurableWindowDataAccess*> held;
-        ~Unhold()
+        void End() noexcept
         {
             for (ConfigurableWindowDataAccess* access : held)
-                access->heldAfterRefusal = false;
+                access->EndRefusalHold();
+            held.clear();
         }
+        ~Unhold() { End(); }
     };
 
     // A date entry keeping the focus writes what it shows when its window's check runs.
     static void TakeInTypedEntries(Builder& builder);
     void GiveBack(size_t index) noexcept;
     void GiveAllBack() noexcept;
-    static void KeepApart(ConfigurableWindowDataAccess* access) noexcept;
     std::vector<Record> KeptRecords() const;
     // Writes each record not held in a transaction of its own; the refused ones go to
     // `refused`. Returns the first failure that is not a refusal (then the rest is not tried).
@@ -686,12 +692,10 @@ void ConfigurableWindowDataAccess::Flush::TakeInTypedEntries(Builder& builder)
     // first, so that what is kept, and given back when the flush fails, holds it too.
     if (!wxThread::IsMain())
         return;
-    for (const auto& [number, live] : builder.liveAccesses) {
-        const std::vector<ConfigurableWindowDataAccess*> accesses = live;
-        for (ConfigurableWindowDataAccess* access : accesses)
-            if (access->saveGate && !IsNew(access->GetConfigurableWindowData()) && access->IsModified())
-                access->saveGate(true);
-    }
+    const std::vector<ConfigurableWindowDataAccess*> checked = builder.checked;
+    for (ConfigurableWindowDataAccess* access : checked)
+        if (access->saveGate && !IsNew(access->GetConfigurableWindowData()) && access->IsModified())
+            access->saveGate(true);
 }
 
 bool ConfigurableWindowDataAccess::Flush::KeepPendingRecords()
@@ -700,20 +704,9 @@ bool ConfigurableWindowDataAccess::Flush::KeepPendingRecords()
     Builder::Lock hold(builder.lock);
     TakeInTypedEntries(builder);
     for (const auto& [number, live] : builder.liveAccesses) {
-        // IsModified, with the table's accesses that keep a record apart listed once: asked of
-        // each access, ApartElsewhere would go through the whole list again.
-        std::vector<const ConfigurableWindowDataAccess*> apart;
-        for (const ConfigurableWindowDataAccess* access : live)
-            if (access->ShowsStoredApart())
-                apart.push_back(access);
         for (ConfigurableWindowDataAccess* access : live) {
             const DbId record = access->GetConfigurableWindowData();
-            const bool apartElsewhere =
-                !access->ShowsStoredApart() && !(record == DbId::INVALID_ID) &&
-                std::any_of(apart.begin(), apart.end(), [&](const ConfigurableWindowDataAccess* other) {
-                    return other != access && other->GetConfigurableWindowData() == record;
-                });
-            if (!IsNew(record) && !apartElsewhere && access->RowsPending())
+            if (!IsNew(record) && access->IsModified())
                 kept.emplace_back(access, access->KeepUnsaved());
             else
                 // Written or given up since: a new refusal is news.
@@ -735,29 +728,12 @@ void ConfigurableWindowDataAccess::Flush::GiveAllBack() noexcept
         GiveBack(i);
 }
 
-void ConfigurableWindowDataAccess::Flush::KeepApart(ConfigurableWindowDataAccess* access) noexcept
+void ConfigurableWindowDataAccess::Flush::KeepAllApart() noexcept
 {
     // What was typed stays in the windows typed in; every other window and list reads what is
     // stored. Nobody asked for this write: a later periodic one may still make it.
-    RunLoggingFailure("The stored values of a record could not be read after a failed flush; every window and list "
-                      "on it shows what was typed",
-                      [access] {
-                          if (!access->ownChanges || access->ShowsStoredApart() ||
-                              IsNew(access->GetConfigurableWindowData()))
-                              return;
-                          if (access->ApartElsewhere() != nullptr) {
-                              access->JoinStoredApart();
-                              return;
-                          }
-                          access->ShowStoredApart();
-                          access->flushWritesApart = access->ShowsStoredApart();
-                      });
-}
-
-void ConfigurableWindowDataAccess::Flush::KeepAllApart() noexcept
-{
     for (const auto& [access, unsaved] : kept)
-        KeepApart(access);
+        access->KeepApartAfterFlush();
 }
 
 void ConfigurableWindowDataAccess::Flush::WriteAll()
@@ -831,7 +807,7 @@ void ConfigurableWindowDataAccess::Flush::WriteRecordByRecord()
     Unhold unhold;
     for (const auto& [r, failure] : refused)
         for (size_t i : records[r]) {
-            kept[i].first->heldAfterRefusal = true;
+            kept[i].first->HoldAfterRefusal();
             unhold.held.push_back(kept[i].first);
         }
     if (!stopped) {
@@ -841,13 +817,14 @@ void ConfigurableWindowDataAccess::Flush::WriteRecordByRecord()
             stopped = std::current_exception();
         }
     }
+    unhold.End();
     if (stopped) {
         KeepAllApart();
         std::rethrow_exception(stopped);
     }
     for (const auto& [r, failure] : refused) {
         for (size_t i : records[r])
-            KeepApart(kept[i].first);
+            kept[i].first->KeepApartAfterFlush();
         NoteRefusal(records[r], failure);
     }
     if (!refused.empty())
@@ -873,7 +850,8 @@ void ConfigurableWindowDataAccess::Flush::EndWrittenApart() noexcept
 {
     // Written now: the readers are notified of the values stored.
     for (const auto& [access, unsaved] : kept)
-        if (access->ShowsStoredApart() && access->flushWritesApart && !access->RowsPending())
+        if (access->TypesApart() && access->GetRecordState() == RecordState::KeptApartAfterFlush &&
+            !access->RowsPending())
             access->EndStoredApart();
 }
 
@@ -963,9 +941,109 @@ bool ConfigurableWindowDataAccess::HasBankRow(const char* table, const DbId& row
     return found;
 }
 
+// --- The record's state (RecordState): its questions, then its transitions ---------------
+
+namespace {
+
+bool SameRecord(const DbId& a, const DbId& b)
+{
+    try {
+        return a == b;
+    } catch (const DbId::InvalidData&) {
+        // No part in common: another record.
+        return false;
+    }
+}
+
+template <class Kept, class Access>
+bool TypedIn(const Kept& kept, const Access* access)
+{
+    return std::find(kept.typing.begin(), kept.typing.end(), access) != kept.typing.end();
+}
+
+// The flushes hold a record in these states (a periodic one writes it after a failed flush).
+template <class Kept>
+bool HeldByFlushes(const Kept& kept)
+{
+    using State = decltype(kept.state);
+    return kept.state == State::HeldAfterRefusal || kept.state == State::KeptApartAfterSave ||
+           (kept.state == State::KeptApartAfterFlush && !periodicWriteRunning);
+}
+
+// The record leaves its kept state: Clean or Edited as its rows say. Within a periodic write's
+// refusal hold only what the others read goes; the hold stays until the write ends.
+template <class Kept>
+void ForgetKeptState(std::vector<std::unique_ptr<Kept>>& all, Kept* kept)
+{
+    using State = decltype(kept->state);
+    if (kept->state == State::HeldAfterRefusal) {
+        kept->stored = {};
+        kept->typing.clear();
+        kept->before = State::Edited;
+        return;
+    }
+    all.erase(std::find_if(all.begin(), all.end(), [kept](const auto& one) { return one.get() == kept; }));
+}
+
+}  // namespace
+
+ConfigurableWindowDataAccess::KeptRecord* ConfigurableWindowDataAccess::KeptRecordOf() const
+{
+    Builder& builder = Builder::GetInstance();
+    Builder::Lock hold(builder.lock);
+    for (const auto& kept : builder.keptRecords)
+        if (TypedIn(*kept, this))
+            return kept.get();
+    const DbId record = GetConfigurableWindowData();
+    if (IsNew(record) || record == DbId::INVALID_ID)
+        return nullptr;
+    for (const auto& kept : builder.keptRecords)
+        if (kept->table == mainTableId && SameRecord(kept->record, record))
+            return kept.get();
+    return nullptr;
+}
+
+bool ConfigurableWindowDataAccess::TypesApart() const
+{
+    Builder& builder = Builder::GetInstance();
+    Builder::Lock hold(builder.lock);
+    return std::any_of(builder.keptRecords.begin(), builder.keptRecords.end(),
+                       [this](const auto& kept) { return TypedIn(*kept, this); });
+}
+
+ConfigurableWindowDataAccess::KeptRecord* ConfigurableWindowDataAccess::StoredElsewhere() const
+{
+    Builder::Lock hold(Builder::GetInstance().lock);
+    if (TypesApart())
+        return nullptr;
+    KeptRecord* kept = KeptRecordOf();
+    return kept != nullptr && kept->stored.entries != nullptr && !kept->typing.empty() ? kept : nullptr;
+}
+
+ConfigurableWindowDataAccess::RecordState ConfigurableWindowDataAccess::GetRecordState() const
+{
+    Builder::Lock hold(Builder::GetInstance().lock);
+    if (const KeptRecord* kept = KeptRecordOf())
+        return kept->state;
+    return RowsPending() ? RecordState::Edited : RecordState::Clean;
+}
+
 bool ConfigurableWindowDataAccess::HoldsItsRows() const
 {
-    return heldAfterRefusal || (ShowsStoredApart() && !(flushWritesApart && periodicWriteRunning)) || (saveGate && !saveGate(true));
+    const KeptRecord* kept = KeptRecordOf();
+    return (kept != nullptr && HeldByFlushes(*kept)) || (saveGate && !saveGate(true));
+}
+
+void ConfigurableWindowDataAccess::ListStoredRows(std::vector<DataBase::HeldRow_t>& rows) const
+{
+    Banks::ForEach([&](auto bank) {
+        using Bank = decltype(bank);
+        for (const auto& [subTable, bankRow] : InOrder(Bank::Rows(*this))) {
+            const DbId row = Bank::RowId(*bankRow);
+            if (!IsNew(row) && !(row == DbId::INVALID_ID))
+                rows.push_back(DataBase::HeldRow_t{Bank::kTable, row});
+        }
+    });
 }
 
 bool ConfigurableWindowDataAccess::HoldsRow(const char* table, const DbId& row)
@@ -977,12 +1055,21 @@ bool ConfigurableWindowDataAccess::HoldsRow(const char* table, const DbId& row)
         return false;
     Builder& builder = Builder::GetInstance();
     Builder::Lock hold(builder.lock);
-    for (const auto& [number, live] : builder.liveAccesses) {
-        const std::vector<ConfigurableWindowDataAccess*> accesses = live;
-        for (ConfigurableWindowDataAccess* access : accesses)
-            if (access->HasBankRow(table, row) && access->HoldsItsRows())
-                return true;
+    // The records kept apart or held, then the windows' checks: the other live records hold
+    // nothing, and are not asked.
+    for (const auto& kept : builder.keptRecords) {
+        if (!HeldByFlushes(*kept))
+            continue;
+        if (!kept->typing.empty() ? kept->typing.front()->HasBankRow(table, row)
+                                  : std::any_of(kept->heldRows.begin(), kept->heldRows.end(), [&](const auto& held) {
+                                        return held.table == table && SameRecord(held.row, row);
+                                    }))
+            return true;
     }
+    const std::vector<ConfigurableWindowDataAccess*> checked = builder.checked;
+    for (ConfigurableWindowDataAccess* access : checked)
+        if (access->saveGate && access->HasBankRow(table, row) && !access->saveGate(true))
+            return true;
     return false;
 }
 
@@ -993,29 +1080,51 @@ std::vector<DataBase::HeldRow_t> ConfigurableWindowDataAccess::HeldRows()
         return held;
     Builder& builder = Builder::GetInstance();
     Builder::Lock hold(builder.lock);
-    for (const auto& [number, live] : builder.liveAccesses) {
-        const std::vector<ConfigurableWindowDataAccess*> accesses = live;
-        for (ConfigurableWindowDataAccess* access : accesses) {
-            if (!access->HoldsItsRows())
-                continue;
-            Banks::ForEach([&](auto bank) {
-                using Bank = decltype(bank);
-                for (const auto& [subTable, bankRow] : InOrder(Bank::Rows(*access))) {
-                    const DbId row = Bank::RowId(*bankRow);
-                    if (!IsNew(row) && !(row == DbId::INVALID_ID))
-                        held.push_back(DataBase::HeldRow_t{Bank::kTable, row});
-                }
-            });
-        }
+    for (const auto& kept : builder.keptRecords) {
+        if (!HeldByFlushes(*kept))
+            continue;
+        if (!kept->typing.empty())
+            kept->typing.front()->ListStoredRows(held);
+        else
+            held.insert(held.end(), kept->heldRows.begin(), kept->heldRows.end());
+    }
+    const std::vector<ConfigurableWindowDataAccess*> checked = builder.checked;
+    for (ConfigurableWindowDataAccess* access : checked) {
+        const KeptRecord* kept = access->KeptRecordOf();
+        if ((kept == nullptr || !HeldByFlushes(*kept)) && access->saveGate && !access->saveGate(true))
+            access->ListStoredRows(held);
     }
     return held;
 }
 
+void ConfigurableWindowDataAccess::SetSaveGate(SaveGate_t gate)
+{
+    Builder& builder = Builder::GetInstance();
+    Builder::Lock hold(builder.lock);
+    saveGate = std::move(gate);
+    const auto listed = std::find(builder.checked.begin(), builder.checked.end(), this);
+    if (saveGate && listed == builder.checked.end())
+        builder.checked.push_back(this);
+    else if (!saveGate && listed != builder.checked.end())
+        builder.checked.erase(listed);
+}
+
+void ConfigurableWindowDataAccess::JoinStoredApart()
+{
+    Builder::Lock hold(Builder::GetInstance().lock);
+    if (KeptRecord* kept = StoredElsewhere())
+        kept->typing.push_back(this);
+}
+
 void ConfigurableWindowDataAccess::ShowStoredApart()
+{
+    KeepStoredApart(RecordState::KeptApartAfterSave);
+}
+
+void ConfigurableWindowDataAccess::KeepStoredApart(RecordState state)
 {
     if (IsNew(GetConfigurableWindowData()) || !IsModified())
         return;
-    flushWritesApart = false;
     const Unsaved typed = KeepUnsaved();
     // A row that cannot be read again (the server gone) takes what was last known stored,
     // which the readers are shown instead: every row is asked.
@@ -1041,10 +1150,23 @@ void ConfigurableWindowDataAccess::ShowStoredApart()
     };
     try {
         discard();
-        // Taken before the typed entries come back: the readers notified of them read these.
-        storedShown = KeepUnsaved();
+        // Kept before the typed entries come back: the readers notified of them read these.
+        Unsaved stored = KeepUnsaved();
+        Builder& builder = Builder::GetInstance();
+        Builder::Lock hold(builder.lock);
+        KeptRecord* kept = KeptRecordOf();
+        if (kept == nullptr) {
+            builder.keptRecords.push_back(std::make_unique<KeptRecord>());
+            kept = builder.keptRecords.back().get();
+            kept->table = mainTableId;
+            kept->record = GetConfigurableWindowData();
+        }
+        kept->state = state;
+        kept->stored = std::move(stored);
+        if (!TypedIn(*kept, this))
+            kept->typing.push_back(this);
     } catch (...) {
-        storedShown = Unsaved();
+        LeaveKeptRecord();
         reapply();
         throw;
     }
@@ -1055,102 +1177,153 @@ void ConfigurableWindowDataAccess::ShowStoredApart()
                                         "other window and list on it shows the values last read or written"));
 }
 
-const ConfigurableWindowDataAccess* ConfigurableWindowDataAccess::ApartElsewhere() const
+void ConfigurableWindowDataAccess::KeepApartAfterFlush() noexcept
 {
-    if (ShowsStoredApart())
-        return nullptr;
-    const DbId record = GetConfigurableWindowData();
-    if (IsNew(record) || record == DbId::INVALID_ID)
-        return nullptr;
-    Builder& builder = Builder::GetInstance();
-    Builder::Lock hold(builder.lock);
-    const std::vector<ConfigurableWindowDataAccess*>* live = builder.LiveAccesses(mainTableId);
-    if (live == nullptr)
-        return nullptr;
-    for (const ConfigurableWindowDataAccess* access : *live)
-        if (access != this && access->ShowsStoredApart() && access->GetConfigurableWindowData() == record)
-            return access;
-    return nullptr;
+    RunLoggingFailure("The stored values of a record could not be read after a failed flush; every window and list "
+                      "on it shows what was typed",
+                      [this] {
+                          if (!ownChanges || TypesApart() || IsNew(GetConfigurableWindowData()))
+                              return;
+                          if (StoredElsewhere() != nullptr) {
+                              JoinStoredApart();
+                              return;
+                          }
+                          KeepStoredApart(RecordState::KeptApartAfterFlush);
+                      });
 }
 
-void ConfigurableWindowDataAccess::JoinStoredApart()
+void ConfigurableWindowDataAccess::HoldAfterRefusal()
 {
-    Builder::Lock hold(Builder::GetInstance().lock);
-    if (const ConfigurableWindowDataAccess* holder = ApartElsewhere()) {
-        storedShown = holder->storedShown;
-        flushWritesApart = holder->flushWritesApart;
+    Builder& builder = Builder::GetInstance();
+    Builder::Lock hold(builder.lock);
+    KeptRecord* kept = KeptRecordOf();
+    if (kept == nullptr) {
+        builder.keptRecords.push_back(std::make_unique<KeptRecord>());
+        kept = builder.keptRecords.back().get();
+        kept->table = mainTableId;
+        kept->record = GetConfigurableWindowData();
+        kept->before = RecordState::Edited;
+    } else if (kept->state == RecordState::HeldAfterRefusal) {
+        return;
+    } else {
+        kept->before = kept->state;
+    }
+    kept->state = RecordState::HeldAfterRefusal;
+    kept->heldRows.clear();
+    ListStoredRows(kept->heldRows);
+}
+
+void ConfigurableWindowDataAccess::EndRefusalHold() noexcept
+{
+    try {
+        Builder& builder = Builder::GetInstance();
+        Builder::Lock hold(builder.lock);
+        KeptRecord* kept = KeptRecordOf();
+        if (kept == nullptr || kept->state != RecordState::HeldAfterRefusal)
+            return;
+        kept->heldRows.clear();
+        if (kept->typing.empty() || kept->before == RecordState::Edited) {
+            kept->state = RecordState::Edited;
+            ForgetKeptState(builder.keptRecords, kept);
+        } else {
+            kept->state = kept->before;
+        }
+    } catch (...) {
+        MyException::Log(kClassName, MyException::ERROR, MyString("%s", "A record's refusal hold could not be ended"));
+    }
+}
+
+void ConfigurableWindowDataAccess::LeaveKeptRecord() noexcept
+{
+    try {
+        Builder& builder = Builder::GetInstance();
+        Builder::Lock hold(builder.lock);
+        for (const auto& kept : builder.keptRecords) {
+            if (!TypedIn(*kept, this))
+                continue;
+            kept->typing.erase(std::find(kept->typing.begin(), kept->typing.end(), this));
+            // The last access that typed in it: the others read its rows again.
+            if (kept->typing.empty())
+                ForgetKeptState(builder.keptRecords, kept.get());
+            return;
+        }
+    } catch (...) {
+        // Only the registry's lock can fail here, and then nothing was changed.
     }
 }
 
 void ConfigurableWindowDataAccess::EndStoredApart() noexcept
 {
-    if (!ShowsStoredApart())
-        return;
-    const Unsaved shown = storedShown;
-    storedShown = Unsaved();
-    flushWritesApart = false;
+    Unsaved shown;
+    {
+        Builder& builder = Builder::GetInstance();
+        Builder::Lock hold(builder.lock);
+        if (!TypesApart())
+            return;
+        KeptRecord* kept = KeptRecordOf();
+        shown = kept->stored;
+        ForgetKeptState(builder.keptRecords, kept);
+    }
+    RunLoggingFailure("The readers of a record could not all be notified of its stored values",
+                      [&] { ReportStoredValues(shown); });
+}
+
+void ConfigurableWindowDataAccess::EndKeptApartForDiscard(const Unsaved& shown) noexcept
+{
+    {
+        Builder& builder = Builder::GetInstance();
+        Builder::Lock hold(builder.lock);
+        if (KeptRecord* kept = KeptRecordOf())
+            ForgetKeptState(builder.keptRecords, kept);
+    }
+    RunLoggingFailure("The readers of a record could not all be notified of its stored values",
+                      [&] { ReportStoredValues(shown); });
+}
+
+void ConfigurableWindowDataAccess::ReportStoredValues(const Unsaved& shown)
+{
     bool reported = false;
-    try {
-        // The rows are shared: what they hold now is what every access on the record shows.
-        {
-            Builder& builder = Builder::GetInstance();
-            Builder::Lock hold(builder.lock);
-            const DbId record = GetConfigurableWindowData();
-            if (std::vector<ConfigurableWindowDataAccess*>* live = builder.LiveAccesses(mainTableId))
-                for (ConfigurableWindowDataAccess* access : *live)
-                    if (access != this && access->ShowsStoredApart() && access->GetConfigurableWindowData() == record) {
-                        access->storedShown = Unsaved();
-                        access->flushWritesApart = false;
-                    }
+    // The rows are shared: what they hold now is what every access on the record shows. Each
+    // entry the readers were given apart from that is set to it and back, which reports it as
+    // any change does.
+    Banks::ForEach([&](auto bank) {
+        using Bank = decltype(bank);
+        const KeptBank<Bank>* kept = nullptr;
+        if constexpr (std::is_same_v<Bank, TextBank>)
+            kept = &shown.entries->text;
+        else if constexpr (std::is_same_v<Bank, PhoneticTextBank>)
+            kept = &shown.entries->phoneticText;
+        else if constexpr (std::is_same_v<Bank, BufferBank>)
+            kept = &shown.entries->buffer;
+        else
+            kept = &shown.entries->table;
+        for (const auto& [subTable, values] : *kept) {
+            if (!Bank::Rows(*this).Exists(subTable))
+                continue;
+            auto& row = *Bank::Rows(*this).Get(subTable);
+            for (uint32_t i = 0; i < Bank::kWidth; ++i) {
+                const SubTableIndex index = SubTableIndex::From(i);
+                const typename Bank::Value stored = Bank::Get(row, index);
+                if (stored == values[i])
+                    continue;
+                Bank::Set(row, values[i], index);
+                Bank::Set(row, stored, index);
+                reported = true;
+            }
         }
-        // Each entry the readers were given apart from what is now stored is set to that and
-        // back, which reports it as any change does; then nothing stays pending.
+    });
+    // A row that cannot be read again drops the report's change all the same, keeping the
+    // values just reported (its last known stored): the readers were notified already.
+    if (reported)
         Banks::ForEach([&](auto bank) {
             using Bank = decltype(bank);
-            const KeptBank<Bank>* kept = nullptr;
-            if constexpr (std::is_same_v<Bank, TextBank>)
-                kept = &shown.entries->text;
-            else if constexpr (std::is_same_v<Bank, PhoneticTextBank>)
-                kept = &shown.entries->phoneticText;
-            else if constexpr (std::is_same_v<Bank, BufferBank>)
-                kept = &shown.entries->buffer;
-            else
-                kept = &shown.entries->table;
-            for (const auto& [subTable, values] : *kept) {
-                if (!Bank::Rows(*this).Exists(subTable))
-                    continue;
-                auto& row = *Bank::Rows(*this).Get(subTable);
-                for (uint32_t i = 0; i < Bank::kWidth; ++i) {
-                    const SubTableIndex index = SubTableIndex::From(i);
-                    const typename Bank::Value stored = Bank::Get(row, index);
-                    if (stored == values[i])
-                        continue;
-                    Bank::Set(row, values[i], index);
-                    Bank::Set(row, stored, index);
-                    reported = true;
+            for (const auto& [subTable, row] : InOrder(Bank::Rows(*this))) {
+                try {
+                    row->DiscardChanges();
+                } catch (const DataBase::Failure&) {
                 }
             }
         });
-        // A row that cannot be read again drops the report's change all the same, keeping the
-        // values just reported (its last known stored): the readers were notified already.
-        if (reported)
-            Banks::ForEach([&](auto bank) {
-                using Bank = decltype(bank);
-                for (const auto& [subTable, row] : InOrder(Bank::Rows(*this))) {
-                    try {
-                        row->DiscardChanges();
-                    } catch (const DataBase::Failure&) {
-                    }
-                }
-            });
-    } catch (const MyException& error) {
-        MyException::Log(kClassName, MyException::ERROR,
-                         MyString("The readers of a record could not all be notified of its stored values: %s",
-                                  error.GetDescription().GetCString()));
-    } catch (...) {
-        MyException::Log(kClassName, MyException::ERROR,
-                         MyString("%s", "The readers of a record could not all be notified of its stored values"));
-    }
 }
 
 void ConfigurableWindowDataAccess::SendOwn(uint32_t kind, const DbId& id) const

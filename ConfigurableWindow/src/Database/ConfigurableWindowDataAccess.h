@@ -163,7 +163,7 @@ public:
     // The check every later Save runs (see Gate), for a record whose window may show a text that
     // is not its value; an empty one lets every save go on. The check must stay callable while
     // it is set.
-    void SetSaveGate(SaveGate_t gate) { saveGate = std::move(gate); }
+    void SetSaveGate(SaveGate_t gate);
     // The save check run as Save runs it (`quiet`: nothing shown); true when a save may go on.
     // For a path a user started, where a refusal is an answer and not a fault to raise.
     bool SaveGateLets(bool quiet) const { return !saveGate || saveGate(quiet); }
@@ -229,24 +229,60 @@ public:
     // values last read or written (reported as above); the first read error is raised once every
     // row was asked.
     void DiscardChanges();
-    // After a failed save of its window, a stored record with changes keeps them for that
-    // window's next save, shown there only: the value readers below give every other reader
-    // (the lists, notified through the entries' change reports as of any change) the values
-    // stored, and the row hold keeps every flush from writing the record. The other live
-    // accesses on the record (another window on it, a window container showing it) share its
-    // rows, and follow it: their getters read the values stored, they count no change, and
-    // neither their Save nor their DiscardChanges touches the rows, until one of their
-    // setters writes another value than the stored one, which makes that access keep the
-    // record apart too (its edit joins the pending ones, which its window's save then writes).
-    // Ends with a save that writes the record (the readers notified of the values then
-    // stored), DiscardChanges or a change of record. Nothing for a new record or one without changes. Where the stored
-    // values cannot be read (the server gone), the other readers are given the values last
-    // read or written instead, and that is logged: a read's failure is not raised.
+    // The state of a live stored record, one for every live access on it (they share its
+    // rows): what the other windows and lists read of it, and what the flushes do with it.
+    // The registry keeps the last three for the record (KeptRecord); a record in none of them
+    // is Clean or Edited as its rows say, since a flush writes rows without this layer.
+    //
+    //   state                what other windows and lists read     what the flushes do
+    //   Clean                the rows                              nothing to write
+    //   Edited               the rows (the typed values)           write it
+    //   KeptApartAfterSave   the values stored; the accesses       hold it
+    //                        that typed in it read the rows
+    //   KeptApartAfterFlush  as KeptApartAfterSave                 hold it, but a periodic write
+    //                                                              writes it
+    //   HeldAfterRefusal     what they read before the refusal     hold it
+    //
+    // What moves it, and to what (each event one function, all of them together at the end of
+    // ConfigurableWindowDataAccess.cpp; the private ones are named below):
+    //   a setter                Clean -> Edited; on a record kept apart, the access joins the
+    //                           ones that typed in it (the state stays)
+    //   a save that writes it   any -> Clean (EndStoredApart, once committed)
+    //   a discard               any -> Clean, every reader notified of the values stored
+    //   a failed window save    Edited, KeptApartAfterFlush -> KeptApartAfterSave
+    //                           (ShowStoredApart)
+    //   a failed flush          Edited -> KeptApartAfterFlush, when a live access typed in it;
+    //                           Edited otherwise
+    //   a periodic write        KeptApartAfterFlush -> Clean once it wrote the record
+    //   a periodic write's      Edited, KeptApartAfterFlush -> HeldAfterRefusal for the rest of
+    //   refusal of the record   that write, then KeptApartAfterFlush (Edited when no live
+    //                           access typed in it)
+    //   a removal               any -> Clean, its changes given up first
+    //   (RemoveGivingUp...)     (a discard); refused, back to the state before it
+    //   a close or a record     the access leaves the ones that typed in the record; when none
+    //   change                  is left, KeptApart... -> Edited
+    // Nothing for a new record: it is Clean or Edited.
+    enum class RecordState { Clean, Edited, KeptApartAfterSave, KeptApartAfterFlush, HeldAfterRefusal };
+    // The state of this access's record. Takes the registry's lock.
+    RecordState GetRecordState() const;
+    // A failed save of its window: a stored record with changes keeps them for that window's
+    // next save, shown there only (KeptApartAfterSave): the value readers below give every
+    // other reader (the lists, notified through the entries' change reports as of any change)
+    // the values stored, and the row hold keeps every flush from writing the record. The other
+    // live accesses on the record (another window on it, a window container showing it) share
+    // its rows, and follow it: their getters read the values stored, they count no change, and
+    // neither their Save nor their DiscardChanges touches the rows, until one of their setters
+    // writes another value than the stored one, which makes that access one of those that
+    // typed in the record (its edit joins the pending ones, which its window's save then
+    // writes). Nothing for a new record or one without changes, nor for an access that only
+    // follows the record. Where the stored values cannot be read (the server gone), the other
+    // readers are given the values last read or written instead, and that is logged: a read's
+    // failure is not raised.
     void ShowStoredApart();
-    bool ShowsStoredApart() const { return storedShown.entries != nullptr; }
-    // Ends ShowStoredApart once a save wrote the record and its transaction is committed, for
-    // every live access keeping that record apart: the readers are notified of the entries
-    // whose stored value changed. Raises nothing; nothing when the record is not kept apart.
+    // A save wrote the record and its transaction is committed: a record kept apart is Clean
+    // again, for every live access on it, and the readers are notified of the entries whose
+    // stored value changed. Raises nothing; nothing when this access did not type in a record
+    // kept apart.
     void EndStoredApart() noexcept;
     // Runs `removal`, which removes records in a transaction of its own, once every live
     // access of the stored record `record` (none for a new or invalid id) gave its changes up
@@ -321,7 +357,8 @@ public:
                                    const SubTableIndex& index);
 
     // For the value readers: the stored text of one entry of bank `Bank` (a type internal to
-    // this class) while the record is kept apart (ShowStoredApart); false otherwise.
+    // this class) while this access typed in a record kept apart (ShowStoredApart); false
+    // otherwise. The caller holds the registry's lock.
     template <class Bank>
     bool ShownStoredText(const SubTableId& subTable, const SubTableIndex& index, MyString& text) const;
 
@@ -367,21 +404,55 @@ private:
     // After a setter changed an entry: this access made the record's pending changes (with
     // the others that did since the record was last up to date; `first`: none did before).
     void NoteOwnChange(bool first);
-    // The first other live access keeping this stored record apart (ShowStoredApart) while
-    // this one does not; null otherwise. Takes the registry's lock.
-    const ConfigurableWindowDataAccess* ApartElsewhere() const;
-    // This access's stored value of one entry while it keeps the record apart; null otherwise.
+    // The stored bank rows of this access, as the row hold names them.
+    void ListStoredRows(std::vector<DataBase::HeldRow_t>& rows) const;
+
+    // The record's state (RecordState), defined with the registry: one for a stored record in
+    // one of the last three states.
+    struct KeptRecord;
+    // The transitions and questions of the record's state; the registry's lock is taken (or
+    // held by the caller where said).
+    // The kept state this access typed in, else the one of its record; null otherwise.
+    KeptRecord* KeptRecordOf() const;
+    // This access typed in the record kept apart: it reads the rows, the others the values
+    // stored.
+    bool TypesApart() const;
+    // The state of this stored record kept apart by other accesses, whose values stored this
+    // one reads; null when none does or this access typed in it.
+    KeptRecord* StoredElsewhere() const;
+    // The value of one entry in `kept`; null when it holds none.
     template <class Bank>
-    const typename Bank::Value* ShownStoredValue(const SubTableId& subTable, const SubTableIndex& index) const;
-    // The stored value of one entry kept apart by another access (ApartElsewhere); none
+    static const typename Bank::Value* StoredValue(const Unsaved& kept, const SubTableId& subTable,
+                                                   const SubTableIndex& index);
+    // The stored value of one entry kept apart by other accesses (StoredElsewhere); none
     // otherwise.
     template <class Bank>
     std::optional<typename Bank::Value> StoredShownElsewhere(const SubTableId& subTable,
                                                              const SubTableIndex& index) const;
-    // Before a setter: a record another access keeps apart is kept apart by this one too,
-    // with the same stored values.
+    // A setter on a record other accesses keep apart: this access joins those that typed in
+    // it (the record's state stays).
     void JoinStoredApart();
-
+    // A failed save (`state` KeptApartAfterSave) or flush (KeptApartAfterFlush) of a stored
+    // record with changes: reads its stored values, which the other readers are given from
+    // then on; this access typed in it. See ShowStoredApart.
+    void KeepStoredApart(RecordState state);
+    // A failed flush, for an access that typed in the record: kept apart after the flush,
+    // joining the accesses that keep it apart already.
+    void KeepApartAfterFlush() noexcept;
+    // A periodic write refused the record: every flush holds it until EndRefusalHold.
+    void HoldAfterRefusal();
+    // The end of that periodic write: the record goes back to being kept apart after a flush,
+    // or Edited when nobody kept it apart.
+    void EndRefusalHold() noexcept;
+    // A discard: the record is Clean again, and every reader is notified of the entries
+    // stored that differ from `shown` (what they were given before). Raises nothing.
+    void EndKeptApartForDiscard(const Unsaved& shown) noexcept;
+    // A close or a record change: this access no longer typed in its record kept apart.
+    void LeaveKeptRecord() noexcept;
+    // Each entry the readers were given in `shown` apart from what the rows now hold is set to
+    // that and back, which reports it as any change does; then nothing stays pending. Raises
+    // the rows' errors.
+    void ReportStoredValues(const Unsaved& shown);
 
     TableId mainTableId;
     ConfigurableWindowTableDataAccess tableDataAccess;
@@ -391,15 +462,9 @@ private:
     MyDictionary<SubTableId, TableRow*> tableTables;
     bool silent;
     SaveGate_t saveGate;
-    // The stored entries shown to other readers while ShowStoredApart lasts (none: empty).
-    Unsaved storedShown;
-    // Kept apart after a failed flush: a periodic write may still write it (which ends that).
-    bool flushWritesApart = false;
     // This access's setters changed the record since its rows were last all up to date.
     bool ownChanges = false;
     WriteRefusalReport_t writeRefusalReport;
     // A periodic write's refusal of the record was reported; until it is written again.
     bool refusalTold = false;
-    // Refused within the periodic write under way: the rest of the write holds it.
-    bool heldAfterRefusal = false;
 };

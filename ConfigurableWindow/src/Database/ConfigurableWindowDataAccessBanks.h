@@ -92,22 +92,22 @@ struct ConfigurableWindowDataAccess::Unsaved::Entries {
 };
 
 template <class Bank>
-const typename Bank::Value* ConfigurableWindowDataAccess::ShownStoredValue(const SubTableId& subTable,
-                                                                           const SubTableIndex& index) const
+const typename Bank::Value* ConfigurableWindowDataAccess::StoredValue(const Unsaved& kept, const SubTableId& subTable,
+                                                                      const SubTableIndex& index)
 {
-    if (!storedShown.entries)
+    if (!kept.entries)
         return nullptr;
-    const Unsaved::Entries& entries = *storedShown.entries;
-    const KeptBank<Bank>* kept = nullptr;
+    const Unsaved::Entries& entries = *kept.entries;
+    const KeptBank<Bank>* bank = nullptr;
     if constexpr (std::is_same_v<Bank, TextBank>)
-        kept = &entries.text;
+        bank = &entries.text;
     else if constexpr (std::is_same_v<Bank, PhoneticTextBank>)
-        kept = &entries.phoneticText;
+        bank = &entries.phoneticText;
     else if constexpr (std::is_same_v<Bank, BufferBank>)
-        kept = &entries.buffer;
+        bank = &entries.buffer;
     else
-        kept = &entries.table;
-    for (const auto& [keptSubTable, values] : *kept)
+        bank = &entries.table;
+    for (const auto& [keptSubTable, values] : *bank)
         if (keptSubTable == subTable && index.Val() < values.size())
             return &values[index.Val()];
     return nullptr;
@@ -117,7 +117,9 @@ template <class Bank>
 bool ConfigurableWindowDataAccess::ShownStoredText(const SubTableId& subTable, const SubTableIndex& index,
                                                    MyString& text) const
 {
-    const typename Bank::Value* stored = ShownStoredValue<Bank>(subTable, index);
+    if (!TypesApart())
+        return false;
+    const typename Bank::Value* stored = StoredValue<Bank>(KeptRecordOf()->stored, subTable, index);
     if (stored == nullptr)
         return false;
     text = Bank::Text(*stored);
@@ -129,10 +131,10 @@ std::optional<typename Bank::Value> ConfigurableWindowDataAccess::StoredShownEls
                                                                                        const SubTableIndex& index) const
 {
     Builder::Lock hold(Builder::GetInstance().lock);
-    const ConfigurableWindowDataAccess* holder = ApartElsewhere();
-    if (holder == nullptr)
+    const KeptRecord* kept = StoredElsewhere();
+    if (kept == nullptr)
         return std::nullopt;
-    if (const typename Bank::Value* stored = holder->ShownStoredValue<Bank>(subTable, index))
+    if (const typename Bank::Value* stored = StoredValue<Bank>(kept->stored, subTable, index))
         return *stored;
     return std::nullopt;
 }

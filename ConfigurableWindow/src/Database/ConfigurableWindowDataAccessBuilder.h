@@ -13,6 +13,24 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeTextAccess.h"
 #include "Utilities/Callback.h"
 
+// The state of one live stored record kept apart or held (RecordState's last three), shared
+// by the live accesses on it. Made and changed only by the record's transitions.
+struct ConfigurableWindowDataAccess::KeptRecord {
+    RecordState state = RecordState::KeptApartAfterSave;
+    // While HeldAfterRefusal: the state the end of the hold goes back to (Edited: none kept).
+    RecordState before = RecordState::Edited;
+    TableId table;
+    DbId record;
+    // The entries stored, which every access but those of `typing` reads; none for a record
+    // held after a refusal that nobody kept apart before.
+    Unsaved stored;
+    // The accesses that typed in the record and read its rows; none only while held after a
+    // refusal (the state goes when the last one leaves).
+    std::vector<const ConfigurableWindowDataAccess*> typing;
+    // The record's stored bank rows when it was held, for a hold without `typing`.
+    std::vector<DataBase::HeldRow_t> heldRows;
+};
+
 // The live-record registry: the open record accesses of each table in order of construction,
 // the class callbacks of each table, and the table-type rows that name the fields of a change
 // report. One per process (the singleton registry's "ConfigurableWindowDataAccess::Builder"),
@@ -69,6 +87,11 @@ public:
 
     std::recursive_mutex lock;
     std::map<int32_t, std::vector<ConfigurableWindowDataAccess*>> liveAccesses;
+    // The records in one of the last three RecordStates, few: a failed save, flush or
+    // periodic write makes one. Under `lock`.
+    std::vector<std::unique_ptr<KeptRecord>> keptRecords;
+    // The live accesses with a save check (SetSaveGate), which the row hold asks. Under `lock`.
+    std::vector<ConfigurableWindowDataAccess*> checked;
     std::map<int32_t, CallbackHandler> classCallbacks;
     std::map<int32_t, TypeAccessors_t> typeAccessors;
 

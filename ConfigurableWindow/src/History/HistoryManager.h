@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <exception>
@@ -273,16 +274,15 @@ public:
         rows.clear();
         newest.clear();
         mark = 0;
+        transactionMark = 0;
     }
     void Mark() override { mark = rows.size(); }
-    void DropSinceMark() override
+    void DropSinceMark() override { DropFrom(mark); }
+    void MarkTransaction() override { transactionMark = mark; }
+    void DropSinceTransactionMark() override
     {
-        if (mark >= rows.size())
-            return;
-        rows.resize(mark);
-        newest.clear();
-        for (size_t i = 0; i < rows.size(); ++i)
-            newest[KeyOf(rows[i])] = i;
+        DropFrom(transactionMark);
+        mark = std::min(mark, rows.size());
     }
 
 private:
@@ -293,8 +293,19 @@ private:
                      static_cast<int32_t>(row.subTableIndex.Val()));
     }
 
+    void DropFrom(size_t first)
+    {
+        if (first >= rows.size())
+            return;
+        rows.resize(first);
+        newest.clear();
+        for (size_t i = 0; i < rows.size(); ++i)
+            newest[KeyOf(rows[i])] = i;
+    }
+
     std::vector<Row_t> rows;
     // Per field, the index of its newest queued row.
     std::map<Key_t, size_t> newest;
     size_t mark = 0;
+    size_t transactionMark = 0;
 };

@@ -3,6 +3,7 @@
 #include <exception>
 #include <map>
 
+#include "ConfigurableWindow/src/Database/Facades/TransactionEnd.h"
 #include "ConfigurableWindow/src/Database/Tables/HistoryDbVersionAccess.h"
 #include "ConfigurableWindow/src/History/HistoryManagerCache.h"
 #include "Utilities/ConfigurationManager.h"
@@ -30,6 +31,8 @@ struct FlushState_t {
     bool failedThisFlush = false;
     // The current failure was logged and noticed.
     bool reported = false;
+    // Queued rows wait for the end of the facades' open transaction (HoldForTransaction).
+    bool heldForTransaction = false;
 };
 
 FlushState_t& State()
@@ -81,6 +84,10 @@ HistoryRecordingScope::HistoryRecordingScope()
     if (depth == 0) {
         FlushState_t& state = State();
         state.failedThisFlush = false;
+        // A hold whose transaction ended without running its effects (it should not) holds
+        // nothing any more.
+        if (!TransactionEnd::IsOpen())
+            state.heldForTransaction = false;
         for (auto& bank : state.banks)
             bank.second->Mark();
     }
@@ -111,7 +118,31 @@ void HistoryRecordingScope::Commit()
         DropScopeRows();
         return;
     }
+    if (TransactionEnd::IsOpen()) {
+        HoldForTransaction();
+        return;
+    }
     StorePending();
+}
+
+void HistoryRecordingScope::HoldForTransaction()
+{
+    FlushState_t& state = State();
+    if (state.heldForTransaction)
+        return;
+    state.heldForTransaction = true;
+    for (auto& bank : state.banks)
+        bank.second->MarkTransaction();
+    // A bank first used later in the transaction has nothing from before it: its mark is 0.
+    TransactionEnd::AfterCommit(&state, [] {
+        State().heldForTransaction = false;
+        StorePending();
+    });
+    TransactionEnd::AfterRollback(&state, [] {
+        State().heldForTransaction = false;
+        for (auto& bank : State().banks)
+            bank.second->DropSinceTransactionMark();
+    });
 }
 
 void HistoryRecordingScope::BeforeWrite()

@@ -17,6 +17,10 @@
 // TransactionEnd). The history rows of a doomed scope are simply not
 // there: the next recording of the same values queues them then.
 //
+// An outermost Commit while the facades' transaction is open (a caller's own, a script's)
+// leaves the rows queued for that transaction's end (TransactionEnd): they are stored once it
+// is committed and dropped when it is rolled back, with every row committed inside it since.
+//
 // The history file never stops a write. When it cannot be read or written (missing tables, a
 // damaged file, a lock held elsewhere, refused by the version checks, a write refused), the
 // rows stay queued in memory, in order, and the next outermost Commit that reaches the file
@@ -53,6 +57,12 @@ public:
         virtual void Mark() = 0;
         // An outermost scope was doomed: drops the rows queued since Mark.
         virtual void DropSinceMark() = 0;
+        // The first outermost scope committed inside the facades' open transaction: its rows
+        // and those queued after them wait for that transaction's end (TransactionMark's
+        // position is the last Mark's).
+        virtual void MarkTransaction() = 0;
+        // That transaction was rolled back: drops the rows queued since MarkTransaction.
+        virtual void DropSinceTransactionMark() = 0;
     };
 
     HistoryRecordingScope();
@@ -62,7 +72,8 @@ public:
     HistoryRecordingScope& operator=(const HistoryRecordingScope&) = delete;
 
     // Outermost scope: stores the queued rows (drops this scope's rows when an inner scope was
-    // left uncommitted). Never raises for the history file: rows it does not take stay queued.
+    // left uncommitted), at the end of the facades' transaction when one is open (see the
+    // class comment). Never raises for the history file: rows it does not take stay queued.
     // Inner scope: nothing yet.
     void Commit();
 
@@ -92,6 +103,8 @@ public:
 private:
     static void StorePending();
     static void DropScopeRows();
+    // Leaves the queued rows to the open transaction's end, once per transaction.
+    static void HoldForTransaction();
     static uint32_t NextPendingKey();
     static PendingRows* FindPending(uint32_t key);
     static PendingRows& AddPending(uint32_t key, std::unique_ptr<PendingRows> rows);

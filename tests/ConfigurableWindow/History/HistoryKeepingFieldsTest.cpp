@@ -626,6 +626,42 @@ TEST_F(HistoryKeepingFieldsTest, HistoryIsKeptOnlyOnceTheRowIsWritten)
     EXPECT_EQ(TextHistory(), (Cells{{"1", ""}, {"3", ""}, {"1", "X"}, {"1", "Z"}}));
 }
 
+// Rows saved inside the caller's own transaction keep their history with it: stored once it
+// is committed, dropped when it is rolled back, as the history file read back shows.
+TEST_F(HistoryKeepingFieldsTest, HistoryOfSavesInTheCallersTransactionFollowsItsEnd)
+{
+    const DbId stored = NewRow(kFlagged);
+    Text row(stored);
+    struct Case {
+        std::vector<const char*> saved;
+        bool commit;
+    };
+    const Case cases[] = {{{"rolled back"}, false}, {{"first", "second"}, true}, {{"both", "rolled back too"}, false},
+                          {{"committed"}, true}};
+    Cells expected = TextHistory();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved.back());
+        ConfigurableWindowTableDataAccess::BeginTransaction();
+        for (const char* value : c.saved) {
+            row.SetTextEntries(Str(value), Index(1));
+            row.Save(true);
+        }
+        EXPECT_EQ(TextHistory(), expected) << "stored before the transaction's end";
+        if (c.commit) {
+            ConfigurableWindowTableDataAccess::CommitTransaction();
+            for (const char* value : c.saved)
+                expected.push_back({"1", value});
+        } else {
+            ConfigurableWindowTableDataAccess::RollbackTransaction();
+        }
+        EXPECT_EQ(TextHistory(), expected);
+        EXPECT_FALSE(History().IsInTransaction());
+    }
+    EXPECT_EQ(One("SELECT TextEntries_1 FROM ConfigurableWindowTableDataText WHERE entry_id = " +
+                  std::to_string(stored.GetId())),
+              "committed");
+}
+
 // The destructor cannot report: a refused history write waits in memory like any other, and
 // the object leaves the registry all the same (a later FlushAll would meet it otherwise).
 TEST_F(HistoryKeepingFieldsTest, DestructorLeavesARefusedRecordingWaiting)

@@ -981,4 +981,104 @@ TEST_F(PartialSave, GivenUpEditsAreReportedBackToTheStoredValuesAndOnlyWrittenRo
     EXPECT_TRUE(handler->Save(false, false));
 }
 
+// The record's state (ConfigurableWindowDataAccess::RecordState) walked along the transitions
+// its table draws, as every access on the record reads it, with what the other window and
+// the lists read in each.
+TEST_F(PartialSave, TheRecordsStateMovesAsItsTableDraws)
+{
+    using State = ConfigurableWindowDataAccess::RecordState;
+    const DbId patient = records.patient;
+    const std::string before = StoredName(patient);
+    const auto listed = [&] { return ListedName(kPatient, patient); };
+    std::vector<State> seenInWrite;
+    ConfigurableWindowDataAccess* watched = nullptr;
+    const auto periodicWriteFails = [&] {
+        seenInWrite.clear();
+        return Raises([&] {
+            ConfigurableWindowDataAccess::WriteInOneTransaction(
+                [&] {
+                    seenInWrite.push_back(watched->GetRecordState());
+                    ConfigurableWindowTableDataTextAccess::FlushAll();
+                    ConfigurableWindowTableDataPhoneticTextAccess::FlushAll();
+                },
+                true);
+        });
+    };
+    auto first = Open(records.consultation);
+    RecordingWindow secondWindow;
+    auto second = std::make_unique<ConfigurableWindowDataHandler>(kConsultation, records.consultation, false, Links(),
+                                                                  &secondWindow, added.Make(), suppressed.Make(),
+                                                                  Defaults());
+    ConfigurableWindowDataAccess& typedIn = first->GetDataAccessor(kToPatient, kPatient);
+    ConfigurableWindowDataAccess& other = second->GetDataAccessor(kToPatient, kPatient);
+    watched = &other;
+    // Both accesses read one state, and the other window and the lists what it gives them.
+    const auto is = [&](State state, const std::string& otherReads, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(typedIn.GetRecordState(), state);
+        EXPECT_EQ(other.GetRecordState(), state);
+        EXPECT_EQ(NameOf(other), otherReads);
+        EXPECT_EQ(listed(), otherReads);
+    };
+    is(State::Clean, before, "opened");
+    typedIn.SetTextEntries(MyString("Dupontel"), kSub, Index(0));
+    is(State::Edited, "Dupontel", "a setter");
+
+    RefuseWritingName("Dupontel");
+    EXPECT_TRUE(SaysItFailed(window, [&] { return first->Save(false, false); }));
+    is(State::KeptApartAfterSave, before, "a failed window save");
+    EXPECT_EQ(NameOf(typedIn), "Dupontel");
+    AcceptEverything();
+    EXPECT_FALSE(periodicWriteFails());
+    is(State::KeptApartAfterSave, before, "a periodic write holds it");
+    EXPECT_EQ(StoredName(patient), before);
+    EXPECT_TRUE(first->Save(false, false));
+    is(State::Clean, "Dupontel", "its window's save");
+
+    typedIn.SetTextEntries(MyString("Dupontelle"), kSub, Index(0));
+    RefuseWritingName("Dupontelle");
+    EXPECT_TRUE(periodicWriteFails());
+    EXPECT_EQ(seenInWrite.back(), State::HeldAfterRefusal) << "the rest of the write holds the refused record";
+    is(State::KeptApartAfterFlush, "Dupontel", "a periodic write's refusal");
+    EXPECT_TRUE(periodicWriteFails());
+    EXPECT_EQ(seenInWrite.front(), State::KeptApartAfterFlush);
+    EXPECT_EQ(seenInWrite.back(), State::HeldAfterRefusal);
+    is(State::KeptApartAfterFlush, "Dupontel", "a second refusal");
+    EXPECT_TRUE(SaysItFailed(window, [&] { return first->Save(false, false); }));
+    is(State::KeptApartAfterSave, "Dupontel", "a failed window save after a failed flush");
+    AcceptEverything();
+    EXPECT_TRUE(first->Save(false, false));
+    is(State::Clean, "Dupontelle", "its window's save");
+
+    RefuseWritingName("Dupont");
+    typedIn.SetTextEntries(MyString("Dupont"), kSub, Index(0));
+    EXPECT_TRUE(periodicWriteFails());
+    is(State::KeptApartAfterFlush, "Dupontelle", "a periodic write's refusal");
+    AcceptEverything();
+    EXPECT_FALSE(periodicWriteFails());
+    is(State::Clean, "Dupont", "the next periodic write");
+
+    typedIn.SetTextEntries(MyString("Dupontel"), kSub, Index(0));
+    RefuseWritingName("Dupontel");
+    EXPECT_TRUE(SaysItFailed(window, [&] { return first->Save(false, false); }));
+    is(State::KeptApartAfterSave, "Dupont", "a failed window save");
+    first->DiscardChanges();
+    is(State::Clean, "Dupont", "a discard");
+    EXPECT_EQ(NameOf(typedIn), "Dupont");
+
+    typedIn.SetTextEntries(MyString("Dupontel"), kSub, Index(0));
+    EXPECT_TRUE(SaysItFailed(window, [&] { return first->Save(false, false); }));
+    is(State::KeptApartAfterSave, "Dupont", "a failed window save");
+    first.reset();
+    EXPECT_EQ(other.GetRecordState(), State::Edited) << "the last window typed in it closed";
+    EXPECT_EQ(NameOf(other), "Dupontel");
+    AcceptEverything();
+    other.DiscardChanges();
+    EXPECT_EQ(other.GetRecordState(), State::Clean);
+    EXPECT_EQ(StoredName(patient), "Dupont");
+    other.SetTextEntries(MyString("%s", before.c_str()), kSub, Index(0));
+    EXPECT_TRUE(second->Save(false, false));
+    EXPECT_EQ(StoredName(patient), before);
+}
+
 }  // namespace
