@@ -411,7 +411,7 @@ private:
     // one of the last three states.
     struct KeptRecord;
     // The transitions and questions of the record's state; the registry's lock is taken (or
-    // held by the caller where said).
+    // held by the caller where noted).
     // The kept state this access typed in, else the one of its record; null otherwise.
     KeptRecord* KeptRecordOf() const;
     // This access typed in the record kept apart: it reads the rows, the others the values

@@ -732,7 +732,7 @@ PGresult* PostgresqlDataBase::Exec(const char* text, int silenceMs, Clock::time_
             engine.m_running = running;
         }
     } running(*this);
-    // A wait the hook was told of is told over, whichever way it ends.
+    // A wait the hook was called for gets its end call, whichever way it ends.
     struct ToldWaiting : Waiting {
         PostgresqlDataBase& engine;
         ToldWaiting(PostgresqlDataBase& e, int silence, Clock::time_point until) : Waiting(silence, until), engine(e) {}

@@ -208,7 +208,7 @@ public:
     // a second, with how long it has waited, and once more with -1 when that wait is over (the
     // answer came, or the connection was given up), on the thread that runs the statement with
     // the engine's lock held: it may call engine.Cancel() and show that the program waits, and
-    // must not raise or run statements. A wait under a second is not told at all.
+    // must not raise or run statements. A wait under a second never reaches the hook.
     using WaitHook_t = void (*)(PostgresqlDataBase& engine, int waitedMs);
     // Installs the hook (null: none) for every instance and returns the previous one.
     static WaitHook_t SetWaitHook(WaitHook_t hook);
@@ -343,7 +343,7 @@ private:
         int silenceMs;
         // A bound on the whole wait (max: none, and a silent server is asked whether it is there).
         Clock::time_point deadline;
-        // The wait hook was told of this wait: it is told of its end.
+        // The wait hook was called for this wait: it gets the end call too.
         bool told = false;
     };
     // With the semaphore held: sends `text` and returns its last result as PQexec does (the

@@ -554,7 +554,7 @@ TEST_F(PostgresqlFailures, AStatementTheServerCancelsIsToldAsCancelled)
         if (c.stop == Stop::WaitHook) {
             EXPECT_EQ(waitsTold, 2);
             EXPECT_EQ(waitsEnded, 1) << "the end of the wait is told once";
-            // A statement answered within a second is never told.
+            // A statement answered within a second never reaches the hook.
             Db().Execute("SELECT pg_sleep(0.3)");
             EXPECT_EQ(waitsTold, 2);
             EXPECT_EQ(waitsEnded, 1);

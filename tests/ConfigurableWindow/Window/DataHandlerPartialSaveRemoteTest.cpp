@@ -803,9 +803,9 @@ bool RunLoopUntil(const Done& done, std::chrono::milliseconds limit)
     }
 }
 
-// Mended: the lost COMMIT of a save of stored records only was never read back: nothing was
-// said once the server answered, whichever button the failure's box got. After "Annuler" the
-// idle program asks the server once it answers and says so once; after "Reessayer" once the
+// Mended: the lost COMMIT of a save of stored records only was never read back: the user
+// learned nothing once the server answered, whichever button the failure's box got. After
+// "Annuler" the idle program asks the server once it answers and shows the outcome once; after "Reessayer" once the
 // server is back, the retry asks first and counts as a save that wrote (the window's title
 // then reads " - Enregistre"), nothing written again. Either way the record counts as saved,
 // with the typed name on the server.
@@ -861,7 +861,7 @@ TEST_F(RemoteLostCommit, AStoredRecordsLostCommitIsReadBackWhicheverButtonWasPre
         }
         EXPECT_FALSE(handler.HasModifications()) << "the stored name still counts as a change";
         EXPECT_EQ(NameOf(patient), c.typed);
-        // Said once at most: nothing more comes.
+        // Shown once at most: nothing more comes.
         EXPECT_FALSE(RunLoopUntil([&] { return window.outcomesSaid.size() > (c.retry ? 0u : 1u); },
                                   std::chrono::milliseconds(2500)));
         window.beforeRetry = nullptr;

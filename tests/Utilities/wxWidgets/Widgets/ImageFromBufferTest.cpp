@@ -1679,10 +1679,10 @@ int64_t ReaderGrowth(const std::function<void()>& run)
 
 // A progressive JPEG whose header announces far more blocks than its data can code (the
 // 2.4 KB picture of 10000 x 10000 CMYK over a 64 x 64 picture's scans) is refused on every
-// road before libjpeg keeps a coefficient of it, in the program and in the reader alike;
+// decoding path before libjpeg keeps a coefficient of it, in the program and in the reader alike;
 // sound pictures of one colour, whose data comes within a few times that bound, are shown
-// on each. Every road's peak memory is read: the program's own, and its reader's.
-TEST_F(ImageFromBufferTest, AProgressiveJpegAnnouncingMoreThanItsDataHoldsCostsNoRoadItsSize)
+// on each. Every path's peak memory is read: the program's own, and its reader's.
+TEST_F(ImageFromBufferTest, AProgressiveJpegAnnouncingMoreThanItsDataHoldsCostsNoPathItsSize)
 {
     Limit("100000000");
     const struct {
