@@ -987,6 +987,16 @@ void ForgetKeptState(std::vector<std::unique_ptr<Kept>>& all, Kept* kept)
 
 }  // namespace
 
+ConfigurableWindowDataAccess::KeptRecord* ConfigurableWindowDataAccess::NewKeptRecord() const
+{
+    Builder& builder = Builder::GetInstance();
+    builder.keptRecords.push_back(std::make_unique<KeptRecord>());
+    KeptRecord* kept = builder.keptRecords.back().get();
+    kept->table = mainTableId;
+    kept->record = GetConfigurableWindowData();
+    return kept;
+}
+
 ConfigurableWindowDataAccess::KeptRecord* ConfigurableWindowDataAccess::KeptRecordOf() const
 {
     Builder& builder = Builder::GetInstance();
@@ -1155,12 +1165,8 @@ void ConfigurableWindowDataAccess::KeepStoredApart(RecordState state)
         Builder& builder = Builder::GetInstance();
         Builder::Lock hold(builder.lock);
         KeptRecord* kept = KeptRecordOf();
-        if (kept == nullptr) {
-            builder.keptRecords.push_back(std::make_unique<KeptRecord>());
-            kept = builder.keptRecords.back().get();
-            kept->table = mainTableId;
-            kept->record = GetConfigurableWindowData();
-        }
+        if (kept == nullptr)
+            kept = NewKeptRecord();
         kept->state = state;
         kept->stored = std::move(stored);
         if (!TypedIn(*kept, this))
@@ -1198,10 +1204,7 @@ void ConfigurableWindowDataAccess::HoldAfterRefusal()
     Builder::Lock hold(builder.lock);
     KeptRecord* kept = KeptRecordOf();
     if (kept == nullptr) {
-        builder.keptRecords.push_back(std::make_unique<KeptRecord>());
-        kept = builder.keptRecords.back().get();
-        kept->table = mainTableId;
-        kept->record = GetConfigurableWindowData();
+        kept = NewKeptRecord();
         kept->before = RecordState::Edited;
     } else if (kept->state == RecordState::HeldAfterRefusal) {
         return;

@@ -414,6 +414,8 @@ private:
     // held by the caller where noted).
     // The kept state this access typed in, else the one of its record; null otherwise.
     KeptRecord* KeptRecordOf() const;
+    // A new kept state for this access's record, listed in the registry (its lock held).
+    KeptRecord* NewKeptRecord() const;
     // This access typed in the record kept apart: it reads the rows, the others the values
     // stored.
     bool TypesApart() const;
