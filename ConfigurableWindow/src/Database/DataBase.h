@@ -156,6 +156,9 @@ public:
     // building the result array. An exception from `reader` ends the run and passes on; the
     // engine is left as after a failed Execute. This default goes through Execute.
     virtual void ExecuteRows(const MyString& statement, RowReader& reader);
+    // ExecuteRows for a statement built to read and nothing else, which an engine that sends
+    // again after a lost connection may send again. This default is ExecuteRows.
+    virtual void ExecuteReadRows(const MyString& statement, RowReader& reader) { ExecuteRows(statement, reader); }
     // Cells::GetInteger's reading of a text of `length` bytes.
     static bool ReadInteger(const char* text, uint32_t length, int64_t& value);
     virtual ~DataBase() = default;

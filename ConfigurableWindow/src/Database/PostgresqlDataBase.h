@@ -219,6 +219,7 @@ public:
     void ExecuteRows(const MyString& statement, RowReader& reader) override;
     // ExecuteRows for a Read.
     void ExecuteRows(const Read& read, RowReader& reader);
+    void ExecuteReadRows(const MyString& statement, RowReader& reader) override { ExecuteRows(Read(statement), reader); }
     // Closes the connection.
     ~PostgresqlDataBase() override;
     // Run "BEGIN TRANSACTION", "COMMIT TRANSACTION" and "ROLLBACK TRANSACTION" as Execute does,

@@ -860,11 +860,7 @@ SearchCriterions::StatementRun_t SearchCriterions::RunStatement(bool bare, DataB
         MyException::Log("SearchCriterion", MyException::DEBUG, statement);
         // Built here to read and nothing else: a remote server that drops the connection under
         // it is asked again on a new one.
-        DataBase& database = ConfigurableWindowTableContentAccess::GetDatabase();
-        if (auto* remote = dynamic_cast<PostgresqlDataBase*>(&database))
-            remote->ExecuteRows(PostgresqlDataBase::Read(statement), reader);
-        else
-            database.ExecuteRows(statement, reader);
+        ConfigurableWindowTableContentAccess::GetDatabase().ExecuteReadRows(statement, reader);
     } catch (const PostgresqlDataBase::Refused&) {
         // A write the user refused: its own report follows.
         throw;
