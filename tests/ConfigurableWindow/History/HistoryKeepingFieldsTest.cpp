@@ -305,7 +305,8 @@ TEST_F(HistoryKeepingFieldsTest, RowsWithoutFlaggedEntriesCostNoHistoryStatement
 
 // The cache keeps the answer of a sub-table without definitions: the second new row there asks
 // the definitions nothing. A definition row made later is read by the next row, which then
-// keeps its history.
+// keeps its history. The same in a second database opened after the first in the process (the
+// registry and its databases closed in between): the definitions' changes are still heard.
 TEST_F(HistoryKeepingFieldsTest, SubTableWithoutDefinitionsIsAskedOnceUntilDefinitionsChange)
 {
     // The text definitions' look-ups of the sub-table (arguments written in).
@@ -315,20 +316,27 @@ TEST_F(HistoryKeepingFieldsTest, SubTableWithoutDefinitionsIsAskedOnceUntilDefin
             count += statement.find("SubTableId == '" + std::to_string(kUndefined.Val()) + "'") != std::string::npos;
         return count;
     };
-    StatementLog::Clear();
-    NewRow(kUndefined);
-    EXPECT_EQ(definitionQueries(), 1u) << "the first row asks";
-    StatementLog::Clear();
-    NewRow(kUndefined);
-    EXPECT_EQ(definitionQueries(), 0u) << "the second row asks nothing";
+    for (const char* database : {"first database", "second database"}) {
+        SCOPED_TRACE(database);
+        if (database[0] == 's') {
+            TearDown();
+            SetUp();
+        }
+        StatementLog::Clear();
+        NewRow(kUndefined);
+        EXPECT_EQ(definitionQueries(), 1u) << "the first row asks";
+        StatementLog::Clear();
+        NewRow(kUndefined);
+        EXPECT_EQ(definitionQueries(), 0u) << "the second row asks nothing";
 
-    Define(kUndefined, true);
-    StatementLog::Clear();
-    Text row(NewRow(kUndefined));
-    EXPECT_EQ(definitionQueries(), 1u) << "asked again after the definitions changed";
-    row.SetTextEntries(Str("A"), Index(1));
-    row.Save(true);
-    EXPECT_EQ(TextHistory(), (Cells{{"1", ""}, {"3", ""}, {"1", "A"}})) << "recorded from its first save";
+        Define(kUndefined, true);
+        StatementLog::Clear();
+        Text row(NewRow(kUndefined));
+        EXPECT_EQ(definitionQueries(), 1u) << "asked again after the definitions changed";
+        row.SetTextEntries(Str("A"), Index(1));
+        row.Save(true);
+        EXPECT_EQ(TextHistory(), (Cells{{"1", ""}, {"3", ""}, {"1", "A"}})) << "recorded from its first save";
+    }
 }
 
 // A flagged entry costs one indexed query per recording and one insert per change.
