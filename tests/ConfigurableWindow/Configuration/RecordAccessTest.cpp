@@ -17,6 +17,7 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBuilder.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypePhoneticTextAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowTableDataPhoneticTextAccess.h"
 #include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowTableDataTableAccess.h"
@@ -546,6 +547,44 @@ TEST_F(RecordAccessTest, AnEntrySetOnAStoredRecordIsReportedAtOnceByItsStoredFie
     access.SetPhoneticTextEntries(Str("Lyon"), Sub(-1), Index(2));
     ASSERT_EQ(listener.Kinds(), std::vector<uint32_t>{1});
     EXPECT_EQ(listener.records[0].modifiedFields.GetSize(), 0u);
+}
+
+// A sub-table found without its definition row is asked again once the definitions change: a
+// row the designer makes then gives the next report its field. The same in a second database
+// opened after the first in the process (the registry and its databases closed in between).
+TEST_F(RecordAccessTest, ADefinitionRowMadeLaterIsReadByTheNextReport)
+{
+    for (const char* database : {"first database", "second database"}) {
+        SCOPED_TRACE(database);
+        if (database[0] == 's') {
+            TearDown();
+            SetUp();
+        }
+        Run("UPDATE ConfigurableWindowTableTypePhoneticText SET DbSyncLocallyDeleted = 1 WHERE TableId = 30 AND "
+            "SubTableId = -1");
+        const DbId record = StoredRecord();
+        Listener listener(kTable);
+        Access access(kTable, record, false);
+        access.SetPhoneticTextEntries(Str("Lyon"), Sub(-1), Index(2));
+        ASSERT_EQ(listener.Kinds(), std::vector<uint32_t>{1});
+        EXPECT_EQ(listener.records[0].modifiedFields.GetSize(), 0u) << "no definition row";
+
+        {
+            ConfigurableWindowTableTypePhoneticTextAccess definition;
+            definition.SetTableId(kTable);
+            definition.SetSubTableId(Sub(-1));
+            definition.SetPhoneticTextEntriesTypes(WithHistory(Configuration::PhoneticTextFieldType), Index(2));
+            definition.Save(true);
+        }
+        listener.records.clear();
+        access.SetPhoneticTextEntries(Str("Lille"), Sub(-1), Index(2));
+        ASSERT_EQ(listener.Kinds(), std::vector<uint32_t>{1});
+        ASSERT_EQ(listener.records[0].modifiedFields.GetSize(), 1u) << "the row made since";
+        const auto& field = listener.records[0].modifiedFields.GetElement(0);
+        EXPECT_EQ(field.type.RawVal(), WithHistory(Configuration::PhoneticTextFieldType).RawVal());
+        EXPECT_EQ(field.subTableId, Sub(-1));
+        EXPECT_EQ(field.subTableIndex, Index(2));
+    }
 }
 
 // A change record flagging several entries of one bank row gives one record listing each, in
