@@ -429,37 +429,46 @@ Strings FieldsShown(wxWindow* window)
 }
 
 // A window's viewer is kept from view to view: it lists the fields as the designer left them
-// at each view, and another table's fields for another table.
+// at each view, and another table's fields for another table. The same in a second database
+// opened after the first in the process (the registry and its databases closed in between).
 TEST_F(HistoryViewerTest, AKeptViewerListsTheFieldsAsTheDesignerLeftThem)
 {
-    auto* window = new wxFrame(nullptr, wxID_ANY, "Fiche");
-    const auto view = [&](const TableId& table) {
-        Strings fields{"not shown"};
-        wxTheApp->CallAfter([&] {
-            for (wxWindow* top : wxTopLevelWindows)
-                if (auto* viewer = dynamic_cast<HistoryViewer*>(top); viewer != nullptr && viewer->IsModal()) {
-                    fields = FieldsShown(viewer);
-                    viewer->EndModal(wxID_CANCEL);
-                }
-        });
-        HistoryViewer::ViewHistory(window, table, kRecord);
-        return fields;
-    };
-    const Strings all{"Code", "Nom", "Ville", "Lettre", "Notes", "Actif", "Deces", "Couleur", "Options"};
-    EXPECT_EQ(view(kTable), all);
-    EXPECT_EQ(view(kTable), all);
-    {
-        // The designer renames "Nom" and stops keeping the history of "Ville".
-        ConfigurableWindowTypeAccess type(ConfigurableWindowTypeAccess::GetById(kTable).GetElement(0).Id);
-        type.SetTextEntriesLabels(Str("Nom de famille"), ConfigurableWindow::SimplifiedIndex::From(0));
-        type.SetPhoneticTextEntriesTypes(Configuration::PhoneticTextFieldType, ConfigurableWindow::SimplifiedIndex::From(0));
-        type.Save(false);
+    for (const char* database : {"first database", "second database"}) {
+        SCOPED_TRACE(database);
+        if (database[0] == 's') {
+            TearDown();
+            SetUp();
+        }
+        auto* window = new wxFrame(nullptr, wxID_ANY, "Fiche");
+        const auto view = [&](const TableId& table) {
+            Strings fields{"not shown"};
+            wxTheApp->CallAfter([&] {
+                for (wxWindow* top : wxTopLevelWindows)
+                    if (auto* viewer = dynamic_cast<HistoryViewer*>(top); viewer != nullptr && viewer->IsModal()) {
+                        fields = FieldsShown(viewer);
+                        viewer->EndModal(wxID_CANCEL);
+                    }
+            });
+            HistoryViewer::ViewHistory(window, table, kRecord);
+            return fields;
+        };
+        const Strings all{"Code", "Nom", "Ville", "Lettre", "Notes", "Actif", "Deces", "Couleur", "Options"};
+        EXPECT_EQ(view(kTable), all);
+        EXPECT_EQ(view(kTable), all);
+        {
+            // The designer renames "Nom" and stops keeping the history of "Ville".
+            ConfigurableWindowTypeAccess type(ConfigurableWindowTypeAccess::GetById(kTable).GetElement(0).Id);
+            type.SetTextEntriesLabels(Str("Nom de famille"), ConfigurableWindow::SimplifiedIndex::From(0));
+            type.SetPhoneticTextEntriesTypes(Configuration::PhoneticTextFieldType, ConfigurableWindow::SimplifiedIndex::From(0));
+            type.Save(false);
+        }
+        const Strings left{"Code", "Nom de famille", "Lettre", "Notes", "Actif", "Deces", "Couleur", "Options"};
+        EXPECT_EQ(view(kTable), left);
+        EXPECT_EQ(view(kPlain), Strings());
+        EXPECT_EQ(view(kTable), left);
+        window->Destroy();
+        guitest::ProcessPendingEvents();
     }
-    EXPECT_EQ(view(kTable), (Strings{"Code", "Nom de famille", "Lettre", "Notes", "Actif", "Deces", "Couleur", "Options"}));
-    EXPECT_EQ(view(kPlain), Strings());
-    EXPECT_EQ(view(kTable), (Strings{"Code", "Nom de famille", "Lettre", "Notes", "Actif", "Deces", "Couleur", "Options"}));
-    window->Destroy();
-    guitest::ProcessPendingEvents();
 }
 
 }  // namespace
