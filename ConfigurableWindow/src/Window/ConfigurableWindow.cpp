@@ -456,23 +456,12 @@ void ConfigurableWindow::ChangeEntry(const DbId& entry, const MyArray<TableRelat
     } else {
         // A failure the save lets out (a read before its transaction) is reported as its
         // writes' are, with the retry; given up, the question below follows as after them.
-        for (;;) {
-            try {
-                const bool modified = handler.HasModifications();
-                ask = !handler.Save(false, false);
-                wrote = modified && !ask;
-                break;
-            } catch (const PostgresqlDataBase::Refused& refused) {
-                TellRefusedWrite(this, refused);
-                ask = true;
-                break;
-            } catch (const MyException& failure) {
-                if (!TellFailedWrite(this, failure, true)) {
-                    ask = true;
-                    break;
-                }
-            }
-        }
+        bool modified = false;
+        ask = !SaveTellingFailures(this, [&] {
+            modified = handler.HasModifications();
+            return handler.Save(false, false);
+        });
+        wrote = modified && !ask;
     }
     if (ask) {
         if (!AskToLoseUnsavedChanges(this, handler.GetStoredApart()))
@@ -649,9 +638,14 @@ bool ConfigurableWindow::RunTellingFailures(wxWindow* parent, const std::functio
 
 bool SaveTellingFailures(wxWindow* parent, ConfigurableWindow& window, bool force)
 {
+    return SaveTellingFailures(parent, [&] { return window.Save(force); });
+}
+
+bool SaveTellingFailures(wxWindow* parent, const std::function<bool()>& save)
+{
     for (;;) {
         try {
-            return window.Save(force);
+            return save();
         } catch (const PostgresqlDataBase::Refused& refused) {
             ConfigurableWindow::TellRefusedWrite(parent, refused);
             return false;

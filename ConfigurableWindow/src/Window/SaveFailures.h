@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class wxWindow;
 
 namespace ConfigurableWindow {
@@ -14,5 +16,8 @@ class ConfigurableWindow;
 // the record was stored. Callers that report a save's failures themselves call Save. GUI thread.
 // Defined with ConfigurableWindow's other failure boxes.
 bool SaveTellingFailures(wxWindow* parent, ConfigurableWindow& window, bool force);
+// The same for any other save of a record outside a save path (`save` answers whether the
+// record was stored): a record saved apart, a window's record made to exist before a link.
+bool SaveTellingFailures(wxWindow* parent, const std::function<bool()>& save);
 
 }  // namespace ConfigurableWindow

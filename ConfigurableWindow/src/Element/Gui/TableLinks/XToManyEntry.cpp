@@ -23,6 +23,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/SelectionDialog.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+#include "ConfigurableWindow/src/Window/SaveFailures.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Callback.h"
 #include "Utilities/Translation.h"
@@ -368,8 +369,13 @@ bool XToManyEntry::SaveHandledRecord()
     if (!record.SaveGateLets(false))
         return false;
     // Saved alone, before the rest of the window: its changes stay whatever becomes of those.
+    // A failure (the server away) is told as a save's, with the retry; nothing follows it.
     const bool modified = record.IsModified();
-    record.Save(true, false, ConfigurableWindowDataAccess::Gate::Passed);
+    if (!SaveTellingFailures(this, [&] {
+            record.Save(true, false, ConfigurableWindowDataAccess::Gate::Passed);
+            return true;
+        }))
+        return false;
     if (modified)
         ConfigurableWindowDataHandler::NoteStoredApart(ownerWindow->GetConfigurableWindow(),
                                                        ConfigurableWindowDataHandler::RecordLabel(sourceTable));
@@ -391,7 +397,9 @@ void XToManyEntry::OnNew(const DbId& handled)
     if (readOnly || viewConfigurator != nullptr || !settings.addTarget.IsSelected())
         return;
     ConfigurableWindow* window = ownerWindow->GetConfigurableWindow();
-    if (window != nullptr && window->EnsuresExists(GetHandledRelationPath(), GetHandledTableTypeId(), false))
+    if (window != nullptr && SaveTellingFailures(this, [&] {
+            return window->EnsuresExists(GetHandledRelationPath(), GetHandledTableTypeId(), false);
+        }))
         AddItem();
 }
 

@@ -15,6 +15,7 @@
 #include "ConfigurableWindow/src/Element/SizerElement.h"
 #include "ConfigurableWindow/src/TopLevelWindow/SelectionDialog.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/SaveFailures.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
@@ -282,7 +283,10 @@ void ZeroOrOneToXEntryTxtBase::OnButtonClicked(bool edit)
     if (viewConfigurator != nullptr)
         return;
     ConfigurableWindow* owner = ownerWindow->GetConfigurableWindow();
-    if (owner == nullptr || !owner->EnsuresExists(GetHandledRelationPath(), ownTable, false))
+    // The record stored first, its failure told as a save's (with the retry).
+    if (owner == nullptr || !SaveTellingFailures(GetWindowPtrForParent(), [&] {
+            return owner->EnsuresExists(GetHandledRelationPath(), ownTable, false);
+        }))
         return;
     const bool linked = IsStored(currentTarget);
     const bool editionUsable = editionTarget.IsSelected() && editionTarget.IsValid();

@@ -90,20 +90,8 @@ protected:
             Open(entrytest::kOrdinary, record == DbId::INVALID_ID ? card : record);
         if (opened == nullptr)
             return nullptr;
-        CacheConfigurableWindowTableLinkEntryAccess::GetBySizerResult_t row;
-        row.Id = DbId(DbId::NEW_ID);
-        row.TableLinkEntryType = tabbed ? CW::TableLinkElement::TabbedXToManyType : CW::TableLinkElement::NormalXToManyType;
-        row.FieldRelationPath = CW::RelationPath();
-        row.FieldRelationId = relation;
-        row.DisplayOrder = Int32(0);
-        row.DisplayData = entrytest::Blob("Consultations", EntrySection(settings, tabbed));
-        CW::SelectedEntryWindow* window = opened->GetSelectedEntryWindow();
-        CW::TableLinkElement* made = tabbed
-                                         ? XToManyEntry::InstanciateTabbed(window, nullptr, window, row, row.TableLinkEntryType)
-                                         : XToManyEntry::InstanciateNormal(window, nullptr, window, row, row.TableLinkEntryType);
-        entry = dynamic_cast<XToManyEntry*>(made);
-        if (entry != nullptr)
-            entry->SetSize(500, 300);
+        entry = xtomanytest::BuildEntry(*opened, relation, entrytest::Blob("Consultations", EntrySection(settings, tabbed)),
+                                        tabbed);
         return entry;
     }
     void Drop()

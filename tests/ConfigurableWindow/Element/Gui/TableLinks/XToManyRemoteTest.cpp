@@ -1,12 +1,21 @@
 // The to-many entry's link step in remote mode (process-wide, hence a program of its own) on
 // the test command's PostgreSQL cluster: a single-link relation's row keeps every link when the
-// replacement question is answered No, and only the new link on Yes.
+// replacement question is answered No, and only the new link on Yes. The buttons that store
+// the record first, with the server out of reach (a relay in front of it cut).
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
+#include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/XToManyTestSupport.h"
@@ -65,6 +74,152 @@ TEST_F(RemoteToManyTest, TheLinkStepAsksThenReplacesTheLinksOfASingleLinkRow)
                   ConfigurableWindowRelationDataAccess::GetByTable2(kOneToMany, row).GetElement(0).Table1),
               CW::ListResultInterface::ResultCollection::IndexKey(card));
     EXPECT_EQ(One("SELECT COUNT(*) FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\" = 70"), "1");
+}
+
+// Every modal dialog shown while it lives: its caption and, for a message box, its Yes label
+// kept; answered by `answer`.
+class Boxes : public wxModalDialogHook {
+public:
+    explicit Boxes(std::function<int(wxDialog*)> answer) : answer(std::move(answer)) { Register(); }
+    ~Boxes() override { Unregister(); }
+    std::vector<std::string> captions, yesLabels;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        captions.push_back(dialog->GetTitle().ToStdString());
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        yesLabels.push_back(box != nullptr ? box->GetYesLabel().ToStdString() : std::string());
+        return answer(dialog);
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<int(wxDialog*)> answer;
+};
+
+// The world above, its program reaching the server through a relay the test can cut.
+class RemoteToManyCutTest : public RemoteModeTest, protected entrytest::EntryWorld {
+protected:
+    void SetUp() override
+    {
+        RemoteModeTest::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        proxy = std::make_unique<LoopbackProxy>(suite->server.host.c_str(), suite->server.port);
+        StartRegistry(false, proxy->Port());
+        StartWorld();
+        StoreRelation(kOneToMany, CW::TableRelation::OneToMany);
+    }
+    void TearDown() override
+    {
+        if (proxy != nullptr)
+            proxy->SetDown(false);
+        if (entry != nullptr)
+            entry->Destroy();
+        entry = nullptr;
+        StopWorld();
+        RemoteModeTest::TearDown();
+        proxy.reset();
+    }
+    std::string Cards() { return One("SELECT COUNT(*) FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = 3"); }
+
+    std::unique_ptr<LoopbackProxy> proxy;
+    CW::XToManyEntry* entry = nullptr;
+};
+
+// Mended: the list's buttons that store the record before they act let the failure out with
+// the server away, to the event loop's box ("l'operation n'a pas pu etre faite", OK only, and
+// no box at all once the loss had been told). Each shows the save's own box once, with
+// "Reessayer"; pressed once the server is back, the record is stored, once; "Annuler" stores
+// nothing and keeps what was typed for the next press.
+TEST_F(RemoteToManyCutTest, AButtonThatStoresTheRecordFirstShowsTheSavesBoxWithTheRetry)
+{
+    if (IsSkipped())
+        return;
+    using Press = std::function<void(CW::XToManyEntry&)>;
+    const Press add = [](CW::XToManyEntry& list) {
+        wxCommandEvent click(wxEVT_BUTTON);
+        list.OnNewC(click);
+    };
+    const Press select = [](CW::XToManyEntry& list) {
+        wxCommandEvent click(wxEVT_BUTTON);
+        list.OnSelect(click);
+    };
+    struct Case {
+        const char* name;
+        bool newCard;
+        const Press* press;
+        bool retry;
+        // The dialogs after the save's box, once it stored (the button's own next step: the
+        // select button's choice).
+        size_t then;
+    };
+    const std::vector<Case> cases{
+        {"add on a new card, Reessayer", true, &add, true, 0},
+        {"add on a new card, Annuler", true, &add, false, 0},
+        {"add on the typed card, Reessayer", false, &add, true, 0},
+        {"select on the typed card, Reessayer", false, &select, true, 1},
+    };
+    CW::XToManyEntry::Parameters_t settings(kSource, kTarget);
+    CW::ViewConfigurator::ParameterValue_t on;
+    on.flag = true;
+    uint32_t index = 0;
+    settings.selectionTarget.SetParameter(index, on);
+    CW::GridCellFieldsSelector::DatabaseValue_t columns(kTarget);
+    columns.fields.AddElement(entrytest::FieldOf(entrytest::kName));
+    columns.fields.GetElement(0).tableId = kTarget;
+    columns.names.AddElement(MyString("Nom"));
+    const Buffer section = entrytest::Blob("Consultations", EntrySection(columns, settings, false));
+    int typed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (entry != nullptr)
+            entry->Destroy();
+        Open(entrytest::kOrdinary, c.newCard ? DbId(DbId::NEW_ID) : card);
+        ASSERT_NE(opened, nullptr);
+        entry = BuildEntry(*opened, kOneToMany, section, false);
+        ASSERT_NE(entry, nullptr);
+        const std::string name = "Tapee " + std::to_string(++typed);
+        Record().SetTextEntries(MyString("%s", name.c_str()), entrytest::kName.Sub(), entrytest::kName.Index());
+        const std::string cards = Cards();
+
+        proxy->GoDown();
+        {
+            // The failure's box: "Reessayer" once the server is back, or "Annuler"; any later
+            // dialog given up.
+            int shownBoxes = 0;
+            Boxes boxes([&](wxDialog*) {
+                if (shownBoxes++ != 0)
+                    return wxID_CANCEL;
+                if (!c.retry)
+                    return wxID_NO;
+                proxy->SetDown(false);
+                return wxID_YES;
+            });
+            (*c.press)(*entry);
+            ASSERT_GE(boxes.captions.size(), 1u);
+            EXPECT_EQ(boxes.captions[0], "Enregistrement impossible");
+            EXPECT_EQ(boxes.yesLabels.empty() ? std::string() : boxes.yesLabels[0], "Reessayer");
+            EXPECT_EQ(boxes.captions.size(), 1 + (c.retry ? c.then : 0)) << "one box for the failure";
+            EXPECT_EQ(std::count(boxes.captions.begin(), boxes.captions.end(), "Enregistrement impossible"), 1);
+        }
+        proxy->SetDown(false);
+        const DbId shown = Record().GetConfigurableWindowData();
+        if (!c.retry) {
+            EXPECT_EQ(Cards(), cards) << "stored after Annuler";
+            EXPECT_TRUE(shown == DbId::NEW_ID);
+            EXPECT_EQ(xtomanytest::S(Record().GetTextEntries(entrytest::kName.Sub(), entrytest::kName.Index())), name);
+            // The next press, the server back, stores it.
+            Boxes none([](wxDialog*) { return wxID_OK; });
+            (*c.press)(*entry);
+            EXPECT_TRUE(none.captions.empty());
+        }
+        const DbId stored = Record().GetConfigurableWindowData();
+        ASSERT_FALSE(stored == DbId::NEW_ID) << "not stored";
+        EXPECT_EQ(Cards(), std::to_string(std::stoi(cards) + (c.newCard ? 1 : 0))) << "stored twice or not at all";
+        EXPECT_EQ(StoredText(entrytest::kName, stored), name);
+    }
 }
 
 }  // namespace

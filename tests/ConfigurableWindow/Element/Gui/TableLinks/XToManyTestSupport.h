@@ -14,7 +14,10 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ListResultInterface.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/MyString.h"
 
 namespace xtomanytest {
@@ -108,6 +111,30 @@ inline ConfigurableWindow::XToManyEntry::AddCallback_t LinkStep(const Configurab
     record.targetTable = kTarget;
     record.sourceTable = kSource;
     return record;
+}
+
+// The entry on `relation` in the opened window `window`, with the stored DisplayData
+// `displayData`, built as the window's factory builds it; null when the section is refused.
+inline ConfigurableWindow::XToManyEntry* BuildEntry(ConfigurableWindow::ConfigurableWindow& window,
+                                                    const ConfigurableWindow::RelationId& relation,
+                                                    const Buffer& displayData, bool tabbed)
+{
+    namespace CW = ConfigurableWindow;
+    CacheConfigurableWindowTableLinkEntryAccess::GetBySizerResult_t row;
+    row.Id = DbId(DbId::NEW_ID);
+    row.TableLinkEntryType = tabbed ? CW::TableLinkElement::TabbedXToManyType : CW::TableLinkElement::NormalXToManyType;
+    row.FieldRelationPath = CW::RelationPath();
+    row.FieldRelationId = relation;
+    row.DisplayOrder = Int32(0);
+    row.DisplayData = displayData;
+    CW::SelectedEntryWindow* selected = window.GetSelectedEntryWindow();
+    CW::TableLinkElement* made =
+        tabbed ? CW::XToManyEntry::InstanciateTabbed(selected, nullptr, selected, row, row.TableLinkEntryType)
+               : CW::XToManyEntry::InstanciateNormal(selected, nullptr, selected, row, row.TableLinkEntryType);
+    auto* entry = dynamic_cast<CW::XToManyEntry*>(made);
+    if (entry != nullptr)
+        entry->SetSize(500, 300);
+    return entry;
 }
 
 }  // namespace xtomanytest
