@@ -641,7 +641,7 @@ bool SaveTellingFailures(wxWindow* parent, ConfigurableWindow& window, bool forc
     return SaveTellingFailures(parent, [&] { return window.Save(force); });
 }
 
-bool SaveTellingFailures(wxWindow* parent, const std::function<bool()>& save)
+bool SaveTellingFailures(wxWindow* parent, const std::function<bool()>& save, bool resendable)
 {
     for (;;) {
         try {
@@ -650,7 +650,9 @@ bool SaveTellingFailures(wxWindow* parent, const std::function<bool()>& save)
             ConfigurableWindow::TellRefusedWrite(parent, refused);
             return false;
         } catch (const MyException& failure) {
-            if (!ConfigurableWindow::TellFailedWrite(parent, failure, true))
+            const auto* known = dynamic_cast<const DataBase::Failure*>(&failure);
+            const bool mayBeStored = known != nullptr && known->GetKind() == DataBase::Failure::Kind::OutcomeUnknown;
+            if (!ConfigurableWindow::TellFailedWrite(parent, failure, resendable || !mayBeStored))
                 return false;
         }
     }

@@ -371,10 +371,15 @@ bool XToManyEntry::SaveHandledRecord()
     // Saved alone, before the rest of the window: its changes stay whatever becomes of those.
     // A failure (the server away) is told as a save's, with the retry; nothing follows it.
     const bool modified = record.IsModified();
-    if (!SaveTellingFailures(this, [&] {
-            record.Save(true, false, ConfigurableWindowDataAccess::Gate::Passed);
-            return true;
-        }))
+    const DbId before = GetHandledRecord();
+    const bool inserts = before == DbId::NEW_ID || before == DbId::INVALID_ID;
+    if (!SaveTellingFailures(
+            this,
+            [&] {
+                record.Save(true, false, ConfigurableWindowDataAccess::Gate::Passed);
+                return true;
+            },
+            !inserts))
         return false;
     if (modified)
         ConfigurableWindowDataHandler::NoteStoredApart(ownerWindow->GetConfigurableWindow(),

@@ -77,7 +77,7 @@ TEST_F(RemoteToManyTest, TheLinkStepAsksThenReplacesTheLinksOfASingleLinkRow)
 }
 
 // Every modal dialog shown while it lives: its caption and, for a message box, its Yes label
-// kept; answered by `answer`.
+// (empty without a Yes button) kept; answered by `answer`.
 class Boxes : public wxModalDialogHook {
 public:
     explicit Boxes(std::function<int(wxDialog*)> answer) : answer(std::move(answer)) { Register(); }
@@ -89,7 +89,8 @@ protected:
     {
         captions.push_back(dialog->GetTitle().ToStdString());
         auto* box = dynamic_cast<wxMessageDialog*>(dialog);
-        yesLabels.push_back(box != nullptr ? box->GetYesLabel().ToStdString() : std::string());
+        const bool yes = box != nullptr && (box->GetMessageDialogStyle() & wxYES_NO) != 0;
+        yesLabels.push_back(yes ? box->GetYesLabel().ToStdString() : std::string());
         return answer(dialog);
     }
     void Exit(wxDialog*) override {}
@@ -132,7 +133,8 @@ protected:
 // the server away, to the event loop's box ("l'operation n'a pas pu etre faite", OK only, and
 // no box at all once the loss had been told). Each shows the save's own box once, with
 // "Reessayer"; pressed once the server is back, the record is stored, once; "Annuler" stores
-// nothing and keeps what was typed for the next press.
+// nothing and keeps what was typed for the next press. A new card whose COMMIT's answer was
+// lost gets the box without "Reessayer", which would insert it a second time.
 TEST_F(RemoteToManyCutTest, AButtonThatStoresTheRecordFirstShowsTheSavesBoxWithTheRetry)
 {
     if (IsSkipped())
@@ -151,15 +153,17 @@ TEST_F(RemoteToManyCutTest, AButtonThatStoresTheRecordFirstShowsTheSavesBoxWithT
         bool newCard;
         const Press* press;
         bool retry;
+        bool lostCommit;
         // The dialogs after the save's box, once it stored (the button's own next step: the
         // select button's choice).
         size_t then;
     };
     const std::vector<Case> cases{
-        {"add on a new card, Reessayer", true, &add, true, 0},
-        {"add on a new card, Annuler", true, &add, false, 0},
-        {"add on the typed card, Reessayer", false, &add, true, 0},
-        {"select on the typed card, Reessayer", false, &select, true, 1},
+        {"add on a new card, Reessayer", true, &add, true, false, 0},
+        {"add on a new card, Annuler", true, &add, false, false, 0},
+        {"add on the typed card, Reessayer", false, &add, true, false, 0},
+        {"select on the typed card, Reessayer", false, &select, true, false, 1},
+        {"add on a new card, its COMMIT's answer lost", true, &add, false, true, 0},
     };
     CW::XToManyEntry::Parameters_t settings(kSource, kTarget);
     CW::ViewConfigurator::ParameterValue_t on;
@@ -184,7 +188,10 @@ TEST_F(RemoteToManyCutTest, AButtonThatStoresTheRecordFirstShowsTheSavesBoxWithT
         Record().SetTextEntries(MyString("%s", name.c_str()), entrytest::kName.Sub(), entrytest::kName.Index());
         const std::string cards = Cards();
 
-        proxy->GoDown();
+        if (c.lostCommit)
+            proxy->SetCommit(LoopbackProxy::Commit::DropAnswerThenDown);
+        else
+            proxy->GoDown();
         {
             // The failure's box: "Reessayer" once the server is back, or "Annuler"; any later
             // dialog given up.
@@ -192,6 +199,8 @@ TEST_F(RemoteToManyCutTest, AButtonThatStoresTheRecordFirstShowsTheSavesBoxWithT
             Boxes boxes([&](wxDialog*) {
                 if (shownBoxes++ != 0)
                     return wxID_CANCEL;
+                if (c.lostCommit)
+                    return wxID_OK;
                 if (!c.retry)
                     return wxID_NO;
                 proxy->SetDown(false);
@@ -200,11 +209,17 @@ TEST_F(RemoteToManyCutTest, AButtonThatStoresTheRecordFirstShowsTheSavesBoxWithT
             (*c.press)(*entry);
             ASSERT_GE(boxes.captions.size(), 1u);
             EXPECT_EQ(boxes.captions[0], "Enregistrement impossible");
-            EXPECT_EQ(boxes.yesLabels.empty() ? std::string() : boxes.yesLabels[0], "Reessayer");
+            EXPECT_EQ(boxes.yesLabels.empty() ? std::string("-") : boxes.yesLabels[0], c.lostCommit ? "" : "Reessayer");
             EXPECT_EQ(boxes.captions.size(), 1 + (c.retry ? c.then : 0)) << "one box for the failure";
             EXPECT_EQ(std::count(boxes.captions.begin(), boxes.captions.end(), "Enregistrement impossible"), 1);
         }
         proxy->SetDown(false);
+        if (c.lostCommit) {
+            EXPECT_EQ(Cards(), std::to_string(std::stoi(cards) + 1)) << "the server holds the COMMIT";
+            // The window still takes its card for new: closed, it would store it again.
+            opened->DiscardChanges();
+            continue;
+        }
         const DbId shown = Record().GetConfigurableWindowData();
         if (!c.retry) {
             EXPECT_EQ(Cards(), cards) << "stored after Annuler";
