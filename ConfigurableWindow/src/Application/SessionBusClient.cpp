@@ -3,9 +3,13 @@
 #include <gio/gio.h>
 #include <glib.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "ConfigurableWindow/src/Application/SessionManagerClient.h"
 #include "Utilities/EventGuard.h"
@@ -98,6 +102,36 @@ void CloseBus()
     g_endSessionToAnswer = false;
 }
 
+// The connection and its authentication, given up when the bus has not completed them within
+// kCallTimeoutMs: GLib bounds neither, and a bus that accepts and then stays silent would hold
+// the start for ever. `cancelled` says that the bound ended it.
+GDBusConnection* ConnectWithin(const char* address, GError** error, bool& cancelled)
+{
+    GCancellable* cancellable = g_cancellable_new();
+    std::mutex lock;
+    std::condition_variable ended;
+    bool connected = false;
+    std::thread bound([&] {
+        std::unique_lock<std::mutex> held(lock);
+        if (!ended.wait_for(held, std::chrono::milliseconds(kCallTimeoutMs), [&] { return connected; }))
+            g_cancellable_cancel(cancellable);
+    });
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, cancellable, error);
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        connected = true;
+    }
+    ended.notify_one();
+    bound.join();
+    cancelled = bus == nullptr && g_cancellable_is_cancelled(cancellable);
+    g_object_unref(cancellable);
+    return bus;
+}
+
 }  // namespace
 
 bool FollowSessionBus()
@@ -113,14 +147,12 @@ bool FollowSessionBus()
         return false;
     }
     GError* error = nullptr;
-    g_bus = g_dbus_connection_new_for_address_sync(
-        address,
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
+    bool cancelled = false;
+    g_bus = ConnectWithin(address, &error, cancelled);
     if (g_bus == nullptr) {
-        SayOfTheBus("Application : the session bus cannot be reached (" + TakeBusError(error) +
-            "); its session manager is not followed");
+        const std::string message = TakeBusError(error);
+        const std::string why = cancelled ? "no answer within " + std::to_string(kCallTimeoutMs) + " ms" : message;
+        SayOfTheBus("Application : the session bus cannot be reached (" + why + "); its session manager is not followed");
         return false;
     }
     // The program's own lines about the bus, never GLib's end of the process.

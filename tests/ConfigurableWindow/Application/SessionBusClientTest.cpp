@@ -1,13 +1,16 @@
 // The session manager on the session bus, on a private bus (dbus-daemon) the test starts, with
 // the tests' stand-in manager (SessionBusManagerStandIn.cpp) or without one.
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -101,18 +104,20 @@ private:
     bool m_hadAddress = false;
 };
 
-// No bus named, a bus that is not there, a bus without the manager: nothing is followed, one
-// line says why, and leaving afterwards does nothing.
+// No bus named, a bus that is not there, a bus that takes the connection and stays silent (given
+// up within the calls' bound), a bus without the manager: nothing is followed, one line says why,
+// and leaving afterwards does nothing.
 TEST_F(SessionBus, WithoutABusOrAManagerNothingIsFollowedAndOneLineSaysWhy)
 {
     struct Case {
         const char* name;
-        enum { kUnset, kAbsent, kNoManager } bus;
+        enum { kUnset, kAbsent, kSilent, kNoManager } bus;
         const char* says;
     };
     const Case cases[] = {
         {"no address", Case::kUnset, "no session bus (DBUS_SESSION_BUS_ADDRESS unset)"},
         {"a bus that is not there", Case::kAbsent, "the session bus cannot be reached ("},
+        {"a bus that stays silent", Case::kSilent, "the session bus cannot be reached (no answer within 3000 ms)"},
         {"a bus without the manager", Case::kNoManager, "no session manager on the session bus"},
     };
     for (const Case& c : cases) {
@@ -123,9 +128,26 @@ TEST_F(SessionBus, WithoutABusOrAManagerNothingIsFollowedAndOneLineSaysWhy)
             unsetenv("DBUS_SESSION_BUS_ADDRESS");
         else if (c.bus == Case::kAbsent)
             setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (m_folder / "no-bus")).c_str(), 1);
-        else
+        else if (c.bus == Case::kNoManager) {
             ASSERT_TRUE(StartBus()) << "the private bus did not start";
+        }
+        // Listening, never accepted: the kernel completes the connection, nothing answers.
+        const int silent = c.bus == Case::kSilent ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+        if (c.bus == Case::kSilent) {
+            sockaddr_un where{};
+            where.sun_family = AF_UNIX;
+            const std::string path = m_folder / "silent-bus";
+            ASSERT_LT(path.size(), sizeof where.sun_path);
+            std::memcpy(where.sun_path, path.c_str(), path.size() + 1);
+            ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+            ASSERT_EQ(listen(silent, 4), 0);
+            setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1);
+        }
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(Application::FollowSessionBus());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        if (silent >= 0)
+            close(silent);
         EXPECT_FALSE(Application::FollowsSessionBus());
         Application::LeaveSessionBus();
         const std::vector<std::string> lines = SessionLines();

@@ -498,6 +498,32 @@ TEST_F(SoapCallsTest, SilentServerFailsTheCallWithinTheTimeOut)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
 }
 
+// The time-outs bound the server's silence, not its answer: an answer that comes a few bytes
+// at a time, each piece well within the receive time-out and the whole far past it, is read
+// whole. A call whose answer is lost fails and is not sent again: the server may have applied it.
+TEST_F(SoapCallsTest, ASlowAnswerIsReadWholeAndALostOneIsNotSentAgain)
+{
+    const std::string body =
+        ClientResponse("<ns1:addMailResponse><status>0</status><internal_id>17</internal_id></ns1:addMailResponse>");
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    // 2 s to receive (the fixture's); a piece every 0.4 s, over 6 s in all.
+    const size_t piece = answer.size() / 16 + 1;
+    server.ScriptTrickle(answer, piece, std::chrono::milliseconds(400));
+    KylClient::AddMailResult_t result;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Perform<Calls::AddMail>(WithLogin(KylClient::AddMailInfo_t()), result));
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(17, result.internalId);
+
+    server.ScriptRaw("");
+    EXPECT_FALSE(Perform<Calls::AddMail>(WithLogin(KylClient::AddMailInfo_t()), result));
+    EXPECT_TRUE(server.WaitForClosedConnections(2, std::chrono::seconds(5)));
+    EXPECT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(server.AcceptedConnections(), 2u);
+}
+
 TEST_F(SoapCallsTest, ProxiesWithoutContextAndTheirSetUp)
 {
     kylclient::client proxy;

@@ -266,6 +266,12 @@ void SoapTestServer::ScriptRaw(std::string bytes)
     m_scripts.push_back({false, std::move(bytes)});
 }
 
+void SoapTestServer::ScriptTrickle(std::string bytes, size_t piece, std::chrono::milliseconds pause)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_scripts.push_back({false, std::move(bytes), piece, pause});
+}
+
 void SoapTestServer::ScriptReply(int status, const std::string& body)
 {
     ScriptRaw("HTTP/1.1 " + std::to_string(status) + " " + StatusText(status) +
@@ -343,6 +349,12 @@ void SoapTestServer::Serve(int socket)
             m_changed.notify_all();
             if (script && script->silence) {
                 connection.WaitForPeer(m_stopping);
+            } else if (script && script->piece > 0) {
+                for (size_t done = 0; done < script->bytes.size() && !m_stopping.load(); done += script->piece) {
+                    if (done > 0)
+                        std::this_thread::sleep_for(script->pause);
+                    connection.Write(script->bytes.substr(done, script->piece));
+                }
             } else if (script) {
                 connection.Write(script->bytes);
             } else {

@@ -29,8 +29,9 @@ struct Request_t {
 // the normal one, written by the receiving side of the binding that the path names
 // ("/soap/client/index.php", "/soap/public/index.php", "/soap/admin/index.php"; any other
 // path gets HTTP 404). A scripted answer replaces it for the next connection: raw bytes
-// (status line, headers and body as given, then close), or silence (nothing is sent until
-// the peer gives up). Connections are served in parallel, each on its own thread; every wait
+// (status line, headers and body as given, then close; none: the answer lost), the same
+// bytes a few at a time with pauses (a slow line), or silence (nothing is sent until the peer
+// gives up). Connections are served in parallel, each on its own thread; every wait
 // is bounded in time and requests and headers in size. Non-copyable.
 class SoapTestServer {
 public:
@@ -45,6 +46,8 @@ public:
     std::string Url(const std::string& path) const;
 
     void ScriptRaw(std::string bytes);
+    // `bytes` in pieces of `piece` bytes, `pause` after each but the last.
+    void ScriptTrickle(std::string bytes, size_t piece, std::chrono::milliseconds pause);
     // The raw answer for an HTTP status and a text/xml body, with a correct Content-Length.
     void ScriptReply(int status, const std::string& body);
     void ScriptSilence();
@@ -61,6 +64,8 @@ private:
     struct Script_t {
         bool silence = false;
         std::string bytes;
+        size_t piece = 0;  // 0: all at once
+        std::chrono::milliseconds pause{0};
     };
     void AcceptLoop();
     void Serve(int socket);

@@ -1,18 +1,31 @@
 // The selector kinds in remote mode (process-wide, hence a program of its own) on the test
 // command's PostgreSQL cluster: remote mode has no local selector rows.
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Element/Gui/BooleanEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
+#include "ConfigurableWindow/src/Selector/BooleanSelector.h"
 #include "ConfigurableWindow/src/Selector/LocalGlobalSelector.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandler.h"
+#include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
+#include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
+#include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace {
@@ -85,6 +98,96 @@ TEST_F(RemoteSelectorTest, TheLocalKindHasNoRowOfItsOwnThere)
     // Suppression reads no local blob either, and removes the row.
     CW::Selector::Suppress(id, kWindow);
     EXPECT_THROW(ConfigurableWindowSelectorAccess::GetOnlineData(id), MyException);
+}
+
+// A window whose boolean selector picks its view by the checkbox it shows, on a new record:
+// with the server silent, the space bar on the checkbox ticks it and the record holds it at
+// once, the key's handling waiting for nothing; once the server answers again, the record's
+// save stores it, read back with SQL.
+TEST_F(RemoteSelectorTest, ACheckboxOnTheSelectorsFieldTickedWhileTheServerIsSilentIsStored)
+{
+    LoopbackProxy proxy(suite->server.host.c_str(), suite->server.port);
+    StartRegistry(false, proxy.Port());
+    const CW::TableId table = CW::TableId::From(5);
+    const CW::WindowId type = CW::WindowId::From(40);
+    const CW::SubTableId subTable = CW::SubTableId::From(0);
+    const CW::SubTableIndex index = CW::SubTableIndex::From(2);
+    ConfiguredTableTypes::Store(table.Val(), "Consultations", {{0, 1}, {}, {}, {}},
+                                {{CW::Configuration::TextStorageType, 0, 2, "Actif",
+                                  CW::Configuration::BoolFieldType}});
+    // Two views of one checkbox on the field: "no" first, the type's view for an unticked box.
+    const auto view = [&](const char* name) {
+        const DbId id = viewdef::StoreView(type.Val(), viewdef::ViewBlob(name, CW::SelectedEntryWindow::Config_t()));
+        ConfigurableWindowGUIEntryAccess entry(viewdef::StoreEntry(id, viewdef::kTop, CW::NormalGuiElement::BooleanType,
+                                                                   0, viewdef::ElementRecord("Actif"),
+                                                                   CW::Configuration::BoolFieldType));
+        entry.SetFieldTableId(table);
+        entry.SetFieldSubTableIndex(index);
+        entry.Save(true);
+        return ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(id);
+    };
+    const DbId no = view("Non");
+    const DbId yes = view("Oui");
+    CW::BooleanSelector::Configuration_t boolean;
+    boolean.field = CW::Configuration::FieldEntry_t(CW::RelationPath(), CW::Configuration::BoolFieldType, table,
+                                                    subTable, index);
+    boolean.trueSelection = ToView(yes);
+    boolean.falseSelection = ToView(no);
+    ConfigurableWindowSelectorAccess selector;
+    selector.SetWindowId(type);
+    selector.SetSelectorType(CW::Selector::BOOLEAN_SELECTOR_ID);
+    selector.SetOnlineData(CW::BooleanSelector::ToBlob(boolean));
+    selector.Save(true);
+    {
+        ConfigurableWindowWindowTypeAccess typeRow(viewdef::StoreType(type.Val(), "Consultation", table.Val()));
+        typeRow.SetSelectorType(CW::Selector::BOOLEAN_SELECTOR_ID);
+        typeRow.SetSelectorId(selector.GetConfigurableWindowSelectorID());
+        typeRow.Save(true);
+    }
+
+    const std::unique_ptr<wxFrame, void (*)(wxFrame*)> frame(new wxFrame(nullptr, wxID_ANY, "Consultation"),
+                                                             [](wxFrame* f) { f->Destroy(); });
+    using Window = CW::ConfigurableWindow;
+    std::unique_ptr<Window> window(Window::GetInstance(
+        nullptr, false, frame.get(), type, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID), DbId(DbId::NEW_ID),
+        MyArray<CW::TableRelation::LinkedTableInfo_t>(), Window::AddCallback_t(), Window::AddCallback_t(), nullptr,
+        CW::RelationPath(), MyArray<CW::ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false));
+    ASSERT_NE(window, nullptr);
+    frame->Show();
+    ASSERT_EQ(window->GetWindowEntryId().GetLocalId(), no.GetLocalId());
+    const std::vector<CW::BooleanEntry*> boxes = guitest::All<CW::BooleanEntry>(window.get());
+    ASSERT_EQ(boxes.size(), 1u);
+    CW::BooleanEntry& box = *boxes.front();
+    box.SetFocus();
+    ASSERT_TRUE(guitest::WaitUntil([&] { return box.HasFocus(); }));
+
+    proxy.SetSilent(true);
+    // The server answers again after a while whatever happens, so that a key whose handling
+    // waits for it shows as late rather than holding the test.
+    std::atomic<bool> back{false};
+    std::thread later([&] {
+        for (int i = 0; i < 100 && !back; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        proxy.SetSilent(false);
+        back = true;
+    });
+    ConfigurableWindowDataAccess& record = window->GetDataAccessor(CW::RelationPath(), table);
+    wxUIActionSimulator().Char(' ');
+    const bool held = guitest::WaitUntil(
+        [&] { return box.GetValue() && record.GetBooleanEntries(subTable, index).GetValue(); },
+        std::chrono::seconds(3));
+    const bool silentThrough = !back;
+    back = true;
+    later.join();
+    EXPECT_TRUE(held && silentThrough) << "ticked " << box.GetValue() << ", held by the record "
+                                       << record.GetBooleanEntries(subTable, index).GetValue()
+                                       << ", before the server answered " << silentThrough;
+
+    ASSERT_TRUE(window->GetDataHandler()->Save(false, true));
+    EXPECT_EQ(One("SELECT string_agg(\"TextEntries_2\", ',') FROM \"ConfigurableWindowTableDataText\" WHERE "
+                  "\"TableId\" = 5"),
+              "1");
+    window.reset();
 }
 
 }  // namespace

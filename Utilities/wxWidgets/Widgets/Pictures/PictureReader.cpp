@@ -6,6 +6,7 @@
 #include "Utilities/wxWidgets/Widgets/LateLibrary.h"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 #include <sys/socket.h>
 
@@ -103,7 +104,7 @@ public:
             return "the program is ending";
         killed = failure == Failure_t::Ended && status == 128 + SIGKILL;
         if (failure == Failure_t::Late)
-            return "its reader took more than " + std::to_string(CLOCK_SECONDS + ExtraSeconds(m_size) + m_copySeconds) +
+            return "its reader neither answered nor worked for " + std::to_string(CLOCK_SECONDS + ExtraSeconds(m_size)) +
                    " seconds";
         if (failure == Failure_t::OutOfBounds)
             return "its reader answered out of the request's bounds";
@@ -120,11 +121,25 @@ public:
     }
 
     // The stored size of the picture being exchanged, whose time limits grow with it, and the
-    // seconds a bounded copy's encoding adds to them.
+    // seconds a bounded copy's encoding adds to the processor's.
     void Exchanging(uint64_t size, int64_t copySeconds)
     {
         m_size = size;
         m_copySeconds = copySeconds;
+        Worked();
+    }
+    // Whether the reader took processor time since the last ask: a loaded machine makes a
+    // working reader slow, never idle. False when the kernel does not tell.
+    bool Worked()
+    {
+        clockid_t clock{};
+        timespec used{};
+        if (m_process.pid <= 0 || clock_getcpuclockid(m_process.pid, &clock) != 0 || clock_gettime(clock, &used) != 0)
+            return false;
+        const int64_t now = static_cast<int64_t>(used.tv_sec) * 1000000000 + used.tv_nsec;
+        const bool worked = now > m_workedNanoseconds;
+        m_workedNanoseconds = now;
+        return worked;
     }
     int Socket() const { return m_process.socket; }
     int Pid() const { return m_process.pid; }
@@ -151,6 +166,7 @@ private:
     uint64_t m_maxPixels = 0;
     uint64_t m_size = 0;
     int64_t m_copySeconds = 0;
+    int64_t m_workedNanoseconds = 0;
     std::mutex m_socketLock;
     std::atomic<bool> m_abandoned{false};
 };
@@ -244,18 +260,19 @@ SharedReaderMemory& TheSharedReaderMemory()
     return memory;
 }
 
-// One request to the reader and the reading of its answer, within one deadline; a break of the
-// exchange sets `failure` and answers false, so each step can return it. The reader takes a
-// request before any work on it: that word is awaited within `takenDeadline` (the deadline of
-// any picture of its size), so a stopped or stuck reader never holds the caller for the time
-// a copy's encoding may add.
+// One request to the reader and the reading of its answer, bounded by the reader's silence:
+// `windowMilliseconds` with no byte moved and no processor time taken, so that a reader slowed
+// by a loaded machine is waited for and a stuck one is not. A break of the exchange sets
+// `failure` and answers false, so each step can return it.
 class ReaderExchange {
 public:
-    ReaderExchange(Reader& reader, int64_t takenDeadline, int64_t deadline, uint64_t maxPixels, Failure_t& failure)
-        : m_reader(reader), m_socket(reader.Socket()), m_takenDeadline(std::min(takenDeadline, deadline)),
-          m_deadline(deadline), m_maxPixels(maxPixels), m_failure(failure),
+    ReaderExchange(Reader& reader, int64_t windowMilliseconds, uint64_t maxPixels, Failure_t& failure)
+        : m_reader(reader), m_socket(reader.Socket()), m_maxPixels(maxPixels), m_failure(failure),
           m_halted([this, &reader] { return m_stopped = reader.Stopped(); })
     {
+        m_silence.window = windowMilliseconds;
+        m_silence.working = [&reader] { return reader.Worked(); };
+        m_silence.Restart();
     }
     ~ReaderExchange()
     {
@@ -269,9 +286,9 @@ public:
     bool Ask(const Request_t& request, const unsigned char* data, Answer_t& answer)
     {
         uint32_t taken = 0;
-        if (!Send(m_socket, &request, sizeof request, m_takenDeadline, m_late, m_halted) ||
-            !Send(m_socket, data, request.size, m_takenDeadline, m_late, m_halted) ||
-            !Receive(m_socket, &taken, sizeof taken, m_takenDeadline, m_late, m_halted)) {
+        if (!Send(m_socket, &request, sizeof request, m_silence, m_late, m_halted) ||
+            !Send(m_socket, data, request.size, m_silence, m_late, m_halted) ||
+            !Receive(m_socket, &taken, sizeof taken, m_silence, m_late, m_halted)) {
             // Nothing of this picture's cost ended the reader.
             m_failure = m_stopped ? Failure_t::Stopped : Failure_t::Untaken;
             return false;
@@ -297,7 +314,7 @@ public:
 
     bool Read(void* into, size_t size)
     {
-        if (Receive(m_socket, into, size, m_deadline, m_late, m_halted))
+        if (Receive(m_socket, into, size, m_silence, m_late, m_halted))
             return true;
         m_failure = m_stopped ? Failure_t::Stopped : m_late ? Failure_t::Late : Failure_t::Ended;
         return false;
@@ -312,19 +329,17 @@ public:
 
 private:
     // The reader waits, neither working nor silent for a fault of its own, while the memory is
-    // taken by others: the deadlines move by that wait.
+    // taken by others: its silence counts from the answer.
     bool Reserve(uint64_t bytes)
     {
-        const int64_t asked = Now();
         const bool granted = bytes > 0 && TheSharedReaderMemory().Take(bytes, m_maxPixels, [this] {
             return m_reader.Abandoned();
         });
         if (granted)
             m_reserved = bytes;
-        const int64_t waited = Now() - asked;
-        m_deadline += waited;
+        m_silence.Restart();
         const uint32_t answer = granted ? GRANTED : REFUSED;
-        if (Send(m_socket, &answer, sizeof answer, m_deadline, m_late, m_halted))
+        if (Send(m_socket, &answer, sizeof answer, m_silence, m_late, m_halted))
             return true;
         m_failure = m_stopped ? Failure_t::Stopped : m_late ? Failure_t::Late : Failure_t::Ended;
         return false;
@@ -332,8 +347,7 @@ private:
 
     Reader& m_reader;
     int m_socket;
-    int64_t m_takenDeadline;
-    int64_t m_deadline;
+    Silence_t m_silence;
     uint64_t m_maxPixels;
     uint64_t m_reserved = 0;
     bool m_late = false;
@@ -348,8 +362,7 @@ private:
 bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, const PicturePlace_t& place,
               uint64_t maxPixels, uint32_t frame, PictureRead_t& result, Failure_t& failure)
 {
-    const int64_t deadline = Now() + 1000 * (CLOCK_SECONDS + ExtraSeconds(size));
-    ReaderExchange exchange(reader, deadline, deadline, maxPixels, failure);
+    ReaderExchange exchange(reader, 1000 * (CLOCK_SECONDS + ExtraSeconds(size)), maxPixels, failure);
     Request_t request;
     request.type = static_cast<uint32_t>(type);
     request.width = place.Whole() ? 0 : place.size.x;
@@ -413,8 +426,7 @@ bool Exchange(Reader& reader, const unsigned char* data, size_t size, int type, 
 bool ExchangeCopy(Reader& reader, const unsigned char* data, size_t size, int type, uint64_t keptPixels,
                   const wxSize& within, PictureCopy_t& result, Failure_t& failure)
 {
-    const int64_t taken = Now() + 1000 * (CLOCK_SECONDS + ExtraSeconds(size));
-    ReaderExchange exchange(reader, taken, taken + 1000 * CopySeconds(keptPixels), keptPixels, failure);
+    ReaderExchange exchange(reader, 1000 * (CLOCK_SECONDS + ExtraSeconds(size)), keptPixels, failure);
     Request_t request;
     request.type = static_cast<uint32_t>(type);
     request.size = size;

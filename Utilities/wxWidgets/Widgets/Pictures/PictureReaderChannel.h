@@ -18,8 +18,10 @@ constexpr char PROGRAM[] = "kyl-picture-reader";
 // The reader's descriptor of its end of the socket.
 constexpr int CHANNEL = 3;
 
-// What one picture may cost the reader: processor time, and time on the clock, after which the
-// program kills it. A sound picture at the default pixel limit takes about a second.
+// What one picture may cost the reader: processor time, after which the system ends it; and
+// time on the clock without a byte and without processor time taken (a reader stuck, not a
+// loaded machine's slow one), after which the program kills it. A sound picture at the default
+// pixel limit takes about a second of processor time.
 constexpr int CPU_SECONDS = 5;
 constexpr int CLOCK_SECONDS = 10;
 // The reader's exit status when the system stopped it at its processor limit (the kernel's
@@ -121,13 +123,28 @@ constexpr uint32_t MAX_REASON = 1000;
 using Halted_t = std::function<bool()>;
 constexpr int HALT_CHECK_MILLISECONDS = 100;
 
-// All `size` bytes to, or from, `socket`, waiting at most until `deadline` (milliseconds of
-// the steady clock; negative: no deadline). False when the other end is gone, on an error,
-// past the deadline (`late` set) or once `halted` answers true. Writing to an ended reader
-// raises no signal.
-bool Send(int socket, const void* data, size_t size, int64_t deadline, bool& late, const Halted_t& halted = {});
-bool Receive(int socket, void* data, size_t size, int64_t deadline, bool& late, const Halted_t& halted = {});
 // Now on the clock of the deadlines.
 int64_t Now();
+
+// A wait bounded by the other end's silence: it fails once `window` milliseconds pass with no
+// byte moved and `working` (may be empty) answering false each time it is asked, about every
+// HALT_CHECK_MILLISECONDS, as it does for an end that took no processor time since it was last
+// asked. Restart() opens the window, and so do every byte moved and every `working` that
+// answers true. A negative window never moves `deadline`.
+struct Silence_t {
+    int64_t window = -1;
+    std::function<bool()> working;
+    int64_t deadline = -1;  // milliseconds of the steady clock; negative: none
+    void Restart() { deadline = window < 0 ? deadline : Now() + window; }
+};
+
+// All `size` bytes to, or from, `socket`, waiting at most until `deadline` (milliseconds of
+// the steady clock; negative: no deadline), or as `silence` bounds it. False when the other
+// end is gone, on an error, past the deadline (`late` set) or once `halted` answers true.
+// Writing to an ended reader raises no signal.
+bool Send(int socket, const void* data, size_t size, int64_t deadline, bool& late, const Halted_t& halted = {});
+bool Receive(int socket, void* data, size_t size, int64_t deadline, bool& late, const Halted_t& halted = {});
+bool Send(int socket, const void* data, size_t size, Silence_t& silence, bool& late, const Halted_t& halted = {});
+bool Receive(int socket, void* data, size_t size, Silence_t& silence, bool& late, const Halted_t& halted = {});
 
 }  // namespace picturereader

@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiffio.h>
@@ -34,6 +37,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1290,6 +1294,176 @@ TEST_F(ImageFromBufferTest, AReaderStoppedWhileItReadsACopyIsReplaced)
         EXPECT_EQ(PictureReaderProcess() != reader, c.replaced);
     }
     ASSERT_GT(picturereader::CopySeconds(100000000), picturereader::CLOCK_SECONDS);
+}
+
+// A small TIFF, to start the reader.
+Buffer SmallTiff()
+{
+    return Encode(wxImage(30, 20), wxBITMAP_TYPE_TIFF);
+}
+
+// Threads spinning on one processor, which `pid` is moved to: it gets a share of that processor
+// as on a loaded machine, and takes its processor time as slowly.
+class OneLoadedProcessor {
+public:
+    OneLoadedProcessor(int pid, int spinners) : m_pid(pid)
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        EXPECT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+        m_all = allowed;
+        int chosen = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed))
+                chosen = cpu;
+        }
+        CPU_ZERO(&m_one);
+        CPU_SET(chosen, &m_one);
+        m_moved = sched_setaffinity(pid, sizeof m_one, &m_one) == 0;
+        for (int i = 0; i < spinners; ++i) {
+            m_threads.emplace_back([this] {
+                pthread_setaffinity_np(pthread_self(), sizeof m_one, &m_one);
+                while (!m_stop.load(std::memory_order_relaxed)) {
+                }
+            });
+        }
+    }
+    ~OneLoadedProcessor()
+    {
+        m_stop = true;
+        for (std::thread& thread : m_threads)
+            thread.join();
+        sched_setaffinity(m_pid, sizeof m_all, &m_all);
+    }
+    bool Moved() const { return m_moved; }
+
+private:
+    int m_pid;
+    bool m_moved = false;
+    cpu_set_t m_all{};
+    cpu_set_t m_one{};
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// The clock bounds a reader's silence, not its work: a sound picture whose decoding a loaded
+// machine stretches past the clock bound is shown. (A fax page: seconds of the reader's time
+// in a few bytes, which the test makes at once.)
+TEST_F(ImageFromBufferTest, ASoundLargePictureIsShownOnALoadedMachine)
+{
+    Limit("1000000000000");
+    const Buffer tiff = Bytes(craftedpictures::FaxPage(100000, 15000));
+    const int64_t window = picturereader::CLOCK_SECONDS + picturereader::ExtraSeconds(tiff.GetSize());
+    ASSERT_TRUE(ImageFromBuffer(SmallTiff()).IsOk());
+    const int reader = PictureReaderProcess();
+    ASSERT_GT(reader, 0);
+    // Its processor time alone, to share the processor out so that the clock's time is past
+    // the bound by half.
+    const uint64_t before = ProcessorTicks(reader);
+    ASSERT_TRUE(ImageFromBuffer(tiff, wxSize(64, 64), ImageFit_t::Inside).IsOk());
+    const double cost = static_cast<double>(ProcessorTicks(reader) - before) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    ASSERT_GT(cost, 0.1) << "the picture costs the reader too little to load it past the bound";
+    const int spinners = static_cast<int>(1.5 * static_cast<double>(window) / cost);
+    ASSERT_LE(spinners, 200);
+
+    const size_t refusals = RefusalLines();
+    std::chrono::steady_clock::duration took{};
+    wxImage image;
+    {
+        const OneLoadedProcessor loaded(reader, spinners);
+        ASSERT_TRUE(loaded.Moved());
+        const auto start = std::chrono::steady_clock::now();
+        image = ImageFromBuffer(tiff, wxSize(64, 64), ImageFit_t::Inside);
+        took = std::chrono::steady_clock::now() - start;
+    }
+    EXPECT_TRUE(image.IsOk());
+    EXPECT_EQ(image.GetSize(), wxSize(64, 9));
+    EXPECT_EQ(RefusalLines(), refusals) << Lines(ReadWholeFile(m_log)).back();
+    EXPECT_EQ(PictureReaderProcess(), reader);
+    // Otherwise the load did not slow the reader and the case shows nothing.
+    EXPECT_GT(took, std::chrono::seconds(window));
+}
+
+// Stops `pid` as a tracer does, from a process of its own, so that the reader's parent is told
+// nothing of the stop: the reader neither answers nor works, and is not seen stopped. The tracer
+// ends with the reader (it waits for it), or when ended.
+class TracerStop {
+public:
+    explicit TracerStop(int pid)
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        m_tracer = fork();
+        if (m_tracer == 0) {
+            char stopped = 0;
+            int status = 0;
+            if (ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) == 0 && ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr) == 0 &&
+                waitpid(pid, &status, __WALL) == pid)
+                stopped = 1;
+            (void)!write(ready[1], &stopped, 1);
+            while (stopped != 0 && waitpid(pid, &status, __WALL) == pid && !WIFEXITED(status) && !WIFSIGNALED(status)) {
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        char stopped = 0;
+        m_stopped = m_tracer > 0 && read(ready[0], &stopped, 1) == 1 && stopped == 1;
+        close(ready[0]);
+    }
+    ~TracerStop()
+    {
+        if (m_tracer <= 0)
+            return;
+        kill(m_tracer, SIGKILL);
+        waitpid(m_tracer, nullptr, 0);
+    }
+    bool Stopped() const { return m_stopped; }
+
+private:
+    pid_t m_tracer = -1;
+    bool m_stopped = false;
+};
+
+// A reader that neither answers nor works while it holds a picture is still given up within the
+// clock bound: the picture is refused with one line saying so, and the next one is shown by a
+// new reader.
+TEST_F(ImageFromBufferTest, AReaderThatNeitherAnswersNorWorksIsGivenUpWithinItsBound)
+{
+    Limit("1000000000000");
+    const Buffer tiff = Bytes(craftedpictures::FaxPage(100000, 15000));
+    const int64_t window = picturereader::CLOCK_SECONDS + picturereader::ExtraSeconds(tiff.GetSize());
+    const Buffer small = SmallTiff();
+    ASSERT_TRUE(ImageFromBuffer(small).IsOk());
+    const int reader = PictureReaderProcess();
+    ASSERT_GT(reader, 0);
+    const uint64_t idle = ProcessorTicks(reader);
+    const size_t refusals = RefusalLines();
+    wxImage image;
+    std::atomic<bool> done{false};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread decoding([&] {
+        image = ImageFromBuffer(tiff, wxSize(64, 64), ImageFit_t::Inside);
+        done = true;
+    });
+    // Stopped once it decodes the picture: it took the request.
+    while (!done && ProcessorTicks(reader) < idle + 5 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::unique_ptr<TracerStop> stop;
+    if (!done)
+        stop = std::make_unique<TracerStop>(reader);
+    decoding.join();
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(stop != nullptr) << "the picture was read before the reader could be stopped";
+    ASSERT_TRUE(stop->Stopped());
+    EXPECT_FALSE(image.IsOk());
+    EXPECT_LT(took, std::chrono::seconds(window + 3));
+    ASSERT_EQ(RefusalLines(), refusals + 1);
+    EXPECT_NE(Lines(ReadWholeFile(m_log)).back().find("neither answered nor worked"), std::string::npos)
+        << Lines(ReadWholeFile(m_log)).back();
+    stop.reset();
+    EXPECT_TRUE(ImageFromBuffer(small).IsOk());
+    EXPECT_NE(PictureReaderProcess(), reader);
 }
 
 TEST_F(ImageFromBufferTest, AHeaderAnnouncingMorePixelsThanItsBytesHoldCostsItsPlace)
