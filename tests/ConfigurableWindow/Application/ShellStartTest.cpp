@@ -4,6 +4,8 @@
 // every path out of the program.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -1252,6 +1254,108 @@ TEST_F(ShellStart, SideFilesOfADatabaseAreNotRestored)
         fs::remove(log);
         EXPECT_EQ(Snapshot(target), c.restored);
         fs::remove_all(target);
+    }
+}
+
+// Renames `replacement` over `archive` while this process opens the archive's file for the
+// `at`-th time, before that open returns: that open and those before it get the old file,
+// later opens by name the new one. Needs fanotify's permission events (CAP_SYS_ADMIN).
+class SwapAtOpen {
+public:
+    SwapAtOpen(const fs::path& archive, const fs::path& replacement, int at)
+    {
+        group = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_CLOEXEC);
+        if (group >= 0 && fanotify_mark(group, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, archive.c_str()) != 0) {
+            ::close(group);
+            group = -1;
+        }
+        if (group < 0)
+            return;
+        watcher = std::thread([this, archive, replacement, at] {
+            int opens = 0;
+            while (!stop) {
+                pollfd ready{group, POLLIN, 0};
+                if (::poll(&ready, 1, 50) <= 0)
+                    continue;
+                alignas(fanotify_event_metadata) char events[4096];
+                const ssize_t length = ::read(group, events, sizeof events);
+                if (length <= 0)
+                    continue;
+                auto* event = reinterpret_cast<fanotify_event_metadata*>(events);
+                for (ssize_t left = length; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+                    if ((event->mask & FAN_OPEN_PERM) != 0 && event->pid == ::getpid() && ++opens == at)
+                        fs::rename(replacement, archive);
+                    const fanotify_response allowed{event->fd, FAN_ALLOW};
+                    if (::write(group, &allowed, sizeof allowed) < 0)
+                        ADD_FAILURE() << "fanotify answer: " << std::strerror(errno);
+                    ::close(event->fd);
+                }
+            }
+        });
+    }
+    SwapAtOpen(const SwapAtOpen&) = delete;
+    SwapAtOpen& operator=(const SwapAtOpen&) = delete;
+    ~SwapAtOpen()
+    {
+        stop = true;
+        if (watcher.joinable())
+            watcher.join();
+        if (group >= 0)
+            ::close(group);
+    }
+    bool Watching() const { return group >= 0; }
+
+private:
+    int group = -1;
+    std::atomic<bool> stop{false};
+    std::thread watcher;
+};
+
+// Another file takes the backup's name while it is restored, at each open the restore makes:
+// the restore is of one file, the old or the new, never the old one's check (its mark, which
+// leaves the side files of its database copies out) applied to the new one's entries.
+TEST_F(ShellStart, ABackupReplacedDuringItsRestoreRestoresOneFile)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    const std::string database = ReadText(source / "Tulvo.db3");
+    const std::string journal = "\xD9\xD5\x05\xF9\x20\xA1\x63\xD7" + std::string(504, 'j');  // a hot journal's header
+    // The program's backup, and a tool's archive of the folder later, its database with its journal.
+    const auto archiveOf = [&](bool marked, const std::string& note) {
+        std::vector<zipbytes::Entry> entries = {{"Tulvo.db3-journal", journal}, {"Tulvo.db3", database}, {"note.txt", note}};
+        zipbytes::End end;
+        if (marked) {
+            end.comment = CW::MenuAndToolBar::BackupActionTraits::kArchiveMark;
+            entries[1].comment = CW::MenuAndToolBar::BackupActionTraits::kCopyMark;
+        }
+        for (zipbytes::Entry& entry : entries)
+            entry.version = 63;
+        return zipbytes::Build(entries, end);
+    };
+    const std::map<std::string, std::string> older = {{"Tulvo.db3", database}, {"note.txt", "older"}};
+    const std::map<std::string, std::string> newer = {{"Tulvo.db3-journal", journal}, {"Tulvo.db3", database}, {"note.txt", "newer"}};
+    const fs::path archive = Home() / "backup.zip";
+    const fs::path replacement = Home() / "replacement.zip";
+    const fs::path target = ApplicationFolder();
+    fs::create_directories(target.parent_path());
+    for (int at = 1; at <= 6; ++at) {
+        SCOPED_TRACE("replaced at open " + std::to_string(at));
+        WriteText(archive, archiveOf(true, "older"));
+        WriteText(replacement, archiveOf(false, "newer"));
+        bool restored = false;
+        {
+            SwapAtOpen swap(archive, replacement, at);
+            if (!swap.Watching())
+                GTEST_SKIP() << "no fanotify permission events here: " << std::strerror(errno);
+            restored = Application::RestoreApplication(archive.string(), target.string(), error);
+        }
+        ASSERT_TRUE(restored) << error;
+        const std::map<std::string, std::string> tree = Snapshot(target);
+        EXPECT_TRUE(tree == older || tree == newer) << "note: " << ReadText(target / "note.txt")
+                                                    << ", journal restored: " << tree.count("Tulvo.db3-journal");
+        fs::remove_all(target);
+        fs::remove(replacement);
     }
 }
 
