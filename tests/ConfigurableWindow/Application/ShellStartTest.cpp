@@ -4,8 +4,6 @@
 // every path out of the program.
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/fanotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -54,6 +52,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/Utilities/SwapAtOpen.h"
 #include "tests/Utilities/ZipBytes.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "Utilities/MyZipUtility.h"
@@ -1257,60 +1256,6 @@ TEST_F(ShellStart, SideFilesOfADatabaseAreNotRestored)
     }
 }
 
-// Renames `replacement` over `archive` while this process opens the archive's file for the
-// `at`-th time, before that open returns: that open and those before it get the old file,
-// later opens by name the new one. Needs fanotify's permission events (CAP_SYS_ADMIN).
-class SwapAtOpen {
-public:
-    SwapAtOpen(const fs::path& archive, const fs::path& replacement, int at)
-    {
-        group = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_CLOEXEC);
-        if (group >= 0 && fanotify_mark(group, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, archive.c_str()) != 0) {
-            ::close(group);
-            group = -1;
-        }
-        if (group < 0)
-            return;
-        watcher = std::thread([this, archive, replacement, at] {
-            int opens = 0;
-            while (!stop) {
-                pollfd ready{group, POLLIN, 0};
-                if (::poll(&ready, 1, 50) <= 0)
-                    continue;
-                alignas(fanotify_event_metadata) char events[4096];
-                const ssize_t length = ::read(group, events, sizeof events);
-                if (length <= 0)
-                    continue;
-                auto* event = reinterpret_cast<fanotify_event_metadata*>(events);
-                for (ssize_t left = length; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
-                    if ((event->mask & FAN_OPEN_PERM) != 0 && event->pid == ::getpid() && ++opens == at)
-                        fs::rename(replacement, archive);
-                    const fanotify_response allowed{event->fd, FAN_ALLOW};
-                    if (::write(group, &allowed, sizeof allowed) < 0)
-                        ADD_FAILURE() << "fanotify answer: " << std::strerror(errno);
-                    ::close(event->fd);
-                }
-            }
-        });
-    }
-    SwapAtOpen(const SwapAtOpen&) = delete;
-    SwapAtOpen& operator=(const SwapAtOpen&) = delete;
-    ~SwapAtOpen()
-    {
-        stop = true;
-        if (watcher.joinable())
-            watcher.join();
-        if (group >= 0)
-            ::close(group);
-    }
-    bool Watching() const { return group >= 0; }
-
-private:
-    int group = -1;
-    std::atomic<bool> stop{false};
-    std::thread watcher;
-};
-
 // Another file takes the backup's name while it is restored, at each open the restore makes:
 // the restore is of one file, the old or the new, never the old one's check (its mark, which
 // leaves the side files of its database copies out) applied to the new one's entries.
@@ -1345,7 +1290,7 @@ TEST_F(ShellStart, ABackupReplacedDuringItsRestoreRestoresOneFile)
         WriteText(replacement, archiveOf(false, "newer"));
         bool restored = false;
         {
-            SwapAtOpen swap(archive, replacement, at);
+            testfiles::SwapAtOpen swap(archive, replacement, at);
             if (!swap.Watching())
                 GTEST_SKIP() << "no fanotify permission events here: " << std::strerror(errno);
             restored = Application::RestoreApplication(archive.string(), target.string(), error);
