@@ -413,14 +413,16 @@ BackupContents ContentsOf(const MyFileSystemAccess::FileName_t& archive)
 }
 
 // The checks of CheckBackupArchive, for a restore into `target` (empty: none); what the
-// archive holds into `contents` when given.
+// archive holds into `contents` when given. The archive's bytes are read from `readFrom`
+// (by default its name; a restore gives the descriptor it unpacks from), named `archive`.
 bool CheckBackup(const std::string& archive, const std::string& target, std::string& error,
-                 BackupContents* contents = nullptr)
+                 BackupContents* contents = nullptr, const std::string& readFrom = std::string())
 {
+    const std::string& source = readFrom.empty() ? archive : readFrom;
     MyString archivePath;
-    if (!ToProgramPath(archive, archivePath, error))
+    if (!ToProgramPath(archive, archivePath, error) || !ToProgramPath(source, archivePath, error))
         return false;
-    if (std::FILE* file = std::fopen(archive.c_str(), "rb"))
+    if (std::FILE* file = std::fopen(source.c_str(), "rb"))
         std::fclose(file);
     else {
         error = "Unable to read the backup " + archive;
@@ -598,10 +600,26 @@ bool RestoreApplication(const std::string& archive, const std::string& target, s
     // What a killed restore or backup left is removed first: its room on the disk counts.
     RemoveAbandonedFolders(target);
     RemoveAbandonedBackupFiles();
+    // One open file for the check and the unpacking: what the check found (the archive's
+    // mark and its database copies decide which side files are left out) is about the file
+    // unpacked, even if another file takes the archive's name meanwhile.
+    MyString named;
+    if (!ToProgramPath(archive, named, error))
+        return false;
+    const int opened = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    if (opened < 0) {
+        error = "Unable to read the backup " + archive;
+        return false;
+    }
+    struct Closed {
+        int descriptor;
+        ~Closed() { ::close(descriptor); }
+    } closed{opened};
+    const std::string readFrom = "/proc/self/fd/" + std::to_string(opened);
     // Refused before anything is made; the unpacking judges its own reading again.
     BackupContents contents;
     try {
-        if (!CheckBackup(archive, target, error, &contents))
+        if (!CheckBackup(archive, target, error, &contents, readFrom))
             return false;
     } catch (const std::bad_alloc&) {
         error = OutOfMemoryMessage(archive, target);
@@ -611,7 +629,7 @@ bool RestoreApplication(const std::string& archive, const std::string& target, s
     if (!MakeFreshFolder(target, fresh, error))
         return false;
     MyString archivePath, folderPath, configPath;
-    bool done = ToProgramPath(archive, archivePath, error) && ToProgramPath(fresh, folderPath, error) &&
+    bool done = ToProgramPath(readFrom, archivePath, error) && ToProgramPath(fresh, folderPath, error) &&
                 ToProgramPath(fresh + "/config.txt", configPath, error);
     if (done) {
         const MyFileSystemAccess::FileName_t file = MyFileSystemAccess::GetFileName(archivePath);

@@ -95,13 +95,14 @@ void ServerRequest::OnRootCertificate(const MyString& text)
 {
     const MyString certificate = Base64::DecodeStr(text);
     bool written = false;
-    if (m_verifier && !certificate.IsEmpty() && m_verifier(certificate)) {
+    MyString trusted;
+    if (m_verifier && !certificate.IsEmpty() && m_verifier(certificate, trusted)) {
         try {
             // A new private file (exclusive, mode 0600) in the per-user temporary folder.
             const MyFileSystemAccess::FileName_t file = MyFileSystemAccess::GetTemporaryFileName("pem");
             const MyString path = file.path + "/" + file.name;
             std::ofstream out(path.GetCString(), std::ios::binary | std::ios::trunc);
-            out.write(certificate.GetCString(), static_cast<std::streamsize>(certificate.Size()));
+            out.write(trusted.GetCString(), static_cast<std::streamsize>(trusted.Size()));
             out.close();
             if (out) {
                 m_rootCertificateFile = path;

@@ -12,8 +12,9 @@ class wxWindow;
 // invocators handed over must outlive their calls.
 class ServerRequest {
 public:
-    // Accepts or refuses a downloaded root certificate (its decoded text).
-    using Verifier_t = std::function<bool(const MyString& certificate)>;
+    // Accepts or refuses a downloaded root certificate (its decoded text); when it accepts,
+    // `trusted` holds what the calls are to trust, the only bytes written to the file.
+    using Verifier_t = std::function<bool(const MyString& certificate, MyString& trusted)>;
     // Who asks for the root certificate (-1 where unknown).
     using ClientInfoProvider_t = std::function<KylPublic::ClientInfo_t()>;
 

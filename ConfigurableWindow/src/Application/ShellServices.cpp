@@ -157,10 +157,10 @@ KylPublic::ClientInfo_t PublicClientInfo()
     return info;
 }
 
-bool CheckWithPluginKey(const MyString& certificate)
+bool CheckWithPluginKey(const MyString& certificate, MyString& trusted)
 {
     Buffer key;
-    return LoadCertificateKey(key) && CheckSignedCertificate(certificate, key);
+    return LoadCertificateKey(key) && CheckSignedCertificate(certificate, key, &trusted);
 }
 
 // The warning publisher: one call at a time, waited for under its dialog.
@@ -281,7 +281,8 @@ bool FetchServerCertificate(wxWindow* parent, MyString& file)
 
 bool WriteCheckedCertificate(const MyString& certificate, MyString& file)
 {
-    if (certificate.IsEmpty() || !CheckWithPluginKey(certificate)) {
+    MyString trusted;
+    if (certificate.IsEmpty() || !CheckWithPluginKey(certificate, trusted)) {
         MyException::Log(kServicesLog, MyException::ERROR, "A server certificate without a valid signature was refused");
         return false;
     }
@@ -289,7 +290,7 @@ bool WriteCheckedCertificate(const MyString& certificate, MyString& file)
         const MyFileSystemAccess::FileName_t made = MyFileSystemAccess::GetTemporaryFileName("pem");
         const MyString path = made.path + "/" + made.name;
         std::ofstream out(path.GetCString(), std::ios::binary | std::ios::trunc);
-        out.write(certificate.GetCString(), static_cast<std::streamsize>(certificate.Size()));
+        out.write(trusted.GetCString(), static_cast<std::streamsize>(trusted.Size()));
         out.close();
         if (!out)
             return false;

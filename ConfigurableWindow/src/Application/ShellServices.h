@@ -45,7 +45,8 @@ CertificateKeySource_t SetCertificateKeySource(CertificateKeySource_t source);
 bool LoadCertificateKey(Buffer& key);
 
 // Checks `certificate` (decoded text, CheckSignedCertificate's form) with LoadCertificateKey
-// and writes it to a new private file of the temporary folder; true with its path in `file`.
+// and writes what its signature covers to a new private file of the temporary folder; true
+// with its path in `file`.
 // Refused certificates are logged and leave no file.
 bool WriteCheckedCertificate(const MyString& certificate, MyString& file);
 // Asks the public service for the synchronisation server's certificate, waiting, then

@@ -76,7 +76,7 @@ OnlineIdentity_t ReadOnlineIdentity()
     return identity;
 }
 
-bool CheckSignedCertificate(const MyString& text, const Buffer& publicKey)
+bool CheckSignedCertificate(const MyString& text, const Buffer& publicKey, MyString* signedPart)
 {
     const std::string whole(text.GetCString(), text.Size());
     const size_t begin = whole.find(kSignatureBegin);
@@ -95,9 +95,13 @@ bool CheckSignedCertificate(const MyString& text, const Buffer& publicKey)
     } catch (const MyException&) {
         return false;
     }
-    Buffer signedPart;
-    signedPart.PushPod(static_cast<uint32_t>(begin), whole.data());
-    return Rsa::CheckSignature(publicKey, signedPart, signature);
+    Buffer covered;
+    covered.PushPod(static_cast<uint32_t>(begin), whole.data());
+    if (!Rsa::CheckSignature(publicKey, covered, signature))
+        return false;
+    if (signedPart != nullptr)
+        *signedPart = MyString::OfBytes(whole.data(), static_cast<uint32_t>(begin));
+    return true;
 }
 
 ShellSynchronisationManager::ShellSynchronisationManager(IdentitySource_t identity, CertificateSource_t certificate)

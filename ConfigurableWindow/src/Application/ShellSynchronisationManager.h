@@ -34,8 +34,11 @@ OnlineIdentity_t ReadOnlineIdentity();
 // A certificate sent by the online services over a channel that does not authenticate them
 // (our form): the PEM text followed by the block "-----BEGIN SIGNATURE-----", the Base64 of the
 // RSA signature (Rsa::CheckSignature) of every byte before that block, "-----END SIGNATURE-----".
-// True when `text` has that form and the signature holds under `publicKey`.
-bool CheckSignedCertificate(const MyString& text, const Buffer& publicKey);
+// True when `text` has that form and the signature holds under `publicKey`; `signedPart`, when
+// given, then holds the bytes the signature covers. Only those may reach a PEM reader: OpenSSL
+// skips a line it cannot take as a block's start and reads certificates from whatever follows,
+// so a certificate written into the signature block's unsigned lines would be trusted too.
+bool CheckSignedCertificate(const MyString& text, const Buffer& publicKey, MyString* signedPart = nullptr);
 
 // The application's synchronisation manager: one run at a time of the engine on the
 // application's handler (TulvoSynchronize), under a wait dialog, with the server certificate

@@ -7,6 +7,7 @@
 #include "ConfigurableWindow/src/Plugins/PluginManager.h"
 #include "Utilities/Bool.h"
 #include "Utilities/MyDate.h"
+#include "Utilities/MyException.h"
 #include "Utilities/MyHour.h"
 #include "Utilities/MyTimestamp.h"
 #include "Utilities/Translation.h"
@@ -108,6 +109,7 @@ void HistoryViewer::Fill(const TableId& shownTable, const DbId& shownRecord)
     }
     table = shownTable;
     record = shownRecord;
+    LoadTableValues();
     selectedField = -1;
     selectedRow = -1;
     textHistory.Clear();
@@ -221,13 +223,33 @@ MyString HistoryViewer::TableEntryName(const Configuration::FullIndex_t& field, 
 {
     const DbId value = SyncIdentity(backupVersion, clientId, entryId);
     MyString name("%s", "N/A");
-    const auto entries = ConfigurableWindowTableContentAccess::GetAll(table, field.subTableId, field.subTableIndex);
-    for (uint32_t i = 0; i < entries.GetSize(); ++i) {
-        const DbId synchronised = ConfigurableWindowTableContentAccess::GetConfigurableWindowTableContentFK(entries.GetElement(i).Id);
-        if (synchronised.HasDbSyncFK() && synchronised == value)
-            name = entries.GetElement(i).Name;
-    }
+    for (const TableValue_t& entry : tableValues)
+        if (entry.field == field && entry.synchronised.HasDbSyncFK() && entry.synchronised == value)
+            name = entry.name;
     return name;
+}
+
+void HistoryViewer::LoadTableValues()
+{
+    tableValues.clear();
+    for (uint32_t k = 0; k < fieldEntries.GetSize(); ++k) {
+        const FieldEntryType_t& entry = fieldEntries.GetElement(k);
+        const Configuration::FieldTypeInfo& info = fieldTypes.GetElement(entry.fieldTypeIndex);
+        if (info.storageType != Configuration::TableStorageType)
+            continue;
+        const Configuration::FullIndex_t field = info.getFullIndex(entry.simplifiedIndex);
+        try {
+            const auto entries = ConfigurableWindowTableContentAccess::GetAll(table, field.subTableId, field.subTableIndex);
+            for (uint32_t i = 0; i < entries.GetSize(); ++i)
+                tableValues.push_back(TableValue_t{
+                    field, ConfigurableWindowTableContentAccess::GetConfigurableWindowTableContentFK(entries.GetElement(i).Id),
+                    entries.GetElement(i).Name});
+        } catch (const MyException& error) {
+            MyException::Log("HistoryViewer", MyException::ERROR,
+                             MyString("The value list of the field %s cannot be read: %s",
+                                      fieldLabels.GetElement(k).GetCString(), error.GetDescription().GetCString()));
+        }
+    }
 }
 
 void HistoryViewer::OnFieldSelected(wxListEvent& event)

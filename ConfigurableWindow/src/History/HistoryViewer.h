@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
@@ -55,6 +56,9 @@ private:
     void LoadUsers();
     wxString UserName(int64_t backupVersion, int64_t clientId, int32_t entryId) const;
     MyString TableEntryName(const Configuration::FullIndex_t& field, int64_t backupVersion, int64_t clientId, int32_t entryId) const;
+    // Reads the value lists of the listed value-list fields into tableValues; what cannot be
+    // read is logged and left out (its values then show as "N/A").
+    void LoadTableValues();
 
     // The shown table's definitions as read, with the change count they were read at
     // (TableTypeChangeCount): the fields listed and their labels.
@@ -77,6 +81,14 @@ private:
     // Where the viewer and its window were when it was last placed.
     wxRect placedRect, placedParentRect;
     MyArray<DbId> userIds;
+    // The value lists' entries, read when the viewer is filled, so that moving through the
+    // history asks the database nothing (in remote mode, the server).
+    struct TableValue_t {
+        Configuration::FullIndex_t field;
+        DbId synchronised;
+        MyString name;
+    };
+    std::vector<TableValue_t> tableValues;
 };
 
 }  // namespace ConfigurableWindow

@@ -1,6 +1,7 @@
 #include "Utilities/wxWidgets/Widgets/LateLibrary.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,10 +94,13 @@ const char* BuildStamp()
     return KYL_BUILD_STAMP;
 }
 
-bool IsOfThisBuild(const std::string& path, wxString& error)
+namespace {
+
+// IsOfThisBuild of the file read from `readFrom`, named `path` in `error`.
+bool StampIsOurs(const std::string& readFrom, const std::string& path, wxString& error)
 {
     std::vector<uint8_t> stamp;
-    if (!Platform::ReadModuleResource(path, Platform::kResourceTypeRawData, KYL_LATE_STAMP_RESOURCE, stamp)) {
+    if (!Platform::ReadModuleResource(readFrom, Platform::kResourceTypeRawData, KYL_LATE_STAMP_RESOURCE, stamp)) {
         error = Utf8(path + " ne porte pas de marque de construction : ce n'est pas une bibliotheque de ce "
                      "programme (construction \"" KYL_BUILD_STAMP "\")");
         return false;
@@ -108,6 +112,13 @@ bool IsOfThisBuild(const std::string& path, wxString& error)
     error = Utf8(path + " vient d'une autre construction (\"" + theirs + "\") que ce programme (\"" KYL_BUILD_STAMP
                  "\")");
     return false;
+}
+
+}  // namespace
+
+bool IsOfThisBuild(const std::string& path, wxString& error)
+{
+    return StampIsOurs(path, path, error);
 }
 
 std::string HelperProgram(const char* name, wxString& error)
@@ -142,18 +153,24 @@ void* Find(const char* library, const char* symbol, wxString& error)
             const std::string path = folder + "/" + library;
             if (folder.empty()) {
                 state.failure = Utf8(std::string(library) + " : le fichier du programme est introuvable");
-            } else if (access(path.c_str(), R_OK) != 0) {
+            } else if (const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC); descriptor < 0) {
                 state.failure = Utf8(path + " est introuvable");
-            } else if (IsOfThisBuild(path, state.failure)) {
-                const wxClassInfo* previousFirst = wxClassInfo::GetFirst();
-                // Inside the registry's plug-in bracket: the library's static initialisers take
-                // their singletons' identifiers. By path, never by a search.
-                std::string reason;
-                state.handle = MyStaticInitialisator::OpenPluginLibrary(path, reason);
-                if (state.handle == nullptr)
-                    state.failure = wxString::FromUTF8(reason);
-                else
-                    StartModulesSince(previousFirst);
+            } else {
+                // The stamp is read from, and the loader maps, this one open file: another file
+                // put under the name meanwhile is neither checked nor loaded.
+                const std::string opened = "/proc/self/fd/" + std::to_string(descriptor);
+                if (StampIsOurs(opened, path, state.failure)) {
+                    const wxClassInfo* previousFirst = wxClassInfo::GetFirst();
+                    // Inside the registry's plug-in bracket: the library's static initialisers
+                    // take their singletons' identifiers. By path, never by a search.
+                    std::string reason;
+                    state.handle = MyStaticInitialisator::OpenPluginLibrary(opened, reason);
+                    if (state.handle == nullptr)
+                        state.failure = wxString::FromUTF8(path + " : " + reason);
+                    else
+                        StartModulesSince(previousFirst);
+                }
+                close(descriptor);
             }
         }
     }
@@ -164,8 +181,9 @@ void* Find(const char* library, const char* symbol, wxString& error)
     dlerror();
     void* found = dlsym(state.handle, symbol);
     if (found == nullptr) {
+        // The loader names the library by the descriptor it was opened through.
         const char* reason = dlerror();
-        error = wxString::FromUTF8(reason != nullptr ? reason : symbol);
+        error = Utf8(std::string(library) + " : " + (reason != nullptr ? reason : symbol));
     }
     return found;
 }

@@ -16,6 +16,8 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 #include <wx/frame.h>
 #include <wx/modalhook.h>
 #include <wx/testing.h>
@@ -112,6 +114,27 @@ std::string CertificateBody()
 {
     static const SyncTest::TestCertificate certificate("Online services", {"public.online-services.invalid"}, {});
     return certificate.Pem();
+}
+
+// The subjects of the certificates OpenSSL trusts from `file`, as the TLS clients load it
+// (X509_STORE_load_file is what SSL_CTX_load_verify_locations and gSOAP's CA file call); none
+// when the file does not load.
+std::vector<std::string> TrustedSubjects(const char* file)
+{
+    std::vector<std::string> subjects;
+    X509_STORE* store = X509_STORE_new();
+    if (X509_STORE_load_file(store, file) == 1) {
+        STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
+        for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
+            if (X509* certificate = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i))) {
+                char name[256];
+                X509_NAME_oneline(X509_get_subject_name(certificate), name, sizeof name);
+                subjects.emplace_back(name);
+            }
+        }
+    }
+    X509_STORE_free(store);
+    return subjects;
 }
 
 // Answers the pass-phrase dialog with `m_phrase`.
@@ -310,6 +333,12 @@ TEST_F(ShellServices, CertificatesNeedTheirSignature)
     tampered[40] = tampered[40] == 'A' ? 'B' : 'A';
     std::string garbled = good;
     garbled.replace(garbled.find("-----BEGIN SIGNATURE-----\n") + 26, 8, "!!!!!!!!");
+    // The signature on the block's first line, which a PEM reader then skips, and another
+    // certificate after it inside the block: the signature still holds for the body.
+    static const SyncTest::TestCertificate stranger("Anyone", {"public.online-services.invalid"}, {});
+    std::string carrying = good;
+    carrying.replace(carrying.find("-----BEGIN SIGNATURE-----\n"), 26, "-----BEGIN SIGNATURE-----");
+    carrying.insert(carrying.find("-----END SIGNATURE-----"), stranger.Pem());
     struct Case {
         const char* name;
         std::string text;
@@ -324,15 +353,24 @@ TEST_F(ShellServices, CertificatesNeedTheirSignature)
         {"text after the signature", good + "more\n", false},
         {"signature without a certificate", PluginKey().Signed("hello\n"), false},
         {"empty", "", false},
+        {"a certificate inside the signature block", carrying, true},
     };
+    const std::vector<std::string> signedSubject = [&] {
+        const std::filesystem::path alone = std::filesystem::temp_directory_path() / "shell-services-body.pem";
+        std::ofstream(alone, std::ios::binary) << body;
+        return TrustedSubjects(alone.c_str());
+    }();
+    ASSERT_EQ(signedSubject.size(), 1u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Application::CheckSignedCertificate(Text(c.text), PluginKey().publicKey), c.accepted);
         MyString file;
         EXPECT_EQ(Application::WriteCheckedCertificate(Text(c.text), file), c.accepted);
         if (c.accepted) {
+            // The file holds what the signature covers, and that is all the clients trust.
             std::ifstream in(file.GetCString(), std::ios::binary);
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.text);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), body);
+            EXPECT_EQ(TrustedSubjects(file.GetCString()), signedSubject);
             EXPECT_EQ(std::filesystem::status(file.GetCString()).permissions() & std::filesystem::perms::others_read,
                       std::filesystem::perms::none);
         }

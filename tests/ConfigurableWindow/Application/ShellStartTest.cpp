@@ -52,6 +52,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
+#include "tests/Utilities/SwapAtOpen.h"
 #include "tests/Utilities/ZipBytes.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "Utilities/MyZipUtility.h"
@@ -1252,6 +1253,54 @@ TEST_F(ShellStart, SideFilesOfADatabaseAreNotRestored)
         fs::remove(log);
         EXPECT_EQ(Snapshot(target), c.restored);
         fs::remove_all(target);
+    }
+}
+
+// Another file takes the backup's name while it is restored, at each open the restore makes:
+// the restore is of one file, the old or the new, never the old one's check (its mark, which
+// leaves the side files of its database copies out) applied to the new one's entries.
+TEST_F(ShellStart, ABackupReplacedDuringItsRestoreRestoresOneFile)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    const std::string database = ReadText(source / "Tulvo.db3");
+    const std::string journal = "\xD9\xD5\x05\xF9\x20\xA1\x63\xD7" + std::string(504, 'j');  // a hot journal's header
+    // The program's backup, and a tool's archive of the folder later, its database with its journal.
+    const auto archiveOf = [&](bool marked, const std::string& note) {
+        std::vector<zipbytes::Entry> entries = {{"Tulvo.db3-journal", journal}, {"Tulvo.db3", database}, {"note.txt", note}};
+        zipbytes::End end;
+        if (marked) {
+            end.comment = CW::MenuAndToolBar::BackupActionTraits::kArchiveMark;
+            entries[1].comment = CW::MenuAndToolBar::BackupActionTraits::kCopyMark;
+        }
+        for (zipbytes::Entry& entry : entries)
+            entry.version = 63;
+        return zipbytes::Build(entries, end);
+    };
+    const std::map<std::string, std::string> older = {{"Tulvo.db3", database}, {"note.txt", "older"}};
+    const std::map<std::string, std::string> newer = {{"Tulvo.db3-journal", journal}, {"Tulvo.db3", database}, {"note.txt", "newer"}};
+    const fs::path archive = Home() / "backup.zip";
+    const fs::path replacement = Home() / "replacement.zip";
+    const fs::path target = ApplicationFolder();
+    fs::create_directories(target.parent_path());
+    for (int at = 1; at <= 6; ++at) {
+        SCOPED_TRACE("replaced at open " + std::to_string(at));
+        WriteText(archive, archiveOf(true, "older"));
+        WriteText(replacement, archiveOf(false, "newer"));
+        bool restored = false;
+        {
+            testfiles::SwapAtOpen swap(archive, replacement, at);
+            if (!swap.Watching())
+                GTEST_SKIP() << "no fanotify permission events here: " << std::strerror(errno);
+            restored = Application::RestoreApplication(archive.string(), target.string(), error);
+        }
+        ASSERT_TRUE(restored) << error;
+        const std::map<std::string, std::string> tree = Snapshot(target);
+        EXPECT_TRUE(tree == older || tree == newer) << "note: " << ReadText(target / "note.txt")
+                                                    << ", journal restored: " << tree.count("Tulvo.db3-journal");
+        fs::remove_all(target);
+        fs::remove(replacement);
     }
 }
 

@@ -156,10 +156,11 @@ TEST_F(SoapInvocatorTest, ServerRequestFetchesTheRootCertificateFirst)
     std::vector<std::string> verified;
     bool accept = false;
     bool dialogShown = false;
-    request.SetCertificateVerifier([&](const MyString& text) {
+    request.SetCertificateVerifier([&](const MyString& text, MyString& trusted) {
         for (wxWindow* window : wxTopLevelWindows)
             dialogShown = dialogShown || (dynamic_cast<WaitDialog*>(window) != nullptr && window->IsShown());
         verified.emplace_back(text.GetCString());
+        trusted = MyString("%s", (std::string(text.GetCString()) + ", its signed part").c_str());
         return accept;
     });
     KylClient::AddMail mail{Callback<KylClient::AddMailResult_t>(&OnMail), Callback<bool>(&RecordFailure)};
@@ -192,7 +193,7 @@ TEST_F(SoapInvocatorTest, ServerRequestFetchesTheRootCertificateFirst)
     std::ifstream in(file.GetCString());
     std::stringstream content;
     content << in.rdbuf();
-    EXPECT_EQ("good root", content.str());
+    EXPECT_EQ("good root, its signed part", content.str());
     struct stat status {};
     ASSERT_EQ(0, ::stat(file.GetCString(), &status));
     EXPECT_EQ(0600u, status.st_mode & 0777);

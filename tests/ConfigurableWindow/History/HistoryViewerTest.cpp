@@ -12,6 +12,7 @@
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/mstream.h>
+#include <wx/uiaction.h>
 #include <wx/richtext/richtextbuffer.h>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
@@ -134,6 +135,7 @@ public:
     int HistoryColumns() { return historyList->GetColumnCount(); }
     void SelectField(long line) { Select(*fieldList, line); }
     void SelectRow(long line) { Select(*historyList, line); }
+    wxListCtrl& HistoryList() { return *historyList; }
     // Which value controls are shown: line, text, formatted.
     std::string Shown()
     {
@@ -363,6 +365,57 @@ TEST_F(HistoryViewerTest, AKeyWhileManyPicturesComeIsAnswered)
             return value.GetInsertionPoint() == 1;
         });
     }
+}
+
+// The statements of every connection the case opens, its fixture's included.
+class HistoryViewerStatementsTest : public HistoryViewerTest {
+protected:
+    void SetUp() override
+    {
+        StatementLog::Start();
+        HistoryViewerTest::SetUp();
+    }
+};
+
+// Moving through a value-list field's history with real keys asks the database nothing: the
+// list's names are read when the viewer is filled. Each line read them again, one lookup a
+// value, which in remote mode is a round trip to the server at every key.
+TEST_F(HistoryViewerStatementsTest, KeysThroughAValueListsHistoryReadNoTable)
+{
+    const auto value = [](const char* name) {
+        ConfigurableWindowTableContentAccess entry;
+        entry.SetTableId(kTable);
+        entry.SetSubTableId(SubTableId::From(0));
+        entry.SetSubTableIndex(SubTableIndex::From(0));
+        entry.SetName(Str(name));
+        entry.Save(true);
+        return ConfigurableWindowTableContentAccess::GetConfigurableWindowTableContentFK(
+            entry.GetConfigurableWindowTableContentID());
+    };
+    const DbId rouge = value("Rouge");
+    const DbId vert = value("Vert");
+    value("Bleu");
+    Record<HistoryConfigurableWindowTableDataTableAccess>(0, 0, At(2024, 1, 1, 10, 0), kMartin, rouge);
+    Record<HistoryConfigurableWindowTableDataTableAccess>(0, 0, At(2024, 1, 2, 10, 0), kMartin, vert);
+    Record<HistoryConfigurableWindowTableDataTableAccess>(0, 0, At(2024, 1, 3, 10, 0), kMartin, SyncId(7, 42, 999));
+    Viewer viewer(nullptr, kTable, kRecord);
+    viewer.Show();
+    viewer.SelectField(7);  // Couleur
+    ASSERT_EQ(viewer.Line(), "N/A");  // the newest, a value deleted since
+    wxListCtrl& list = viewer.HistoryList();
+    list.SetItemState(0, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    list.SetFocus();
+    ASSERT_TRUE(guitest::WaitUntil([&] { return list.HasFocus(); }));
+    StatementLog::Clear();
+    wxUIActionSimulator keys;
+    for (const char* shown : {"Vert", "Rouge"}) {
+        keys.Char(WXK_DOWN);
+        EXPECT_TRUE(guitest::WaitUntil([&] { return viewer.Line() == shown; })) << shown << ", shown: " << viewer.Line();
+    }
+    std::string read;
+    for (const std::string& statement : StatementLog::Statements())
+        read += statement + "\n";
+    EXPECT_EQ(read, "");
 }
 
 TEST_F(HistoryViewerTest, WithoutTheDirectoryPluginUserCellsStayEmpty)

@@ -164,7 +164,10 @@ protected:
         KylSoap::Settings_t settings = SoapTest::TestSettings();
         settings.clientHost = settings.publicHost = "http://127.0.0.1:" + std::to_string(server.Port());
         KylSoap::UseSettings(settings);
-        request.SetCertificateVerifier([](const MyString&) { return true; });
+        request.SetCertificateVerifier([](const MyString& text, MyString& trusted) {
+            trusted = text;
+            return true;
+        });
         UpdateManager::SetServerRequest(&request);
         UpdateManager::SetClientInfoProvider([] {
             KylClient::ClientInfo_t info;
@@ -571,7 +574,7 @@ TEST_F(PatchCommandTest, WithoutAServerRequestTheFetchFails)
     EXPECT_TRUE(next.patch.IsEmpty());
     // A refused root certificate fails the same way.
     ServerRequest refusing;
-    refusing.SetCertificateVerifier([](const MyString&) { return false; });
+    refusing.SetCertificateVerifier([](const MyString&, MyString&) { return false; });
     UpdateManager::SetServerRequest(&refusing);
     ScriptPatch(1, 4, "{}", &refusing);
     const KylClient::GetNextPatchStatus_t refused = UpdateManager::GetNextPatch();

@@ -3,10 +3,14 @@
 // the tree, as the program does), their toolkit classes unknown until then, their toolkit
 // modules started by the loader; one that another build made is refused before it is loaded.
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <memory>
 #include <string>
 
@@ -22,6 +26,7 @@
 #include "Utilities/wxWidgets/Widgets/Controls/WebViewLibrary.h"
 #include "Utilities/wxWidgets/Widgets/LateLibrary.h"
 #include "tests/Utilities/FilesTestSupport.h"
+#include "tests/Utilities/SwapAtOpen.h"
 #include "tests/Utilities/wxWidgets/FreshProcess.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #ifdef KYL_TEST_RICH_TEXT
@@ -227,6 +232,60 @@ TEST_F(LateLibraryTest, ALibraryOfAnotherBuildIsRefusedNamingBoth)
     EXPECT_FALSE(LateLibrary::IsOfThisBuild("/usr/lib/x86_64-linux-gnu/libz.so.1", unstampedError));
     EXPECT_NE(Utf8(unstampedError).find("libz.so.1"), std::string::npos) << Utf8(unstampedError);
     EXPECT_NE(Utf8(unstampedError).find(LateLibrary::BuildStamp()), std::string::npos) << Utf8(unstampedError);
+}
+
+// The inode numbers of the files this process maps.
+std::set<ino_t> MappedFiles()
+{
+    std::set<ino_t> files;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream fields(line);
+        std::string range, modes, offset, device;
+        ino_t inode = 0;
+        if (fields >> range >> modes >> offset >> device >> inode && inode != 0)
+            files.insert(inode);
+    }
+    return files;
+}
+
+ino_t InodeOf(const fs::path& file)
+{
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// The stamp is checked on the file the loader then maps: another build's library put under the
+// name once the file is first opened is never loaded. The checked one is loaded, unless the
+// loader's own search opened the name first (an installed program's search path holds the
+// folder), in which case the check read the other library and refused it.
+TEST_F(LateLibraryTest, ALibraryReplacedAfterItsCheckIsNotLoaded)
+{
+    const std::string own = std::to_string(getpid());
+    const ForeignCopy checked(WebViewLibrary::kFile, "libKylChecked" + own + ".so");
+    const ForeignCopy other(WebViewLibrary::kFile, "libKylReplacement" + own + ".so");
+    const std::string otherStamp = "Tulvo 2020-01-01T00:00:00Z 0123456789abcdef";
+    ASSERT_TRUE(Platform::WriteModuleResource(other.Path().string(), Platform::kResourceTypeRawData,
+                                              KYL_LATE_STAMP_RESOURCE,
+                                              reinterpret_cast<const uint8_t*>(otherStamp.data()), otherStamp.size()));
+    const ino_t checkedFile = InodeOf(checked.Path());
+    const ino_t otherFile = InodeOf(other.Path());
+    ASSERT_NE(checkedFile, otherFile);
+    wxString error;
+    void* entry = nullptr;
+    {
+        testfiles::SwapAtOpen swap(checked.Path(), other.Path(), 1);
+        if (!swap.Watching())
+            GTEST_SKIP() << "no fanotify permission events here: " << std::strerror(errno);
+        entry = LateLibrary::Find(checked.Path().filename().c_str(), "KylNewWebPage", error);
+    }
+    ASSERT_EQ(InodeOf(checked.Path()), otherFile) << "the name was not given to the other file";
+    const std::set<ino_t> mapped = MappedFiles();
+    EXPECT_EQ(mapped.count(otherFile), 0u) << "another build's library was loaded";
+    if (entry == nullptr)
+        EXPECT_NE(Utf8(error).find(otherStamp), std::string::npos) << Utf8(error);
+    else
+        EXPECT_EQ(mapped.count(checkedFile), 1u);
 }
 
 }  // namespace
