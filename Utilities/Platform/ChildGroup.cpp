@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,8 +17,10 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Utilities/Platform/GuardRequest.h"
+#include "Utilities/Platform/ProgramFile.h"
 
 extern char** environ;
 
@@ -312,7 +313,7 @@ public:
 };
 
 // The guard, started unless one runs; false with errno set when it cannot be. Lock held.
-bool StartGuard(const std::string& guard)
+bool StartGuard(const ProgramFile& guard)
 {
     if (g_guard.load() > 0)
         return true;
@@ -327,42 +328,19 @@ bool StartGuard(const std::string& guard)
     int procs = -1;
     int parentProcs = -1;
     const bool grouped = OpenCommandsGroup(procs, parentProcs);
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_t actions;
-    int error = posix_spawnattr_init(&attributes);
-    if (error == 0 && (error = posix_spawn_file_actions_init(&actions)) != 0)
-        posix_spawnattr_destroy(&attributes);
+    int error = ours < 0 || theirs < 0 ? EMFILE : 0;
     if (error == 0) {
         // The guard sets its own signals; it starts with none blocked and all at their defaults.
-        sigset_t none;
-        sigset_t all;
-        sigemptyset(&none);
-        sigfillset(&all);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setsigdefault(&attributes, &all);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        if (ours < 0 || theirs < 0)
-            error = EMFILE;
-        if (error == 0)
-            error = posix_spawn_file_actions_adddup2(&actions, end, 3);
-        if (error == 0)
-            error = posix_spawn_file_actions_adddup2(&actions, theirs, 4);
-        if (error == 0 && grouped)
-            error = posix_spawn_file_actions_adddup2(&actions, procs, 5);
-        if (error == 0 && grouped)
-            error = posix_spawn_file_actions_adddup2(&actions, parentProcs, 6);
-        if (error == 0)
-            error = posix_spawn_file_actions_addclosefrom_np(&actions, grouped ? 7 : 5);
-        const std::string grace = std::to_string(kChildGraceMilliseconds);
-        pid_t pid = -1;
-        if (error == 0) {
-            char* arguments[] = {const_cast<char*>(guard.c_str()), const_cast<char*>(grace.c_str()),
-                                 grouped ? g_group.folder : nullptr, nullptr};
-            error = posix_spawn(&pid, guard.c_str(), &actions, &attributes, arguments, environ);
+        std::vector<ChildDescriptor> descriptors = {{3, end}, {4, theirs}};
+        if (grouped) {
+            descriptors.push_back({5, procs});
+            descriptors.push_back({6, parentProcs});
         }
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        if (error == 0)
+        std::vector<std::string> arguments = {std::to_string(kChildGraceMilliseconds)};
+        if (grouped)
+            arguments.emplace_back(g_group.folder);
+        const pid_t pid = StartProgramFile(guard, arguments, environ, descriptors, grouped ? 7 : 5, error);
+        if (pid > 0)
             g_guard.store(pid);
     }
     if (theirs >= 0)
@@ -444,7 +422,7 @@ bool Send(const GuardRequest& request, const int* fds, int count, const std::str
            SendAll(g_requests, text.data(), text.size());
 }
 
-GuardedShell Start(const std::string& guard, const char* command, int input, int output, const sigset_t* atDefault)
+GuardedShell Start(const ProgramFile& guard, const char* command, int input, int output, const sigset_t* atDefault)
 {
     GuardedShell shell;
     if (g_ended.load()) {
@@ -546,7 +524,7 @@ void RemoveFromChildGroup(pid_t pid) noexcept
         g_childCount.fetch_sub(1);
 }
 
-GuardedShell StartGuardedShell(const std::string& guard, const char* command, int input, int output)
+GuardedShell StartGuardedShell(const ProgramFile& guard, const char* command, int input, int output)
 {
     return Start(guard, command, input, output, nullptr);
 }
@@ -593,7 +571,7 @@ int WaitGuardedShell(GuardedShell& shell, bool* lost)
     return status;
 }
 
-int RunGuardedShell(const std::string& guard, const char* command, bool* lost)
+int RunGuardedShell(const ProgramFile& guard, const char* command, bool* lost)
 {
     if (lost != nullptr)
         *lost = false;

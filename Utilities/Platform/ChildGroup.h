@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "Utilities/Platform/ProgramFile.h"
+
 // The processes a script starts, ended with the program however it ends (its normal end, the
 // user's Quitter, a termination signal, the display lost).
 // - A script's commands (os.execute, io.popen) run under the command guard, a small program of
@@ -45,15 +47,15 @@ struct GuardedShell {
     int report = -1;
 };
 
-// "/bin/sh -c command" under the guard program `guard` (a full path; started at the first
-// command and again after a guard was lost), as the C library's popen starts it: this process's
+// "/bin/sh -c command" under the guard program `guard` (its open file, which every start of a
+// guard runs: at the first command and again after a guard was lost), as the C library's popen starts it: this process's
 // environment, folder, this thread's signal mask, and dispositions (ignored ones stay ignored;
 // handled ones are at their defaults), and no descriptor of this process but the three streams
 // (not even those of other commands: a background job keeps no pipe of another command open).
 // `input` or `output` (not both), when not negative, becomes its standard input or output (the
 // descriptor given stays open here). Answers a guard of -1, errno set, when it cannot be
 // started: the guard's own start's error, or ECANCELED once the group was ended.
-GuardedShell StartGuardedShell(const std::string& guard, const char* command, int input, int output);
+GuardedShell StartGuardedShell(const ProgramFile& guard, const char* command, int input, int output);
 
 // Waits for the shell's end: its wait status, as pclose answers it; -1 with errno set when it
 // is unknown. When the guard was lost before it reported (what it left is ended by its keeper),
@@ -63,7 +65,7 @@ int WaitGuardedShell(GuardedShell& shell, bool* lost = nullptr);
 // The command as the C library's system runs it, under `guard`: SIGINT and SIGQUIT ignored by
 // this process while it waits and at their defaults in the shell unless this process ignored
 // them. Answers its wait status, or -1 with errno set (and `lost` as WaitGuardedShell sets it).
-int RunGuardedShell(const std::string& guard, const char* command, bool* lost = nullptr);
+int RunGuardedShell(const ProgramFile& guard, const char* command, bool* lost = nullptr);
 
 // Ends every process of the group: the guard is asked first (it ends the commands' processes,
 // SIGTERM, the grace, SIGKILL), the waited starts are sent SIGTERM then SIGKILL after

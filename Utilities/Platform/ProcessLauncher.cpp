@@ -1,6 +1,7 @@
 #include "Utilities/Platform/ProcessLauncher.h"
 #include "Utilities/Platform/ChildGroup.h"
 #include "Utilities/Platform/ConnectedProcess.h"
+#include "Utilities/Platform/ProgramFile.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -325,7 +326,7 @@ bool ChildProcess::Ended(int& status) {
     return m_pid <= 0 || m_ended;
 }
 
-ConnectedProcess_t StartConnectedProcess(const std::vector<std::string>& argv,
+ConnectedProcess_t StartConnectedProcess(const ProgramFile& program, const std::vector<std::string>& arguments,
                                          const std::vector<std::string>& environment) {
     ConnectedProcess_t process;
     std::vector<char*> variables;
@@ -333,14 +334,15 @@ ConnectedProcess_t StartConnectedProcess(const std::vector<std::string>& argv,
         variables.push_back(const_cast<char*>(variable.c_str()));
     variables.push_back(nullptr);
     int ends[2] = {-1, -1};
-    if (argv.empty() || argv[0].empty() || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+    if (!program.Ok() || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return process;
-    {
-        SpawnSetup setup;
-        if (setup.Ok() && setup.NullStream(STDIN_FILENO, O_RDONLY) && setup.NullStream(STDOUT_FILENO, O_WRONLY) &&
-            setup.NullStream(STDERR_FILENO, O_WRONLY) && setup.Dup(ends[1], 3) && setup.CloseFrom(4))
-            process.pid = Waited(setup.Spawn(argv, variables.data()));
-    }
+    int error = 0;
+    process.pid = Waited(StartProgramFile(program, arguments, variables.data(),
+                                          {{STDIN_FILENO, -1, O_RDONLY},
+                                           {STDOUT_FILENO, -1, O_WRONLY},
+                                           {STDERR_FILENO, -1, O_WRONLY},
+                                           {3, ends[1]}},
+                                          4, error));
     ::close(ends[1]);
     if (process.pid < 0) {
         ::close(ends[0]);

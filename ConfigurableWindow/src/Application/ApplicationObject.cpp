@@ -235,7 +235,7 @@ void TellMissingHelperPrograms(const wxString& caption)
     wxString missing;
     for (const char* name : {LuaWatchdog::kBoxProgram, picturereader::PROGRAM, LuaChildProcesses::kGuardProgram}) {
         wxString error;
-        if (!LateLibrary::HelperProgram(name, error).empty())
+        if (LateLibrary::HelperProgram(name, error).Ok())
             continue;
         MyException::Log("Application", MyException::ERROR, MyString("%s", error.utf8_string().c_str()));
         missing += "\n" + error;

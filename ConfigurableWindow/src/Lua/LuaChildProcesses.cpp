@@ -19,15 +19,16 @@ namespace LuaChildProcesses {
 
 namespace {
 
-// The guard's path, looked up once: empty when it cannot be run (logged once; each command
-// then fails with the error of its file's access, ENOEXEC when another build made it).
-const std::string& Guard()
+// The guard's file, opened and checked once and kept open for every start of a guard: not Ok
+// when it cannot be run (logged once; each command then fails with the error of its file's
+// access, ENOEXEC when another build made it).
+const Platform::ProgramFile& Guard()
 {
     static int why = 0;
-    static const std::string path = [] {
+    static const Platform::ProgramFile file = [] {
         wxString error;
-        std::string found = LateLibrary::HelperProgram(kGuardProgram, error);
-        if (found.empty()) {
+        Platform::ProgramFile found = LateLibrary::HelperProgram(kGuardProgram, error);
+        if (!found.Ok()) {
             const std::string expected = LateLibrary::Folder() + "/" + kGuardProgram;
             why = access(expected.c_str(), X_OK) != 0 ? errno : ENOEXEC;
             MyException::Log("Lua", MyException::ERROR,
@@ -36,9 +37,9 @@ const std::string& Guard()
         }
         return found;
     }();
-    if (path.empty())
+    if (!file.Ok())
         errno = why;
-    return path;
+    return file;
 }
 
 // The answer of a command whose guard was lost before the command ended: what the command left
@@ -54,8 +55,8 @@ int LostResult(lua_State* state)
 int Run(const char* command, bool& lost)
 {
     lost = false;
-    const std::string& guard = Guard();
-    return guard.empty() ? -1 : Platform::RunGuardedShell(guard, command, &lost);
+    const Platform::ProgramFile& guard = Guard();
+    return !guard.Ok() ? -1 : Platform::RunGuardedShell(guard, command, &lost);
 }
 
 // os.execute([command])
@@ -109,8 +110,8 @@ int Popen(lua_State* state)
     piped->stream.closef = nullptr;
     piped->shell = Platform::GuardedShell();
     luaL_setmetatable(state, LUA_FILEHANDLE);
-    const std::string& guard = Guard();
-    if (guard.empty())
+    const Platform::ProgramFile& guard = Guard();
+    if (!guard.Ok())
         return luaL_fileresult(state, 0, command);
     const bool reading = mode[0] == 'r';
     int ends[2] = {-1, -1};

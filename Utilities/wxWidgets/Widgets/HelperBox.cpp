@@ -13,16 +13,16 @@ std::unique_ptr<HelperBox> HelperBox::Show(const std::string& title, const std::
                                            bool& missing)
 {
     wxString why;
-    const std::string program = LateLibrary::HelperProgram(kProgram, why);
-    missing = program.empty();
+    const Platform::ProgramFile program = LateLibrary::HelperProgram(kProgram, why);
+    missing = !program.Ok();
     if (missing) {
         error = why.utf8_string();
         return nullptr;
     }
     const Platform::ConnectedProcess_t process = Platform::StartConnectedProcess(
-        {program, std::to_string(getpid()), title, text, firstButton, secondButton}, environment);
+        program, {std::to_string(getpid()), title, text, firstButton, secondButton}, environment);
     if (process.pid <= 0) {
-        error = program + " cannot be started";
+        error = program.Path() + " cannot be started";
         return nullptr;
     }
     return std::make_unique<HelperBox>(process);

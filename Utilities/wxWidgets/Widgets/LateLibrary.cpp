@@ -121,21 +121,23 @@ bool IsOfThisBuild(const std::string& path, wxString& error)
     return StampIsOurs(path, path, error);
 }
 
-std::string HelperProgram(const char* name, wxString& error)
+Platform::ProgramFile HelperProgram(const char* name, wxString& error)
 {
     const std::string folder = Folder();
     if (folder.empty()) {
         error = Utf8(std::string(name) + " : le fichier du programme est introuvable");
-        return std::string();
+        return Platform::ProgramFile();
     }
     const std::string path = folder + "/" + name;
-    if (access(path.c_str(), X_OK) != 0) {
+    Platform::ProgramFile program(path);
+    // Asked of the open file (its /proc name leads to it), not of whatever the name holds now.
+    if (!program.Ok() || access(program.Opened().c_str(), X_OK) != 0) {
         error = Utf8(path + " est introuvable");
-        return std::string();
+        return Platform::ProgramFile();
     }
-    if (!IsOfThisBuild(path, error))
-        return std::string();
-    return path;
+    if (!StampIsOurs(program.Opened(), path, error))
+        return Platform::ProgramFile();
+    return program;
 }
 
 void* Find(const char* library, const char* symbol, wxString& error)

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include "Utilities/MyException.h"
+#include "Utilities/Platform/ProgramFile.h"
 
 // The program's own libraries loaded at their first use rather than at start, so that the
 // start does not load the toolkit libraries only they need. They lie in one folder found from
@@ -30,10 +31,11 @@ const char* BuildStamp();
 // when not, `error` says why, naming the file and both builds.
 bool IsOfThisBuild(const std::string& path, wxString& error);
 
-// The full path of the helper program `name` of ours (kyl_add_helper_program), beside the late
-// libraries: empty, with `error` saying why, when it is missing, not executable or made by
-// another build. Any thread: it reads only the file system.
-std::string HelperProgram(const char* name, wxString& error);
+// The helper program `name` of ours (kyl_add_helper_program), beside the late libraries, open:
+// its stamp is read from the open file, which the launchers then start (never its name again).
+// Not Ok, with `error` saying why, when it is missing, not executable or made by another build.
+// Any thread: it reads only the file system.
+Platform::ProgramFile HelperProgram(const char* name, wxString& error);
 
 // The address of `symbol` in `library` (a file name such as "libKylRichText.so"), the library
 // loaded first if it is not: null, with `error` saying why, when the library is missing, was

@@ -1,10 +1,13 @@
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -15,6 +18,7 @@
 #include "ConfigurableWindow/src/Lua/Lua.h"
 #include "ConfigurableWindow/src/Lua/LuaChildProcesses.h"
 #include "Utilities/Platform/ChildGroup.h"
+#include "Utilities/Platform/EmbeddedResources.h"
 #include "Utilities/Platform/ProcessTree.h"
 #include "Utilities/wxWidgets/Widgets/LateLibrary.h"
 #include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
@@ -22,6 +26,8 @@
 #include "tests/ConfigurableWindow/Lua/LuaChunkAnswer.h"
 #include "tests/ConfigurableWindow/Lua/ScriptProcesses.h"
 #include "tests/ConfigurableWindow/Lua/TerminalSession.h"
+#include "tests/Utilities/SwapAtOpen.h"
+#include "tests/Utilities/wxWidgets/FreshProcess.h"
 
 
 namespace {
@@ -432,6 +438,57 @@ TEST_F(ChildProcesses, ACommandWithoutItsGuardAnswersWhy)
         EXPECT_NE(output.find(c.wanted), std::string::npos) << output;
         std::system(("rm -rf '" + root + "'").c_str());
     }
+}
+
+// The guard is started from the file its stamp was read from: another build's guard put under
+// the name once the file is first opened never runs a command (the shell's parent is the guard
+// started). In a fresh process, where no guard runs yet, which runs this case again from its
+// start: the names hold no process id, so that the files it makes are those removed here.
+TEST_F(ChildProcesses, AGuardReplacedAfterItsCheckIsNotStarted)
+{
+    namespace fs = std::filesystem;
+    const fs::path late = LateLibrary::Folder();
+    const fs::path checked = late / "KylGuardChecked";
+    const fs::path other = late / "KylGuardReplacement";
+    const fs::path answer = TemporaryFile("guard-inode");
+    for (const fs::path& copy : {checked, other})
+        fs::copy_file(late / LuaChildProcesses::kGuardProgram, copy, fs::copy_options::overwrite_existing);
+    const std::string otherStamp = "Tulvo 2020-01-01T00:00:00Z 0123456789abcdef";
+    ASSERT_TRUE(Platform::WriteModuleResource(other.string(), Platform::kResourceTypeRawData, KYL_LATE_STAMP_RESOURCE,
+                                              reinterpret_cast<const uint8_t*>(otherStamp.data()), otherStamp.size()));
+    struct stat status {};
+    ASSERT_EQ(::stat(checked.c_str(), &status), 0);
+    const ino_t checkedFile = status.st_ino;
+    bool watching = false;
+    {
+        // Whether this system gives fanotify's permission events at all.
+        const testfiles::SwapAtOpen probe(checked, other, 1000);
+        watching = probe.Watching();
+    }
+    if (watching) {
+        KYL_EXPECT_IN_FRESH_PROCESS({
+            wxString error;
+            Platform::ProgramFile guard;
+            {
+                testfiles::SwapAtOpen swap(checked, other, 1);
+                guard = LateLibrary::HelperProgram(checked.filename().c_str(), error);
+            }
+            ASSERT_TRUE(guard.Ok()) << error.utf8_string();
+            const std::string command = "stat -L -c %i /proc/$PPID/exe > '" + answer.string() + "'";
+            EXPECT_EQ(Platform::RunGuardedShell(guard, command.c_str()), 0);
+            std::ifstream in(answer);
+            ino_t ran = 0;
+            in >> ran;
+            EXPECT_EQ(ran, checkedFile) << "the guard started is not the one checked";
+            Platform::EndChildGroup(Platform::kChildGraceMilliseconds);
+        });
+    }
+    std::error_code ignored;
+    fs::remove(checked, ignored);
+    fs::remove(other, ignored);
+    fs::remove(answer, ignored);
+    if (!watching)
+        GTEST_SKIP() << "no fanotify permission events here";
 }
 
 }  // namespace

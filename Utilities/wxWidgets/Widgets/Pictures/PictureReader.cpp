@@ -61,17 +61,17 @@ public:
             return true;
         EndProcess(0);
         wxString error;
-        const std::string path = LateLibrary::HelperProgram(PROGRAM, error);
-        if (path.empty()) {
+        const Platform::ProgramFile program = LateLibrary::HelperProgram(PROGRAM, error);
+        if (!program.Ok()) {
             // The helper's own text is the user's language; the log line stays in one.
             reason = std::string("the picture reader cannot be started: ") + PROGRAM +
                      " is missing beside the program, or of another build";
             return false;
         }
         Platform::ConnectedProcess_t started =
-            Platform::StartConnectedProcess({path, std::to_string(maxPixels)}, READER_ENVIRONMENT);
+            Platform::StartConnectedProcess(program, {std::to_string(maxPixels)}, READER_ENVIRONMENT);
         if (started.pid < 0) {
-            reason = "the picture reader cannot be started: " + path;
+            reason = "the picture reader cannot be started: " + program.Path();
             return false;
         }
         {

@@ -937,8 +937,8 @@ TEST_F(ImageFromBufferTest, AReaderEndedBetweenPicturesLeavesNoCoreAndTheNextPic
 TEST_F(ImageFromBufferTest, TheReaderEndsWithTheProgramAndTellsItsProcessorLimitApart)
 {
     wxString error;
-    const std::string path = LateLibrary::HelperProgram(picturereader::PROGRAM, error);
-    ASSERT_FALSE(path.empty()) << error;
+    const Platform::ProgramFile program = LateLibrary::HelperProgram(picturereader::PROGRAM, error);
+    ASSERT_TRUE(program.Ok()) << error;
     const std::string slow = craftedpictures::FaxPage(100000, 15000);
     const struct {
         const char* name;
@@ -950,7 +950,7 @@ TEST_F(ImageFromBufferTest, TheReaderEndsWithTheProgramAndTellsItsProcessorLimit
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Platform::ConnectedProcess_t reader = Platform::StartConnectedProcess({path, "1000000000000"}, {});
+        Platform::ConnectedProcess_t reader = Platform::StartConnectedProcess(program, {"1000000000000"}, {});
         ASSERT_GT(reader.pid, 0);
         picturereader::Request_t request;
         request.type = wxBITMAP_TYPE_TIFF;

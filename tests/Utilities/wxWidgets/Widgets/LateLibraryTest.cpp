@@ -6,13 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -25,6 +28,9 @@
 #include "Utilities/wxWidgets/Widgets/Controls/HtmlCtrl.h"
 #include "Utilities/wxWidgets/Widgets/Controls/WebViewLibrary.h"
 #include "Utilities/wxWidgets/Widgets/LateLibrary.h"
+#include "Utilities/Platform/ConnectedProcess.h"
+#include "Utilities/wxWidgets/Widgets/HelperBox.h"
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureReaderChannel.h"
 #include "tests/Utilities/FilesTestSupport.h"
 #include "tests/Utilities/SwapAtOpen.h"
 #include "tests/Utilities/wxWidgets/FreshProcess.h"
@@ -286,6 +292,49 @@ TEST_F(LateLibraryTest, ALibraryReplacedAfterItsCheckIsNotLoaded)
         EXPECT_NE(Utf8(error).find(otherStamp), std::string::npos) << Utf8(error);
     else
         EXPECT_EQ(mapped.count(checkedFile), 1u);
+}
+
+// A helper program is started from the file its stamp was read from: another build's program
+// put under the name once the file is first opened is never started, through either launcher
+// of a connected helper (the picture reader, the helper box).
+TEST_F(LateLibraryTest, AHelperProgramReplacedAfterItsCheckIsNotStarted)
+{
+    const std::string own = std::to_string(getpid());
+    const std::string otherStamp = "Tulvo 2020-01-01T00:00:00Z 0123456789abcdef";
+    const struct {
+        const char* program;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {picturereader::PROGRAM, {"1000000"}},
+        {HelperBox::kProgram, {own, "Titre", "Texte", "Oui", "Non"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        const ForeignCopy checked(c.program, std::string("KylChecked") + own);
+        const ForeignCopy other(c.program, std::string("KylReplacement") + own);
+        ASSERT_TRUE(Platform::WriteModuleResource(other.Path().string(), Platform::kResourceTypeRawData,
+                                                  KYL_LATE_STAMP_RESOURCE,
+                                                  reinterpret_cast<const uint8_t*>(otherStamp.data()),
+                                                  otherStamp.size()));
+        const ino_t checkedFile = InodeOf(checked.Path());
+        const ino_t otherFile = InodeOf(other.Path());
+        ASSERT_NE(checkedFile, otherFile);
+        wxString error;
+        Platform::ProgramFile program;
+        {
+            testfiles::SwapAtOpen swap(checked.Path(), other.Path(), 1);
+            if (!swap.Watching())
+                GTEST_SKIP() << "no fanotify permission events here: " << std::strerror(errno);
+            program = LateLibrary::HelperProgram(checked.Path().filename().c_str(), error);
+        }
+        ASSERT_EQ(InodeOf(checked.Path()), otherFile) << "the name was not given to the other file";
+        ASSERT_TRUE(program.Ok()) << Utf8(error);
+        Platform::ConnectedProcess_t started = Platform::StartConnectedProcess(program, c.arguments, {});
+        ASSERT_GT(started.pid, 0);
+        EXPECT_EQ(InodeOf("/proc/" + std::to_string(started.pid) + "/exe"), checkedFile)
+            << "the program started is not the one checked";
+        Platform::EndConnectedProcess(started, 0);
+    }
 }
 
 }  // namespace
