@@ -279,9 +279,10 @@ void QueryBesideOpenRecords(benchmark::State& state)
 }
 BENCHMARK(QueryBesideOpenRecords)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
-// One edit of the first record (untimed), then a search's flush of the text rows (timed): the
-// record layer's write in one transaction, which keeps each live record with pending rows.
-void SearchFlushBesideOpenRecords(benchmark::State& state)
+// One edit of the first record (untimed), then a search's flush of the text rows (timed) by
+// `write` inside the record layer's write in one transaction, which keeps each live record
+// with pending rows.
+void RunSearchFlushes(benchmark::State& state, void (*write)())
 {
     Setting::Get();
     auto live = Open(static_cast<int>(state.range(0)));
@@ -290,12 +291,44 @@ void SearchFlushBesideOpenRecords(benchmark::State& state)
         ++edits;
         live.front()->SetTextEntries(MyString("Durand %u", edits), kEdited, SubTableIndex::From(0));
         state.ResumeTiming();
-        ConfigurableWindowDataAccess::WriteInOneTransaction([] { ConfigurableWindowTableDataTextAccess::FlushAll(); });
+        ConfigurableWindowDataAccess::WriteInOneTransaction(write);
     }
     if (live.front()->IsModified())
         state.SkipWithError("the search's flush left the edit pending");
 }
+
+// The bank's history-keeping flush, as a search runs it.
+void SearchFlushBesideOpenRecords(benchmark::State& state)
+{
+    RunSearchFlushes(state, [] { ConfigurableWindowTableDataTextAccess::FlushAll(); });
+}
 BENCHMARK(SearchFlushBesideOpenRecords)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// Through the bank's facade alone: the record layer's part without the history layer's
+// recording pass over every live row object.
+void SearchFlushWithoutHistoryBesideOpenRecords(benchmark::State& state)
+{
+    RunSearchFlushes(state, [] { ConfigurableWindowTableDataTextAccess::Facade::FlushAll(); });
+}
+BENCHMARK(SearchFlushWithoutHistoryBesideOpenRecords)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// The first edit of a record since its rows were written (timed): a key typed after a search
+// or a periodic write, while the N records are open. The write between is untimed.
+void FirstEditBesideOpenRecords(benchmark::State& state)
+{
+    Setting::Get();
+    auto live = Open(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        ++edits;
+        live.front()->SetTextEntries(MyString("Durand %u", edits), kEdited, SubTableIndex::From(0));
+        state.PauseTiming();
+        ConfigurableWindowDataAccess::WriteInOneTransaction([] { ConfigurableWindowTableDataTextAccess::FlushAll(); });
+        state.ResumeTiming();
+    }
+    if (live.front()->IsModified())
+        state.SkipWithError("the flush left the edit pending");
+}
+BENCHMARK(FirstEditBesideOpenRecords)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 // What a flush pays for the row hold alone while the N records are open: one pass of the hold
 // (the held rows listed once) and its answer for one pending row.

@@ -282,7 +282,7 @@ void ConfigurableWindowDataAccess::InternalChangeConfigurableWindowData(const Db
 {
     LeaveKeptRecord();
     ownChanges = false;
-    refusalTold = false;
+    TellRefusal(false);
     tableDataAccess.ChangeEntry(record);
     if (!(tableDataAccess.GetTableId() == mainTableId))
         throw MyException(kClassName, kLoad, "Invalid handled id");
@@ -543,11 +543,10 @@ void ConfigurableWindowDataAccess::RemoveGivingUpLiveChanges(const DbId& record,
     Builder& builder = Builder::GetInstance();
     {
         Builder::Lock hold(builder.lock);
-        for (const auto& [number, live] : builder.liveAccesses)
-            for (ConfigurableWindowDataAccess* access : live)
-                if (!IsNew(access->GetConfigurableWindowData()) && access->IsModified())
-                    kept.push_back(Kept{access, access->mainTableId, access->KeepUnsaved(), access->TypesApart(),
-                                        access->GetRecordState()});
+        for (ConfigurableWindowDataAccess* access : builder.PendingCandidates())
+            if (!IsNew(access->GetConfigurableWindowData()) && access->IsModified())
+                kept.push_back(Kept{access, access->mainTableId, access->KeepUnsaved(), access->TypesApart(),
+                                    access->GetRecordState()});
     }
     const auto giveBack = [&] {
         Builder::Lock hold(builder.lock);
@@ -703,15 +702,14 @@ bool ConfigurableWindowDataAccess::Flush::KeepPendingRecords()
     Builder& builder = Builder::GetInstance();
     Builder::Lock hold(builder.lock);
     TakeInTypedEntries(builder);
-    for (const auto& [number, live] : builder.liveAccesses) {
-        for (ConfigurableWindowDataAccess* access : live) {
-            const DbId record = access->GetConfigurableWindowData();
-            if (!IsNew(record) && access->IsModified())
-                kept.emplace_back(access, access->KeepUnsaved());
-            else
-                // Written or given up since: a new refusal is news.
-                access->refusalTold = false;
-        }
+    // The accesses left out have no pending row and no refusal told: nothing to keep or reset.
+    for (ConfigurableWindowDataAccess* access : builder.PendingCandidates()) {
+        const DbId record = access->GetConfigurableWindowData();
+        if (!IsNew(record) && access->IsModified())
+            kept.emplace_back(access, access->KeepUnsaved());
+        else
+            // Written or given up since: a new refusal is news.
+            access->TellRefusal(false);
     }
     return !kept.empty();
 }
@@ -840,7 +838,7 @@ void ConfigurableWindowDataAccess::Flush::NoteRefusal(const Record& accesses, co
         reportedBefore = reportedBefore || access->refusalTold;
         if (access->writeRefusalReport && (reporter == nullptr || (access->ownChanges && !reporter->ownChanges)))
             reporter = access;
-        access->refusalTold = true;
+        access->TellRefusal(true);
     }
     if (reporter != nullptr && !reportedBefore)
         refusals.push_back(Refusal{reporter, reporter->mainTableId, failure});
@@ -1105,6 +1103,20 @@ std::vector<DataBase::HeldRow_t> ConfigurableWindowDataAccess::HeldRows()
             access->ListStoredRows(held);
     }
     return held;
+}
+
+void ConfigurableWindowDataAccess::TellRefusal(bool told)
+{
+    if (refusalTold == told)
+        return;
+    Builder& builder = Builder::GetInstance();
+    Builder::Lock hold(builder.lock);
+    std::vector<ConfigurableWindowDataAccess*>& list = builder.refusalsTold;
+    if (told)
+        list.push_back(this);
+    else
+        list.erase(std::find(list.begin(), list.end(), this));
+    refusalTold = told;
 }
 
 void ConfigurableWindowDataAccess::SetSaveGate(SaveGate_t gate)

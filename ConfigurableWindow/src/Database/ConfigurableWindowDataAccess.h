@@ -404,6 +404,8 @@ private:
     // After a setter changed an entry: this access made the record's pending changes (with
     // the others that did since the record was last up to date; `first`: none did before).
     void NoteOwnChange(bool first);
+    // Sets or clears refusalTold, keeping the registry's list of those that have it.
+    void TellRefusal(bool told);
     // The stored bank rows of this access, as the row hold names them.
     void ListStoredRows(std::vector<DataBase::HeldRow_t>& rows) const;
 
@@ -468,5 +470,10 @@ private:
     bool ownChanges = false;
     WriteRefusalReport_t writeRefusalReport;
     // A periodic write's refusal of the record was reported; until it is written again.
+    // Changed through TellRefusal only (the registry lists the accesses that have it).
     bool refusalTold = false;
+    // Its place in the order of construction among the live accesses (the registry's).
+    uint64_t liveOrder = 0;
+    // A bank row of its has no local row object (made in remote mode).
+    bool remoteRows = false;
 };

@@ -26,6 +26,7 @@ struct ConfigurableWindowDataAccess::TextBank : FieldBanks::Text {
     static const MyDictionary<SubTableId, Row*>& Rows(const ConfigurableWindowDataAccess& a) { return a.textTables; }
     static MyString Text(const Value& v) { return v; }
     static auto& Cached(Builder::TypeAccessors_t& t) { return t.text; }
+    static Builder::RowOwners_t& Owners(Builder& b) { return b.textOwners; }
     static void TypedDefaults(const ConfigurableWindowDataAccess& a, const SubTableId& s, Row& r)
     {
         a.ApplyTypedDefaults(s, r);
@@ -44,6 +45,7 @@ struct ConfigurableWindowDataAccess::PhoneticTextBank : FieldBanks::PhoneticText
     static const MyDictionary<SubTableId, Row*>& Rows(const ConfigurableWindowDataAccess& a) { return a.phoneticTextTables; }
     static MyString Text(const Value& v) { return v; }
     static auto& Cached(Builder::TypeAccessors_t& t) { return t.phoneticText; }
+    static Builder::RowOwners_t& Owners(Builder& b) { return b.phoneticTextOwners; }
 };
 
 struct ConfigurableWindowDataAccess::TableBank : FieldBanks::Table {
@@ -55,6 +57,7 @@ struct ConfigurableWindowDataAccess::TableBank : FieldBanks::Table {
     static const MyDictionary<SubTableId, Row*>& Rows(const ConfigurableWindowDataAccess& a) { return a.tableTables; }
     static MyString Text(const Value& v) { return v.ToDbString(SQLITE_STATEMENT); }
     static auto& Cached(Builder::TypeAccessors_t& t) { return t.table; }
+    static Builder::RowOwners_t& Owners(Builder& b) { return b.tableOwners; }
 };
 
 struct ConfigurableWindowDataAccess::BufferBank : FieldBanks::Buffer {
@@ -66,6 +69,7 @@ struct ConfigurableWindowDataAccess::BufferBank : FieldBanks::Buffer {
     static const MyDictionary<SubTableId, Row*>& Rows(const ConfigurableWindowDataAccess& a) { return a.bufferTables; }
     static MyString Text(const Value& v) { return v.ToDbString(SQLITE_STATEMENT); }
     static auto& Cached(Builder::TypeAccessors_t& t) { return t.buffer; }
+    static Builder::RowOwners_t& Owners(Builder& b) { return b.bufferOwners; }
 };
 
 // The walk order of the banks: text, phonetic text, buffer, table.

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBanks.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
@@ -65,6 +68,84 @@ void ConfigurableWindowDataAccess::Builder::Register(ConfigurableWindowDataAcces
     if (accesses.capacity() == 0)
         accesses.reserve(50);
     accesses.push_back(access);
+    access->liveOrder = nextLiveOrder++;
+    OwnRows(access);
+}
+
+template <class Bank>
+void ConfigurableWindowDataAccess::Builder::OwnRow(ConfigurableWindowDataAccess* access, const typename Bank::Row& row)
+{
+    if (const std::optional<uint32_t> number = row.LocalRowObject()) {
+        Bank::Owners(*this)[*number] = access;
+    } else if (!access->remoteRows) {
+        access->remoteRows = true;
+        ++withRemoteRows;
+    }
+}
+
+void ConfigurableWindowDataAccess::Builder::OwnRows(ConfigurableWindowDataAccess* access)
+{
+    Banks::ForEach([&](auto bank) {
+        using Bank = decltype(bank);
+        const auto& rows = Bank::Rows(*access);
+        const MyArray<SubTableId> keys = rows.GetAllKeys();
+        for (uint32_t i = 0; i < keys.GetSize(); ++i)
+            OwnRow<Bank>(access, *rows.Get(keys.GetElement(i)));
+    });
+}
+
+void ConfigurableWindowDataAccess::Builder::DisownRows(ConfigurableWindowDataAccess* access)
+{
+    Banks::ForEach([&](auto bank) {
+        using Bank = decltype(bank);
+        const auto& rows = Bank::Rows(*access);
+        const MyArray<SubTableId> keys = rows.GetAllKeys();
+        for (uint32_t i = 0; i < keys.GetSize(); ++i)
+            if (const std::optional<uint32_t> number = rows.Get(keys.GetElement(i))->LocalRowObject())
+                Bank::Owners(*this).erase(*number);
+    });
+    if (access->remoteRows) {
+        access->remoteRows = false;
+        --withRemoteRows;
+    }
+    const auto told = std::find(refusalsTold.begin(), refusalsTold.end(), access);
+    if (told != refusalsTold.end())
+        refusalsTold.erase(told);
+    access->refusalTold = false;
+}
+
+std::vector<ConfigurableWindowDataAccess*> ConfigurableWindowDataAccess::Builder::PendingCandidates()
+{
+    std::vector<ConfigurableWindowDataAccess*> candidates;
+    bool listed = withRemoteRows == 0;
+    Banks::ForEach([&](auto bank) {
+        using Bank = decltype(bank);
+        if (!listed)
+            return;
+        std::vector<uint32_t> numbers;
+        listed = Bank::Row::PendingLocalRowObjects(numbers);
+        const RowOwners_t& owners = Bank::Owners(*this);
+        for (uint32_t number : numbers) {
+            const auto owner = owners.find(number);
+            // Row objects of no live record (a script's, a list's) are not this layer's.
+            if (owner != owners.end())
+                candidates.push_back(owner->second);
+        }
+    });
+    if (!listed) {
+        candidates.clear();
+        for (const auto& [number, live] : liveAccesses)
+            candidates.insert(candidates.end(), live.begin(), live.end());
+        return candidates;
+    }
+    candidates.insert(candidates.end(), refusalsTold.begin(), refusalsTold.end());
+    // liveAccesses walks tables by number, each in order of construction.
+    const auto order = [](const ConfigurableWindowDataAccess* access) {
+        return std::make_pair(access->mainTableId.Val(), access->liveOrder);
+    };
+    std::sort(candidates.begin(), candidates.end(), [&](const auto* a, const auto* b) { return order(a) < order(b); });
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    return candidates;
 }
 
 bool ConfigurableWindowDataAccess::Builder::Unregister(ConfigurableWindowDataAccess* access)
@@ -77,6 +158,7 @@ bool ConfigurableWindowDataAccess::Builder::Unregister(ConfigurableWindowDataAcc
     if (found == accesses.end())
         return false;
     accesses.erase(found);
+    DisownRows(access);
     return true;
 }
 
@@ -315,7 +397,7 @@ void AddSubTable(ConfigurableWindowDataAccess::Builder& builder, const TableId& 
             }
         }
         Bank::Rows(*access).Insert(subTable, row.get());
-        row.release();
+        builder.OwnRow<Bank>(access, *row.release());
     }
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
@@ -68,6 +69,16 @@ public:
     bool Unregister(ConfigurableWindowDataAccess* access);
     // The live accesses of `table`, or null.
     std::vector<ConfigurableWindowDataAccess*>* LiveAccesses(const TableId& table);
+    // `row`, a bank row of the live `access` just given to it (a sub-table added), is known
+    // as its own. The caller holds `lock`.
+    template <class Bank>
+    void OwnRow(ConfigurableWindowDataAccess* access, const typename Bank::Row& row);
+    // The live accesses that may have bank rows with changes not written, each once and in
+    // the order a walk of liveAccesses meets them: those owning a row object that the bank
+    // tables list as pending, and those whose refusal report went out (refusalTold). Every
+    // live access when the tables cannot name their row objects (remote mode, or a live
+    // access with a remote row). A superset: the caller asks each. The caller holds `lock`.
+    std::vector<ConfigurableWindowDataAccess*> PendingCandidates();
 
     // Sends `record` to the table's class callbacks (every one runs; a failure raises
     // afterwards, as DataBase::TriggerKeepingFailure does). Nothing when the table has none.
@@ -92,10 +103,26 @@ public:
     std::vector<std::unique_ptr<KeptRecord>> keptRecords;
     // The live accesses with a save check (SetSaveGate), which the row hold asks. Under `lock`.
     std::vector<ConfigurableWindowDataAccess*> checked;
+    // The live accesses with refusalTold set. Under `lock`.
+    std::vector<ConfigurableWindowDataAccess*> refusalsTold;
+    // Per bank, the live access owning each local row object, by its number
+    // (LocalRowObject), so that the rows the tables list as pending name their records
+    // without a walk of every live access. Under `lock`.
+    using RowOwners_t = std::unordered_map<uint32_t, ConfigurableWindowDataAccess*>;
+    RowOwners_t textOwners;
+    RowOwners_t phoneticTextOwners;
+    RowOwners_t tableOwners;
+    RowOwners_t bufferOwners;
+    // The live accesses with a bank row that has no local row object (made in remote mode).
+    uint32_t withRemoteRows = 0;
     std::map<int32_t, CallbackHandler> classCallbacks;
     std::map<int32_t, TypeAccessors_t> typeAccessors;
 
 private:
+    // The numbers of `access`'s local bank rows, known as its own or forgotten.
+    void OwnRows(ConfigurableWindowDataAccess* access);
+    void DisownRows(ConfigurableWindowDataAccess* access);
+
     static void OnTableData(void* data, void* self);
     template <class Bank>
     static void OnBankRow(void* data, void* self);
@@ -113,4 +140,6 @@ private:
     uint32_t tableNumber;
     uint32_t bufferNumber;
     MyString name;
+    // The next access's place in the order of construction (liveOrder).
+    uint64_t nextLiveOrder = 0;
 };

@@ -78,6 +78,21 @@ protected:
         return One("SELECT PhoneticTextEntries_0 FROM ConfigurableWindowTableDataPhoneticText WHERE "
                    "TableDataID_CEID = " + std::to_string(record.GetId()));
     }
+    // The program's periodic write when `periodic`, else a search's flush, of the four banks;
+    // true when it raised.
+    static bool FlushFails(bool periodic)
+    {
+        return Raises([periodic] {
+            ConfigurableWindowDataAccess::WriteInOneTransaction(
+                [] {
+                    ConfigurableWindowTableDataTextAccess::FlushAll();
+                    ConfigurableWindowTableDataPhoneticTextAccess::FlushAll();
+                    ConfigurableWindowTableDataTableAccess::FlushAll();
+                    ConfigurableWindowTableDataBufferAccess::FlushAll();
+                },
+                periodic);
+        });
+    }
     std::string Count(const std::string& table, const std::string& where)
     {
         return One("SELECT COUNT(*) FROM " + table + " WHERE COALESCE(DbSyncLocallyDeleted, 0) = 0 AND " + where);
@@ -688,19 +703,7 @@ TEST_F(PartialSave, AfterAFailedFlushOnlyTheWindowsTypedInShowWhatWasTyped)
     const auto storedCity = [&] { return StoredCity(patient); };
     const std::string city = storedCity();
     const auto listed = [&] { return ListedName(kPatient, patient); };
-    // The program's periodic flush, or another (a search's) when not `periodic`.
-    const auto flushFails = [](bool periodic) {
-        return Raises([periodic] {
-            ConfigurableWindowDataAccess::WriteInOneTransaction(
-                [] {
-                    ConfigurableWindowTableDataTextAccess::FlushAll();
-                    ConfigurableWindowTableDataPhoneticTextAccess::FlushAll();
-                    ConfigurableWindowTableDataTableAccess::FlushAll();
-                    ConfigurableWindowTableDataBufferAccess::FlushAll();
-                },
-                periodic);
-        });
-    };
+    const auto flushFails = &PartialSave::FlushFails;
     using Handler = ConfigurableWindowDataHandler;
     using Access = ConfigurableWindowDataAccess;
     struct Typing {
@@ -1082,3 +1085,187 @@ TEST_F(PartialSave, TheRecordsStateMovesAsItsTableDraws)
 }
 
 }  // namespace
+
+// A search's flush writes the pending rows of every live record in one transaction, which it
+// opens only when it finds a live record with pending rows: it finds them among thousands of
+// open records through the rows the tables list as pending. Each case leaves the patient's
+// name and city pending by another path, with several clean records open around it; the
+// database then refuses the city. A record the flush missed would be written without a
+// transaction, its name stored without its city.
+TEST_F(PartialSave, ASearchsFlushFindsEveryRecordWithPendingRowsWhateverMadeThemPending)
+{
+    using Access = ConfigurableWindowDataAccess;
+    const DbId patient = records.patient;
+    const std::string name = StoredName(patient);
+    const std::string city = StoredCity(patient);
+    const auto flush = &PartialSave::FlushFails;
+    const auto type = [](Access& access, const char* text, const char* town) {
+        access.SetTextEntries(MyString("%s", text), kSub, Index(0));
+        access.SetPhoneticTextEntries(MyString("%s", town), kSub, Index(0));
+    };
+    const auto refuseCity = [&] {
+        Run("CREATE TEMP TRIGGER RefuseCity BEFORE UPDATE ON ConfigurableWindowTableDataPhoneticText WHEN "
+            "NEW.PhoneticTextEntries_0 = 'Lyon' BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+    };
+    const auto acceptCity = [&] { Run("DROP TRIGGER IF EXISTS RefuseCity"); };
+    const DbId other = StoredRecord(kPatient, "Autre");
+    struct Case {
+        const char* name;
+        // Leaves "Dupontel" and "Lyon" pending on the patient, which `shown` (made first, on the
+        // patient) stands on at the end.
+        std::function<void(std::unique_ptr<Access>& shown)> pend;
+    };
+    const std::vector<Case> cases{
+        {"setters", [&](std::unique_ptr<Access>& shown) { type(*shown, "Dupontel", "Lyon"); }},
+        {"setters after a save", [&](std::unique_ptr<Access>& shown) {
+             type(*shown, "Dupontin", "Nice");
+             shown->Save(false, false);
+             type(*shown, "Dupontel", "Lyon");
+         }},
+        {"setters after a discard", [&](std::unique_ptr<Access>& shown) {
+             type(*shown, "Dupontin", "Nice");
+             shown->DiscardChanges();
+             type(*shown, "Dupontel", "Lyon");
+         }},
+        {"setters after a failed save and the save that ended it", [&](std::unique_ptr<Access>& shown) {
+             type(*shown, "Dupontin", "Nice");
+             RefuseWritingName("Dupontin");
+             EXPECT_TRUE(Raises([&] { shown->Save(false, false); }));
+             shown->ShowStoredApart();
+             AcceptEverything();
+             shown->Save(false, false);
+             type(*shown, "Dupontel", "Lyon");
+         }},
+        {"setters after a failed flush and the periodic write that ended it", [&](std::unique_ptr<Access>& shown) {
+             type(*shown, "Dupontin", "Nice");
+             RefuseWritingName("Dupontin");
+             EXPECT_TRUE(flush(false));
+             EXPECT_EQ(shown->GetRecordState(), Access::RecordState::KeptApartAfterFlush);
+             AcceptEverything();
+             EXPECT_FALSE(flush(true));
+             type(*shown, "Dupontel", "Lyon");
+         }},
+        {"setters after a periodic write's refusal and the write that ended it", [&](std::unique_ptr<Access>& shown) {
+             type(*shown, "Dupontin", "Nice");
+             RefuseWritingName("Dupontin");
+             EXPECT_TRUE(flush(true));
+             AcceptEverything();
+             EXPECT_FALSE(flush(true));
+             type(*shown, "Dupontel", "Lyon");
+         }},
+        {"a refused removal of another record giving the changes back", [&](std::unique_ptr<Access>& shown) {
+             type(*shown, "Dupontel", "Lyon");
+             EXPECT_TRUE(Raises([&] {
+                 Access::RemoveGivingUpLiveChanges(other, [] { throw MyException("test", "removal", "refused"); });
+             }));
+         }},
+        {"the setters of another access on the record, closed since", [&](std::unique_ptr<Access>& shown) {
+             auto typing = std::make_unique<Access>(kPatient, patient, false);
+             type(*typing, "Dupontel", "Lyon");
+             typing.reset();
+         }},
+        {"a change of record onto it and setters", [&](std::unique_ptr<Access>& shown) {
+             shown = std::make_unique<Access>(kPatient, other, false);
+             shown->ChangeConfigurableWindowData(patient);
+             type(*shown, "Dupontel", "Lyon");
+         }},
+        {"a save in the caller's transaction, rolled back", [&](std::unique_ptr<Access>& shown) {
+             type(*shown, "Dupontel", "Lyon");
+             const Access::Unsaved kept = shown->KeepUnsaved();
+             ConfigurableWindowTableDataAccess::BeginTransaction();
+             shown->Save(false, true);
+             ConfigurableWindowTableDataAccess::RollbackTransaction();
+             shown->RestoreUnsaved(kept);
+         }},
+        {"row objects of no record", [&](std::unique_ptr<Access>& shown) {
+             ConfigurableWindowTableDataTextAccess text(shown->GetTextAccess(kSub)->GetConfigurableWindowTableDataTextID(),
+                                                        false);
+             text.SetTextEntries(MyString("Dupontel"), Index(0));
+             ConfigurableWindowTableDataPhoneticTextAccess phonetic(
+                 shown->GetPhoneticTextAccess(kSub)->GetConfigurableWindowTableDataPhoneticTextID(), false);
+             phonetic.SetPhoneticTextEntries(MyString("Lyon"), Index(0));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<Access>> around;
+        for (int i = 0; i < 3; ++i)
+            around.push_back(std::make_unique<Access>(kPatient, other, false));
+        auto shown = std::make_unique<Access>(kPatient, patient, false);
+        for (int i = 0; i < 3; ++i)
+            around.push_back(std::make_unique<Access>(kPatient, other, false));
+        c.pend(shown);
+        ASSERT_TRUE(shown->IsModified());
+        const std::string nameBefore = StoredName(patient), cityBefore = StoredCity(patient);
+        refuseCity();
+        EXPECT_TRUE(flush(false));
+        EXPECT_EQ(StoredName(patient), nameBefore) << "the name was written without the city";
+        EXPECT_EQ(StoredCity(patient), cityBefore);
+        EXPECT_TRUE(shown->IsModified()) << "the refused write lost the changes";
+        acceptCity();
+        EXPECT_FALSE(flush(true));
+        EXPECT_EQ(StoredName(patient), "Dupontel");
+        EXPECT_EQ(StoredCity(patient), "Lyon");
+        EXPECT_FALSE(shown->IsModified());
+        type(*shown, name.c_str(), city.c_str());
+        shown->Save(false, false);
+    }
+}
+
+// A periodic write's refusal is reported once until the record is written or given up; a
+// later refusal of the record is reported again, however many records are open.
+TEST_F(PartialSave, ARefusalIsReportedAgainOnceTheRecordWasWrittenOrGivenUp)
+{
+    using Access = ConfigurableWindowDataAccess;
+    const DbId patient = records.patient;
+    const std::string name = StoredName(patient);
+    const auto periodicWriteFails = [] {
+        return Raises([] {
+            ConfigurableWindowDataAccess::WriteInOneTransaction([] { ConfigurableWindowTableDataTextAccess::FlushAll(); },
+                                                                true);
+        });
+    };
+    const auto search = [] {
+        ConfigurableWindowDataAccess::WriteInOneTransaction([] { ConfigurableWindowTableDataTextAccess::FlushAll(); });
+    };
+    const DbId other = StoredRecord(kPatient, "Autre");
+    struct Case {
+        const char* name;
+        std::function<void(Access& shown)> giveUp;
+    };
+    const std::vector<Case> cases{
+        {"a discard", [](Access& shown) { shown.DiscardChanges(); }},
+        {"a save", [&](Access& shown) {
+             AcceptEverything();
+             shown.Save(false, false);
+             shown.SetTextEntries(MyString("%s", name.c_str()), kSub, Index(0));
+             shown.Save(false, false);
+             RefuseWritingName("Dupontel");
+         }},
+        {"setters back to the stored values", [&](Access& shown) {
+             shown.SetTextEntries(MyString("%s", name.c_str()), kSub, Index(0));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<Access>> around;
+        for (int i = 0; i < 3; ++i)
+            around.push_back(std::make_unique<Access>(kPatient, other, false));
+        Access shown(kPatient, patient, false);
+        int reports = 0;
+        shown.SetWriteRefusalReport([&](const MyException&) { ++reports; });
+        RefuseWritingName("Dupontel");
+        shown.SetTextEntries(MyString("Dupontel"), kSub, Index(0));
+        EXPECT_TRUE(periodicWriteFails());
+        EXPECT_TRUE(periodicWriteFails());
+        EXPECT_EQ(reports, 1);
+        c.giveUp(shown);
+        search();
+        shown.SetTextEntries(MyString("Dupontel"), kSub, Index(0));
+        EXPECT_TRUE(periodicWriteFails());
+        EXPECT_EQ(reports, 2) << "the second refusal was not reported";
+        AcceptEverything();
+        shown.SetTextEntries(MyString("%s", name.c_str()), kSub, Index(0));
+        shown.Save(false, false);
+    }
+}

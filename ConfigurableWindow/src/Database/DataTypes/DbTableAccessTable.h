@@ -479,6 +479,21 @@ public:
         MyMutexAutoLock lock(mutex, true);
         classCallbacks.UnregisterCallback(number);
     }
+    // Appends the accessor of every row object on a stored row of pendingRows: the objects
+    // whose rows may have a column to write, found without walking the other rows.
+    void PendingAccessorsLocked(std::vector<uint32_t>& out)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        if (pendingRows.GetSize() == 0) {
+            return;
+        }
+        const MyArray<DbId> ids = pendingRows.GetAllKeys();
+        for (uint32_t i = 0; i < ids.GetSize(); ++i) {
+            for (const AccessorInfo_t& info : storedEntries.Get(ids.GetElement(i)).accessors) {
+                out.push_back(info.accessor_id);
+            }
+        }
+    }
     // No row object and no cached or pending row.
     bool ReferencesAreClean()
     {

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <unordered_set>
+#include <vector>
 
 #include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/DataTypes/DbTableAccess.h"
@@ -277,6 +279,24 @@ public:
             Pg::FlushAll(MyString());
         else
             Cache::FlushAll(Cache::DefaultDbPath);
+    }
+    // Local mode: appends the number of each local row object on a row of this table with a
+    // column to write (Cache::PendingRowObjects), and true; remote mode: false, listing
+    // nothing (a remote row object keeps its changes to itself).
+    static bool PendingLocalRowObjects(std::vector<uint32_t>& out)
+    {
+        if (IsRemoteDatabase())
+            return false;
+        Cache::PendingRowObjects(out, Cache::DefaultDbPath);
+        return true;
+    }
+    // The number of this facade's local row object (Cache::RowObjectNumber); none in remote
+    // mode.
+    std::optional<uint32_t> LocalRowObject() const
+    {
+        if (!cache)
+            return std::nullopt;
+        return cache->RowObjectNumber();
     }
     static DataBase& GetDatabase()
     {

@@ -446,6 +446,7 @@ def write_header(d):
     w("#pragma once")
     w()
     w("#include <cstdint>")
+    w("#include <vector>")
     w()
     w('#include "ConfigurableWindow/src/Database/DataTypes/DbTableAccessTable.h"')
     w()
@@ -552,6 +553,13 @@ def write_header(d):
     w("    static bool IsInTransaction(const MyString& dbPath);")
     w("    // Writes the changed columns of every cached row.")
     w("    static void FlushAll(const MyString& dbPath);")
+    w("    // Appends the number (RowObjectNumber) of each row object on a row with a column to write")
+    w("    // (Table::pendingRows), as many times as the object's rows are listed: one pass over those")
+    w("    // rows alone.")
+    w("    static void PendingRowObjects(std::vector<uint32_t>& out, const MyString& dbPath);")
+    w("    // This object's number in its Table, fixed for its life and unique among the Table's live")
+    w("    // row objects.")
+    w("    uint32_t RowObjectNumber() const { return accessor_id; }")
     w("    // No row object and no cached row on that database.")
     w("    static bool ReferencesAreClean(const MyString& dbPath);")
     w()
@@ -729,6 +737,8 @@ def write_source(d):
                    "%sGetTable(dbPath).%sLocked();" % ("return " if ret != "void" else "", op))
     w.function("void %s::FlushAll(const MyString& dbPath)" % C,
                "GetTable(dbPath).FlushLocked();")
+    w.function("void %s::PendingRowObjects(std::vector<uint32_t>& out, const MyString& dbPath)" % C,
+               "GetTable(dbPath).PendingAccessorsLocked(out);")
     w.function("bool %s::ReferencesAreClean(const MyString& dbPath)" % C,
                "return GetTable(dbPath).ReferencesAreClean();")
     w.function("uint32_t %s::RegisterClassCallback(void (*function)(void*, void*), void* userData, const MyString& dbPath)" % C,
