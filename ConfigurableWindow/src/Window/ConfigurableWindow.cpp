@@ -333,6 +333,9 @@ SelectedEntryWindow* ConfigurableWindow::MakeView(const DbId& rootElementId)
             // An id with no part to compare: not a kept view.
         }
         if (same) {
+            // Completed as the view row's read would have: the elements' rows are found by it.
+            if (!windowEntryId.HasNormal())
+                windowEntryId.SetNormalId(view.first.GetId(), view.first.GetUserData());
             kept = &view.second;
             break;
         }
