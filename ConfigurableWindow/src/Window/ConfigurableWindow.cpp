@@ -190,6 +190,7 @@ void ConfigurableWindow::Construct(const DbId& rootElementId, const DbId& entryI
             selector.reset(Selector::Instanciate(this, type.SelectorType,
                                                  type.SelectorId,
                                                  windowId));
+            KeepViews();
             windowEntryId = selector->SelectWindowEntry(*this);
         }
         if (windowEntryId == DbId::INVALID_ID)
@@ -306,11 +307,42 @@ bool ConfigurableWindow::CanStoreData() const
     return HasUsableMainTable();
 }
 
+void ConfigurableWindow::KeepViews()
+{
+    keptViews.clear();
+    // The designer's views change while they are shown: read at each switch.
+    if (viewConfigurator != nullptr)
+        return;
+    const auto views = ConfigurableWindowWindowEntryAccess::GetByWindowId(windowId);
+    keptViews.reserve(views.GetSize());
+    for (uint32_t i = 0; i < views.GetSize(); ++i) {
+        const auto& view = views.GetElement(i);
+        ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(view.Id);
+        keptViews.emplace_back(view.Id, view.DisplayData);
+    }
+}
+
 SelectedEntryWindow* ConfigurableWindow::MakeView(const DbId& rootElementId)
 {
+    const Buffer* kept = nullptr;
+    for (const auto& view : keptViews) {
+        bool same = false;
+        try {
+            same = windowEntryId != DbId::NEW_ID && windowEntryId != DbId::INVALID_ID && view.first == windowEntryId;
+        } catch (const DbId::InvalidData&) {
+            // An id with no part to compare: not a kept view.
+        }
+        if (same) {
+            // Completed as the view row's read would have: the elements' rows are found by it.
+            if (!windowEntryId.HasNormal())
+                windowEntryId.SetNormalId(view.first.GetId(), view.first.GetUserData());
+            kept = &view.second;
+            break;
+        }
+    }
     // Scrolling by default only for a window that is not nested in another one.
     return new SelectedEntryWindow(this, viewConfigurator, windowEntryId, rootElementId, this, windowId, isRoot,
-                                   topLevelWindow);
+                                   topLevelWindow, kept);
 }
 
 void ConfigurableWindow::SwitchView(const DbId& view, bool detachOld)
@@ -376,6 +408,7 @@ void ConfigurableWindow::Reload()
 {
     if (selector == nullptr || !reloadable)
         return;
+    KeepViews();
     const DbId chosen = selector->SelectWindowEntry(*this);
     SwitchView(chosen == DbId::INVALID_ID ? DbId(DbId::NEW_ID) : chosen, true);
     CheckReadOnly();

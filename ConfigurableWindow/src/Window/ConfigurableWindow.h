@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <wx/panel.h>
@@ -380,8 +381,11 @@ private:
     // What a failed construction built, released in reverse.
     void Release() noexcept;
     bool HasUsableMainTable() const;
-    // A new view of `windowEntryId` under the panel.
+    // A new view of `windowEntryId` under the panel, from its kept description when there is one.
     SelectedEntryWindow* MakeView(const DbId& rootElementId);
+    // Reads the window type's views for the selector's switches: a field change that switches
+    // the view then reads nothing on the write's path (in remote mode, no round trip).
+    void KeepViews();
     // Replaces the view by one of `view`, keeping the replaced one hidden until the next switch.
     void SwitchView(const DbId& view, bool detachOld);
     void CheckReadOnly();
@@ -403,6 +407,8 @@ private:
     DbId windowEntryId = DbId(DbId::INVALID_ID);
     ViewConfigurator* viewConfigurator = nullptr;
     std::unique_ptr<Selector> selector;
+    // The views KeepViews read: each id with both its parts, and its description.
+    std::vector<std::pair<DbId, Buffer>> keptViews;
     bool windowEntryGiven = true;
     wxBoxSizer* sizer = nullptr;
     WindowId windowId = Configuration::INVALID_WINDOW_ID;

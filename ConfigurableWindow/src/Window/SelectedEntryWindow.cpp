@@ -117,7 +117,7 @@ SelectedEntryWindow::Config_t::Config_t()
 SelectedEntryWindow::SelectedEntryWindow(ConfigurableWindow* configurableWindow, ViewConfigurator* configurator,
                                          const DbId& windowEntry, const DbId& rootElementId, wxWindow* parent,
                                          const WindowId& windowId, bool defaultScrolling,
-                                         TopLevelWindow* topLevelWindow)
+                                         TopLevelWindow* topLevelWindow, const Buffer* keptDisplay)
     : NormalSizer(this, configurator, parent, nullptr, rootElementId, SizerElement::BoxSizer, true),
       windowId(windowId), m_deletedEntries(50), m_deletedSpecials(50), m_deletedSizers(50), m_deletedLinks(50),
       m_configurableWindow(configurableWindow), topLevelWindow(topLevelWindow), m_isForSearch(false)
@@ -125,7 +125,9 @@ SelectedEntryWindow::SelectedEntryWindow(ConfigurableWindow* configurableWindow,
     if (configurableWindow == nullptr)
         return;
     Buffer display(100u);
-    {
+    if (keptDisplay != nullptr) {
+        display = *keptDisplay;
+    } else {
         ConfigurableWindowWindowEntryAccess row{DbId(DbId::NEW_ID)};
         row.SetDefaultWindowId(Configuration::INVALID_WINDOW_ID);
         row.ChangeEntry(windowEntry);

@@ -52,9 +52,12 @@ public:
     // window the panel stays empty. `rootElementId` is the row SaveConfigToDb writes.
     // `defaultScrolling` is what scrolling mode 0 means. With a top-level window, the view's
     // icon and title go to it (the title again whenever it changes). Facade errors pass on.
+    // With `keptDisplay` (not owned), the view's description its caller read before: the
+    // view's row is not read.
     SelectedEntryWindow(ConfigurableWindow* configurableWindow, ViewConfigurator* configurator,
                         const DbId& windowEntry, const DbId& rootElementId, wxWindow* parent,
-                        const WindowId& windowId, bool defaultScrolling, TopLevelWindow* topLevelWindow);
+                        const WindowId& windowId, bool defaultScrolling, TopLevelWindow* topLevelWindow,
+                        const Buffer* keptDisplay = nullptr);
     // A panel built later by Build, for hosts (and tests) whose own answers must already hold
     // while the tree is built. `isForSearch` stands for a search window when the owning
     // window does not say so itself.

@@ -43,6 +43,35 @@ void EnterRemoteMode(int, char**)
 }
 const bool hooked = guitest::SetStartupHook(&EnterRemoteMode);
 
+// The relay silent for ten seconds at most, so that a key whose handling waits for the server
+// shows as late rather than holding the test; back to relaying when it ends.
+class Silence {
+public:
+    explicit Silence(LoopbackProxy& proxy) : proxy(proxy)
+    {
+        proxy.SetSilent(true);
+        thread = std::thread([this] {
+            for (int i = 0; i < 100 && !ending; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            this->proxy.SetSilent(false);
+            answered = true;
+        });
+    }
+    ~Silence()
+    {
+        ending = true;
+        thread.join();
+    }
+    // Whether the server answers again already.
+    bool Answered() const { return answered; }
+
+private:
+    LoopbackProxy& proxy;
+    std::atomic<bool> ending{false};
+    std::atomic<bool> answered{false};
+    std::thread thread;
+};
+
 class RemoteSelectorTest : public RemoteModeTest {
 protected:
     static DbId StoreView()
@@ -104,7 +133,7 @@ TEST_F(RemoteSelectorTest, TheLocalKindHasNoRowOfItsOwnThere)
 // with the server silent, the space bar on the checkbox ticks it and the record holds it at
 // once, the key's handling waiting for nothing; once the server answers again, the record's
 // save stores it, read back with SQL.
-TEST_F(RemoteSelectorTest, ACheckboxOnTheSelectorsFieldTickedWhileTheServerIsSilentIsStored)
+TEST_F(RemoteSelectorTest, ACheckboxOnTheSelectorsFieldWhileTheServerIsSilent)
 {
     LoopbackProxy proxy(suite->server.host.c_str(), suite->server.port);
     StartRegistry(false, proxy.Port());
@@ -161,33 +190,63 @@ TEST_F(RemoteSelectorTest, ACheckboxOnTheSelectorsFieldTickedWhileTheServerIsSil
     box.SetFocus();
     ASSERT_TRUE(guitest::WaitUntil([&] { return box.HasFocus(); }));
 
-    proxy.SetSilent(true);
-    // The server answers again after a while whatever happens, so that a key whose handling
-    // waits for it shows as late rather than holding the test.
-    std::atomic<bool> back{false};
-    std::thread later([&] {
-        for (int i = 0; i < 100 && !back; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        proxy.SetSilent(false);
-        back = true;
-    });
+    auto silence = std::make_unique<Silence>(proxy);
     ConfigurableWindowDataAccess& record = window->GetDataAccessor(CW::RelationPath(), table);
     wxUIActionSimulator().Char(' ');
     const bool held = guitest::WaitUntil(
         [&] { return box.GetValue() && record.GetBooleanEntries(subTable, index).GetValue(); },
         std::chrono::seconds(3));
-    const bool silentThrough = !back;
-    back = true;
-    later.join();
+    const bool silentThrough = !silence->Answered();
+    silence.reset();
     EXPECT_TRUE(held && silentThrough) << "ticked " << box.GetValue() << ", held by the record "
                                        << record.GetBooleanEntries(subTable, index).GetValue()
                                        << ", before the server answered " << silentThrough;
 
     ASSERT_TRUE(window->GetDataHandler()->Save(false, true));
+    const DbId stored = record.GetConfigurableWindowData();
     EXPECT_EQ(One("SELECT string_agg(\"TextEntries_2\", ',') FROM \"ConfigurableWindowTableDataText\" WHERE "
                   "\"TableId\" = 5"),
               "1");
     window.reset();
+
+    // Two windows on the stored record: the key in one switches the other's view at once, from
+    // the views it read when it opened, with nothing sent; the untick is stored once the server
+    // answers again.
+    const auto open = [&](wxFrame* parent) {
+        return std::unique_ptr<Window>(Window::GetInstance(
+            nullptr, false, parent, type, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID), stored,
+            MyArray<CW::TableRelation::LinkedTableInfo_t>(), Window::AddCallback_t(), Window::AddCallback_t(), nullptr,
+            CW::RelationPath(), MyArray<CW::ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false));
+    };
+    const std::unique_ptr<wxFrame, void (*)(wxFrame*)> other(new wxFrame(nullptr, wxID_ANY, "Consultation"),
+                                                             [](wxFrame* f) { f->Destroy(); });
+    std::unique_ptr<Window> watching = open(other.get());
+    std::unique_ptr<Window> typing = open(frame.get());
+    ASSERT_TRUE(watching != nullptr && typing != nullptr);
+    other->Show();
+    ASSERT_EQ(watching->GetWindowEntryId().GetLocalId(), yes.GetLocalId());
+    const std::vector<CW::BooleanEntry*> typed = guitest::All<CW::BooleanEntry>(typing.get());
+    ASSERT_EQ(typed.size(), 1u);
+    typed.front()->SetFocus();
+    ASSERT_TRUE(guitest::WaitUntil([&] { return typed.front()->HasFocus(); }));
+    ClearStatements();
+    silence = std::make_unique<Silence>(proxy);
+    wxUIActionSimulator().Char(' ');
+    const bool switched = guitest::WaitUntil(
+        [&] { return !typed.front()->GetValue() && watching->GetWindowEntryId().GetLocalId() == no.GetLocalId(); },
+        std::chrono::seconds(3));
+    const bool silentWhileSwitched = !silence->Answered();
+    silence.reset();
+    EXPECT_TRUE(switched && silentWhileSwitched)
+        << "unticked " << !typed.front()->GetValue() << ", the other window on view "
+        << watching->GetWindowEntryId().GetLocalId() << ", before the server answered " << silentWhileSwitched;
+    EXPECT_TRUE(Statements().empty()) << testing::PrintToString(Statements());
+    ASSERT_TRUE(typing->GetDataHandler()->Save(false, true));
+    EXPECT_EQ(One("SELECT string_agg(\"TextEntries_2\", ',') FROM \"ConfigurableWindowTableDataText\" WHERE "
+                  "\"TableId\" = 5"),
+              "0");
+    typing.reset();
+    watching.reset();
 }
 
 }  // namespace
