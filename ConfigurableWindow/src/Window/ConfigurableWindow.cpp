@@ -785,6 +785,23 @@ void ConfigurableWindow::Remove()
         callback(id);
 }
 
+void ConfigurableWindow::ShowNewNestedRecord()
+{
+    if (isRoot || viewConfigurator != nullptr || isForSearch || dataHandlerHelper == nullptr)
+        return;
+    dataHandlerHelper->GetDataHandler().ShowNewRecordAt(dataHandlerHelper->GetCorrectedRelationPath(RelationPath()),
+                                                        mainTableId);
+    ConfigurableWindow* root = GetRootConfigurableWindow();
+    if (root == nullptr || root->dataHandlerHelper == nullptr)
+        return;
+    // Where the root's record is new too (its own went with the deletion of the one this window
+    // showed), the new record here may be the parent it lacked.
+    if (!root->relationsSatisfied)
+        root->FollowEntry();
+    // Its elements were made read-only while no record stood at this path.
+    root->CheckReadOnly();
+}
+
 void ConfigurableWindow::ResetModificationFlagsOfNewEntriesOnly()
 {
     if (dataHandlerHelper != nullptr)
