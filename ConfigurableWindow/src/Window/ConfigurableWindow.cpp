@@ -614,8 +614,11 @@ bool TellFailure(wxWindow* parent, const MyException& failure, bool canRetry, co
         MyMessageDialog::Box(text, caption, wxOK | wxICON_ERROR, parent);
         return false;
     }
-    return MyMessageDialog::Box(text, caption, wxYES_NO | wxYES_DEFAULT | wxICON_ERROR, parent,
-                                wxString(Translated("Reessayer")), wxString(Translated("Annuler"))) == wxYES;
+    const bool again = MyMessageDialog::Box(text, caption, wxYES_NO | wxYES_DEFAULT | wxICON_ERROR, parent,
+                                            wxString(Translated("Reessayer")), wxString(Translated("Annuler"))) == wxYES;
+    if (again)
+        ServerReturn::AfterRetryChosen();
+    return again;
 }
 
 }  // namespace
