@@ -14,7 +14,6 @@
 #include "ConfigurableWindow/src/TopLevelWindow/MainWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandler.h"
-#include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerHelper.h"
 #include "ConfigurableWindow/src/Window/FirstField.h"
 #include "ConfigurableWindow/src/Window/RemovalFailures.h"
 #include "ConfigurableWindow/src/Window/SaveFailures.h"
@@ -76,11 +75,7 @@ void FocusIfNew(::ConfigurableWindow::ConfigurableWindow& window)
 // host's record by the host's next save.
 void ShowNewInContainer(::ConfigurableWindow::ConfigurableWindow& window)
 {
-    ConfigurableWindowDataHandlerHelper* helper = window.GetDataHandlerHelper();
-    if (helper == nullptr)
-        return;
-    helper->GetDataHandler().ShowNewRecordAt(helper->GetCorrectedRelationPath(RelationPath()),
-                                             window.GetMainTableId());
+    window.ShowNewNestedRecord();
     FocusIfNew(window);
 }
 

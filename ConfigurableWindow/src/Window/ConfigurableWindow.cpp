@@ -636,8 +636,11 @@ bool TellFailure(wxWindow* parent, const MyException& failure, bool canRetry, co
         MyMessageDialog::Box(text, caption, wxOK | wxICON_ERROR, parent);
         return false;
     }
-    return MyMessageDialog::Box(text, caption, wxYES_NO | wxYES_DEFAULT | wxICON_ERROR, parent,
-                                wxString(Translated("Reessayer")), wxString(Translated("Annuler"))) == wxYES;
+    const bool again = MyMessageDialog::Box(text, caption, wxYES_NO | wxYES_DEFAULT | wxICON_ERROR, parent,
+                                            wxString(Translated("Reessayer")), wxString(Translated("Annuler"))) == wxYES;
+    if (again)
+        ServerReturn::AfterRetryChosen();
+    return again;
 }
 
 }  // namespace
@@ -812,6 +815,23 @@ void ConfigurableWindow::Remove()
     }
     for (const Callback<DbId>& callback : suppressCallbacks)
         callback(id);
+}
+
+void ConfigurableWindow::ShowNewNestedRecord()
+{
+    if (isRoot || viewConfigurator != nullptr || isForSearch || dataHandlerHelper == nullptr)
+        return;
+    dataHandlerHelper->GetDataHandler().ShowNewRecordAt(dataHandlerHelper->GetCorrectedRelationPath(RelationPath()),
+                                                        mainTableId);
+    ConfigurableWindow* root = GetRootConfigurableWindow();
+    if (root == nullptr || root->dataHandlerHelper == nullptr)
+        return;
+    // Where the root's record is new too (its own went with the deletion of the one this window
+    // showed), the new record here may be the parent it lacked.
+    if (!root->relationsSatisfied)
+        root->FollowEntry();
+    // Its elements were made read-only while no record stood at this path.
+    root->CheckReadOnly();
 }
 
 void ConfigurableWindow::ResetModificationFlagsOfNewEntriesOnly()

@@ -253,6 +253,11 @@ public:
     // Deletes the record (the record 5002 of user data 0 is kept: the window moves to a new
     // one instead), then tells the suppress callbacks its id. Nothing in design or search mode.
     void Remove();
+    // A nested window's (a container's) new record in place of the one it shows, made by the
+    // root's next save (ConfigurableWindowDataHandler::ShowNewRecordAt); the root's relations
+    // and its elements' read-only state follow, so that the new record takes what is typed.
+    // Nothing for a root window or one without records.
+    void ShowNewNestedRecord();
     void ResetModificationFlagsOfNewEntriesOnly();
     // See ConfigurableWindowDataHandler::NewEntriesAreModified; false without a data handler.
     bool NewEntriesAreModified() const;

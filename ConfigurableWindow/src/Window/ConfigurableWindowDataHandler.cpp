@@ -729,6 +729,14 @@ void ConfigurableWindowDataHandler::ShowNewRecordAt(const RelationPath& path, co
         replacedLinks.push_back(ReplacedLink_t{path, former});
     if (std::find(recreated.begin(), recreated.end(), accessor) == recreated.end())
         recreated.push_back(accessor);
+    // One step from a main record that has no partner on that relation: the new record is
+    // the partner, linked by the save that makes both.
+    if (path.GetNbElements() == 1) {
+        const RelationId relation = path.GetElement(0).relationId;
+        for (uint32_t i = unsatisfiedRelations.GetSize(); i-- > 0;)
+            if (unsatisfiedRelations.GetElement(i) == relation)
+                unsatisfiedRelations.RemoveElement(i);
+    }
     SetOneToManyTarget(path, table, DbId(DbId::NEW_ID));
 }
 

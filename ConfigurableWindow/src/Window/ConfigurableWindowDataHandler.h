@@ -220,8 +220,10 @@ public:
     // new record, and the elements bound to it are notified. The next save that completes
     // creates it, takes away the link of the path's last relation between the record the pair
     // showed and the record one step nearer the main one, and links the new record there in
-    // its place; a failed save keeps all of it for the next, a change of entry drops it.
-    // Writes nothing. MyDictionary's NotFound for a pair not handled.
+    // its place; a failed save keeps all of it for the next, a change of entry drops it. A
+    // path of one relation that the main record had no partner on no longer counts as
+    // unsatisfied: the new record is that partner. Writes nothing. MyDictionary's NotFound for
+    // a pair not handled.
     void ShowNewRecordAt(const RelationPath& path, const TableId& table);
 
     // --- monitoring and strings ---------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "ConfigurableWindow/src/Window/ServerReturn.h"
 
+#include <utility>
+
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
@@ -16,6 +18,9 @@ namespace ServerReturn {
 namespace {
 
 bool awaiting = false;
+// The user chose to try again from the box of the last failure reported: the retry ran at once,
+// and no failure reported since means it went through.
+bool retried = false;
 
 // Counts the modal dialogs shown, so that the box never comes over another.
 class ShownModals : public wxModalDialogHook {
@@ -88,6 +93,8 @@ void TryToTell()
     awaiting = false;
     PostgresqlDataBase::EndServerWatch(&Answered);
     MyException::Log("ServerReturn", MyException::INFO, MyString("%s", "The server answers again"));
+    if (std::exchange(retried, false))
+        return;
     MyMessageDialog::Box(wxString(TranslatedString("La connexion au serveur est retablie.")),
                          wxString(TranslatedString("Connexion retablie")), wxOK | wxICON_INFORMATION, nullptr);
 }
@@ -96,6 +103,7 @@ void TryToTell()
 
 void AfterToldFailure(const MyException& failure)
 {
+    retried = false;
     const auto* known = dynamic_cast<const DataBase::Failure*>(&failure);
     if (known == nullptr || known->GetKind() != DataBase::Failure::Kind::Unreachable)
         return;
@@ -108,6 +116,11 @@ void AfterToldFailure(const MyException& failure)
     }
     awaiting = true;
     PostgresqlDataBase::WatchForServer(&Answered);
+}
+
+void AfterRetryChosen()
+{
+    retried = awaiting;
 }
 
 bool IsAwaiting()

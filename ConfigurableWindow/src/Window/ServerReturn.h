@@ -16,6 +16,11 @@ namespace ServerReturn {
 // out of reach (DataBase::Failure of kind Unreachable); anything else is ignored.
 void AfterToldFailure(const MyException& failure);
 
+// Called where the user chose to try again from the box of a failure just reported: when the
+// server answers, the lost connections are made again as ever, but the box is left out if no
+// failure was reported since, as the retry that went through showed that the server answers.
+void AfterRetryChosen();
+
 // Whether a reported loss waits for the server to answer (for tests).
 bool IsAwaiting();
 

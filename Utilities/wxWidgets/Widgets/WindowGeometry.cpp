@@ -153,8 +153,11 @@ void Settling::Fitted(const wxSize& size)
 
 void Settling::BeforeShow(wxTopLevelWindow& window)
 {
-    if (m_maximised || window.IsMaximized())
+    if (m_maximised || window.IsMaximized()) {
+        if (m_maximised)
+            m_normal = window.GetRect();
         return;
+    }
     m_holding = m_holdSize;
     m_rect = window.GetRect();
     m_started = false;
@@ -171,6 +174,12 @@ bool Settling::Settled(const wxTopLevelWindow& window) const
 
 void Settling::Changed(wxTopLevelWindow& window)
 {
+    // Looked at once the event is handled: the window manager changes the size before the
+    // state, whose own event brings no size event.
+    if (m_normal && !m_normalPending && window.IsShownOnScreen()) {
+        m_normalPending = true;
+        window.CallAfter([this, &window] { LeaveMaximised(window); });
+    }
     if (!m_holding || m_pending || !window.IsShownOnScreen())
         return;
     if (window.IsMaximized() || window.IsFullScreen() || window.IsIconized()) {
@@ -213,6 +222,26 @@ void Settling::Correct(wxTopLevelWindow& window)
     // With the decorations known now, the content may ask for more than the size held.
     GrowToContent(window);
     m_rect.SetSize(window.GetSize());
+    m_decorations = window.GetSize() - window.GetClientSize();
+}
+
+void Settling::LeaveMaximised(wxTopLevelWindow& window)
+{
+    m_normalPending = false;
+    if (!m_normal || window.IsMaximized() || window.IsFullScreen() || window.IsIconized())
+        return;
+    m_rect = *m_normal;
+    m_normal.reset();
+    // Held as at the first showing: the window manager gives a normal window decorations of
+    // another size than a maximised one's, maybe after this, and the toolkit keeps the client
+    // size through that change.
+    m_holdSize = true;
+    m_holdPosition = true;
+    m_holding = true;
+    m_started = false;
+    m_corrections = 0;
+    if (!Settled(window))
+        window.SetSize(m_rect);
     m_decorations = window.GetSize() - window.GetClientSize();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include <wx/toplevel.h>
 
@@ -65,7 +66,8 @@ public:
     // The size the window was fitted to (not held when not positive).
     void Fitted(const wxSize& size);
     // Before `window` shows (grown to its content already): sizes it by its client area and holds
-    // the rectangle it was given. A window restored maximised keeps what the window manager gives.
+    // the rectangle it was given. A window restored maximised keeps what the window manager gives,
+    // and goes to the rectangle restored with it when it first leaves the maximised state.
     void BeforeShow(wxTopLevelWindow& window);
     // Called from the window's size and move events (`window` is the window, shown or not).
     void Changed(wxTopLevelWindow& window);
@@ -73,6 +75,7 @@ public:
 private:
     bool Settled(const wxTopLevelWindow& window) const;
     void Correct(wxTopLevelWindow& window);
+    void LeaveMaximised(wxTopLevelWindow& window);
 
     bool m_holdSize = false;
     bool m_holdPosition = false;
@@ -85,6 +88,11 @@ private:
     bool m_pending = false;
     int m_corrections = 0;
     std::chrono::steady_clock::time_point m_until;
+    // A window restored maximised is mapped so before the window manager learns any other
+    // geometry, which then takes the toolkit's first placeholder size for the normal one: the
+    // first return from maximised goes to the restored rectangle instead.
+    std::optional<wxRect> m_normal;
+    bool m_normalPending = false;
 };
 
 }  // namespace WindowGeometry

@@ -1386,3 +1386,54 @@ TEST_F(ShellProgram, TheMainWindowOpensWhereAndAsLargeAsItWasClosedUnderAWindowM
 }
 
 }  // namespace shellprogramtest
+
+namespace shellprogramtest {
+namespace {
+
+// Under a window manager, a main window restored maximised and then given its normal size by
+// the user goes where and as large as it was before it was maximised (the window manager, which
+// saw it first maximised, knew only the toolkit's placeholder size of a few pixels at the
+// screen's corner), and opens there next time.
+TEST_F(ShellProgram, AMainWindowRestoredMaximisedGoesBackToItsStoredPlaceWhenMadeNormal)
+{
+    xtest::WindowManagerDisplay managed;
+    ASSERT_FALSE(managed.Name().empty()) << "no X server with openbox";
+    xtest::UsingDisplay using_(m_display, managed.Name());
+    std::error_code ignored;
+    std::filesystem::remove_all(ApplicationFolder(), ignored);
+    Install();
+    std::ofstream(ApplicationFolder() / "config.txt", std::ios::app)
+        << "[" << kMainWindowSection << "]\nIsFullScreen=1\nXSize=700\nYSize=450\nXPos=300\nYPos=200\n";
+    // Waits until the frame of `id` stands at `expected` ("x,y wxh"); what it last stood at.
+    const auto awaitGeometry = [&](pid_t child, unsigned long id, const std::string& expected) {
+        std::string now;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (now != expected && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            for (const xtest::Shown_t& window : m_display.ShownWindows(child))
+                if (window.id == id)
+                    now = std::to_string(window.x) + "," + std::to_string(window.y) + " " +
+                          std::to_string(window.width) + "x" + std::to_string(window.height);
+        }
+        return now;
+    };
+    const auto mainWindow = [](const xtest::Shown_t& window) { return window.title == "Zorvane"; };
+    int status = 0;
+    pid_t child = StartProgram();
+    std::optional<xtest::Shown_t> shown = AwaitShown(child, mainWindow, status);
+    ASSERT_TRUE(shown) << "no main window; wait status " << status;
+    EXPECT_EQ(awaitGeometry(child, shown->id, "0,0 1280x1024"), "0,0 1280x1024") << "not maximised";
+    m_display.SetMaximised(shown->id, false);
+    EXPECT_EQ(awaitGeometry(child, shown->id, "300,200 700x450"), "300,200 700x450") << "made normal";
+    EndsOnSigterm(child);
+    EXPECT_EQ(StoredGeometry(ApplicationFolder()), "300,200 700x450");
+
+    child = StartProgram();
+    shown = AwaitShown(child, mainWindow, status);
+    ASSERT_TRUE(shown) << "no main window; wait status " << status;
+    EXPECT_EQ(awaitGeometry(child, shown->id, "300,200 700x450"), "300,200 700x450") << "the next start";
+    EndsOnSigterm(child);
+}
+
+}  // namespace
+}  // namespace shellprogramtest

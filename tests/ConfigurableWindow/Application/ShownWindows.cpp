@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -234,6 +235,20 @@ void SendClientMessage(Display* display, unsigned long id, const char* type, lon
     XFlush(display);
 }
 
+// A request of `type` about window `id` to the window manager, as a pager sends it to the root.
+void AskWindowManager(Display* display, unsigned long id, const char* type, const std::array<long, 4>& data)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = XInternAtom(display, type, False);
+    event.xclient.format = 32;
+    for (size_t i = 0; i < data.size(); ++i)
+        event.xclient.data.l[i] = data[i];
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+}
+
 }  // namespace
 
 void Display_t::Close(unsigned long id)
@@ -248,18 +263,19 @@ void Display_t::Move(unsigned long id, int x, int y)
 {
     if (m_display == nullptr)
         return;
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = id;
-    event.xclient.message_type = XInternAtom(m_display, "_NET_MOVERESIZE_WINDOW", False);
-    event.xclient.format = 32;
     // North-west gravity, x and y given, source 2 (the user's own request).
-    event.xclient.data.l[0] = NorthWestGravity | (1L << 8) | (1L << 9) | (2L << 12);
-    event.xclient.data.l[1] = x;
-    event.xclient.data.l[2] = y;
-    XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-    XFlush(m_display);
+    AskWindowManager(m_display, id, "_NET_MOVERESIZE_WINDOW",
+                     {NorthWestGravity | (1L << 8) | (1L << 9) | (2L << 12), x, y, 0});
+}
+
+void Display_t::SetMaximised(unsigned long id, bool maximised)
+{
+    if (m_display == nullptr)
+        return;
+    // _NET_WM_STATE_ADD (1) or _REMOVE (0) of both states, source 2 (the user's own request).
+    AskWindowManager(m_display, id, "_NET_WM_STATE",
+                     {maximised ? 1L : 0L, static_cast<long>(XInternAtom(m_display, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                      static_cast<long>(XInternAtom(m_display, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), 2});
 }
 
 void Display_t::PressKey(unsigned long keysym)

@@ -43,6 +43,9 @@ public:
     // Asks the window manager to move window `id`'s frame to (x, y), as the user's drag of its
     // title bar does (_NET_MOVERESIZE_WINDOW from a pager, north-west gravity).
     void Move(unsigned long id, int x, int y);
+    // Asks the window manager to maximise window `id`, or to give it its normal size again, as
+    // the user's double click on its title bar does (_NET_WM_STATE from a pager).
+    void SetMaximised(unsigned long id, bool maximised);
     // Presses and releases the key of `keysym` (XK_Return, say) on the server's keyboard, as a
     // user types it: the focused window gets it.
     void PressKey(unsigned long keysym);

@@ -219,6 +219,7 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmeIdleRestart", false, {{"typed after a restart while idle", &e2e::IdleRestart}}},
         {"ReadmeRealRestart", false, {{"typed after a real restart while idle", &e2e::RealRestart}}},
         {"ReadmeTypedWhileAway", false, {{"typed while the server is stopped or paused", &e2e::TypedWhileAway}}},
+        {"ReadmeSavedWhileStopped", false, {{"saved while the server is stopped", &e2e::SavedWhileStopped}}},
         {"ReadmeQueuedFailure", false, {{"the program goes on after a queued call's failure", &e2e::AfterAQueuedCallsFailure}},
          &e2e::StartWithAViewsNameTaken},
         {"ReadmeLogout", false, {{"the desktop's logout", &e2e::Logout}}, &e2e::StartInADesktopSession},
@@ -1217,7 +1218,7 @@ protected:
     // `logLevel`, when given, the "LogLevel" of the user's starts.
     // The README's design then the user's start `use`, in remote mode straight on a cluster of
     // the case's own, which the start stops and starts on its requests; then the names the
-    // server stores, read with psql: `stored` alone.
+    // server stores, read with psql: `stored` alone (in the names' order).
     void TypedOnTheOwnCluster(const char* use, const std::string& stored)
     {
         if (Variable("KYL_TEST_PG_PORT").empty())
@@ -1230,7 +1231,8 @@ protected:
                 "PGPASSWORD=" + testsupport::Quoted(m_run.password) + " psql -X -q -t -A -h 127.0.0.1 -p " +
                     testsupport::Quoted(Variable("KYL_TEST_PG_PORT")) + " -U " + testsupport::Quoted(m_run.user) +
                     " -d " + testsupport::Quoted(m_run.database) + " -c " +
-                    testsupport::Quoted("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM " +
+                    testsupport::Quoted("SELECT string_agg(\"PhoneticTextEntries_0\", ',' ORDER BY "
+                                        "\"PhoneticTextEntries_0\") FROM " +
                                         QuotedName(m_run.user) + ".\"ConfigurableWindowTableDataPhoneticText\""),
                 &names);
             EXPECT_EQ(status, 0) << names;
@@ -1911,6 +1913,14 @@ TEST_F(EndToEnd, ARemoteClusterStoppedAndStartedWhileIdleLosesNoKeyTyped)
 TEST_F(EndToEnd, ARemoteServerAwayWhileANameIsTypedLosesNoKey)
 {
     TypedOnTheOwnCluster("ReadmeTypedWhileAway", "Pause typed ps2");
+}
+
+// On a cluster of the case's own: a stored patient's save and a new patient's, each with the
+// cluster stopped, get one box each, the save's, with "Reessayer"; the cluster started and
+// "Reessayer" clicked, each record is stored once, read with psql.
+TEST_F(EndToEnd, ASaveWithTheServerStoppedIsRetriedFromItsOneBox)
+{
+    TypedOnTheOwnCluster("ReadmeSavedWhileStopped", "Arret nouveau,Arret stocke");
 }
 
 // In remote mode with the statements' confirmation on, the X server killed as the first

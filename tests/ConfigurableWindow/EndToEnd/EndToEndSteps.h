@@ -124,6 +124,9 @@ void RealRestart();
 // typed with real keys while the cluster is stopped, saved once it is started; then typed
 // while its processes are paused, saved once they go on.
 void TypedWhileAway();
+// A patient saved straight on a cluster of the start's own (KYL_E2E_CLUSTER), then saved with
+// the cluster stopped, and a new patient saved so too: "Reessayer" once it is started again.
+void SavedWhileStopped();
 // A user's start on the README's application after another program made a table named as one
 // of the cache's readable views: the start, its views' failure reported in one box (around the
 // start: the table made before it, the box answered while the start runs), then a patient

@@ -2949,6 +2949,86 @@ void SearchWhileThePausedServerIsAway(Station& station)
     EXPECT_EQ(seen.seen.size(), 2u) << testing::PrintToString(seen.seen);
 }
 
+// The station's save button pressed while the cluster of the start's own is away (`away`
+// asked of the case): one box, the save's own, offering "Reessayer"; the cluster brought back
+// (`back`) while the box is up and "Reessayer" clicked: the record stored once, and nothing
+// more is shown.
+void SaveWhileAwayThenRetry(Station& station, const char* away, const char* back)
+{
+    if (!AskTheCase(away))
+        return;
+    QuestionsSeen seen;
+    std::string yes;
+    bool returned = false;
+    {
+        LetThrough shown(&AnyMessageBox);
+        ClickOnTheQuestion told(kGtkYes, Translated("Le serveur ne peut pas etre joint"));
+        told.onScreen = [&](wxMessageDialog& box) {
+            yes = box.GetYesLabel().utf8_string();
+            returned = AskTheCase(back);
+        };
+        use::Save(station);
+        EXPECT_TRUE(Await("the failure said and retried", [&] { return told.clicked; }, Ms(60000)))
+            << testing::PrintToString(seen.seen);
+        guitest::ProcessPendingEvents();
+    }
+    if (!returned)
+        return;
+    EXPECT_EQ(yes, Translated("Reessayer"));
+    // Nothing comes after the retry that stored the record: neither a second box for the
+    // same cause nor the server's return, which the retry showed.
+    EXPECT_FALSE(guitest::WaitUntil([&] { return seen.seen.size() > 1; }, Ms(4000)));
+    ASSERT_EQ(seen.seen.size(), 1u) << testing::PrintToString(seen.seen);
+    EXPECT_EQ(seen.seen[0].rfind(Translated("Enregistrement impossible") + ": " +
+                                     Translated("Le serveur ne peut pas etre joint") + " : " +
+                                     Translated("les changements n'ont pas ete enregistres"),
+                                 0),
+              0u)
+        << seen.seen[0];
+    EXPECT_EQ(seen.mostUp, 1u);
+}
+
+// A patient saved in remote mode straight on a cluster of the start's own; its name typed over
+// and saved while the cluster is stopped, then a new patient typed and saved while it is
+// stopped again: each time one box with "Reessayer", the cluster started while it is up, and
+// "Reessayer" stores the record once, read back with psql.
+void RunSavedWhileStopped()
+{
+    Station station;
+    if (!OpenStationOnTheOwnCluster(station))
+        return;
+    SaveAPatientBeforeTheCut(station);
+    Step("a stored patient saved while the server is stopped, retried once it is started", [&] {
+        auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+        Click(name);
+        Key('a', wxMOD_CONTROL);
+        Type("Arret stocke");
+        Await("the name typed", [&] { return Shown(name) == "Arret stocke"; });
+        SaveWhileAwayThenRetry(station, "stop", "start");
+        EXPECT_TRUE(Await("the name on the server", [] { return RemotePatients() == "Arret stocke 1980-04-04"; }))
+            << RemotePatients();
+        EXPECT_EQ(RemoteRecords(), "1");
+        EXPECT_EQ(Shown(name), "Arret stocke");
+    });
+    Step("a new patient saved while the server is stopped, retried once it is started", [&] {
+        Mend(NewPatient(station, "Arret nouveau"), "05/05/1985");
+        SaveWhileAwayThenRetry(station, "stop", "start");
+        const auto patients = [] {
+            std::vector<std::string> stored = StoredHere();
+            std::sort(stored.begin(), stored.end());
+            return stored;
+        };
+        const std::vector<std::string> both{"Arret nouveau 1985-05-05", "Arret stocke 1980-04-04"};
+        EXPECT_TRUE(Await("the new patient on the server", [&] { return patients() == both; }))
+            << RemotePatients();
+        EXPECT_EQ(RemoteRecords(), "2") << "stored twice";
+        // A save now writes nothing more: the record the retry made is the one shown.
+        Answering([&] { use::Save(station); });
+        EXPECT_EQ(RemoteRecords(), "2");
+    });
+    Step("the station closed", [&] { use::CloseStation(station); });
+}
+
 // A patient saved in remote mode straight on a cluster of the start's own; then, before any
 // other edit of the start, its name typed over while the cluster is stopped, and saved once it
 // is started; then typed over while its processes are paused, and saved once they go on. Last,
@@ -3170,6 +3250,11 @@ void RealRestart()
 void TypedWhileAway()
 {
     refused::RunTypedWhileAway();
+}
+
+void SavedWhileStopped()
+{
+    refused::RunSavedWhileStopped();
 }
 
 }  // namespace e2e

@@ -371,8 +371,11 @@ TEST_F(RecordButtonsTest, TheCaretIsInTheFirstFieldAfterANewRecordShows)
     } cases[] = {{RECORD_WINDOW, ButtonActionTraits::KIND_NEW},
                  {PANE, ButtonActionTraits::KIND_NEW},
                  {RECORD_WINDOW, ButtonActionTraits::KIND_REMOVE_AND_NEW},
+                 {PANE, ButtonActionTraits::KIND_REMOVE_AND_NEW},
                  {PANE, ButtonActionTraits::KIND_REMOVE_AND_CLOSE},
-                 {CONTAINER, ButtonActionTraits::KIND_NEW}};
+                 {CONTAINER, ButtonActionTraits::KIND_NEW},
+                 {CONTAINER, ButtonActionTraits::KIND_REMOVE_AND_NEW},
+                 {CONTAINER, ButtonActionTraits::KIND_REMOVE_AND_CLOSE}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << kHostNames[c.host] << ", kind " << c.kind);
         DbId record;
@@ -393,6 +396,22 @@ TEST_F(RecordButtonsTest, TheCaretIsInTheFirstFieldAfterANewRecordShows)
         EXPECT_EQ(S(own->GetDataAccessor(CW::RelationPath(), own->GetMainTableId())
                         .GetTextEntries(entrytest::kName.Sub(), entrytest::kName.Index())),
                   "Zeta");
+        // A new card needs the parent record that only the container's window shows (it is
+        // the new record there): those rows are saved, and the host's card, new too after the
+        // deletion, is linked to it.
+        if (c.host == CONTAINER) {
+            CW::ConfigurableWindow* host = own->GetRootConfigurableWindow();
+            EXPECT_TRUE(host->Save(true));
+            const DbId made = own->GetDataAccessor(CW::RelationPath(), own->GetMainTableId()).GetConfigurableWindowData();
+            ASSERT_GE(made.GetId(), 0);
+            EXPECT_EQ(StoredName(made), "Zeta");
+            const DbId hostRecord = host->GetDataAccessor(CW::RelationPath(), host->GetMainTableId()).GetConfigurableWindowData();
+            EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowRelationData WHERE RelationId = " +
+                          std::to_string(kOthersOfCards.Val()) + " AND Table1_CEID = " + std::to_string(made.GetId()) +
+                          " AND Table2_CEID = " + std::to_string(hostRecord.GetId()) +
+                          " AND COALESCE(DbSyncLocallyDeleted, 0) = 0"),
+                      "1");
+        }
         Close();
         FreshRecords();
     }
