@@ -1114,6 +1114,44 @@ void ConfigurableWindowDataHandler::NoteStoredApart(ConfigurableWindow* window, 
         handler->NoteStoredApart(what);
 }
 
+void ConfigurableWindowDataHandler::SaveApart(ConfigurableWindowDataAccess& record)
+{
+    // Read first: a record an earlier lost COMMIT stored takes its id instead of a second row.
+    if (OutcomeUnread()) {
+        if (!uncertainCreations.empty())
+            ResolveUncertainCreations();
+        else
+            ResolveUncertainUpdate();
+    }
+    // A stored record's write may be sent again as it is; inside a caller's transaction, its
+    // own end decides.
+    if (IsStored(record.GetConfigurableWindowData()) || ConfigurableWindowTableDataAccess::IsInTransaction()) {
+        record.Save(true, false, ConfigurableWindowDataAccess::Gate::Passed);
+        return;
+    }
+    const ConfigurableWindowDataAccess::Unsaved kept = record.KeepUnsaved();
+    DbId made(DbId::NEW_ID);
+    try {
+        InFacadeTransaction<ConfigurableWindowTableDataAccess>("ConfigurableWindowDataHandler", [&] {
+            record.Save(true, false, ConfigurableWindowDataAccess::Gate::Passed);
+        }, [&] {
+            // The id the transaction gave it, for a COMMIT whose outcome is unknown; the record
+            // is new again, its entries pending.
+            made = record.GetConfigurableWindowData();
+            RestoreKept({{&record, kept}});
+        });
+    } catch (const MyException& failure) {
+        const auto* known = dynamic_cast<const DataBase::Failure*>(&failure);
+        if (known != nullptr && known->GetKind() == DataBase::Failure::Kind::OutcomeUnknown && IsStored(made)) {
+            uncertainCreations.assign(1, {&record, made});
+            uncertainUpdate = false;
+            AwaitOutcome(true);
+        }
+        throw;
+    }
+    record.EndStoredApart();
+}
+
 bool ConfigurableWindowDataHandler::EnsuresExists(const RelationPath& path, const TableId& table, bool quiet)
 {
     if (TableIsCurrentlyAvailable(path, table) && IsStored(GetDataAccessor(path, table).GetConfigurableWindowData()))

@@ -198,6 +198,13 @@ public:
     static MyString LinksLabel(const TableId& table);
     // NoteStoredApart on `window`'s handler; nothing without a window or a handler.
     static void NoteStoredApart(ConfigurableWindow* window, const MyString& what);
+    // Saves `record`, one of this window's records, alone in a transaction of its own (a
+    // list's button stores it before it links to it). A lost COMMIT's outcome still unread is
+    // read first. A new record whose COMMIT's outcome is unknown is kept as an uncertain
+    // creation, as the window's own save keeps its records: the next reconnection or save
+    // reads whether it is stored and never inserts it twice. Raises what stopped the save,
+    // the record's changes pending then.
+    void SaveApart(ConfigurableWindowDataAccess& record);
     // True when the pair's record is stored, after saving (forced) for the main record.
     bool EnsuresExists(const RelationPath& path, const TableId& table, bool quiet);
     // Deletes the main record with its dependants (nothing for a new one), then calls the

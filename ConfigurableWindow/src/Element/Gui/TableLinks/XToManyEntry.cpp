@@ -22,6 +22,7 @@
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntryDescription.h"
 #include "ConfigurableWindow/src/TopLevelWindow/SelectionDialog.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandler.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "ConfigurableWindow/src/Window/SaveFailures.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
@@ -370,13 +371,20 @@ bool XToManyEntry::SaveHandledRecord()
         return false;
     // Saved alone, before the rest of the window: its changes stay whatever becomes of those.
     // A failure (the server away) is told as a save's, with the retry; nothing follows it.
+    // Through the window's handler, a new record whose COMMIT's answer was lost is read back
+    // at the next reconnection or save instead of being inserted again.
     const bool modified = record.IsModified();
     const DbId before = GetHandledRecord();
     const bool inserts = before == DbId::NEW_ID || before == DbId::INVALID_ID;
+    ConfigurableWindow* window = ownerWindow->GetConfigurableWindow();
+    ConfigurableWindowDataHandler* handler = window != nullptr ? window->GetDataHandler() : nullptr;
     if (!SaveTellingFailures(
             this,
             [&] {
-                record.Save(true, false, ConfigurableWindowDataAccess::Gate::Passed);
+                if (handler != nullptr)
+                    handler->SaveApart(record);
+                else
+                    record.Save(true, false, ConfigurableWindowDataAccess::Gate::Passed);
                 return true;
             },
             !inserts))

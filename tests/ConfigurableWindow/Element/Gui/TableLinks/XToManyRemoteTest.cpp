@@ -134,7 +134,9 @@ protected:
 // no box at all once the loss had been told). Each shows the save's own box once, with
 // "Reessayer"; pressed once the server is back, the record is stored, once; "Annuler" stores
 // nothing and keeps what was typed for the next press. A new card whose COMMIT's answer was
-// lost gets the box without "Reessayer", which would insert it a second time.
+// lost gets the box without "Reessayer"; the window's next save, or its close, reads that the
+// card is stored and does not insert it a second time (it did, the window still taking it for
+// new).
 TEST_F(RemoteToManyCutTest, AButtonThatStoresTheRecordFirstShowsTheSavesBoxWithTheRetry)
 {
     if (IsSkipped())
@@ -154,16 +156,19 @@ TEST_F(RemoteToManyCutTest, AButtonThatStoresTheRecordFirstShowsTheSavesBoxWithT
         const Press* press;
         bool retry;
         bool lostCommit;
+        // After the lost COMMIT: the window closed rather than saved.
+        bool closed;
         // The dialogs after the save's box, once it stored (the button's own next step: the
         // select button's choice).
         size_t then;
     };
     const std::vector<Case> cases{
-        {"add on a new card, Reessayer", true, &add, true, false, 0},
-        {"add on a new card, Annuler", true, &add, false, false, 0},
-        {"add on the typed card, Reessayer", false, &add, true, false, 0},
-        {"select on the typed card, Reessayer", false, &select, true, false, 1},
-        {"add on a new card, its COMMIT's answer lost", true, &add, false, true, 0},
+        {"add on a new card, Reessayer", true, &add, true, false, false, 0},
+        {"add on a new card, Annuler", true, &add, false, false, false, 0},
+        {"add on the typed card, Reessayer", false, &add, true, false, false, 0},
+        {"select on the typed card, Reessayer", false, &select, true, false, false, 1},
+        {"add on a new card, its COMMIT's answer lost, then saved", true, &add, false, true, false, 0},
+        {"add on a new card, its COMMIT's answer lost, then closed", true, &add, false, true, true, 0},
     };
     CW::XToManyEntry::Parameters_t settings(kSource, kTarget);
     CW::ViewConfigurator::ParameterValue_t on;
@@ -175,6 +180,8 @@ TEST_F(RemoteToManyCutTest, AButtonThatStoresTheRecordFirstShowsTheSavesBoxWithT
     columns.fields.GetElement(0).tableId = kTarget;
     columns.names.AddElement(MyString("Nom"));
     const Buffer section = entrytest::Blob("Consultations", EntrySection(columns, settings, false));
+    // The server's return is told whenever its watch hears it, between the steps below too.
+    Boxes stray([](wxDialog*) { return wxID_OK; });
     int typed = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,12 +223,23 @@ TEST_F(RemoteToManyCutTest, AButtonThatStoresTheRecordFirstShowsTheSavesBoxWithT
         proxy->SetDown(false);
         if (c.lostCommit) {
             EXPECT_EQ(Cards(), std::to_string(std::stoi(cards) + 1)) << "the server holds the COMMIT";
-            // The window still takes its card for new: closed, it would store it again.
-            opened->DiscardChanges();
-            continue;
+            // No save fails.
+            Boxes told([](wxDialog*) { return wxID_OK; });
+            if (c.closed) {
+                entry->Destroy();
+                entry = nullptr;
+                Close();
+            } else {
+                EXPECT_TRUE(opened->Save(false));
+                guitest::ProcessPendingEvents();
+            }
+            EXPECT_EQ(std::count(told.captions.begin(), told.captions.end(), "Enregistrement impossible"), 0);
+            EXPECT_EQ(Cards(), std::to_string(std::stoi(cards) + 1)) << "stored again";
+            if (c.closed)
+                continue;
         }
         const DbId shown = Record().GetConfigurableWindowData();
-        if (!c.retry) {
+        if (!c.retry && !c.lostCommit) {
             EXPECT_EQ(Cards(), cards) << "stored after Annuler";
             EXPECT_TRUE(shown == DbId::NEW_ID);
             EXPECT_EQ(xtomanytest::S(Record().GetTextEntries(entrytest::kName.Sub(), entrytest::kName.Index())), name);
@@ -235,6 +253,7 @@ TEST_F(RemoteToManyCutTest, AButtonThatStoresTheRecordFirstShowsTheSavesBoxWithT
         EXPECT_EQ(Cards(), std::to_string(std::stoi(cards) + (c.newCard ? 1 : 0))) << "stored twice or not at all";
         EXPECT_EQ(StoredText(entrytest::kName, stored), name);
     }
+    EXPECT_EQ(std::count(stray.captions.begin(), stray.captions.end(), "Enregistrement impossible"), 0);
 }
 
 }  // namespace
