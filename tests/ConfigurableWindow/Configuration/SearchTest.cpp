@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -213,8 +214,13 @@ TEST_F(FlushingSearch, PendingRowsAreWrittenInClassOrderBeforeTheStatement)
 TEST_F(LocalOnlySearch, ABareIdentityReadsAsTheStatementsJoinGaveIt)
 {
     DataBase& db = ConfigurableWindowTableContentAccess::GetDatabase();
-    db.Execute(MyString("UPDATE ConfigurableWindowTableData SET DbSyncFKClientUniqueId = NULL WHERE entry_id = %d",
-                        static_cast<int>(data.patients[0].GetId())));
+    // Parts as a peer or a script may have stored them: NULL, a real, a text, 64-bit extremes.
+    const char* const parts[] = {"DbSyncFKClientUniqueId = NULL", "DbSyncFKBackupVersion = 1.5",
+                                 "DbSyncFKClientEntryId = 'x7'",
+                                 "DbSyncFKBackupVersion = -9223372036854775808, DbSyncFKClientUniqueId = 1099511627776"};
+    for (size_t p = 0; p < std::size(parts); ++p)
+        db.Execute(MyString("UPDATE ConfigurableWindowTableData SET %s WHERE entry_id = %d", parts[p],
+                            static_cast<int>(data.patients[p].GetId())));
     const MyArray<MyArray<DataBase::result_t>> joined = db.Execute(MyString(
         "SELECT DbSyncFKBackupVersion||'|'||DbSyncFKClientUniqueId||'|'||DbSyncFKClientEntryId||'|'||entry_id FROM "
         "ConfigurableWindowTableData WHERE TableId = %d AND DbSyncLocallyDeleted = 0",
