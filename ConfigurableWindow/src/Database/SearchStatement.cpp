@@ -886,7 +886,22 @@ SearchCriterions::StatementRun_t SearchCriterions::RunStatement(bool bare, DataB
         MyException::Log("SearchCriterion", MyException::DEBUG, statement);
         // Built here to read and nothing else: a remote server that drops the connection under
         // it is asked again on a new one.
-        ConfigurableWindowTableContentAccess::GetDatabase().ExecuteReadRows(statement, reader);
+        DataBase& database = ConfigurableWindowTableContentAccess::GetDatabase();
+        if (bare) {
+            // "ID" is then the main table's entry id: a local engine may read a large search in
+            // ranges of it.
+            const auto text = [](const std::string& bytes) {
+                return MyString::OfBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            };
+            DataBase::RangedRead read;
+            read.plain = statement;
+            read.part = text("SELECT * FROM (" + Str(statement) + ") WHERE \"ID\" BETWEEN ?1 AND ?2 ORDER BY \"ID\"");
+            read.bounds = text("SELECT min(entry_id), max(entry_id) FROM \"ConfigurableWindowTableData\" WHERE "
+                               "\"TableId\" = " + Int(MainTableId.Val()) + " AND \"DbSyncLocallyDeleted\"=0");
+            database.ExecuteRangedRead(read, reader);
+        } else {
+            database.ExecuteReadRows(statement, reader);
+        }
     } catch (const PostgresqlDataBase::Refused&) {
         // A write the user refused: its own report follows.
         throw;
