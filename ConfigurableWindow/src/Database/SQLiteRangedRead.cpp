@@ -206,9 +206,10 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
                 sqlite3*& other = rangeConnections[part - 1];
                 if (other == nullptr && file != nullptr && *file != '\0') {
                     // Read-only, without a busy timeout: a busy file is read here instead, at once.
-                    if (sqlite3_open_v2(file, &other, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-                        RegisterFunctions(other);
-                    } else {
+                    // The program's SQL functions are left out on purpose: they build strings
+                    // that are not safe on another thread, so a statement that calls one fails
+                    // to prepare there and its range is read here.
+                    if (sqlite3_open_v2(file, &other, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
                         sqlite3_close(other);
                         other = nullptr;
                     }
