@@ -159,6 +159,17 @@ public:
     // ExecuteRows for a statement built to read and nothing else, which an engine that sends
     // again after a lost connection may send again. This default is ExecuteRows.
     virtual void ExecuteReadRows(const MyString& statement, RowReader& reader) { ExecuteRows(statement, reader); }
+    // A read whose rows each carry the main table's entry id in the column "ID": `plain` as
+    // built, `part` those of its rows with an id between ?1 and ?2 ordered by that id, and
+    // `bounds` one row, the lowest and highest id the main table holds. An engine may read a
+    // large one in ranges of that id, on several connections, giving the rows of `plain`
+    // ordered by that id; this default reads `plain` with ExecuteReadRows.
+    struct RangedRead {
+        MyString plain;
+        MyString part;
+        MyString bounds;
+    };
+    virtual void ExecuteRangedRead(const RangedRead& read, RowReader& reader) { ExecuteReadRows(read.plain, reader); }
     // Cells::GetInteger's reading of a text of `length` bytes.
     static bool ReadInteger(const char* text, uint32_t length, int64_t& value);
     virtual ~DataBase() = default;

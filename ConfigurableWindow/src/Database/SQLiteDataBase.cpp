@@ -282,6 +282,11 @@ void SQLiteDataBase::OpenConnection(const MyString& fileName)
 
 void SQLiteDataBase::CloseConnection() noexcept
 {
+    for (sqlite3*& other : rangeConnections) {
+        // Their statements are finalised at the end of each read.
+        sqlite3_close(other);
+        other = nullptr;
+    }
     if (connection != nullptr) {
         // Statements are finalised before; sqlite3_close then cannot be refused as busy.
         sqlite3_close(connection);

@@ -242,6 +242,19 @@ public:
     MyArray<MyArray<result_t>> Execute(const MyString& statement) override;
     // As Execute, the rows handed to `reader` as SQLite steps to them.
     void ExecuteRows(const MyString& statement, RowReader& reader) override;
+    // Outside any transaction, a read whose main table spans kRangedReadRows ids or more is
+    // read in kRangedReadParts ranges at once: the first on this connection, which holds its
+    // read open until each other connection has begun its own (so all read the same data,
+    // under the rollback journal), the others on connections of this object's own, opened
+    // once and closed with it. A range whose connection cannot be opened, is busy or fails is
+    // read again on this connection. Gives the rows of `read.plain` ordered by id; a
+    // smaller read, one in a transaction, under the write-ahead log or with attached
+    // databases reads `read.plain` here alone. The parts can be set for tests (1: one read).
+    void ExecuteRangedRead(const RangedRead& read, RowReader& reader) override;
+    static constexpr int64_t kRangedReadRows = 4000;
+    void SetRangedReadParts(uint32_t parts) { rangedReadParts = parts; }
+    // The ranges the last ExecuteRangedRead read on its other connections.
+    uint32_t GetRangesReadApart() const { return rangesReadApart; }
     // Runs the statements and hands every row to `row` (SQLite's own arrays: a NULL value is
     // a null pointer); nothing is collected. A non-zero return from `row` stops the run, which
     // then raises as Execute does. The caller must not hold the lock, even with `takeLock`
@@ -397,6 +410,8 @@ private:
     // Hands the rows of `prepared` to `reader`; false as StoreRows. The reader's exceptions
     // pass on.
     bool ReadRows(sqlite3_stmt* prepared, RowReader& reader);
+    // The rows of `part` between `low` and `high` read on this connection into `reader`.
+    void ReadRangeHere(const MyString& part, int64_t low, int64_t high, RowReader& reader);
     // Appends the rows of `prepared`, stepped to its end or to a failing step, to lastResult;
     // false when a row could not be built (out of memory).
     bool StoreRows(sqlite3_stmt* prepared);
@@ -430,6 +445,10 @@ private:
     uint32_t autoTransactionPeriod = 0;
     wxDateTime autoTransactionStart;
     sqlite3* connection = nullptr;
+    // The other connections of ExecuteRangedRead, null until opened (or when that failed).
+    std::vector<sqlite3*> rangeConnections;
+    uint32_t rangedReadParts = 4;
+    uint32_t rangesReadApart = 0;
     MyString path;
     // Works on another object's connection and lock and owns neither.
     bool attached = false;

@@ -698,41 +698,66 @@ private:
 namespace {
 
 // Builds the result rows of PerformSearch from the engine's rows: position 0 the identity
-// text, then the result columns (empty when the statement does not give one).
+// text, then the result columns (empty when the statement does not give one). A large search
+// reads every one of its cells here: each is read once, as the engine holds it.
 class SearchRows : public search_detail::SearchColumns {
 public:
     SearchRows(uint32_t columns, bool bareIdentity) : SearchColumns(columns), bareIdentity(bareIdentity) {}
 
-    void Row(uint32_t, const char* const* values) override
+    void ReadRow(const DataBase::Cells& cells) override
     {
         MyArray<MyString> row = MyArray<MyString>::WithExactCapacity(columns + 1);
-        row.AddElement(bareIdentity ? JoinedIdentity(values) : Cell(values, IdentitySlot()));
+        row.AddElement(bareIdentity ? JoinedIdentity(cells) : Cell(cells, IdentitySlot()));
         for (uint32_t i = 0; i < columns; ++i)
-            row.AddElement(Cell(values, i));
+            row.AddElement(Cell(cells, i));
         found.AddElement(row);
     }
 
     MyArray<MyArray<MyString>> found;
 
 private:
-    MyString Cell(const char* const* values, uint32_t slot) const
+    MyString Cell(const DataBase::Cells& cells, uint32_t slot) const
     {
         const uint32_t at = positions[slot];
         if (at == kMissing)
             return MyString();
-        return MyString::OfBytes(values[at], static_cast<uint32_t>(std::strlen(values[at])));
+        uint32_t length = 0;
+        const char* text = cells.GetText(at, length);
+        return MyString::OfBytes(text, length);
     }
 
     // "bv|cid|ceid|localId", as the statement's text join gives it: a NULL part makes the
     // whole join NULL, which the engine reads as the text it gives for every NULL ("(null)"
     // in the local cache; "" on the server, where no integer part can be an empty text).
-    MyString JoinedIdentity(const char* const* values) const
+    MyString JoinedIdentity(const DataBase::Cells& cells) const
     {
+        // The local cache holds the parts as integers, whose text is their plain decimal:
+        // written from the integers, never made by the engine. A server's texts are joined
+        // as they come (its digits are not read back into numbers).
+        if (!remote) {
+            char text[4 * 21];
+            char* end = text;
+            bool integers = true;
+            for (uint32_t part = 0; part < 4 && integers; ++part) {
+                const uint32_t at = positions[PartSlot(part)];
+                int64_t value = 0;
+                integers = at != kMissing && cells.GetInteger(at, value);
+                if (integers) {
+                    if (part > 0)
+                        *end++ = '|';
+                    end = std::to_chars(end, text + sizeof text, value).ptr;
+                }
+            }
+            if (integers)
+                return MyString::OfBytes(text, static_cast<uint32_t>(end - text));
+        }
         std::string text;
         bool null = false;
         if (!JoinParts(text, [&](uint32_t at) {
-                null = null || std::strcmp(values[at], nullText) == 0;
-                return std::string_view(values[at]);
+                uint32_t length = 0;
+                const char* piece = cells.GetText(at, length);
+                null = null || std::strcmp(piece, nullText) == 0;
+                return std::string_view(piece, length);
             }))
             return MyString();
         if (null)
@@ -741,7 +766,8 @@ private:
     }
 
     bool bareIdentity;
-    const char* nullText = IsRemoteDatabase() ? "" : "(null)";
+    const bool remote = IsRemoteDatabase();
+    const char* nullText = remote ? "" : "(null)";
 };
 
 }  // namespace
@@ -860,7 +886,22 @@ SearchCriterions::StatementRun_t SearchCriterions::RunStatement(bool bare, DataB
         MyException::Log("SearchCriterion", MyException::DEBUG, statement);
         // Built here to read and nothing else: a remote server that drops the connection under
         // it is asked again on a new one.
-        ConfigurableWindowTableContentAccess::GetDatabase().ExecuteReadRows(statement, reader);
+        DataBase& database = ConfigurableWindowTableContentAccess::GetDatabase();
+        if (bare) {
+            // "ID" is then the main table's entry id: a local engine may read a large search in
+            // ranges of it.
+            const auto text = [](const std::string& bytes) {
+                return MyString::OfBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            };
+            DataBase::RangedRead read;
+            read.plain = statement;
+            read.part = text("SELECT * FROM (" + Str(statement) + ") WHERE \"ID\" BETWEEN ?1 AND ?2 ORDER BY \"ID\"");
+            read.bounds = text("SELECT min(entry_id), max(entry_id) FROM \"ConfigurableWindowTableData\" WHERE "
+                               "\"TableId\" = " + Int(MainTableId.Val()) + " AND \"DbSyncLocallyDeleted\"=0");
+            database.ExecuteRangedRead(read, reader);
+        } else {
+            database.ExecuteReadRows(statement, reader);
+        }
     } catch (const PostgresqlDataBase::Refused&) {
         // A write the user refused: its own report follows.
         throw;

@@ -5,14 +5,21 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <iterator>
 #include <sstream>
 #include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataBufferAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTextAccessImpl.h"
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "Utilities/MyException.h"
 #include "tests/ConfigurableWindow/Configuration/SearchCases.h"
@@ -213,8 +220,13 @@ TEST_F(FlushingSearch, PendingRowsAreWrittenInClassOrderBeforeTheStatement)
 TEST_F(LocalOnlySearch, ABareIdentityReadsAsTheStatementsJoinGaveIt)
 {
     DataBase& db = ConfigurableWindowTableContentAccess::GetDatabase();
-    db.Execute(MyString("UPDATE ConfigurableWindowTableData SET DbSyncFKClientUniqueId = NULL WHERE entry_id = %d",
-                        static_cast<int>(data.patients[0].GetId())));
+    // Parts as a peer or a script may have stored them: NULL, a real, a text, 64-bit extremes.
+    const char* const parts[] = {"DbSyncFKClientUniqueId = NULL", "DbSyncFKBackupVersion = 1.5",
+                                 "DbSyncFKClientEntryId = 'x7'",
+                                 "DbSyncFKBackupVersion = -9223372036854775808, DbSyncFKClientUniqueId = 1099511627776"};
+    for (size_t p = 0; p < std::size(parts); ++p)
+        db.Execute(MyString("UPDATE ConfigurableWindowTableData SET %s WHERE entry_id = %d", parts[p],
+                            static_cast<int>(data.patients[p].GetId())));
     const MyArray<MyArray<DataBase::result_t>> joined = db.Execute(MyString(
         "SELECT DbSyncFKBackupVersion||'|'||DbSyncFKClientUniqueId||'|'||DbSyncFKClientEntryId||'|'||entry_id FROM "
         "ConfigurableWindowTableData WHERE TableId = %d AND DbSyncLocallyDeleted = 0",
@@ -277,6 +289,112 @@ TEST_F(LocalOnlySearch, RelatedTableWrapperInBothDirections)
           "WHERE \"TableId\" = 12", "\"Table1\".\"Tp7JOIN0BV\"=\"Table2\".\"TBp3p12BV\"",
           "\"Tp7CEID\" AS \"CEID\", \"Tp7ID\" AS \"ID\", \"EBp3p12p1p0p0\" AS \"Result0\" FROM ("})
         EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+}
+
+// A large search read in ranges of the main table's id on several connections gives the rows
+// of one read, ordered by that id; a small one, one inside a transaction and one whose other
+// connections cannot be opened are read on the database's own connection.
+TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
+{
+    auto& db = dynamic_cast<SQLiteDataBase&>(ConfigurableWindowTableContentAccess::GetDatabase());
+    const auto addPatients = [this](int count, const char* name) {
+        Run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+            ") INSERT INTO ConfigurableWindowTableData (TableId, DbSyncFKBackupVersion, DbSyncFKClientUniqueId, "
+            "DbSyncFKClientEntryId, DbSyncLocallyDeleted) SELECT 12, 7, 42, -i, 0 FROM n");
+        Run(std::string("INSERT INTO ConfigurableWindowTableDataText (TableDataID_BV, TableDataID_CID, "
+                        "TableDataID_CEID, TableId, SubTableId, TextEntries_0, DbSyncLocallyDeleted) SELECT 7, 42, "
+                        "entry_id, 12, 0, '") +
+            name + "' || entry_id, 0 FROM ConfigurableWindowTableData WHERE DbSyncFKClientEntryId < 0");
+        Run("UPDATE ConfigurableWindowTableData SET DbSyncFKClientEntryId = entry_id WHERE DbSyncFKClientEntryId < 0");
+    };
+    const auto rowsOf = [](const SearchCriterions& search) {
+        const MyArray<MyArray<MyString>> rows = search.PerformSearch(false);
+        std::vector<std::vector<std::string>> texts;
+        for (uint32_t r = 0; r < rows.GetSize(); ++r) {
+            texts.emplace_back();
+            for (uint32_t c = 0; c < rows.GetElement(r).GetSize(); ++c)
+                texts.back().push_back(Str(rows.GetElement(r).GetElement(c)));
+        }
+        return texts;
+    };
+    const auto localId = [](const std::vector<std::string>& row) {
+        return SearchCriterions::ExtractID(MyString("%s", row[0].c_str())).GetId();
+    };
+    SearchCriterions visits = Patients();
+    visits.AddResult(Step(kRelation, true), T(kVisits), Configuration::TextStorageType, Sub(0), I(0));
+    std::unique_ptr<ConfigurableWindowTableDataTextAccessImpl> pending;
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    struct Case {
+        const char* label;
+        std::function<void()> before;
+        std::function<void()> after;
+        // Read in ranges (ordered by id), and how many of them on the other connections.
+        bool ranged;
+        uint32_t apart;
+        // A name the rows must hold.
+        const char* present;
+    };
+    const Case cases[] = {
+        {"the few rows of the fixture", [] {}, [] {}, false, 0, "Dupont"},
+        // The lowest free descriptor as the limit: no file can be opened, those open stay.
+        {"other connections that cannot be opened",
+         [&] {
+             addPatients(6000, "p");
+             const int free = dup(0);
+             ASSERT_GE(free, 0);
+             close(free);
+             rlimit none = files;
+             none.rlim_cur = static_cast<rlim_t>(free);
+             ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+         },
+         [&] { ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0); }, true, 0, "p6000"},
+        {"many rows", [] {}, [] {}, true, 3, "p6000"},
+        {"rows added and removed since the last search",
+         [&] {
+             addPatients(700, "q");
+             Run("DELETE FROM ConfigurableWindowTableDataText WHERE TextEntries_0 LIKE 'p1%'");
+             Run("UPDATE ConfigurableWindowTableData SET DbSyncLocallyDeleted = 1 WHERE entry_id % 7 = 0");
+         },
+         [] {}, true, 3, "q6701"},
+        {"an edit not written yet",
+         [&] {
+             const std::string row = One("SELECT entry_id FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = "
+                                         "'Dupont'");
+             pending = std::make_unique<ConfigurableWindowTableDataTextAccessImpl>(DbId(std::stoi(row)), false);
+             pending->SetTextEntries(MyString("Dupond"), I(0));
+             ASSERT_EQ(One("SELECT count(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = 'Dupond'"), "0");
+         },
+         [&] { pending.reset(); }, true, 3, "Dupond"},
+        {"inside a transaction", [&] { db.BeginTransaction(); }, [&] { db.RollbackTransaction(); }, false, 0,
+         "Dupond"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.before();
+        if (HasFatalFailure())
+            return;
+        const SearchCriterions searches[] = {Patients(), visits};
+        for (const SearchCriterions& search : searches) {
+            db.SetRangedReadParts(4);
+            const auto found = rowsOf(search);
+            const uint32_t apart = db.GetRangesReadApart();
+            db.SetRangedReadParts(1);
+            auto expected = rowsOf(search);
+            if (c.ranged)
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [&](const auto& a, const auto& b) { return localId(a) < localId(b); });
+            EXPECT_EQ(apart, c.apart);
+            EXPECT_EQ(found.size(), expected.size());
+            EXPECT_TRUE(found == expected);
+            if (&search == &searches[0]) {
+                EXPECT_TRUE(
+                    std::any_of(found.begin(), found.end(), [&](const auto& row) { return row[1] == c.present; }));
+            }
+        }
+        c.after();
+    }
+    db.SetRangedReadParts(4);
 }
 
 }  // namespace

@@ -1,0 +1,260 @@
+// SQLiteDataBase::ExecuteRangedRead: a large read in ranges of the main table's entry id, on
+// several connections at once.
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "ConfigurableWindow/src/Database/DataBase.h"
+#include "ConfigurableWindow/src/Database/SQLiteDataBase.h"
+#include "ConfigurableWindow/src/Database/SemaphoreHold.h"
+#include "Utilities/MyString.h"
+
+namespace {
+
+// The rows of one range as another connection read them, each cell as StepCells gives it: its
+// text (NULL as "(null)") and, for an integer, its value.
+struct RangeRows {
+    struct Cell {
+        size_t offset;
+        uint32_t length;
+        bool integer;
+        int64_t value;
+    };
+    std::vector<std::string> names;
+    uint32_t count = 0;
+    // Every text followed by its zero byte.
+    std::string texts;
+    std::vector<Cell> cells;
+    // Stepped to its end: false when the range must be read again.
+    bool complete = false;
+};
+
+class RangeCells : public DataBase::Cells {
+public:
+    explicit RangeCells(const RangeRows& rows) : Cells(rows.count), m_rows(rows) {}
+    void Show(size_t row) { m_first = row * m_rows.count; }
+
+    const char* GetText(uint32_t column, uint32_t& length) const override
+    {
+        const RangeRows::Cell& cell = m_rows.cells[m_first + column];
+        length = cell.length;
+        return m_rows.texts.data() + cell.offset;
+    }
+    bool GetInteger(uint32_t column, int64_t& value) const override
+    {
+        const RangeRows::Cell& cell = m_rows.cells[m_first + column];
+        if (cell.integer) {
+            value = cell.value;
+            return true;
+        }
+        return Cells::GetInteger(column, value);
+    }
+
+private:
+    const RangeRows& m_rows;
+    size_t m_first = 0;
+};
+
+// Reads the range on `other`, a connection no other thread uses meanwhile. Raises nothing: a
+// failure (a busy file, a statement the connection cannot prepare, memory) leaves the range
+// incomplete.
+void ReadRangeApart(sqlite3* other, const char* part, int64_t low, int64_t high, const std::atomic<bool>& stop,
+                    RangeRows& rows) noexcept
+{
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(other, part, -1, &prepared, nullptr) != SQLITE_OK || prepared == nullptr) {
+        sqlite3_finalize(prepared);
+        return;
+    }
+    int status = SQLITE_ERROR;
+    try {
+        if (sqlite3_bind_int64(prepared, 1, low) == SQLITE_OK && sqlite3_bind_int64(prepared, 2, high) == SQLITE_OK) {
+            rows.count = static_cast<uint32_t>(sqlite3_column_count(prepared));
+            for (uint32_t i = 0; i < rows.count; ++i) {
+                const char* name = sqlite3_column_name(prepared, static_cast<int>(i));
+                if (name == nullptr)
+                    throw std::bad_alloc();
+                rows.names.emplace_back(name);
+            }
+            while ((status = sqlite3_step(prepared)) == SQLITE_ROW && !stop.load(std::memory_order_relaxed)) {
+                for (uint32_t i = 0; i < rows.count; ++i) {
+                    sqlite3_value* cell = sqlite3_column_value(prepared, static_cast<int>(i));
+                    // Asked before the text, which may convert the value.
+                    const bool integer = sqlite3_value_type(cell) == SQLITE_INTEGER;
+                    const bool null = sqlite3_value_type(cell) == SQLITE_NULL;
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+                    if (text == nullptr) {
+                        if (!null)
+                            throw std::bad_alloc();
+                        text = "(null)";
+                    }
+                    const size_t length = std::strlen(text);
+                    rows.cells.push_back({rows.texts.size(), static_cast<uint32_t>(length), integer,
+                                          integer ? sqlite3_value_int64(cell) : 0});
+                    rows.texts.append(text, length + 1);
+                }
+            }
+        }
+    } catch (...) {
+        status = SQLITE_NOMEM;
+    }
+    rows.complete = sqlite3_finalize(prepared) == SQLITE_OK && status == SQLITE_DONE;
+}
+
+// The connection's journal mode is the write-ahead log: a read held on this connection does
+// not keep another from seeing a later commit.
+bool UsesWriteAheadLog(sqlite3* connection)
+{
+    sqlite3_stmt* prepared = nullptr;
+    bool wal = true;  // unknown: read alone
+    if (sqlite3_prepare_v2(connection, "PRAGMA journal_mode", -1, &prepared, nullptr) == SQLITE_OK &&
+        sqlite3_step(prepared) == SQLITE_ROW) {
+        const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(prepared, 0));
+        wal = mode == nullptr || sqlite3_stricmp(mode, "wal") == 0;
+    }
+    sqlite3_finalize(prepared);
+    return wal;
+}
+
+}  // namespace
+
+void SQLiteDataBase::ReadRangeHere(const MyString& part, int64_t low, int64_t high, RowReader& reader)
+{
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(connection, part.GetCString(), -1, &prepared, nullptr) != SQLITE_OK || prepared == nullptr) {
+        sqlite3_finalize(prepared);
+        RaiseExecuteError(sqlite3_errmsg(connection), part, sqlite3_extended_errcode(connection));
+    }
+    bool stored = false;
+    try {
+        stored = sqlite3_bind_int64(prepared, 1, low) == SQLITE_OK && sqlite3_bind_int64(prepared, 2, high) == SQLITE_OK &&
+                 ReadRows(prepared, reader);
+    } catch (...) {
+        sqlite3_finalize(prepared);
+        throw;
+    }
+    if (sqlite3_finalize(prepared) != SQLITE_OK)
+        RaiseExecuteError(sqlite3_errmsg(connection), part, sqlite3_extended_errcode(connection));
+    if (!stored)
+        RaiseExecuteError(nullptr, part);
+}
+
+void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader)
+{
+    TestAutoTransaction();
+    SemaphoreHold guard(lock);
+    rangesReadApart = 0;
+    // Index 2 onwards names an attached database, which the other connections do not have.
+    if (attached || inTransaction || sqlite3_get_autocommit(connection) == 0 || rangedReadParts < 2 ||
+        sqlite3_db_name(connection, 2) != nullptr) {
+        RunStatements(read.plain, &reader);
+        return;
+    }
+    // This connection's read, held open until every range is read: no write commits meanwhile.
+    if (sqlite3_exec(connection, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        RaiseExecuteError(sqlite3_errmsg(connection), MyString("BEGIN"), sqlite3_extended_errcode(connection));
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    const auto joinAll = [&threads] {
+        for (std::thread& thread : threads)
+            thread.join();
+        threads.clear();
+    };
+    try {
+        int64_t low = 0;
+        int64_t high = -1;
+        {
+            sqlite3_stmt* prepared = nullptr;
+            if (sqlite3_prepare_v2(connection, read.bounds.GetCString(), -1, &prepared, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(prepared);
+                RaiseExecuteError(sqlite3_errmsg(connection), read.bounds, sqlite3_extended_errcode(connection));
+            }
+            const int status = sqlite3_step(prepared);
+            if (status == SQLITE_ROW && sqlite3_column_type(prepared, 0) == SQLITE_INTEGER &&
+                sqlite3_column_type(prepared, 1) == SQLITE_INTEGER) {
+                low = sqlite3_column_int64(prepared, 0);
+                high = sqlite3_column_int64(prepared, 1);
+            }
+            if (sqlite3_finalize(prepared) != SQLITE_OK)
+                RaiseExecuteError(sqlite3_errmsg(connection), read.bounds, sqlite3_extended_errcode(connection));
+        }
+        const uint64_t span = high >= low ? static_cast<uint64_t>(high) - static_cast<uint64_t>(low) + 1 : 0;
+        if (span < static_cast<uint64_t>(kRangedReadRows) || UsesWriteAheadLog(connection)) {
+            RunStatements(read.plain, &reader);
+        } else {
+            // A thread for each range but the first: a few are enough to read a file at once.
+            const uint32_t parts = std::min(rangedReadParts, 16u);
+            const uint64_t width = span / parts + (span % parts != 0 ? 1 : 0);
+            const auto lowOf = [&](uint32_t part) { return static_cast<int64_t>(static_cast<uint64_t>(low) + part * width); };
+            const auto highOf = [&](uint32_t part) {
+                return part + 1 == parts ? high : static_cast<int64_t>(static_cast<uint64_t>(lowOf(part)) + width - 1);
+            };
+            const char* file = sqlite3_db_filename(connection, "main");
+            rangeConnections.resize(parts - 1, nullptr);
+            std::vector<RangeRows> apart(parts - 1);
+            for (uint32_t part = 1; part < parts; ++part) {
+                sqlite3*& other = rangeConnections[part - 1];
+                if (other == nullptr && file != nullptr && *file != '\0') {
+                    // Read-only, without a busy timeout: a busy file is read here instead, at once.
+                    // The program's SQL functions are left out on purpose: they build strings
+                    // that are not safe on another thread, so a statement that calls one fails
+                    // to prepare there and its range is read here.
+                    if (sqlite3_open_v2(file, &other, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+                        sqlite3_close(other);
+                        other = nullptr;
+                    }
+                }
+                if (other == nullptr)
+                    continue;
+                try {
+                    threads.emplace_back(ReadRangeApart, other, read.part.GetCString(), lowOf(part), highOf(part),
+                                         std::cref(stop), std::ref(apart[part - 1]));
+                } catch (const std::system_error&) {
+                    // No thread: read here.
+                }
+            }
+            ReadRangeHere(read.part, lowOf(0), highOf(0), reader);
+            joinAll();
+            for (uint32_t part = 1; part < parts; ++part) {
+                RangeRows& rows = apart[part - 1];
+                if (!rows.complete) {
+                    ReadRangeHere(read.part, lowOf(part), highOf(part), reader);
+                    continue;
+                }
+                ++rangesReadApart;
+                const size_t count = rows.count == 0 ? 0 : rows.cells.size() / rows.count;
+                if (count == 0)
+                    continue;
+                std::vector<const char*> names;
+                for (const std::string& name : rows.names)
+                    names.push_back(name.c_str());
+                reader.Columns(rows.count, names.data());
+                RangeCells cells(rows);
+                for (size_t row = 0; row < count; ++row) {
+                    cells.Show(row);
+                    reader.ReadRow(cells);
+                }
+                // Given back as soon as handed on.
+                rows = RangeRows();
+            }
+        }
+    } catch (...) {
+        stop = true;
+        joinAll();
+        sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    // Only a read: its end cannot fail but for a busy rollback journal, which ROLLBACK ends too.
+    if (sqlite3_exec(connection, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
+}
