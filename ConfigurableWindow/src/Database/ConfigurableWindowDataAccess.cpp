@@ -702,7 +702,7 @@ bool ConfigurableWindowDataAccess::Flush::KeepPendingRecords()
     Builder& builder = Builder::GetInstance();
     Builder::Lock hold(builder.lock);
     TakeInTypedEntries(builder);
-    // The accesses left out have no pending row and no refusal told: nothing to keep or reset.
+    // The accesses left out have no pending row and no refusal reported: nothing to keep or reset.
     for (ConfigurableWindowDataAccess* access : builder.PendingCandidates()) {
         const DbId record = access->GetConfigurableWindowData();
         if (!IsNew(record) && access->IsModified())

@@ -18,7 +18,7 @@ class ConfigurableWindow;
 bool SaveTellingFailures(wxWindow* parent, ConfigurableWindow& window, bool force);
 // The same for any other save of a record outside a save path (`save` answers whether the
 // record was stored): a record saved apart, a window's record made to exist before a link.
-// Without `resendable` (a new record's insert), a COMMIT whose answer was lost is told
+// Without `resendable` (a new record's insert), a COMMIT whose answer was lost is reported
 // without the retry, which could store the record twice.
 bool SaveTellingFailures(wxWindow* parent, const std::function<bool()>& save, bool resendable = true);
 

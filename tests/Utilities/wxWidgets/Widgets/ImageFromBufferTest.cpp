@@ -1384,7 +1384,7 @@ TEST_F(ImageFromBufferTest, ASoundLargePictureIsShownOnALoadedMachine)
     EXPECT_GT(took, std::chrono::seconds(window));
 }
 
-// Stops `pid` as a tracer does, from a process of its own, so that the reader's parent is told
+// Stops `pid` as a tracer does, from a process of its own, so that the reader's parent hears
 // nothing of the stop: the reader neither answers nor works, and is not seen stopped. The tracer
 // ends with the reader (it waits for it), or when ended.
 class TracerStop {

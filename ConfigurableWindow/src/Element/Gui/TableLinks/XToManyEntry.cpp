@@ -370,7 +370,7 @@ bool XToManyEntry::SaveHandledRecord()
     if (!record.SaveGateLets(false))
         return false;
     // Saved alone, before the rest of the window: its changes stay whatever becomes of those.
-    // A failure (the server away) is told as a save's, with the retry; nothing follows it.
+    // A failure (the server away) is reported as a save's, with the retry; nothing follows it.
     // Through the window's handler, a new record whose COMMIT's answer was lost is read back
     // at the next reconnection or save instead of being inserted again.
     const bool modified = record.IsModified();

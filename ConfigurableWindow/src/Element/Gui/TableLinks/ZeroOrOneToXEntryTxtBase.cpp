@@ -283,7 +283,7 @@ void ZeroOrOneToXEntryTxtBase::OnButtonClicked(bool edit)
     if (viewConfigurator != nullptr)
         return;
     ConfigurableWindow* owner = ownerWindow->GetConfigurableWindow();
-    // The record stored first, its failure told as a save's (with the retry).
+    // The record stored first, its failure reported as a save's (with the retry).
     if (owner == nullptr || !SaveTellingFailures(GetWindowPtrForParent(), [&] {
             return owner->EnsuresExists(GetHandledRelationPath(), ownTable, false);
         }))

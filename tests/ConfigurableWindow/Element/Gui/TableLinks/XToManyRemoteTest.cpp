@@ -131,7 +131,7 @@ protected:
 
 // Mended: the list's buttons that store the record before they act let the failure out with
 // the server away, to the event loop's box ("l'operation n'a pas pu etre faite", OK only, and
-// no box at all once the loss had been told). Each shows the save's own box once, with
+// no box at all once the loss had been reported). Each shows the save's own box once, with
 // "Reessayer"; pressed once the server is back, the record is stored, once; "Annuler" stores
 // nothing and keeps what was typed for the next press. A new card whose COMMIT's answer was
 // lost gets the box without "Reessayer"; the window's next save, or its close, reads that the
@@ -180,7 +180,7 @@ TEST_F(RemoteToManyCutTest, AButtonThatStoresTheRecordFirstShowsTheSavesBoxWithT
     columns.fields.GetElement(0).tableId = kTarget;
     columns.names.AddElement(MyString("Nom"));
     const Buffer section = entrytest::Blob("Consultations", EntrySection(columns, settings, false));
-    // The server's return is told whenever its watch hears it, between the steps below too.
+    // The server's return is reported whenever its watch hears it, between the steps below too.
     Boxes stray([](wxDialog*) { return wxID_OK; });
     int typed = 0;
     for (const Case& c : cases) {
