@@ -1084,8 +1084,6 @@ TEST_F(PartialSave, TheRecordsStateMovesAsItsTableDraws)
     EXPECT_EQ(StoredName(patient), before);
 }
 
-}  // namespace
-
 // A search's flush writes the pending rows of every live record in one transaction, which it
 // opens only when it finds a live record with pending rows: it finds them among thousands of
 // open records through the rows the tables list as pending. Each case leaves the patient's
@@ -1269,3 +1267,5 @@ TEST_F(PartialSave, ARefusalIsReportedAgainOnceTheRecordWasWrittenOrGivenUp)
         shown.Save(false, false);
     }
 }
+
+}  // namespace
