@@ -160,6 +160,36 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
         RunStatements(read.plain, &reader);
         return;
     }
+    // The main table's lowest and highest id, read on this connection.
+    const auto readBounds = [this, &read](int64_t& low, int64_t& high) {
+        low = 0;
+        high = -1;
+        sqlite3_stmt* prepared = nullptr;
+        if (sqlite3_prepare_v2(connection, read.bounds.GetCString(), -1, &prepared, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(prepared);
+            RaiseExecuteError(sqlite3_errmsg(connection), read.bounds, sqlite3_extended_errcode(connection));
+        }
+        const int status = sqlite3_step(prepared);
+        if (status == SQLITE_ROW && sqlite3_column_type(prepared, 0) == SQLITE_INTEGER &&
+            sqlite3_column_type(prepared, 1) == SQLITE_INTEGER) {
+            low = sqlite3_column_int64(prepared, 0);
+            high = sqlite3_column_int64(prepared, 1);
+        }
+        if (sqlite3_finalize(prepared) != SQLITE_OK)
+            RaiseExecuteError(sqlite3_errmsg(connection), read.bounds, sqlite3_extended_errcode(connection));
+    };
+    const auto spanOf = [](int64_t low, int64_t high) {
+        return high >= low ? static_cast<uint64_t>(high) - static_cast<uint64_t>(low) + 1 : 0;
+    };
+    // A small table is read as before, with no transaction of its own: only the bounds are
+    // asked first (the primary key's ends, no scan).
+    int64_t low = 0;
+    int64_t high = -1;
+    readBounds(low, high);
+    if (spanOf(low, high) < static_cast<uint64_t>(kRangedReadRows) || UsesWriteAheadLog(connection)) {
+        RunStatements(read.plain, &reader);
+        return;
+    }
     // This connection's read, held open until every range is read: no write commits meanwhile.
     if (sqlite3_exec(connection, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         RaiseExecuteError(sqlite3_errmsg(connection), MyString("BEGIN"), sqlite3_extended_errcode(connection));
@@ -171,25 +201,10 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
         threads.clear();
     };
     try {
-        int64_t low = 0;
-        int64_t high = -1;
-        {
-            sqlite3_stmt* prepared = nullptr;
-            if (sqlite3_prepare_v2(connection, read.bounds.GetCString(), -1, &prepared, nullptr) != SQLITE_OK) {
-                sqlite3_finalize(prepared);
-                RaiseExecuteError(sqlite3_errmsg(connection), read.bounds, sqlite3_extended_errcode(connection));
-            }
-            const int status = sqlite3_step(prepared);
-            if (status == SQLITE_ROW && sqlite3_column_type(prepared, 0) == SQLITE_INTEGER &&
-                sqlite3_column_type(prepared, 1) == SQLITE_INTEGER) {
-                low = sqlite3_column_int64(prepared, 0);
-                high = sqlite3_column_int64(prepared, 1);
-            }
-            if (sqlite3_finalize(prepared) != SQLITE_OK)
-                RaiseExecuteError(sqlite3_errmsg(connection), read.bounds, sqlite3_extended_errcode(connection));
-        }
-        const uint64_t span = high >= low ? static_cast<uint64_t>(high) - static_cast<uint64_t>(low) + 1 : 0;
-        if (span < static_cast<uint64_t>(kRangedReadRows) || UsesWriteAheadLog(connection)) {
+        // Again inside the held read: a write may have committed since.
+        readBounds(low, high);
+        const uint64_t span = spanOf(low, high);
+        if (span < static_cast<uint64_t>(kRangedReadRows)) {
             RunStatements(read.plain, &reader);
         } else {
             // A thread for each range but the first: a few are enough to read a file at once.
