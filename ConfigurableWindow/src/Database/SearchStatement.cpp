@@ -896,8 +896,12 @@ SearchCriterions::StatementRun_t SearchCriterions::RunStatement(bool bare, DataB
             DataBase::RangedRead read;
             read.plain = statement;
             read.part = text("SELECT * FROM (" + Str(statement) + ") WHERE \"ID\" BETWEEN ?1 AND ?2 ORDER BY \"ID\"");
-            read.bounds = text("SELECT min(entry_id), max(entry_id) FROM \"ConfigurableWindowTableData\" WHERE "
-                               "\"TableId\" = " + Int(MainTableId.Val()) + " AND \"DbSyncLocallyDeleted\"=0");
+            // Each end asked on its own: SQLite then reads it from the end of the table's index
+            // (TableId, DbSyncLocallyDeleted, then the rowid), where min and max together scan
+            // every record of the table.
+            const std::string records = " FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = " +
+                                        Int(MainTableId.Val()) + " AND \"DbSyncLocallyDeleted\"=0";
+            read.bounds = text("SELECT (SELECT min(entry_id)" + records + "), (SELECT max(entry_id)" + records + ")");
             database.ExecuteRangedRead(read, reader);
         } else {
             database.ExecuteReadRows(statement, reader);
