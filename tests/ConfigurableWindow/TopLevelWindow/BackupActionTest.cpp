@@ -5,15 +5,12 @@
 // connection.
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/fanotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -21,13 +18,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -47,6 +42,7 @@
 #include "Utilities/MyZipUtility.h"
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/TopLevelWindow/TopLevelWindowTestSupport.h"
+#include "tests/Utilities/SwapAtOpen.h"
 #include "tests/Utilities/ZipBytes.h"
 #include "tests/Utilities/wxWidgets/DialogAnswers.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
@@ -528,74 +524,6 @@ TEST_F(BackupActionTest, LinkedFoldersAreWalkedOnce)
     EXPECT_EQ(std::count(names.begin(), names.end(), "a/link/"), 1);
 }
 
-// While alive, each open of `file` by any process waits until this test lets it go on, the
-// `nth` (the first unless given) once `first` ran: the system's permission events on opens
-// (fanotify), which need the right to administer the system; without it Held() is false and
-// nothing waits.
-class FirstOpenRuns {
-public:
-    FirstOpenRuns(const fs::path& file, std::function<void()> first, int nth = 1) : m_first(std::move(first)), m_nth(nth)
-    {
-        m_events = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
-        if (m_events < 0 || ::pipe2(m_stop, O_CLOEXEC) != 0)
-            return;
-        if (::fanotify_mark(m_events, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, file.c_str()) != 0)
-            return;
-        m_thread = std::thread([this] { Answer(); });
-    }
-    ~FirstOpenRuns()
-    {
-        if (m_thread.joinable()) {
-            char stop = 0;
-            EXPECT_EQ(::write(m_stop[1], &stop, 1), 1);
-            m_thread.join();
-        }
-        for (int fd : {m_events, m_stop[0], m_stop[1]})
-            if (fd >= 0)
-                ::close(fd);
-    }
-    FirstOpenRuns(const FirstOpenRuns&) = delete;
-    FirstOpenRuns& operator=(const FirstOpenRuns&) = delete;
-
-    bool Held() const { return m_thread.joinable(); }
-    bool Ran() const { return m_opens >= m_nth; }
-
-private:
-    void Answer()
-    {
-        for (;;) {
-            pollfd waits[] = {{m_events, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
-            if (::poll(waits, 2, -1) < 0) {
-                if (errno == EINTR)
-                    continue;
-                return;
-            }
-            if (waits[1].revents != 0)
-                return;
-            alignas(fanotify_event_metadata) char buffer[4096];
-            const ssize_t read = ::read(m_events, buffer, sizeof buffer);
-            if (read <= 0)
-                continue;
-            auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
-            for (ssize_t left = read; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
-                if (++m_opens == m_nth)
-                    m_first();
-                const fanotify_response allow{event->fd, FAN_ALLOW};
-                EXPECT_EQ(::write(m_events, &allow, sizeof allow), static_cast<ssize_t>(sizeof allow));
-                if (event->fd >= 0)
-                    ::close(event->fd);
-            }
-        }
-    }
-
-    std::function<void()> m_first;
-    int m_events = -1;
-    int m_stop[2] = {-1, -1};
-    int m_nth;
-    std::atomic<int> m_opens{0};
-    std::thread m_thread;
-};
-
 // Links whose targets go away after the folder was listed and before the links are resolved
 // (the first file of the folder read meanwhile removes them): left out as the dangling links
 // that were listed so, the rest of the backup written.
@@ -615,12 +543,12 @@ TEST_F(BackupActionTest, LinksGoneSinceTheFolderWasListedAreLeftOut)
     std::string message;
     {
         // On the events' thread: a failure is the test's, never an exception there.
-        FirstOpenRuns removal(data / "a.txt", [&] {
+        testfiles::RunAtOpen removal(data / "a.txt", [&] {
             std::error_code failed;
             EXPECT_GT(fs::remove_all(gone, failed), 0u) << failed.message();
             EXPECT_TRUE(fs::remove(Outside("gone.txt"), failed)) << failed.message();
         });
-        if (!removal.Held())
+        if (!removal.Watching())
             GTEST_SKIP() << "no permission events on opens here (fanotify needs CAP_SYS_ADMIN)";
         message = RunBackup(archive);
         EXPECT_TRUE(removal.Ran()) << "the backup never read a.txt";
@@ -644,11 +572,11 @@ TEST_F(BackupActionTest, ADatabaseGoneDuringTheBackupIsLeftOutAndNamed)
     const fs::path log = Outside("backup.log");
     std::string message;
     {
-        FirstOpenRuns removal(data / "a.txt", [&] {
+        testfiles::RunAtOpen removal(data / "a.txt", [&] {
             std::error_code failed;
             EXPECT_TRUE(fs::remove(data / "notes.db3", failed)) << failed.message();
         }, 2);
-        if (!removal.Held())
+        if (!removal.Watching())
             GTEST_SKIP() << "no permission events on opens here (fanotify needs CAP_SYS_ADMIN)";
         MyException::ReconfigureLogFile(MyString("%s", log.c_str()), MyException::DEBUG);
         message = RunBackup(archive);
