@@ -104,6 +104,10 @@ std::string MyZipUtility::ArchiveComment(const MyFileSystemAccess::FileName_t& a
     return ArchiveReader::CommentOf(archive, "ListEntries");
 }
 
+std::string MyZipUtility::ArchiveComment(int descriptor, const MyFileSystemAccess::FileName_t& archive) {
+    return ArchiveReader::CommentOf(descriptor, FullName(archive), "ListEntries");
+}
+
 void MyZipUtility::ListEntries(const MyFileSystemAccess::FileName_t& archive,
                                const std::function<bool(const EntryInfo_t&)>& visit) {
     const ArchiveReader reader(archive, "ListEntries");

@@ -229,6 +229,9 @@ public:
     // entries are not checked. Raises InternalError when the file cannot be read, Damaged
     // when it has no end record that holds together.
     static std::string ArchiveComment(const MyFileSystemAccess::FileName_t& archive);
+    // The same of the archive open as `descriptor` (left open), named `archive` in errors: a
+    // caller that checked the file's start reads the comment of that same file.
+    static std::string ArchiveComment(int descriptor, const MyFileSystemAccess::FileName_t& archive);
     // Why the program cannot read the data of `entry`, to follow "is": "encrypted", or
     // "compressed by a method the program does not read (LZMA)" (with the method's name); empty
     // when it can.

@@ -200,8 +200,10 @@ void ArchiveReader::Release() {
     m_fd = -1;
 }
 
-void ArchiveReader::OpenFile() {
-    m_fd = ::open(Platform::ToSystemPath(m_name).c_str(), O_RDONLY | O_CLOEXEC);
+void ArchiveReader::OpenFile() { ReadFrom(::open(Platform::ToSystemPath(m_name).c_str(), O_RDONLY | O_CLOEXEC)); }
+
+void ArchiveReader::ReadFrom(int fd) {
+    m_fd = fd;
     struct stat status;
     if (m_fd < 0 || ::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         Release();
@@ -256,11 +258,25 @@ ArchiveReader::ArchiveReader(const MyFileSystemAccess::FileName_t& archive, cons
     OpenFile();
 }
 
+ArchiveReader::ArchiveReader(int descriptor, const MyString& name, const char* function, EndOnly)
+    : m_name(name), m_function(function) {
+    ReadFrom(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+}
+
 std::string ArchiveReader::CommentOf(const MyFileSystemAccess::FileName_t& archive, const char* function) {
     ArchiveReader reader(archive, function, EndOnly{});
+    return reader.EndComment();
+}
+
+std::string ArchiveReader::CommentOf(int descriptor, const MyString& name, const char* function) {
+    ArchiveReader reader(descriptor, name, function, EndOnly{});
+    return reader.EndComment();
+}
+
+std::string ArchiveReader::EndComment() const {
     char start[4] = {};
-    const bool localFirst = reader.m_size >= 4 && reader.m_read(0, start, 4) && std::memcmp(start, kLocalHeader, 4) == 0;
-    return reader.FindEnd(localFirst).comment;
+    const bool localFirst = m_size >= 4 && m_read(0, start, 4) && std::memcmp(start, kLocalHeader, 4) == 0;
+    return FindEnd(localFirst).comment;
 }
 
 ArchiveReader::End ArchiveReader::FindEnd(bool localFirst) const {

@@ -37,6 +37,9 @@ public:
     // The comment of the archive `archive`, read from its end records alone: what the entries
     // hold is not read. Raises as the constructor does, Damaged only for the end.
     static std::string CommentOf(const MyFileSystemAccess::FileName_t& archive, const char* function);
+    // The same of the archive open as `descriptor` (left open for the caller), named `name`
+    // in errors.
+    static std::string CommentOf(int descriptor, const MyString& name, const char* function);
 
     const MyString& Name() const { return m_name; }
     uint64_t ArchiveSize() const { return m_size; }
@@ -146,13 +149,19 @@ private:
     struct EndOnly {};
     // Opens the file `archive` and reads nothing yet; raises InternalError.
     ArchiveReader(const MyFileSystemAccess::FileName_t& archive, const char* function, EndOnly);
+    // Reads a copy of `descriptor` and nothing yet; raises InternalError.
+    ArchiveReader(int descriptor, const MyString& name, const char* function, EndOnly);
 
     // Opens the descriptor of the file `m_name`; raises InternalError.
     void OpenFile();
+    // Reads the archive through `fd`, which the reader then owns; raises InternalError.
+    void ReadFrom(int fd);
 
     // The end record of the archive: the last one in the file, ending at its end or before
     // zero bytes only, its 64-bit form (if any) naming the same directory. Raises Damaged.
     End FindEnd(bool localFirst) const;
+    // The comment of FindEnd's record; raises as FindEnd does.
+    std::string EndComment() const;
 
     // Checks the records of the directory of `end`, with their entries, and opens libzip on
     // them; raises Damaged, and InternalError where the archive cannot be read.

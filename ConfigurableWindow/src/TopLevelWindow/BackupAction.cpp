@@ -214,7 +214,8 @@ void LogPassedOver(const std::string& path, const std::string& why)
 }
 
 // Whether the file open as `fd` is a backup the program wrote (its archive comment is the
-// mark): an earlier backup kept in the folder is not stored in the next one.
+// mark): an earlier backup kept in the folder is not stored in the next one. Its start and its
+// comment are both read through `fd`, so both are of one file whatever takes its name.
 bool IsOwnBackup(int fd, const std::string& path)
 {
     char start[4];
@@ -223,7 +224,7 @@ bool IsOwnBackup(int fd, const std::string& path)
         !Platform::FromSystemPath(path, name))
         return false;
     try {
-        return MyZipUtility::ArchiveComment(MyFileSystemAccess::GetFileName(name)) == BackupActionTraits::kArchiveMark;
+        return MyZipUtility::ArchiveComment(fd, MyFileSystemAccess::GetFileName(name)) == BackupActionTraits::kArchiveMark;
     } catch (const MyException&) {
         return false;
     }

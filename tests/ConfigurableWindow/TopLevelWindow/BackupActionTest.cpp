@@ -594,6 +594,56 @@ TEST_F(BackupActionTest, ADatabaseGoneDuringTheBackupIsLeftOutAndNamed)
     EXPECT_EQ(names, (std::vector<std::string>{"Tulvo.db3", "a.txt"}));
 }
 
+// Another file takes a document's name while the backup judges whether it is an earlier
+// backup (an archive's start, then the program's mark in its comment): the judgement is of the
+// file opened for it, both parts, never the start of one and the comment of the other.
+TEST_F(BackupActionTest, AnEarlierBackupIsJudgedOnOneFileWhateverTakesItsName)
+{
+    Db();
+    using ConfigurableWindow::MenuAndToolBar::BackupActionTraits;
+    const std::string document = zipbytes::Build({{"doc.txt", "a document"}});
+    zipbytes::End marked;
+    marked.comment = BackupActionTraits::kArchiveMark;
+    const std::string earlier = zipbytes::Build({{"Tulvo.db3", "a database"}}, marked);
+    // The mark at its end, but not an archive's start: no earlier backup on its own.
+    const std::string markedOtherStart = "MZ\x90" + earlier.substr(3);
+    const struct {
+        const char* what;
+        std::string opened, replacement;
+        bool stored;
+    } cases[] = {
+        {"a document, then a marked file that does not start as an archive", document, markedOtherStart, true},
+        {"an earlier backup, then a document", earlier, document, false},
+    };
+    const fs::path file = DataDir() / "kept.zip";
+    const fs::path replacement = Outside("replacement.zip");
+    const fs::path archive = Outside("backup.zuk");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(file, c.opened);
+        WriteFileBytes(replacement, c.replacement);
+        std::string message;
+        {
+            // The first open is the judgement's: the name then holds the replacement.
+            testfiles::SwapAtOpen swap(file, replacement, 1);
+            if (!swap.Watching())
+                GTEST_SKIP() << "no permission events on opens here (fanotify needs CAP_SYS_ADMIN)";
+            message = RunBackup(archive);
+            EXPECT_TRUE(swap.Ran()) << "the backup never read kept.zip";
+        }
+        EXPECT_EQ(message, kSuccess);
+        const auto entries = ReadArchive(archive);
+        const auto kept = std::find_if(entries.begin(), entries.end(), [](const auto& entry) { return entry.first == "kept.zip"; });
+        EXPECT_EQ(kept != entries.end(), c.stored);
+        // Files are read for the archive by name, after the judgement.
+        if (c.stored && kept != entries.end()) {
+            EXPECT_EQ(kept->second, c.replacement);
+        }
+        fs::remove(file);
+        fs::remove(archive);
+    }
+}
+
 // A write that fails part-way (the archive or a database copy past the file-size limit)
 // commits nothing: the earlier archive stays, the failure is shown instead of the success,
 // and no copy is left behind.
