@@ -82,6 +82,17 @@ struct ConfigurableWindowDataAccess::Banks {
         operation(BufferBank{});
         operation(TableBank{});
     }
+    // Calls `operation` with each bank, in that order, and each of its rows in `access`.
+    template <class Operation>
+    static void ForEachRow(const ConfigurableWindowDataAccess& access, Operation&& operation)
+    {
+        ForEach([&](auto bank) {
+            const auto& rows = decltype(bank)::Rows(access);
+            const MyArray<SubTableId> keys = rows.GetAllKeys();
+            for (uint32_t i = 0; i < keys.GetSize(); ++i)
+                operation(bank, *rows.Get(keys.GetElement(i)));
+        });
+    }
 };
 
 // One bank row's entries, kept while a save runs or kept apart after a failed one.

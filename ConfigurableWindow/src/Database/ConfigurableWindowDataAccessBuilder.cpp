@@ -85,24 +85,14 @@ void ConfigurableWindowDataAccess::Builder::OwnRow(ConfigurableWindowDataAccess*
 
 void ConfigurableWindowDataAccess::Builder::OwnRows(ConfigurableWindowDataAccess* access)
 {
-    Banks::ForEach([&](auto bank) {
-        using Bank = decltype(bank);
-        const auto& rows = Bank::Rows(*access);
-        const MyArray<SubTableId> keys = rows.GetAllKeys();
-        for (uint32_t i = 0; i < keys.GetSize(); ++i)
-            OwnRow<Bank>(access, *rows.Get(keys.GetElement(i)));
-    });
+    Banks::ForEachRow(*access, [&](auto bank, const auto& row) { OwnRow<decltype(bank)>(access, row); });
 }
 
 void ConfigurableWindowDataAccess::Builder::DisownRows(ConfigurableWindowDataAccess* access)
 {
-    Banks::ForEach([&](auto bank) {
-        using Bank = decltype(bank);
-        const auto& rows = Bank::Rows(*access);
-        const MyArray<SubTableId> keys = rows.GetAllKeys();
-        for (uint32_t i = 0; i < keys.GetSize(); ++i)
-            if (const std::optional<uint32_t> number = rows.Get(keys.GetElement(i))->LocalRowObject())
-                Bank::Owners(*this).erase(*number);
+    Banks::ForEachRow(*access, [&](auto bank, const auto& row) {
+        if (const std::optional<uint32_t> number = row.LocalRowObject())
+            decltype(bank)::Owners(*this).erase(*number);
     });
     if (access->remoteRows) {
         access->remoteRows = false;
