@@ -3,7 +3,9 @@
 // - saving a record with its four banks (a head, one row per bank with its reference);
 // - a warm reference read (the stored reference unchanged since the last read) against the
 //   cache class's getters of its three columns;
-// - the rows of a record and sub-table (GetByTableDataID) among 1,000 records.
+// - the rows of a record and sub-table (GetByTableDataID) among 1,000 records;
+// - a reference written then read back, as a key's write and its listeners' reads do, against
+//   the cache class's setters and getters of its three columns.
 #include <benchmark/benchmark.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
@@ -39,6 +41,7 @@ public:
     }
     const DbId& Record() const { return m_record; }
     const DbId& TextRow() const { return m_text; }
+    const DbId& OtherRecord() const { return m_other; }
 
 private:
     Setting() : m_folders("facade-record-bench", true)
@@ -58,6 +61,8 @@ private:
                 m_record = head.GetConfigurableWindowTableDataID();
                 m_text = text.GetConfigurableWindowTableDataTextID();
             }
+            if (i == kRecords / 2 + 1)
+                m_other = head.GetConfigurableWindowTableDataID();
         }
         Head::CommitTransaction();
     }
@@ -65,6 +70,7 @@ private:
     BenchFolders m_folders;
     DbId m_record;
     DbId m_text;
+    DbId m_other;
 };
 
 // One record with its four banks, by the facades or by the cache classes (which write the
@@ -179,6 +185,40 @@ void ReferenceGettersCache(benchmark::State& state)
     }
 }
 BENCHMARK(ReferenceGettersCache);
+
+// The row's reference moved between two records (each with its local id and synchronised
+// identity, as a value list's choices are), each write read back.
+void WrittenReferenceFacade(benchmark::State& state)
+{
+    const Setting& setting = Setting::Get();
+    const DbId targets[2] = {setting.Record(), setting.OtherRecord()};
+    Text row(setting.TextRow());
+    for (const DbId& target : targets)
+        Head::GetConfigurableWindowTableDataFK(target);
+    int turn = 0;
+    for (auto _ : state) {
+        row.SetTableDataID(targets[turn ^= 1]);
+        benchmark::DoNotOptimize(row.GetTableDataID());
+    }
+}
+BENCHMARK(WrittenReferenceFacade);
+
+void WrittenReferenceCache(benchmark::State& state)
+{
+    const Setting& setting = Setting::Get();
+    const DbId targets[2] = {setting.Record(), setting.OtherRecord()};
+    for (const DbId& target : targets)
+        Head::GetConfigurableWindowTableDataFK(target);
+    Text::Cache row(setting.TextRow(), Text::Cache::DefaultDbPath, false);
+    int turn = 0;
+    for (auto _ : state) {
+        SetReference(row, targets[turn ^= 1]);
+        benchmark::DoNotOptimize(row.GetTableDataID_BV());
+        benchmark::DoNotOptimize(row.GetTableDataID_CID());
+        benchmark::DoNotOptimize(row.GetTableDataID_CEID());
+    }
+}
+BENCHMARK(WrittenReferenceCache);
 
 void ByRecordFacade(benchmark::State& state)
 {

@@ -131,9 +131,13 @@ private:
 // (a bank checks its index there, after the translation), and the three columns are
 // written so that only the last write that changes a value is heard: the row classes notify a
 // write only when the value changes, so a changed reference gives exactly one notification
-// and an unchanged one none.
-template <class Cache, class Pg, class Select>
-void Write(Cache* cache, Pg* pg, const DbId& value, bool& silenced, const DbId& (*toDbSync)(const DbId&), Select select)
+// and an unchanged one none. A value that came with its local id is then what `remembered()`
+// (the instance read's memory of that reference) holds, so that reading back what was written
+// asks the target nothing: in remote mode a key's write and its listeners' reads never wait
+// on the server.
+template <class Cache, class Pg, class Select, class Remembered>
+void Write(Cache* cache, Pg* pg, const DbId& value, bool& silenced, const DbId& (*toDbSync)(const DbId&), Select select,
+           Remembered remembered)
 {
     Silence silence(silenced);
     if (cache)
@@ -155,6 +159,8 @@ void Write(Cache* cache, Pg* pg, const DbId& value, bool& silenced, const DbId& 
     write(ref.cid, Int64(value.GetClientID()));
     silenced = false;
     write(ref.ceid, Int32(value.GetLocalId()));
+    if (value.HasNormal())
+        remembered() = value;
 }
 
 // The default of new rows: `value` translated in place by `toDbSync`, then (`select()`, as for

@@ -200,11 +200,16 @@ def write_constants(w, f, members):
             w("const FacadeReference<Cache, Pg> %s = %s;" % (r.constant, entry(r.single_parts())))
 
 
-def entry_call(function, arguments, entry):
+def entry_call(function, arguments, entry, remembered=None):
     """A FacadeReferences call whose last argument is the lambda that finds the reference's
-    entry `entry`, on a line of its own under the first argument."""
+    entry `entry`, on a line of its own under the first argument; with `remembered`, a last
+    lambda giving the instance read's memory of the entry, called once the entry was found."""
     head = "FacadeReferences::%s(" % function
-    return [head + arguments + ",", " " * len(head) + "[&]() -> const auto& { return %s; });" % entry]
+    pad = " " * len(head)
+    if remembered is None:
+        return [head + arguments + ",", pad + "[&]() -> const auto& { return %s; });" % entry]
+    return [head + arguments + ",", pad + "[&]() -> const auto& { return %s; }," % entry,
+            pad + "[&]() -> DbId& { return %s; });" % remembered]
 
 
 def write_definitions(w, f):
@@ -228,7 +233,7 @@ def write_definitions(w, f):
                        "TranslateToLocal(id);",
                        "return FacadeReferences::ReadOf(id, %s);" % at("Get" + r.name))
             w.function("void %s::Set%s(const DbId& value, %s)" % (C, r.name, index),
-                       *entry_call("Write", write, at("Set" + r.name)))
+                       *entry_call("Write", write, at("Set" + r.name), "%s[index.Val()]" % r.remembered))
             w.function("void %s::SetDefault%s(const DbId& value, %s)" % (C, r.name, index),
                        *entry_call("SetDefault", set_default, at("SetDefault" + r.name)))
         else:
@@ -238,7 +243,7 @@ def write_definitions(w, f):
                        "TranslateToLocal(id);",
                        "return FacadeReferences::ReadOf(id, %s);" % k)
             w.function("void %s::Set%s(const DbId& value)" % (C, r.name),
-                       *entry_call("Write", write, k))
+                       *entry_call("Write", write, k, r.remembered))
             w.function("void %s::SetDefault%s(const DbId& value)" % (C, r.name),
                        "FacadeReferences::SetDefault(%s, [&]() -> const auto& { return %s; });" % (set_default, k))
 

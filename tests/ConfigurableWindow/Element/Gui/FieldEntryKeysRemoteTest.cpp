@@ -1,0 +1,252 @@
+// Keys and clicks in every field entry of a record window in remote mode, the relay in front of
+// the server holding every answer: each is taken at once, sends nothing, and the record holds
+// it; the save stores it once the server answers again, read back with SQL.
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/uiaction.h>
+
+#include "ConfigurableWindow/src/Element/Gui/BooleanEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/DateEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/FormattedTextEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/HourEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/ImageEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/NumberEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/TableEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
+#include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
+#include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
+#include "tests/ConfigurableWindow/Database/SilentServer.h"
+#include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
+
+namespace {
+
+using namespace entrytest;
+using CW::NormalGuiElement;
+
+class RemoteEntryKeysTest : public RemoteModeTest, public EntryWorld {
+protected:
+    void SetUp() override
+    {
+        RemoteModeTest::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        proxy = std::make_unique<LoopbackProxy>(suite->server.host.c_str(), suite->server.port);
+        StartRegistry(false, proxy->Port());
+        StartWorld();
+    }
+    void TearDown() override
+    {
+        StopWorld();
+        proxy.reset();
+        RemoteModeTest::TearDown();
+    }
+
+    // The stored value of `slot` of the card, read with SQL (a value list's choice as its id).
+    std::string Stored(const Slot& slot)
+    {
+        const char* table = slot.bank == Configuration::PhoneticTextStorageType ? "PhoneticText"
+                            : slot.bank == Configuration::TableStorageType      ? "Table"
+                            : slot.bank == Configuration::BufferStorageType     ? "Buffer"
+                                                                                : "Text";
+        const std::string column = std::string(table) + "Entries_" + std::to_string(slot.index);
+        const std::string value = slot.bank == Configuration::BufferStorageType
+                                      ? "length(\"" + column + "\")::text"
+                                  : slot.bank == Configuration::TableStorageType ? "\"" + column + "_CEID\"::text"
+                                                                                  : "\"" + column + "\"";
+        return One("SELECT " + value + " FROM \"ConfigurableWindowTableData" + table +
+                   "\" WHERE \"TableDataID_CEID\" = " + std::to_string(card.GetLocalId()) +
+                   " AND \"SubTableId\" = " + std::to_string(slot.subTable));
+    }
+    // What the opened window's record holds in `slot`, as Stored reads it.
+    std::string Held(const Slot& slot)
+    {
+        if (slot.bank == Configuration::PhoneticTextStorageType)
+            return S(Record().GetPhoneticTextEntries(slot.Sub(), slot.Index()));
+        if (slot.bank == Configuration::TableStorageType)
+            return std::to_string(Record().GetTableEntries(slot.Sub(), slot.Index()).GetLocalId());
+        if (slot.bank == Configuration::BufferStorageType)
+            return std::to_string(Record().GetBufferEntries(slot.Sub(), slot.Index()).GetSize());
+        return S(Record().GetTextEntries(slot.Sub(), slot.Index()));
+    }
+
+    std::unique_ptr<LoopbackProxy> proxy;
+};
+
+// Focus on `control` (or a window inside it), shown to the toolkit as taken.
+bool Focus(wxWindow& control)
+{
+    control.SetFocus();
+    return guitest::WaitUntil([&] {
+        const wxWindow* focus = wxWindow::FindFocus();
+        return focus != nullptr && (focus == &control || control.IsDescendant(const_cast<wxWindow*>(focus)) ||
+                                    focus->IsDescendant(&control));
+    });
+}
+
+TEST_F(RemoteEntryKeysTest, EveryFieldKindTakesItsKeyWithTheServerSilentAndTheSaveStoresIt)
+{
+    const auto section = [](uint32_t version, uint32_t value) {
+        Buffer buffer(100u);
+        buffer << version << value;
+        return buffer;
+    };
+    // The entries, one per kind (two on the integer field: its text and its spin control), and
+    // what one key or click in each does.
+    struct Case {
+        const char* name;
+        CW::NormalEntryType type;
+        Slot slot;
+        Buffer section;
+        // Sends the key or the click; returns the value the record must then hold.
+        std::function<std::string(RemoteEntryKeysTest&)> act;
+    };
+    const auto typed = [](const char* name, int key) {
+        return [name, key](RemoteEntryKeysTest& test) {
+            wxTextCtrl* text = test.Named<CW::TextEntry>(name);
+            if (text == nullptr || !Focus(*text))
+                return std::string("<no entry ") + name + ">";
+            text->SetInsertionPointEnd();
+            const std::string wanted = text->GetValue().utf8_string() + static_cast<char>(key);
+            wxUIActionSimulator().Char(key);
+            return wanted;
+        };
+    };
+    const auto dated = [](const char* name) {
+        return [name](RemoteEntryKeysTest& test) {
+            CW::DateEntry* date = test.Named<CW::DateEntry>(name);
+            if (date == nullptr || !Focus(*date->GetTextCtrl()))
+                return std::string("<no date entry ") + name + ">";
+            date->GetTextCtrl()->SelectAll();
+            wxUIActionSimulator keys;
+            keys.Text("28/02/1990");
+            keys.Char(WXK_TAB);
+            return std::string("1990-02-28");
+        };
+    };
+    const std::string png = (data / "un.png").string();
+    const std::vector<Case> cases{
+        {"Nom", NormalGuiElement::TextType, kName, Buffer(100u), typed("Nom", 'x')},
+        {"Ville", NormalGuiElement::TextType, kCity, Buffer(100u), typed("Ville", 'x')},
+        {"Notes", NormalGuiElement::MultiLineTextType, kNotes, Buffer(100u), typed("Notes", 'x')},
+        {"Courriel", NormalGuiElement::EMailType, kEMail, Buffer(100u), typed("Courriel", 'x')},
+        {"Telephone", NormalGuiElement::PhoneNrType, kPhone, Buffer(100u), typed("Telephone", '8')},
+        {"Fax", NormalGuiElement::FaxNrType, kFax, Buffer(100u), typed("Fax", '8')},
+        {"Nombre", NormalGuiElement::IntegerType, kInteger, Buffer(100u), typed("Nombre", '7')},
+        {"Decimal", NormalGuiElement::FloatType, kFloat, Buffer(100u), typed("Decimal", '5')},
+        {"Compteur", NormalGuiElement::SpinCtrlType, kInteger, Buffer(100u),
+         [](RemoteEntryKeysTest& test) {
+             CW::NumberEntry* spin = test.Named<CW::NumberEntry>("Compteur");
+             if (spin == nullptr || !Focus(*spin))
+                 return std::string("<no spin control>");
+             wxUIActionSimulator().Char(WXK_UP);
+             return std::string("<changed>");
+         }},
+        {"Actif", NormalGuiElement::BooleanType, kBool, Buffer(100u),
+         [](RemoteEntryKeysTest& test) {
+             CW::BooleanEntry* box = test.Named<CW::BooleanEntry>("Actif");
+             if (box == nullptr || !Focus(*box))
+                 return std::string("<no check box>");
+             wxUIActionSimulator().Char(' ');
+             return std::string("0");
+         }},
+        {"Bit 1", NormalGuiElement::BitwiseBooleanType, kBits, section(CW::BitwiseBooleanEntry::VERSION, 1),
+         [](RemoteEntryKeysTest& test) {
+             CW::BitwiseBooleanEntry* box = test.Named<CW::BitwiseBooleanEntry>("Bit 1");
+             if (box == nullptr || !Focus(*box))
+                 return std::string("<no bit box>");
+             wxUIActionSimulator().Char(' ');
+             return std::string("11");  // 9 with bit 1
+         }},
+        {"Date", NormalGuiElement::DateType, kDate, Buffer(100u), dated("Date")},
+        {"Date optionnelle", NormalGuiElement::OptionalDateType, kOptionalDate, Buffer(100u),
+         dated("Date optionnelle")},
+        {"Heure", NormalGuiElement::HourType, kHour, Buffer(100u),
+         [](RemoteEntryKeysTest& test) {
+             CW::HourEntry* hour = test.Named<CW::HourEntry>("Heure");
+             if (hour == nullptr || !Focus(*hour))
+                 return std::string("<no hour entry>");
+             wxUIActionSimulator().Char(WXK_UP);
+             return std::string("<changed>");
+         }},
+        {"Sexe", NormalGuiElement::TableType, kSex, Buffer(100u),
+         [](RemoteEntryKeysTest& test) {
+             CW::TableEntry* list = test.Named<CW::TableEntry>("Sexe");
+             if (list == nullptr)
+                 return std::string("<no value list>");
+             // A pick in the list as the toolkit reports it: the selection, then its event.
+             list->SetSelection(0);
+             wxCommandEvent event(wxEVT_COMBOBOX, list->GetId());
+             event.SetEventObject(list);
+             event.SetInt(0);
+             list->ProcessWindowEvent(event);
+             return std::to_string(test.female.GetLocalId());
+         }},
+        {"Formate", NormalGuiElement::FormattedTextType, kFormatted, Buffer(100u),
+         [](RemoteEntryKeysTest& test) {
+             CW::FormattedTextEntry* text = test.Named<CW::FormattedTextEntry>("Formate");
+             if (text == nullptr || !Focus(*text))
+                 return std::string("<no formatted text entry>");
+             wxUIActionSimulator().Char('x');
+             return std::string("<changed>");
+         }},
+        {"Photo", NormalGuiElement::ImageType, kPhoto, Buffer(100u),
+         [png](RemoteEntryKeysTest& test) {
+             CW::ImageEntry* image = test.Named<CW::ImageEntry>("Photo");
+             auto* target = image != nullptr ? dynamic_cast<CW::ImageEntry::DropTarget*>(image->GetDropTarget())
+                                             : nullptr;
+             if (target == nullptr)
+                 return std::string("<no image entry>");
+             wxArrayString files;
+             files.Add(wxString::FromUTF8(png));
+             guitest::NoDialog quiet;
+             target->OnDropFiles(1, 1, files);
+             return std::string("<changed>");
+         }},
+    };
+    ASSERT_TRUE(wxImage(30, 20).SaveFile(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG));
+    for (const Case& c : cases)
+        AddEntry(kOrdinary, c.type, c.slot, Blob(c.name, c.section));
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+
+    std::map<std::string, std::pair<Slot, std::string>> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = Held(c.slot);
+        ClearStatements();
+        auto silence = std::make_unique<SilentServer>(*proxy);
+        const auto start = std::chrono::steady_clock::now();
+        std::string wanted = c.act(*this);
+        const bool held = guitest::WaitUntil(
+            [&] { return wanted == "<changed>" ? Held(c.slot) != before : Held(c.slot) == wanted; },
+            std::chrono::seconds(3));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const bool silentThrough = !silence->Answered();
+        silence.reset();
+        const std::vector<std::string> sent = Statements();
+        std::printf("%-18s %zu statements, %lld ms\n", c.name, sent.size(), static_cast<long long>(took.count()));
+        EXPECT_TRUE(held && silentThrough) << "wanted " << wanted << ", held " << Held(c.slot) << " (before " << before
+                                           << "), before the server answered " << silentThrough << ", "
+                                           << took.count() << " ms";
+        EXPECT_TRUE(sent.empty()) << testing::PrintToString(sent);
+        expected[c.slot.label] = {c.slot, Held(c.slot)};
+    }
+
+    ASSERT_TRUE(opened->Save(false));
+    for (const auto& [label, stored] : expected) {
+        const auto& [slot, value] = stored;
+        SCOPED_TRACE(label);
+        EXPECT_EQ(Stored(slot), value);
+    }
+}
+
+}  // namespace
