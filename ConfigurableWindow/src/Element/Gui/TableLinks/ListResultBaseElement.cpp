@@ -402,6 +402,10 @@ void ListResultBaseElement::RefreshContent()
         Refresh(true);
     FitColumns(true);
     Reselect(selected);
+    // The toolkit's list places its lines only at its next idle time and draws nothing before:
+    // placed now, the window's first paint shows the rows instead of an empty list a frame
+    // before them.
+    Update();
 }
 
 void ListResultBaseElement::RefreshElement(const ConfigurableWindowDataAccess::CallbackData_t& data)
