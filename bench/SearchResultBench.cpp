@@ -10,19 +10,24 @@
 // SearchWindowOpening: the search screen opened with "g" in its entry, which every record
 // matches, "Chercher" listing all 100,000 and the texts of the first page; its window made and
 // laid out in each iteration (closed untimed).
+// SearchWindowShown: the same opening, then the event loop (its idle time included, as the
+// program's loop runs it) until the list's lines have been painted with the rows placed.
 // RawOrderedQuery: the very statement that search runs, with ORDER BY on the listed name,
 // through sqlite3 on a connection of its own, every cell copied out, in the same run.
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
@@ -255,6 +260,68 @@ void SearchWindowOpening(benchmark::State& state)
     benchmark::DoNotOptimize(characters);
 }
 BENCHMARK(SearchWindowOpening)->Unit(benchmark::kMillisecond);
+
+// The list's own drawing window: the tallest of its children, the other being its header.
+wxWindow* LinesWindow(wxWindow& list)
+{
+    wxWindow* lines = nullptr;
+    for (wxWindow* child : list.GetChildren())
+        if (lines == nullptr || child->GetSize().y > lines->GetSize().y)
+            lines = child;
+    return lines;
+}
+
+// Runs the event loop, idle time included, until `done` holds (10 s at most); false when it
+// never did.
+bool RunLoopUntil(const std::function<bool()>& done)
+{
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        if (loop.Pending()) {
+            loop.Dispatch();
+            continue;
+        }
+        wxTheApp->ProcessPendingEvents();
+        if (!wxTheApp->ProcessIdle())
+            loop.DispatchTimeout(1);
+    }
+    return true;
+}
+
+void SearchWindowShown(benchmark::State& state)
+{
+    long listed = 0;
+    for (auto _ : state) {
+        auto screen = std::make_unique<SearchScreen>("g");
+        if (screen->entry == nullptr) {
+            state.SkipWithError("the search screen has no search result");
+            return;
+        }
+        screen->entry->Search();
+        auto* view = dynamic_cast<ListResultBaseElement*>(screen->entry->GetListPtr());
+        wxWindow* lines = LinesWindow(*view);
+        // A paint with the lines placed: the drawing window's scrolled height holds the rows.
+        bool shown = false;
+        lines->Bind(wxEVT_PAINT, [&shown, lines](wxPaintEvent& event) {
+            event.Skip();
+            shown = shown || lines->GetVirtualSize().y > 10 * lines->GetClientSize().y;
+        });
+        if (!RunLoopUntil([&shown] { return shown; })) {
+            state.SkipWithError("the list was never painted with its rows");
+            return;
+        }
+        listed = view->GetItemCount();
+        state.PauseTiming();
+        screen.reset();
+        state.ResumeTiming();
+    }
+    state.counters["listed"] = static_cast<double>(listed);
+}
+BENCHMARK(SearchWindowShown)->Unit(benchmark::kMillisecond);
 
 void RawOrderedQuery(benchmark::State& state)
 {

@@ -197,7 +197,8 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
     std::vector<std::thread> threads;
     const auto joinAll = [&threads] {
         for (std::thread& thread : threads)
-            thread.join();
+            if (thread.joinable())
+                thread.join();
         threads.clear();
     };
     try {
@@ -217,6 +218,8 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
             const char* file = sqlite3_db_filename(connection, "main");
             rangeConnections.resize(parts - 1, nullptr);
             std::vector<RangeRows> apart(parts - 1);
+            // Per range, its thread in `threads`, if it has one.
+            std::vector<size_t> threadOf(parts, threads.max_size());
             for (uint32_t part = 1; part < parts; ++part) {
                 sqlite3*& other = rangeConnections[part - 1];
                 if (other == nullptr && file != nullptr && *file != '\0') {
@@ -234,13 +237,16 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
                 try {
                     threads.emplace_back(ReadRangeApart, other, read.part.GetCString(), lowOf(part), highOf(part),
                                          std::cref(stop), std::ref(apart[part - 1]));
+                    threadOf[part] = threads.size() - 1;
                 } catch (const std::system_error&) {
                     // No thread: read here.
                 }
             }
             ReadRangeHere(read.part, lowOf(0), highOf(0), reader);
-            joinAll();
+            // Each range handed on as soon as its own thread is done, while the later ones read.
             for (uint32_t part = 1; part < parts; ++part) {
+                if (threadOf[part] < threads.size())
+                    threads[threadOf[part]].join();
                 RangeRows& rows = apart[part - 1];
                 if (!rows.complete) {
                     ReadRangeHere(read.part, lowOf(part), highOf(part), reader);
@@ -262,6 +268,7 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
                 // Given back as soon as handed on.
                 rows = RangeRows();
             }
+            threads.clear();
         }
     } catch (...) {
         stop = true;

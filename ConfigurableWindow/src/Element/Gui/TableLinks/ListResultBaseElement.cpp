@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <wx/dcclient.h>
+#include <wx/hashmap.h>
 #include <wx/imaglist.h>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
@@ -402,6 +404,10 @@ void ListResultBaseElement::RefreshContent()
         Refresh(true);
     FitColumns(true);
     Reselect(selected);
+    // The toolkit's list places its lines only at its next idle time and draws nothing before:
+    // placed now, the window's first paint shows the rows instead of an empty list a frame
+    // before them.
+    Update();
 }
 
 void ListResultBaseElement::RefreshElement(const ConfigurableWindowDataAccess::CallbackData_t& data)
@@ -594,8 +600,13 @@ void ListResultBaseElement::FitColumns(bool measure)
             header.SetMask(wxLIST_MASK_TEXT);
             GetColumn(c, header);
             int widest = dc.GetTextExtent(header.GetText()).x;
-            for (uint32_t row = 0; row < rows; ++row)
-                widest = std::max(widest, dc.GetTextExtent(OnGetItemText(static_cast<long>(row), c)).x);
+            // A text met again (a column of a few values) is not measured again.
+            std::unordered_set<wxString, wxStringHash, wxStringEqual> measured;
+            for (uint32_t row = 0; row < rows; ++row) {
+                wxString text = OnGetItemText(static_cast<long>(row), c);
+                if (measured.insert(text).second)
+                    widest = std::max(widest, dc.GetTextExtent(text).x);
+            }
             contentWidths[static_cast<size_t>(c)] = widest + kMargin;
         }
         // The check box drawn before the first column's text.

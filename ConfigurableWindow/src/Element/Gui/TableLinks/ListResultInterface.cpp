@@ -1,5 +1,7 @@
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ListResultInterface.h"
 
+#include <algorithm>
+
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
@@ -237,7 +239,8 @@ void ListResultInterface::ResultCollection::PerformSearch()
                                   Callback<MyString>());
         }
     }
-    index = Index_t();
+    // Sized for every row at once: a large search's index grows through no rehash.
+    index = Index_t(std::min(results.GetSize(), MY_HASH_TABLE_PRIMES[Index_t::PRIME_COUNT - 1]), 1.0f);
     ids.Clear();
     for (uint32_t i = 0; i < results.GetSize(); ++i) {
         const DbId id = IndexKey(SearchCriterions::ExtractID(results.GetElement(i).GetElement(0)));
