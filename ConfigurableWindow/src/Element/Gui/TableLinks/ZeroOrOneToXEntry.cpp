@@ -1,7 +1,6 @@
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ZeroOrOneToXEntry.h"
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
-#include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
 #include "ConfigurableWindow/src/Element/Sizer/ChildDescriptions.h"
@@ -181,17 +180,12 @@ void ZeroOrOneToXEntry::OnTargetWindowChanged(const DbId& target)
     SaveTellingFailures(GetWindowPtrForParent(), [&] {
         if (!owner->EnsuresExists(GetHandledRelationPath(), GetHandledTableTypeId(), false))
             return false;
-        try {
-            handler->WriteApart(
-                [&] {
-                    KeepOneToManyFromSelector();
-                    SaveOneToManyFromSelector();
-                },
-                [&] { RestoreOneToManyFromSelector(); });
-        } catch (const DataBase::Failure& failure) {
-            lostWrite = lostWrite || failure.GetKind() == DataBase::Failure::Kind::OutcomeUnknown;
-            throw;
-        }
+        handler->WriteApart(
+            [&] {
+                KeepOneToManyFromSelector();
+                SaveOneToManyFromSelector();
+            },
+            [&] { RestoreOneToManyFromSelector(); });
         written = true;
         return true;
     }, false);
@@ -233,12 +227,6 @@ void ZeroOrOneToXEntry::TakeStoredOneToManyFromSelector()
 
 void ZeroOrOneToXEntry::SaveOneToManyFromSelector()
 {
-    // A write whose COMMIT's answer was lost may have stored the pick: read first, never
-    // linked twice.
-    if (lostWrite && modified) {
-        TakeStoredOneToManyFromSelector();
-        lostWrite = false;
-    }
     if (!modified)
         return;
     const DbId record = RecordOrNew(false);

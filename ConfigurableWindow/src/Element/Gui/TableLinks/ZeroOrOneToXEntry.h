@@ -56,7 +56,6 @@ public:
     bool OwnSideIsTable1() const { return ownSideIsTable1; }
 
     // Writes the pick: the previous link row goes (that row alone), a new one links the pick.
-    // After a write whose COMMIT's answer was lost, a pick found stored is taken, not written.
     void SaveOneToManyFromSelector() override;
     void KeepOneToManyFromSelector() override;
     void RestoreOneToManyFromSelector() override;
@@ -88,9 +87,6 @@ private:
     bool modified;
     DbId chosenPartner;
     bool ownSideIsTable1;
-    // The last write of the pick ended with a COMMIT whose answer was lost: the next one reads
-    // the record's links first.
-    bool lostWrite = false;
     // What KeepOneToManyFromSelector noted.
     struct Kept_t {
         DbId linkRow;
