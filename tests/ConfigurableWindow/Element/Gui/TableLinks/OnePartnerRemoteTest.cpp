@@ -1,4 +1,4 @@
-// The zero-or-one entry's pick, written at once apart from the window's save, in remote mode
+// The one-partner entries' picks, written at once apart from the window's save, in remote mode
 // on the test command's PostgreSQL cluster, with the server out of reach (a relay in front of
 // it cut): the failure in the save's own box, once; the link stored once.
 
@@ -10,6 +10,8 @@
 #include <wx/msgdlg.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableLinkEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/OneToXEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ZeroOrOneToXEntry.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "tests/ConfigurableWindow/Element/Gui/RemoteCutWorld.h"
@@ -21,6 +23,36 @@ namespace {
 namespace CW = ConfigurableWindow;
 using remotecut::Boxes;
 using remotecut::Shown;
+
+// The text form's section with no target window and no display string.
+Buffer Section()
+{
+    const auto unused = [](const char* name, bool forSearch) {
+        return CW::TargetWindow(MyString("%s", name), xtomanytest::kTarget, forSearch, true,
+                                MyArray<CW::FieldSelector::AdditionalTableInfo_t>(), CW::TargetWindow::DIALOG_TYPE,
+                                CW::Configuration::INVALID_WINDOW_ID, MyArray<CW::ConfigurableStringConfiguration::Entry_t>());
+    };
+    Buffer section(100u);
+    CW::ZeroOrOneToXEntryTxtBase::WriteParameters(section, unused("Selection", true), unused("Creation", false),
+                                                  unused("Edition", false),
+                                                  MyArray<CW::ConfigurableStringConfiguration::Entry_t>(), true);
+    return section;
+}
+
+// A relation entry of `type` on `relation` at the top level of `view`, stored.
+void StoreEntryRow(const DbId& view, const CW::TableLinkEntryType& type, const CW::RelationId& relation,
+                   const Buffer& blob)
+{
+    ConfigurableWindowTableLinkEntryAccess row;
+    row.SetWindowEntryID(view);
+    row.SetParentGUISizerID(DbId(DbId::NEW_ID));
+    row.SetTableLinkEntryType(type);
+    row.SetFieldRelationPath(CW::RelationPath());
+    row.SetFieldRelationId(relation);
+    row.SetDisplayOrder(Int32(100));
+    row.SetDisplayData(blob);
+    row.Save(true);
+}
 
 // A card's one annex: the card on the relation's table-1 side (an X-to-zero-or-one entry).
 const CW::RelationId kAnnex = CW::RelationId::From(72);
@@ -34,30 +66,7 @@ protected:
             return;
         xtomanytest::StoreRelation(kAnnex, CW::TableRelation::OneToZeroOrOne);
         partner = xtomanytest::StoreTarget("Annexe");
-        AddEntry();
-    }
-    // The entry's row in the card window's view, stored once.
-    void AddEntry()
-    {
-        const auto unused = [](const char* name, bool forSearch) {
-            return CW::TargetWindow(MyString("%s", name), xtomanytest::kTarget, forSearch, true,
-                                    MyArray<CW::FieldSelector::AdditionalTableInfo_t>(), CW::TargetWindow::DIALOG_TYPE,
-                                    CW::Configuration::INVALID_WINDOW_ID,
-                                    MyArray<CW::ConfigurableStringConfiguration::Entry_t>());
-        };
-        Buffer section(100u);
-        CW::ZeroOrOneToXEntryTxtBase::WriteParameters(section, unused("Selection", true), unused("Creation", false),
-                                                      unused("Edition", false),
-                                                      MyArray<CW::ConfigurableStringConfiguration::Entry_t>(), true);
-        ConfigurableWindowTableLinkEntryAccess row;
-        row.SetWindowEntryID(ordinaryView);
-        row.SetParentGUISizerID(DbId(DbId::NEW_ID));
-        row.SetTableLinkEntryType(CW::TableLinkElement::XToZeroOrOneType);
-        row.SetFieldRelationPath(CW::RelationPath());
-        row.SetFieldRelationId(kAnnex);
-        row.SetDisplayOrder(Int32(100));
-        row.SetDisplayData(entrytest::Blob("Annexe", section));
-        row.Save(true);
+        StoreEntryRow(ordinaryView, CW::TableLinkElement::XToZeroOrOneType, kAnnex, entrytest::Blob("Annexe", Section()));
     }
     std::string Links() { return One("SELECT COUNT(*) FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\" = 72"); }
     std::string Cards() { return One("SELECT COUNT(*) FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = 3"); }
@@ -126,6 +135,64 @@ TEST_F(RemoteZeroOrOneCutTest, APickWithTheServerAwayShowsTheSavesBoxOnce)
         EXPECT_EQ(Links(), "1") << "linked twice or not at all";
         EXPECT_EQ(Cards(), std::to_string(std::stoi(cards) + (c.newCard ? 1 : 0)));
         EXPECT_FALSE(entry->IsPartnerModified());
+    }
+}
+
+// A card's one manager: the card on the relation's table-2 side (a one-to-X entry).
+const CW::RelationId kManager = CW::RelationId::From(73);
+
+class RemoteOneToXCutTest : public remotecut::RemoteCutWorld {
+protected:
+    void SetUp() override
+    {
+        RemoteCutWorld::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        ConfigurableWindowRelationTypeAccess type;
+        type.SetRelationId(kManager);
+        type.SetRelationType(CW::TableRelation::OneToMany);
+        type.SetTable1Id(xtomanytest::kTarget);
+        type.SetTable2Id(entrytest::kCards);
+        type.Save(true);
+        partner = xtomanytest::StoreTarget("Responsable");
+        StoreEntryRow(ordinaryView, CW::TableLinkElement::OneToXTxtType, kManager,
+                      entrytest::Blob("Responsable", Section()));
+    }
+    std::string Links() { return One("SELECT COUNT(*) FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\" = 73"); }
+
+    DbId partner;
+};
+
+// Mended: a pick on a stored card wrote its link outside any transaction and let the failure
+// out to the event loop's box (OK only). It shows the save's box once, with "Reessayer":
+// pressed once the server is back, the link is stored once; "Annuler" stores nothing and the
+// window's next save writes the pick.
+TEST_F(RemoteOneToXCutTest, APickOnAStoredCardWithTheServerAwayShowsTheSavesBoxOnce)
+{
+    if (IsSkipped())
+        return;
+    Boxes stray([](wxDialog*) { return wxID_OK; });
+    for (const bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "Reessayer" : "Annuler");
+        Close();
+        Admin().Rows("DELETE FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\" = 73");
+        Open(entrytest::kOrdinary, card);
+        ASSERT_NE(opened, nullptr);
+        auto* entry = Only<CW::OneToXEntry::OneToXEntryText>();
+        ASSERT_NE(entry, nullptr);
+        const DbId picked = entry->ChangeTargetWindow(partner);
+        {
+            const Shown boxes = CutAndRun(false, retry, [&] { entry->OnTargetWindowChanged(picked); });
+            ASSERT_EQ(boxes.captions.size(), 1u) << "one box for the failure";
+            EXPECT_EQ(boxes.captions[0], "Enregistrement impossible");
+            EXPECT_EQ(boxes.yesLabels[0], "Reessayer");
+        }
+        EXPECT_EQ(Links(), retry ? "1" : "0");
+        EXPECT_EQ(entry->OneToManyFromSelectorIsModified(), !retry) << "the pick pending";
+        Boxes told([](wxDialog*) { return wxID_OK; });
+        EXPECT_TRUE(opened->Save(true));
+        EXPECT_EQ(std::count(told.captions.begin(), told.captions.end(), "Enregistrement impossible"), 0);
+        EXPECT_EQ(Links(), "1") << "linked twice or not at all";
     }
 }
 
