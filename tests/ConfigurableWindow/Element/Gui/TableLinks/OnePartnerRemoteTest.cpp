@@ -25,7 +25,7 @@ using remotecut::Boxes;
 using remotecut::Shown;
 
 // The text form's section with no target window and no display string.
-Buffer Section()
+Buffer PickerSection()
 {
     const auto unused = [](const char* name, bool forSearch) {
         return CW::TargetWindow(MyString("%s", name), xtomanytest::kTarget, forSearch, true,
@@ -66,7 +66,8 @@ protected:
             return;
         xtomanytest::StoreRelation(kAnnex, CW::TableRelation::OneToZeroOrOne);
         partner = xtomanytest::StoreTarget("Annexe");
-        StoreEntryRow(ordinaryView, CW::TableLinkElement::XToZeroOrOneType, kAnnex, entrytest::Blob("Annexe", Section()));
+        StoreEntryRow(ordinaryView, CW::TableLinkElement::XToZeroOrOneType, kAnnex,
+                      entrytest::Blob("Annexe", PickerSection()));
     }
     std::string Links() { return One("SELECT COUNT(*) FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\" = 72"); }
     std::string Cards() { return One("SELECT COUNT(*) FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = 3"); }
@@ -156,7 +157,7 @@ protected:
         type.Save(true);
         partner = xtomanytest::StoreTarget("Responsable");
         StoreEntryRow(ordinaryView, CW::TableLinkElement::OneToXTxtType, kManager,
-                      entrytest::Blob("Responsable", Section()));
+                      entrytest::Blob("Responsable", PickerSection()));
     }
     std::string Links() { return One("SELECT COUNT(*) FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\" = 73"); }
 
