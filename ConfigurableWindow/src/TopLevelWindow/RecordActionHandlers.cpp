@@ -1,5 +1,9 @@
 #include "ConfigurableWindow/src/TopLevelWindow/RecordActionHandlers.h"
 
+#include <cstddef>
+#include <vector>
+
+#include <wx/app.h>
 #include <wx/choicdlg.h>
 #include <wx/textdlg.h>
 
@@ -11,6 +15,8 @@
 #include "ConfigurableWindow/src/Configurator/TableValueSelection.h"
 #include "ConfigurableWindow/src/Configurator/WindowSelection.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
+#include "ConfigurableWindow/src/Database/DataBase.h"
+#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
@@ -20,6 +26,7 @@
 #include "ConfigurableWindow/src/Window/SaveFailures.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
+#include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
 
 namespace ConfigurableWindow {
 namespace MenuAndToolBar {
@@ -185,8 +192,111 @@ void CopyTableEntryActionTraits::Read(const Buffer& source, Config_t& config)
     config.fields.Deserialise(source);
 }
 
+namespace {
+
+// A copy whose COMMIT's answer was lost: its source and the id its transaction gave it. Kept
+// until the server says whether it is stored: the next copy of the same record, or the
+// server's return, reads it first. GUI thread.
+struct LostCopy_t {
+    TableId table;
+    DbId source;
+    DbId copy;
+};
+
+std::vector<LostCopy_t>& LostCopies()
+{
+    static std::vector<LostCopy_t> lost;
+    return lost;
+}
+
+bool HasId(const DbId& id)
+{
+    return !(id == DbId::NEW_ID) && !(id == DbId::INVALID_ID);
+}
+
+bool CopyIsStored(const DbId& copy)
+{
+    return ConfigurableWindowTableDataAccess::GetById(copy).GetSize() != 0;
+}
+
+void LogLostCopy(const LostCopy_t& lost, bool stored)
+{
+    MyException::Log("CopyTableEntryActionHandler", MyException::INFO,
+                     MyString(stored ? "The copy %s of the table %u whose answer was lost is stored"
+                                     : "The copy %s of the table %u whose answer was lost was not stored",
+                              lost.copy.Marshall().GetCString(), static_cast<unsigned>(lost.table.Val())));
+}
+
+void QueueLostCopies() noexcept;
+
+// At the server's return: each lost copy is read and the user informed. One that cannot be
+// read yet stays for the next return or the next copy.
+void ReadLostCopies()
+{
+    std::vector<LostCopy_t>& lost = LostCopies();
+    while (!lost.empty()) {
+        const LostCopy_t first = lost.front();
+        bool stored = false;
+        try {
+            stored = CopyIsStored(first.copy);
+        } catch (const MyException&) {
+            return;
+        }
+        lost.erase(lost.begin());
+        LogLostCopy(first, stored);
+        MyMessageDialog::Box(
+            wxString(TranslatedString(stored ? "La connexion au serveur est retablie : la copie interrompue par la coupure a "
+                                         "bien ete faite."
+                                       : "La connexion au serveur est retablie : la copie interrompue par la coupure "
+                                         "n'a pas ete faite. Elle peut etre demandee a nouveau.")),
+            wxString(TranslatedString("Connexion retablie")), wxOK | wxICON_INFORMATION, nullptr);
+    }
+    PostgresqlDataBase::EndServerWatch(&QueueLostCopies);
+}
+
+// The server watch's call, on its thread: the reads wait for the GUI thread's loop.
+void QueueLostCopies() noexcept
+{
+    try {
+        if (wxAppConsole* app = wxAppConsole::GetInstance())
+            app->CallAfter(&ReadLostCopies);
+    } catch (...) {
+        // Unqueued, the next copy of the record reads it first.
+    }
+}
+
+void KeepLostCopy(const LostCopy_t& lost)
+{
+    LostCopies().push_back(lost);
+    PostgresqlDataBase::WatchForServer(&QueueLostCopies);
+}
+
+// A lost copy of `source` read back before anything is written again: true with its id in
+// `copy` when it is stored. Raises the read's error, the copy still kept then.
+bool TakeLostCopy(const TableId& table, const DbId& source, DbId& copy)
+{
+    std::vector<LostCopy_t>& lost = LostCopies();
+    for (size_t i = 0; i < lost.size();) {
+        if (!(lost[i].table == table) || !(lost[i].source == source)) {
+            ++i;
+            continue;
+        }
+        const LostCopy_t found = lost[i];
+        const bool stored = CopyIsStored(found.copy);
+        lost.erase(lost.begin() + static_cast<std::ptrdiff_t>(i));
+        LogLostCopy(found, stored);
+        if (stored) {
+            copy = found.copy;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 DbId CopyTableEntryActionTraits::Copy(const TableId& table, const MyArray<Configuration::FieldEntry_t>& fields,
-                                      const DbId& source)
+                                      const DbId& source, DbId* made)
 {
     const ConfigurableWindowDataAccess original(table, source, false);
     ConfigurableWindowDataAccess copy(table, DbId(DbId::NEW_ID, 0), false);
@@ -198,6 +308,8 @@ DbId CopyTableEntryActionTraits::Copy(const TableId& table, const MyArray<Config
     InFacadeTransaction<ConfigurableWindowTableDataAccess>("CopyTableEntryActionHandler", [&] {
         copy.Save(true, false);
         copied = copy.GetConfigurableWindowData();
+        if (made != nullptr)
+            *made = copied;
         const MyArray<RelationId> parents = TableRelation::GetAllToDependencies(table);
         for (uint32_t i = 0; i < parents.GetSize(); ++i) {
             const RelationId& relation = parents.GetElement(i);
@@ -234,7 +346,28 @@ void CopyTableEntryActionTraits::Run(const TopLevelWindow::ActionCallbackData_t&
         if (handler != nullptr && !handler->ConfirmsShownTexts(false))
             return;
     }
-    const DbId copied = Copy(config.table, config.fields, source);
+    // A failure is reported once, as a save's, with the retry unless the copy may be stored
+    // (its COMMIT's answer lost): that one is read back before any copy of the record is
+    // written again, so that it is never made twice.
+    DbId copied(DbId::NEW_ID);
+    const bool done = SaveTellingFailures(
+        data.parentWindow,
+        [&] {
+            if (TakeLostCopy(config.table, source, copied))
+                return true;
+            DbId made(DbId::NEW_ID);
+            try {
+                copied = Copy(config.table, config.fields, source, &made);
+            } catch (const DataBase::Failure& failure) {
+                if (failure.GetKind() == DataBase::Failure::Kind::OutcomeUnknown && HasId(made))
+                    KeepLostCopy(LostCopy_t{config.table, source, made});
+                throw;
+            }
+            return true;
+        },
+        false);
+    if (!done)
+        return;
     if (data.configurableWindow != nullptr) {
         ConfigurableWindow::EditData_t request;
         request.ids.AddElement(copied);

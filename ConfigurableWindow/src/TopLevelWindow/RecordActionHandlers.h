@@ -41,7 +41,9 @@ struct EditTableValueActionTraits {
 // and one-to-zero-or-one relations where the table is the child, and hands the copy to the
 // triggering window's edit callbacks; nothing while the triggering window's save, or the save
 // of a window its top-level window hosts, would be refused for a text it shows (its entry says
-// why). Handler data after the version word:
+// why). A failure is reported in the save's box; a copy whose COMMIT's answer was lost is read
+// back at the server's return and before the record is copied again, never stored twice.
+// Handler data after the version word:
 // table, the fields (MyArray form of Configuration::FieldEntry_t).
 struct CopyTableEntryActionTraits {
     static constexpr uint32_t VERSION = 51238;
@@ -61,8 +63,10 @@ struct CopyTableEntryActionTraits {
     // the parents, all in one transaction: when a step raises, nothing of the copy remains and
     // the error passes on. A field of a type no bank copies raises MyException
     // ("CopyTableEntryActionHandler", "OnAction", "Unsupported type") before anything is
-    // written. Returns the copy's record id.
-    static DbId Copy(const TableId& table, const MyArray<Configuration::FieldEntry_t>& fields, const DbId& source);
+    // written. Returns the copy's record id; `made`, when given, gets it as soon as the record
+    // is written, before the COMMIT (for a COMMIT whose answer is lost).
+    static DbId Copy(const TableId& table, const MyArray<Configuration::FieldEntry_t>& fields, const DbId& source,
+                     DbId* made = nullptr);
 };
 
 // -8 "Visualisation des entrees freres": shows, in a chosen window, the records sharing a

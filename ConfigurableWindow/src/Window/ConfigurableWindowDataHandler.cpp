@@ -520,10 +520,7 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
     bool foundStored = false;
     if (OutcomeUnread()) {
         try {
-            if (!uncertainCreations.empty())
-                foundStored = ResolveUncertainCreations();
-            else
-                foundStored = ResolveUncertainUpdate().value_or(false);
+            foundStored = ReadLostOutcome();
         } catch (const MyException& failure) {
             // Still not known (the server away): nothing is written, the records stay as they are.
             if (quiet)
@@ -570,13 +567,7 @@ bool ConfigurableWindowDataHandler::Save(bool force, bool quiet)
             // A COMMIT of unknown outcome may have stored the records made new again: the
             // next reconnection (or the next save, if it comes first) asks the database, so
             // that none is inserted twice.
-            const auto* known = dynamic_cast<const DataBase::Failure*>(&failure);
-            if (known != nullptr && known->GetKind() == DataBase::Failure::Kind::OutcomeUnknown) {
-                uncertainCreations = tentativeCreations;
-                // A save of stored records only: the engine is asked after its COMMIT.
-                uncertainUpdate = uncertainCreations.empty() && writes;
-                AwaitOutcome(OutcomeUnread());
-            }
+            KeepLostCommit(failure, tentativeCreations, writes);
             tentativeCreations.clear();
             if (quiet || callersTransaction)
                 throw;
@@ -893,6 +884,10 @@ std::optional<bool> ConfigurableWindowDataHandler::ResolveUncertainUpdate()
     }
     if (outcome == PostgresqlDataBase::LostCommit::NotStored)
         return false;
+    // Links written with it count as written; a choice made since stays pending.
+    if (SelectedEntryWindow* selected = window != nullptr ? window->GetSelectedEntryWindow() : nullptr)
+        RunLoggingFailure("The choices of a record found stored could not be read",
+                [&] { selected->TakeStoredOneToManyFromSelector(); });
     // The rows hold what the save wrote: each record reads them again and keeps as pending
     // only what was typed since.
     EachAccessor(availableAccessors, [](ConfigurableWindowDataAccess* accessor) {
@@ -1114,15 +1109,30 @@ void ConfigurableWindowDataHandler::NoteStoredApart(ConfigurableWindow* window, 
         handler->NoteStoredApart(what);
 }
 
+bool ConfigurableWindowDataHandler::ReadLostOutcome()
+{
+    if (!uncertainCreations.empty())
+        return ResolveUncertainCreations();
+    return uncertainUpdate && ResolveUncertainUpdate().value_or(false);
+}
+
+void ConfigurableWindowDataHandler::KeepLostCommit(
+    const MyException& failure, const std::vector<std::pair<ConfigurableWindowDataAccess*, DbId>>& made, bool wrote)
+{
+    const auto* known = dynamic_cast<const DataBase::Failure*>(&failure);
+    if (known == nullptr || known->GetKind() != DataBase::Failure::Kind::OutcomeUnknown)
+        return;
+    uncertainCreations = made;
+    // Stored records only: the engine is asked after its COMMIT.
+    uncertainUpdate = uncertainCreations.empty() && wrote;
+    AwaitOutcome(OutcomeUnread());
+}
+
 void ConfigurableWindowDataHandler::SaveApart(ConfigurableWindowDataAccess& record)
 {
     // Read first: a record an earlier lost COMMIT stored takes its id instead of a second row.
-    if (OutcomeUnread()) {
-        if (!uncertainCreations.empty())
-            ResolveUncertainCreations();
-        else
-            ResolveUncertainUpdate();
-    }
+    if (OutcomeUnread())
+        ReadLostOutcome();
     // A stored record's write may be sent again as it is; inside a caller's transaction, its
     // own end decides.
     if (IsStored(record.GetConfigurableWindowData()) || ConfigurableWindowTableDataAccess::IsInTransaction()) {
@@ -1141,15 +1151,42 @@ void ConfigurableWindowDataHandler::SaveApart(ConfigurableWindowDataAccess& reco
             RestoreKept({{&record, kept}});
         });
     } catch (const MyException& failure) {
-        const auto* known = dynamic_cast<const DataBase::Failure*>(&failure);
-        if (known != nullptr && known->GetKind() == DataBase::Failure::Kind::OutcomeUnknown && IsStored(made)) {
-            uncertainCreations.assign(1, {&record, made});
-            uncertainUpdate = false;
-            AwaitOutcome(true);
-        }
+        if (IsStored(made))
+            KeepLostCommit(failure, {{&record, made}}, false);
         throw;
     }
     record.EndStoredApart();
+}
+
+void ConfigurableWindowDataHandler::WriteApart(const std::function<void()>& write, const std::function<void()>& undone)
+{
+    if (OutcomeUnread())
+        ReadLostOutcome();
+    if (ConfigurableWindowTableDataAccess::IsInTransaction()) {
+        try {
+            write();
+        } catch (...) {
+            undone();
+            throw;
+        }
+        return;
+    }
+    std::optional<RelationNotices> notices;
+    try {
+        // The notices withdrawn before `undone`: an entry that followed them takes back its
+        // pending choice last.
+        InFacadeTransaction<ConfigurableWindowTableDataAccess>("ConfigurableWindowDataHandler", [&] {
+            notices.emplace();
+            TransactionEnd::AfterRollback(&notices, [&] { undone(); });
+            write();
+        }, [&] {
+            if (notices)
+                notices->Stop();
+        });
+    } catch (const MyException& failure) {
+        KeepLostCommit(failure, {}, true);
+        throw;
+    }
 }
 
 bool ConfigurableWindowDataHandler::EnsuresExists(const RelationPath& path, const TableId& table, bool quiet)

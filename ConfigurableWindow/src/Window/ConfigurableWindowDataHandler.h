@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -205,6 +206,14 @@ public:
     // reads whether it is stored and never inserts it twice. Raises what stopped the save,
     // the record's changes pending then.
     void SaveApart(ConfigurableWindowDataAccess& record);
+    // Runs `write`, links of this window's records written at once apart from its save, in a
+    // transaction of its own (inside a caller's, as it is), after reading a lost COMMIT's
+    // outcome still unread; `undone` runs at its rollback, after the link notices it sent are
+    // withdrawn. A COMMIT whose outcome is unknown is asked of the engine at the next
+    // reconnection or save, as the window's own save's is, and the entries take the links
+    // found stored (TakeStoredOneToManyFromSelector). Raises what stopped it; `undone` must not
+    // raise.
+    void WriteApart(const std::function<void()>& write, const std::function<void()>& undone);
     // True when the pair's record is stored, after saving (forced) for the main record.
     bool EnsuresExists(const RelationPath& path, const TableId& table, bool quiet);
     // Deletes the main record with its dependants (nothing for a new one), then calls the
@@ -279,6 +288,15 @@ private:
     // it never can (the engine could not name the transaction: nothing more is asked). Raises
     // the read's error.
     std::optional<bool> ResolveUncertainUpdate();
+    // A lost COMMIT's outcome still unread, read before anything is written again: true when
+    // it was found stored. Raises the read's error, nothing changed then.
+    bool ReadLostOutcome();
+    // After `failure` of a transaction of this window's records: when its COMMIT's outcome is
+    // unknown, `made` (the records it created, with the ids it gave them) are kept as uncertain
+    // creations, or, when it made none and `wrote`, the engine is asked what became of it;
+    // both at the next reconnection or save. Nothing for another failure.
+    void KeepLostCommit(const MyException& failure,
+                        const std::vector<std::pair<ConfigurableWindowDataAccess*, DbId>>& made, bool wrote);
     // Whether the outcome of a lost COMMIT is still to be read.
     bool OutcomeUnread() const { return !uncertainCreations.empty() || uncertainUpdate; }
     // Lists this handler among those the next reconnection reads the outcome for (or takes

@@ -345,10 +345,21 @@ TEST_F(CopyTableEntryActionTest, NothingIsCopiedForAnotherRecordOrBadData)
 TEST_F(CopyTableEntryActionTest, AFailingStepLeavesNoHalfCopy)
 {
     const uint32_t links = Count(kConsultation);
-    // A field no bank copies stops before anything is written.
+    // A field no bank copies stops before anything is written; the failure is reported in
+    // the save's box, once, without the retry.
+    {
+        CountModals boxes;
+        EXPECT_TRUE(Copy(Config({Field(Configuration::TextFieldType, 0, 0),
+                                 Field(Configuration::DateTimeFieltType, 0, 4)}),
+                         records.consultation)
+                        .empty());
+        EXPECT_EQ(boxes.count, 1);
+    }
+    MyArray<Configuration::FieldEntry_t> unsupported;
+    unsupported.AddElement(Field(Configuration::TextFieldType, 0, 0));
+    unsupported.AddElement(Field(Configuration::DateTimeFieltType, 0, 4));
     try {
-        Copy(Config({Field(Configuration::TextFieldType, 0, 0), Field(Configuration::DateTimeFieltType, 0, 4)}),
-             records.consultation);
+        MT::CopyTableEntryActionTraits::Copy(kConsultation, unsupported, records.consultation);
         ADD_FAILURE() << "no error";
     } catch (const MyException& error) {
         EXPECT_EQ(S(error.GetDescription()), "Unsupported type");
@@ -359,7 +370,11 @@ TEST_F(CopyTableEntryActionTest, AFailingStepLeavesNoHalfCopy)
     const std::string relationRows = One("SELECT COUNT(*) FROM ConfigurableWindowRelationData");
     Run("CREATE TRIGGER refuse_links BEFORE INSERT ON ConfigurableWindowRelationData "
         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    EXPECT_THROW(Copy(Config({Field(Configuration::TextFieldType, 0, 0)}), records.consultation), MyException);
+    {
+        CountModals boxes;
+        EXPECT_TRUE(Copy(Config({Field(Configuration::TextFieldType, 0, 0)}), records.consultation).empty());
+        EXPECT_EQ(boxes.count, 1);
+    }
     Run("DROP TRIGGER refuse_links");
     EXPECT_EQ(Count(kConsultation), links);
     EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowRelationData"), relationRows);

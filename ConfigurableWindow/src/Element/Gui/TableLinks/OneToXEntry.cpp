@@ -9,7 +9,9 @@
 #include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/TableLinkTypeChoice.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandler.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandlerHelper.h"
+#include "ConfigurableWindow/src/Window/SaveFailures.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/MyMessageDialog.h"
@@ -134,9 +136,20 @@ void OneToXEntry::OnTargetWindowChanged(const DbId& target)
         if (IsStored(record)) {
             // The partner already stored is no change: nothing is written, nothing stays.
             const bool writes = WritesPartner();
-            SaveOneToManyFromSelector();
+            // In a transaction of its own; a failure is reported once, as a save's, with the
+            // retry (the write reads the record's link first: sent again, it never links
+            // twice), and the pick stays pending for the window's save.
+            const bool written = SaveTellingFailures(GetWindowPtrForParent(), [&] {
+                helper->GetDataHandler().WriteApart(
+                    [&] {
+                        KeepOneToManyFromSelector();
+                        SaveOneToManyFromSelector();
+                    },
+                    [&] { RestoreOneToManyFromSelector(); });
+                return true;
+            });
             // Written at once, apart from the window's save: a later question must not call it lost.
-            if (writes)
+            if (written && writes)
                 helper->GetDataHandler().NoteStoredApart(ConfigurableWindowDataHandler::LinksLabel(targetTable));
             return;
         }

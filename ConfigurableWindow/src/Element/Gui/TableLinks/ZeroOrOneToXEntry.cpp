@@ -6,6 +6,7 @@
 #include "ConfigurableWindow/src/Element/Sizer/ChildDescriptions.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandler.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+#include "ConfigurableWindow/src/Window/SaveFailures.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Callback.h"
 
@@ -168,11 +169,29 @@ void ZeroOrOneToXEntry::OnTargetWindowChanged(const DbId& target)
     modified = true;
     chosenPartner = target;
     ConfigurableWindow* owner = ownerWindow->GetConfigurableWindow();
-    if (owner != nullptr && owner->EnsuresExists(GetHandledRelationPath(), GetHandledTableTypeId(), true)) {
-        SaveOneToManyFromSelector();
-        // Written at once, apart from the window's save: a later question must not call it lost.
+    ConfigurableWindowDataHandler* handler = owner != nullptr ? owner->GetDataHandler() : nullptr;
+    if (handler == nullptr)
+        return;
+    // The record stored first (its save reports its own failure), then the link in a
+    // transaction of its own. A failure is reported once, as a save's, with the retry unless
+    // the COMMIT's answer was lost; the pick stays pending for the window's next save, which
+    // reads first what became of a lost one.
+    bool written = false;
+    SaveTellingFailures(GetWindowPtrForParent(), [&] {
+        if (!owner->EnsuresExists(GetHandledRelationPath(), GetHandledTableTypeId(), false))
+            return false;
+        handler->WriteApart(
+            [&] {
+                KeepOneToManyFromSelector();
+                SaveOneToManyFromSelector();
+            },
+            [&] { RestoreOneToManyFromSelector(); });
+        written = true;
+        return true;
+    }, false);
+    // Written at once, apart from the window's save: a later question must not call it lost.
+    if (written)
         ConfigurableWindowDataHandler::NoteStoredApart(owner, ConfigurableWindowDataHandler::LinksLabel(GetTargetTable()));
-    }
 }
 
 void ZeroOrOneToXEntry::KeepOneToManyFromSelector()
@@ -228,6 +247,7 @@ void ZeroOrOneToXEntry::SaveOneToManyFromSelector()
         link.Save(true);
         linkRow = link.GetConfigurableWindowRelationDataID();
     }
+    modified = false;
 }
 
 }  // namespace ConfigurableWindow

@@ -16,7 +16,8 @@ class HtmlGeneratorGeneratedData_t;
 // depend on: X-to-zero-or-one (the record on the relation's table-1 side, kind -10) or
 // zero-or-one-to-X (table-2 side, kind -7), in the text form. Unlike the one-to-X entry it
 // reads and writes the relation rows itself: a pick is written at once (the record created
-// first when it must be), and every change of a row of its relation, made anywhere, moves the
+// first when it must be; a failure reported in the save's box, the pick then pending for the
+// window's save), and every change of a row of its relation, made anywhere, moves the
 // display. The window's own save never waits for it. GUI thread only.
 class ZeroOrOneToXEntry : public ZeroOrOneToXEntryTxtBase {
 public:
@@ -60,6 +61,8 @@ public:
     void RestoreOneToManyFromSelector() override;
     // A pick the record's stored links hold is shown as that stored link.
     void TakeStoredOneToManyFromSelector() override;
+    // A pick not written yet (its write failed): the window's save writes it.
+    bool OneToManyFromSelectorIsModified() override { return modified; }
     // Finds the record's link and shows its partner.
     void ChangeEntry() override;
     void OnTargetWindowChanged(const DbId& target) override;

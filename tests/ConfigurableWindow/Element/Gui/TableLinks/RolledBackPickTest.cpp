@@ -100,16 +100,15 @@ TEST_F(RolledBackPick, BothPicksStayPendingAndTheNextSaveWritesThem)
             Run("CREATE TEMP TRIGGER RefuseGroup BEFORE INSERT ON ConfigurableWindowRelationData WHEN NEW.RelationId "
                 "= " + std::to_string(kGroup.Val()) + " BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
         const uint32_t number = ConfigurableWindowRelationDataAccess::RegisterClassCallback(&LinkListener::Heard, &listener);
-        // The pick saves the new card first, in one save with the parked pick.
-        bool raised = false;
-        try {
+        // The pick saves the new card first, in one save with the parked pick; its failure is
+        // reported in the save's box, once, and nothing raises.
+        {
+            dialoganswers::CountModals boxes;
             group.OnTargetWindowChanged(group.ChangeTargetWindow(targets[4]));
-        } catch (const MyException&) {
-            raised = true;
+            EXPECT_EQ(boxes.count, 1);
         }
         ConfigurableWindowRelationDataAccess::UnregisterClassCallback(number);
         Run("DROP TRIGGER IF EXISTS RefuseGroup");
-        EXPECT_TRUE(raised);
         // The manager's link was written (and announced) before the failure, then withdrawn.
         ASSERT_FALSE(listener.heard.empty());
         EXPECT_EQ(listener.heard.front(), "0");
@@ -162,9 +161,10 @@ TEST_F(RolledBackPick, PicksFoundStoredCountAsStored)
     // The group's pick saves the card at once; refused, it stays pending.
     Run("CREATE TEMP TRIGGER RefuseGroup BEFORE INSERT ON ConfigurableWindowRelationData WHEN NEW.RelationId = " +
         std::to_string(kGroup.Val()) + " BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
-    try {
+    {
+        dialoganswers::CountModals boxes;
         group.OnTargetWindowChanged(group.ChangeTargetWindow(targets[4]));
-    } catch (const MyException&) {
+        EXPECT_EQ(boxes.count, 1);
     }
     Run("DROP TRIGGER IF EXISTS RefuseGroup");
     ASSERT_TRUE(group.IsPartnerModified());

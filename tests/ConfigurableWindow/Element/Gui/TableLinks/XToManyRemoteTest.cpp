@@ -10,14 +10,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/XToManyEntry.h"
-#include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
+#include "tests/ConfigurableWindow/Element/Gui/RemoteCutWorld.h"
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/XToManyTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
@@ -76,56 +75,28 @@ TEST_F(RemoteToManyTest, TheLinkStepAsksThenReplacesTheLinksOfASingleLinkRow)
     EXPECT_EQ(One("SELECT COUNT(*) FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\" = 70"), "1");
 }
 
-// Every modal dialog shown while it lives: its caption and, for a message box, its Yes label
-// (empty without a Yes button) kept; answered by `answer`.
-class Boxes : public wxModalDialogHook {
-public:
-    explicit Boxes(std::function<int(wxDialog*)> answer) : answer(std::move(answer)) { Register(); }
-    ~Boxes() override { Unregister(); }
-    std::vector<std::string> captions, yesLabels;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        captions.push_back(dialog->GetTitle().ToStdString());
-        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
-        const bool yes = box != nullptr && (box->GetMessageDialogStyle() & wxYES_NO) != 0;
-        yesLabels.push_back(yes ? box->GetYesLabel().ToStdString() : std::string());
-        return answer(dialog);
-    }
-    void Exit(wxDialog*) override {}
-
-private:
-    std::function<int(wxDialog*)> answer;
-};
+using remotecut::Boxes;
+using remotecut::Shown;
 
 // The world above, its program reaching the server through a relay the test can cut.
-class RemoteToManyCutTest : public RemoteModeTest, protected entrytest::EntryWorld {
+class RemoteToManyCutTest : public remotecut::RemoteCutWorld {
 protected:
     void SetUp() override
     {
-        RemoteModeTest::SetUp();
+        RemoteCutWorld::SetUp();
         if (IsSkipped() || HasFailure())
             return;
-        proxy = std::make_unique<LoopbackProxy>(suite->server.host.c_str(), suite->server.port);
-        StartRegistry(false, proxy->Port());
-        StartWorld();
         StoreRelation(kOneToMany, CW::TableRelation::OneToMany);
     }
     void TearDown() override
     {
-        if (proxy != nullptr)
-            proxy->SetDown(false);
         if (entry != nullptr)
             entry->Destroy();
         entry = nullptr;
-        StopWorld();
-        RemoteModeTest::TearDown();
-        proxy.reset();
+        RemoteCutWorld::TearDown();
     }
     std::string Cards() { return One("SELECT COUNT(*) FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = 3"); }
 
-    std::unique_ptr<LoopbackProxy> proxy;
     CW::XToManyEntry* entry = nullptr;
 };
 
@@ -195,32 +166,14 @@ TEST_F(RemoteToManyCutTest, AButtonThatStoresTheRecordFirstShowsTheSavesBoxWithT
         Record().SetTextEntries(MyString("%s", name.c_str()), entrytest::kName.Sub(), entrytest::kName.Index());
         const std::string cards = Cards();
 
-        if (c.lostCommit)
-            proxy->SetCommit(LoopbackProxy::Commit::DropAnswerThenDown);
-        else
-            proxy->GoDown();
         {
-            // The failure's box: "Reessayer" once the server is back, or "Annuler"; any later
-            // dialog given up.
-            int shownBoxes = 0;
-            Boxes boxes([&](wxDialog*) {
-                if (shownBoxes++ != 0)
-                    return wxID_CANCEL;
-                if (c.lostCommit)
-                    return wxID_OK;
-                if (!c.retry)
-                    return wxID_NO;
-                proxy->SetDown(false);
-                return wxID_YES;
-            });
-            (*c.press)(*entry);
+            const Shown boxes = CutAndRun(c.lostCommit, c.retry, [&] { (*c.press)(*entry); });
             ASSERT_GE(boxes.captions.size(), 1u);
             EXPECT_EQ(boxes.captions[0], "Enregistrement impossible");
-            EXPECT_EQ(boxes.yesLabels.empty() ? std::string("-") : boxes.yesLabels[0], c.lostCommit ? "" : "Reessayer");
+            EXPECT_EQ(boxes.yesLabels[0], c.lostCommit ? "" : "Reessayer");
             EXPECT_EQ(boxes.captions.size(), 1 + (c.retry ? c.then : 0)) << "one box for the failure";
             EXPECT_EQ(std::count(boxes.captions.begin(), boxes.captions.end(), "Enregistrement impossible"), 1);
         }
-        proxy->SetDown(false);
         if (c.lostCommit) {
             EXPECT_EQ(Cards(), std::to_string(std::stoi(cards) + 1)) << "the server holds the COMMIT";
             // No save fails.

@@ -1,0 +1,106 @@
+#pragma once
+
+// The field entries' world in remote mode, its program reaching the test command's PostgreSQL
+// cluster through a relay the test can cut (LoopbackProxy), and a record of the boxes shown:
+// what the tests of a write with the server out of reach stand on. The program's start-up
+// hook must put the process in remote mode before any facade exists.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
+#include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
+#include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
+
+namespace remotecut {
+
+// Every modal dialog shown while it lives: its caption and, for a message box, its Yes label
+// (empty without a Yes button) kept; answered by `answer`.
+class Boxes : public wxModalDialogHook {
+public:
+    explicit Boxes(std::function<int(wxDialog*)> answer) : answer(std::move(answer)) { Register(); }
+    ~Boxes() override { Unregister(); }
+    std::vector<std::string> captions, yesLabels;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        captions.push_back(dialog->GetTitle().ToStdString());
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        const bool yes = box != nullptr && (box->GetMessageDialogStyle() & wxYES_NO) != 0;
+        yesLabels.push_back(yes ? box->GetYesLabel().ToStdString() : std::string());
+        return answer(dialog);
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<int(wxDialog*)> answer;
+};
+
+// What the boxes shown by RemoteCutWorld::CutAndRun's write were: captions and Yes labels, as
+// Boxes keeps them.
+struct Shown {
+    std::vector<std::string> captions, yesLabels;
+};
+
+class RemoteCutWorld : public RemoteModeTest, protected entrytest::EntryWorld {
+protected:
+    void SetUp() override
+    {
+        RemoteModeTest::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        proxy = std::make_unique<LoopbackProxy>(suite->server.host.c_str(), suite->server.port);
+        StartRegistry(false, proxy->Port());
+        StartWorld();
+    }
+    void TearDown() override
+    {
+        if (proxy != nullptr)
+            proxy->SetDown(false);
+        StopWorld();
+        RemoteModeTest::TearDown();
+        proxy.reset();
+    }
+
+    // Cuts the relay (the next COMMIT's answer lost when `lostCommit`, else the server gone)
+    // and runs `write`. Its first box is answered OK after a lost COMMIT, else "Reessayer"
+    // once the server is back when `retry`, "Annuler" otherwise; any later dialog is given up.
+    // The server is back when it returns.
+    Shown CutAndRun(bool lostCommit, bool retry, const std::function<void()>& write)
+    {
+        if (lostCommit)
+            proxy->SetCommit(LoopbackProxy::Commit::DropAnswerThenDown);
+        else
+            proxy->GoDown();
+        Shown shown;
+        {
+            Boxes boxes([&](wxDialog*) {
+                if (boxes.captions.size() != 1)
+                    return wxID_CANCEL;
+                if (lostCommit)
+                    return wxID_OK;
+                if (!retry)
+                    return wxID_NO;
+                proxy->SetDown(false);
+                return wxID_YES;
+            });
+            write();
+            shown = Shown{boxes.captions, boxes.yesLabels};
+        }
+        proxy->SetDown(false);
+        return shown;
+    }
+
+    std::unique_ptr<LoopbackProxy> proxy;
+};
+
+}  // namespace remotecut
