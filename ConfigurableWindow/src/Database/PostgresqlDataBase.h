@@ -297,6 +297,20 @@ public:
     static bool ConnectLostAgain();
     // Whether the connection of some instance is lost now.
     static bool HasLostConnection();
+    // Made by a caller right after a failure it reports, for what it reads before it returns
+    // (the stored values of a failed save's records read again): while one lives on a thread,
+    // a statement of that thread that would connect again where the engine's last try found the
+    // server out of reach (its answer given up after the silence's bound, or the connection
+    // attempt failed) raises Unreachable at once, so that one failed action waits out the
+    // server's silence once, not once more for every read. A connection that only dropped (a
+    // restart under it) is made again as ever. Nests.
+    class AfterReportedLoss {
+    public:
+        AfterReportedLoss();
+        ~AfterReportedLoss();
+        AfterReportedLoss(const AfterReportedLoss&) = delete;
+        AfterReportedLoss& operator=(const AfterReportedLoss&) = delete;
+    };
     // The rows the last INSERT, UPDATE or DELETE run here changed; -1 after any other
     // statement. Meaningful on the thread that ran it, while no other runs on this instance.
     int64_t GetLastChangeCount() const { return m_lastChanges; }
@@ -405,6 +419,9 @@ private:
     bool m_sessionReady = true;
     // The server left a statement unanswered past the wait: the connection is not used again.
     bool m_noAnswer = false;
+    // The last try found the server out of reach: a statement given up for its silence, or a
+    // connection attempt that failed; cleared by a connection made. Read by AfterReportedLoss.
+    bool m_outOfReach = false;
     // The "set role" and "SET search_path TO" statements run on this session, as sent, one per
     // kind, to be run again on a new connection.
     std::vector<std::string> m_sessionStatements;
