@@ -311,6 +311,18 @@ public:
         AfterReportedLoss(const AfterReportedLoss&) = delete;
         AfterReportedLoss& operator=(const AfterReportedLoss&) = delete;
     };
+    // Made for an action of many reads that may meet a lost server (a cancel reading every
+    // record's stored values again): while one lives on a thread, once a statement of that
+    // thread found the server out of reach, the later ones of that thread that would connect
+    // again raise Unreachable at once, so that the action waits for the server once. Nests;
+    // the outermost one starts with nothing found.
+    class OneWaitForALostServer {
+    public:
+        OneWaitForALostServer();
+        ~OneWaitForALostServer();
+        OneWaitForALostServer(const OneWaitForALostServer&) = delete;
+        OneWaitForALostServer& operator=(const OneWaitForALostServer&) = delete;
+    };
     // The rows the last INSERT, UPDATE or DELETE run here changed; -1 after any other
     // statement. Meaningful on the thread that ran it, while no other runs on this instance.
     int64_t GetLastChangeCount() const { return m_lastChanges; }
@@ -342,6 +354,11 @@ private:
     // transaction; raises Unreachable (naming `statement`) when that fails or when the
     // connection was lost inside the open transaction.
     void EnsureConnected(const MyString& statement);
+    // The last try found the server out of reach (m_outOfReach), as the scopes above read it.
+    void NoteOutOfReach();
+    // Whether a statement that must connect again tries (and waits for the server) under the
+    // scopes alive on this thread.
+    bool WaitsAgain() const;
     // With the semaphore held: notes for the server watch whether the connection is lost.
     void NoteConnection();
     // How a statement's answer is waited for.

@@ -1056,6 +1056,8 @@ bool ConfigurableWindowDataHandler::SaveQuietly() noexcept
 void ConfigurableWindowDataHandler::DiscardChanges() noexcept
 {
     storedApart = MyArray<MyString>();
+    // Every record reads its stored values: a lost server is waited for once, not once a read.
+    const PostgresqlDataBase::OneWaitForALostServer oneWait;
     try {
         // Each record drops its changes even where another's could not be read again.
         std::exception_ptr first;
