@@ -17,6 +17,7 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBuilder.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
 #include "ConfigurableWindow/src/Database/Facades/TransactionEnd.h"
+#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/History/HistoryRecordingScope.h"
 #include "Utilities/MyException.h"
 
@@ -1197,6 +1198,8 @@ void ConfigurableWindowDataAccess::KeepStoredApart(RecordState state)
 
 void ConfigurableWindowDataAccess::KeepApartAfterFlush() noexcept
 {
+    // After the flush's failure: a server it found out of reach is not waited for again.
+    const PostgresqlDataBase::AfterReportedLoss reported;
     RunLoggingFailure("The stored values of a record could not be read after a failed flush; every window and list "
                       "on it shows what was typed",
                       [this] {

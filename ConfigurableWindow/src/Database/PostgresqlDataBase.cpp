@@ -750,6 +750,7 @@ PGresult* PostgresqlDataBase::Exec(const char* text, int silenceMs, Clock::time_
             if (!AwaitInput(waiting)) {
                 // Taken for lost: the next statement connects again, which drops this socket.
                 m_noAnswer = true;
+                NoteOutOfReach();
                 MyException::Log("PostgresqlDataBase", MyException::ERROR,
                                  MyString("The server did not answer within %d s", silenceMs / 1000));
                 return nullptr;
@@ -825,7 +826,55 @@ void PostgresqlDataBase::Reconnect(Clock::time_point deadline)
     m_noAnswer = false;
     // A session set up only in part is not used: the next statement starts again.
     m_sessionReady = Pq::PQstatus(m_connection) == CONNECTION_OK && SetUpSession(deadline);
+    if (!m_sessionReady)
+        NoteOutOfReach();
+    else
+        m_outOfReach = false;
     NoteConnection();
+}
+
+namespace {
+
+// The AfterReportedLoss scopes alive on this thread.
+thread_local int reportedLossScopes = 0;
+// The OneWaitForALostServer scopes alive on this thread, and whether a statement of theirs
+// found the server out of reach.
+thread_local int oneWaitScopes = 0;
+thread_local bool foundInOneWait = false;
+
+}  // namespace
+
+void PostgresqlDataBase::NoteOutOfReach()
+{
+    m_outOfReach = true;
+    if (oneWaitScopes > 0)
+        foundInOneWait = true;
+}
+
+bool PostgresqlDataBase::WaitsAgain() const
+{
+    return !m_outOfReach || (reportedLossScopes == 0 && !(oneWaitScopes > 0 && foundInOneWait));
+}
+
+PostgresqlDataBase::OneWaitForALostServer::OneWaitForALostServer()
+{
+    if (oneWaitScopes++ == 0)
+        foundInOneWait = false;
+}
+
+PostgresqlDataBase::OneWaitForALostServer::~OneWaitForALostServer()
+{
+    --oneWaitScopes;
+}
+
+PostgresqlDataBase::AfterReportedLoss::AfterReportedLoss()
+{
+    ++reportedLossScopes;
+}
+
+PostgresqlDataBase::AfterReportedLoss::~AfterReportedLoss()
+{
+    --reportedLossScopes;
 }
 
 MyString PostgresqlDataBase::LostReason() const
@@ -867,6 +916,12 @@ void PostgresqlDataBase::EnsureConnected(const MyString& statement)
             Kind::Unreachable);
     if (m_sessionReady && IsUp())
         return;
+    // Found out of reach by the failure the caller reports now, or earlier in the caller's
+    // action: another wait would only find it so again.
+    if (!WaitsAgain())
+        throw DataBase::InvalidOperation(
+            kExecute, MyString("Operation %s, Server cannot be reached", NamedStatement(statement).GetCString()),
+            Kind::Unreachable, LostReason());
     Reconnect(Clock::time_point::max());
     if (m_sessionReady) {
         MyException::Log("PostgresqlDataBase", MyException::INFO, MyString("%s", "Connected to the server again"));

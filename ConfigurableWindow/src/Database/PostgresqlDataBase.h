@@ -297,6 +297,32 @@ public:
     static bool ConnectLostAgain();
     // Whether the connection of some instance is lost now.
     static bool HasLostConnection();
+    // Made by a caller right after a failure it reports, for what it reads before it returns
+    // (the stored values of a failed save's records read again): while one lives on a thread,
+    // a statement of that thread that would connect again where the engine's last try found the
+    // server out of reach (its answer given up after the silence's bound, or the connection
+    // attempt failed) raises Unreachable at once, so that one failed action waits out the
+    // server's silence once, not once more for every read. A connection that only dropped (a
+    // restart under it) is made again as ever. Nests.
+    class AfterReportedLoss {
+    public:
+        AfterReportedLoss();
+        ~AfterReportedLoss();
+        AfterReportedLoss(const AfterReportedLoss&) = delete;
+        AfterReportedLoss& operator=(const AfterReportedLoss&) = delete;
+    };
+    // Made for an action of many reads that may meet a lost server (a cancel reading every
+    // record's stored values again): while one lives on a thread, once a statement of that
+    // thread found the server out of reach, the later ones of that thread that would connect
+    // again raise Unreachable at once, so that the action waits for the server once. Nests;
+    // the outermost one starts with nothing found.
+    class OneWaitForALostServer {
+    public:
+        OneWaitForALostServer();
+        ~OneWaitForALostServer();
+        OneWaitForALostServer(const OneWaitForALostServer&) = delete;
+        OneWaitForALostServer& operator=(const OneWaitForALostServer&) = delete;
+    };
     // The rows the last INSERT, UPDATE or DELETE run here changed; -1 after any other
     // statement. Meaningful on the thread that ran it, while no other runs on this instance.
     int64_t GetLastChangeCount() const { return m_lastChanges; }
@@ -328,6 +354,11 @@ private:
     // transaction; raises Unreachable (naming `statement`) when that fails or when the
     // connection was lost inside the open transaction.
     void EnsureConnected(const MyString& statement);
+    // The last try found the server out of reach (m_outOfReach), as the scopes above read it.
+    void NoteOutOfReach();
+    // Whether a statement that must connect again tries (and waits for the server) under the
+    // scopes alive on this thread.
+    bool WaitsAgain() const;
     // With the semaphore held: notes for the server watch whether the connection is lost.
     void NoteConnection();
     // How a statement's answer is waited for.
@@ -405,6 +436,9 @@ private:
     bool m_sessionReady = true;
     // The server left a statement unanswered past the wait: the connection is not used again.
     bool m_noAnswer = false;
+    // The last try found the server out of reach: a statement given up for its silence, or a
+    // connection attempt that failed; cleared by a connection made. Read by AfterReportedLoss.
+    bool m_outOfReach = false;
     // The "set role" and "SET search_path TO" statements run on this session, as sent, one per
     // kind, to be run again on a new connection.
     std::vector<std::string> m_sessionStatements;

@@ -639,7 +639,10 @@ void ConfigurableWindowDataHandler::WriteAll(SelectedEntryWindow& selected)
     HistoryRecordingScope history;
     std::optional<RelationNotices> notices;
     // What was typed stays in this window for its next save; the lists read what is stored.
+    // Only after the failure the save reports: a server it found out of reach is not waited
+    // for again by each record's reads.
     const auto showStoredApart = [&] {
+        const PostgresqlDataBase::AfterReportedLoss reported;
         for (const auto& entry : kept)
             RunLoggingFailure("The stored values of a record could not be read after a failed save; every window and "
                               "list on it shows what was typed",
@@ -1048,6 +1051,8 @@ bool ConfigurableWindowDataHandler::SaveQuietly() noexcept
 void ConfigurableWindowDataHandler::DiscardChanges() noexcept
 {
     storedApart = MyArray<MyString>();
+    // Every record reads its stored values: a lost server is waited for once, not once a read.
+    const PostgresqlDataBase::OneWaitForALostServer oneWait;
     try {
         // Each record drops its changes even where another's could not be read again.
         std::exception_ptr first;

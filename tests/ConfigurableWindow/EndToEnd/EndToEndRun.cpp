@@ -220,6 +220,7 @@ const StartSteps* FindStart(const std::string& name)
         {"ReadmeRealRestart", false, {{"typed after a real restart while idle", &e2e::RealRestart}}},
         {"ReadmeTypedWhileAway", false, {{"typed while the server is stopped or paused", &e2e::TypedWhileAway}}},
         {"ReadmeSavedWhileStopped", false, {{"saved while the server is stopped", &e2e::SavedWhileStopped}}},
+        {"ReadmeSavedWhileSilent", false, {{"saved while the server is silent", &e2e::SavedWhileSilent}}},
         {"ReadmeQueuedFailure", false, {{"the program goes on after a queued call's failure", &e2e::AfterAQueuedCallsFailure}},
          &e2e::StartWithAViewsNameTaken},
         {"ReadmeLogout", false, {{"the desktop's logout", &e2e::Logout}}, &e2e::StartInADesktopSession},
@@ -1219,13 +1220,16 @@ protected:
     // The README's design then the user's start `use`, in remote mode straight on a cluster of
     // the case's own, which the start stops and starts on its requests; then the names the
     // server stores, read with psql: `stored` alone (in the names' order).
-    void TypedOnTheOwnCluster(const char* use, const std::string& stored)
+    // `extra` over the environment of `use`.
+    void TypedOnTheOwnCluster(const char* use, const std::string& stored,
+                              std::map<std::string, std::string> extra = {})
     {
         if (Variable("KYL_TEST_PG_PORT").empty())
             GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
         OwnCluster cluster;
         ASSERT_TRUE(cluster.Started()) << cluster.Error();
-        if (RemoteDesignThen("ReadmeDesign", use, true, {{"KYL_E2E_CLUSTER", cluster.Requests()}})) {
+        extra.emplace("KYL_E2E_CLUSTER", cluster.Requests());
+        if (RemoteDesignThen("ReadmeDesign", use, true, extra)) {
             std::string names;
             const int status = testsupport::RunTool(
                 "PGPASSWORD=" + testsupport::Quoted(m_run.password) + " psql -X -q -t -A -h 127.0.0.1 -p " +
@@ -1921,6 +1925,15 @@ TEST_F(EndToEnd, ARemoteServerAwayWhileANameIsTypedLosesNoKey)
 TEST_F(EndToEnd, ASaveWithTheServerStoppedIsRetriedFromItsOneBox)
 {
     TypedOnTheOwnCluster("ReadmeSavedWhileStopped", "Arret nouveau,Arret stocke");
+}
+
+// The same through a proxy, with the server silent and its connections kept: its processes
+// paused (SIGSTOP), then the proxy holding every answer. Each save gets the save's one box with
+// "Reessayer" within the silence's bound, and once the server answers again "Reessayer" stores
+// the record once, read with psql.
+TEST_F(EndToEnd, ASaveWithTheServerSilentIsRetriedFromItsOneBox)
+{
+    TypedOnTheOwnCluster("ReadmeSavedWhileSilent", "Muet nouveau,Muet stocke,Pause stocke", {{kProxyVariable, "1"}});
 }
 
 // In remote mode with the statements' confirmation on, the X server killed as the first

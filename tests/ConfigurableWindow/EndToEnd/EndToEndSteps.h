@@ -127,6 +127,9 @@ void TypedWhileAway();
 // A patient saved straight on a cluster of the start's own (KYL_E2E_CLUSTER), then saved with
 // the cluster stopped, and a new patient saved so too: "Reessayer" once it is started again.
 void SavedWhileStopped();
+// The same through the proxy (KYL_E2E_PROXY), with the server silent and its connections kept:
+// its processes paused, then the proxy holding every answer.
+void SavedWhileSilent();
 // A user's start on the README's application after another program made a table named as one
 // of the cache's readable views: the start, its views' failure reported in one box (around the
 // start: the table made before it, the box answered while the start runs), then a patient

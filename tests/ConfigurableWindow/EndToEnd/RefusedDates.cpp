@@ -2949,23 +2949,27 @@ void SearchWhileThePausedServerIsAway(Station& station)
     EXPECT_EQ(seen.seen.size(), 2u) << testing::PrintToString(seen.seen);
 }
 
-// The station's save button pressed while the cluster of the start's own is away (`away`
-// asked of the case): one box, the save's own, offering "Reessayer"; the cluster brought back
-// (`back`) while the box is up and "Reessayer" clicked: the record stored once, and nothing
-// more is shown.
-void SaveWhileAwayThenRetry(Station& station, const char* away, const char* back)
+// The station's save button pressed while the server is away (`away` done first): one box,
+// the save's own, offering "Reessayer", within `bound` of the click (a server that stopped
+// answering is given up after its silence's bound); the server brought back (`back`) while
+// the box is up and "Reessayer" clicked: the record stored once, and nothing more is shown.
+void SaveWhileAwayThenRetry(Station& station, const std::function<bool()>& away, const std::function<bool()>& back,
+                            Ms bound = Ms(10000))
 {
-    if (!AskTheCase(away))
+    if (!away())
         return;
     QuestionsSeen seen;
     std::string yes;
     bool returned = false;
+    const auto clicked = std::chrono::steady_clock::now();
+    Ms waited{0};
     {
         LetThrough shown(&AnyMessageBox);
         ClickOnTheQuestion told(kGtkYes, Translated("Le serveur ne peut pas etre joint"));
         told.onScreen = [&](wxMessageDialog& box) {
+            waited = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - clicked);
             yes = box.GetYesLabel().utf8_string();
-            returned = AskTheCase(back);
+            returned = back();
         };
         use::Save(station);
         EXPECT_TRUE(Await("the failure said and retried", [&] { return told.clicked; }, Ms(60000)))
@@ -2974,6 +2978,8 @@ void SaveWhileAwayThenRetry(Station& station, const char* away, const char* back
     }
     if (!returned)
         return;
+    std::fprintf(stderr, "[e2e] the save's box came %lld ms after the click\n", static_cast<long long>(waited.count()));
+    EXPECT_LE(waited, bound) << "the program held the save past the server's bound";
     EXPECT_EQ(yes, Translated("Reessayer"));
     // Nothing comes after the retry that stored the record: neither a second box for the
     // same cause nor the server's return, which the retry showed.
@@ -3004,7 +3010,7 @@ void RunSavedWhileStopped()
         Key('a', wxMOD_CONTROL);
         Type("Arret stocke");
         Await("the name typed", [&] { return Shown(name) == "Arret stocke"; });
-        SaveWhileAwayThenRetry(station, "stop", "start");
+        SaveWhileAwayThenRetry(station, [] { return AskTheCase("stop"); }, [] { return AskTheCase("start"); });
         EXPECT_TRUE(Await("the name on the server", [] { return RemotePatients() == "Arret stocke 1980-04-04"; }))
             << RemotePatients();
         EXPECT_EQ(RemoteRecords(), "1");
@@ -3012,7 +3018,7 @@ void RunSavedWhileStopped()
     });
     Step("a new patient saved while the server is stopped, retried once it is started", [&] {
         Mend(NewPatient(station, "Arret nouveau"), "05/05/1985");
-        SaveWhileAwayThenRetry(station, "stop", "start");
+        SaveWhileAwayThenRetry(station, [] { return AskTheCase("stop"); }, [] { return AskTheCase("start"); });
         const auto patients = [] {
             std::vector<std::string> stored = StoredHere();
             std::sort(stored.begin(), stored.end());
@@ -3026,6 +3032,82 @@ void RunSavedWhileStopped()
         Answering([&] { use::Save(station); });
         EXPECT_EQ(RemoteRecords(), "2");
     });
+    Step("the station closed", [&] { use::CloseStation(station); });
+}
+
+// A patient saved in remote mode on a cluster of the start's own, through the proxy; the server
+// then made silent with its connections kept, first with its processes paused, then with the
+// proxy holding every answer: each time the stored patient's name typed over and saved, and a
+// new patient typed and saved, each save answered by one box with "Reessayer" within the
+// silence's bound; the server answering again while the box is up, "Reessayer" stores the
+// record once, with what was typed, read back with SQL.
+void RunSavedWhileSilent()
+{
+    Station station;
+    if (!OpenStationOnTheOwnCluster(station))
+        return;
+    LoopbackProxy* proxy = CurrentStart().proxy;
+    if (proxy == nullptr)
+        return FailStep("the start has no proxy in front of the server");
+    SaveAPatientBeforeTheCut(station);
+    // 12 s without a byte, then 2 s for the server to take a connection; the rest is a loaded
+    // machine's.
+    const Ms bound(22000);
+    struct Silence {
+        const char* how;
+        std::function<bool()> away;
+        std::function<bool()> back;
+        const char* stored;
+        const char* created;
+        const char* born;
+    };
+    const Silence silences[] = {
+        {"the server's processes paused", [] { return AskTheCase("pause"); }, [] { return AskTheCase("resume"); },
+         "Pause stocke", "Pause nouveau", "05/05/1985"},
+        {"the proxy holding every answer", [proxy] { return proxy->SetSilent(true), true; },
+         [proxy] { return proxy->SetSilent(false), true; }, "Muet stocke", "Muet nouveau", "06/06/1986"},
+    };
+    // The names the server stores, "name yyyy-mm-dd", sorted.
+    std::vector<std::string> expected;
+    const auto stored = [&] {
+        std::vector<std::string> patients = StoredHere();
+        std::vector<std::string> sorted = expected;
+        std::sort(patients.begin(), patients.end());
+        std::sort(sorted.begin(), sorted.end());
+        return patients == sorted;
+    };
+    std::string shownDate = "1980-04-04";
+    for (const Silence& silence : silences) {
+        Step(std::string("a stored patient saved with ") + silence.how + ", retried once it answers", [&] {
+            auto& name = Entry<wxTextCtrl>(station.RecordSide(), n::kName);
+            Click(name);
+            Key('a', wxMOD_CONTROL);
+            Type(silence.stored);
+            Await("the name typed", [&] { return Shown(name) == silence.stored; });
+            SaveWhileAwayThenRetry(station, silence.away, silence.back, bound);
+            EXPECT_EQ(Shown(name), silence.stored) << "the typing lost";
+            // The record shown is renamed, not added.
+            if (expected.empty())
+                expected.push_back(std::string(silence.stored) + " " + shownDate);
+            else
+                expected.back() = std::string(silence.stored) + " " + shownDate;
+            EXPECT_TRUE(Await("the name on the server", stored)) << RemotePatients();
+            EXPECT_EQ(RemoteRecords(), std::to_string(expected.size())) << "stored twice";
+        });
+        Step(std::string("a new patient saved with ") + silence.how + ", retried once it answers", [&] {
+            Mend(NewPatient(station, silence.created), silence.born);
+            SaveWhileAwayThenRetry(station, silence.away, silence.back, bound);
+            EXPECT_EQ(Shown(Entry<wxTextCtrl>(station.RecordSide(), n::kName)), silence.created) << "the typing lost";
+            const std::string born = silence.born;
+            shownDate = born.substr(6, 4) + "-" + born.substr(3, 2) + "-" + born.substr(0, 2);
+            expected.push_back(std::string(silence.created) + " " + shownDate);
+            EXPECT_TRUE(Await("the new patient on the server", stored)) << RemotePatients();
+            EXPECT_EQ(RemoteRecords(), std::to_string(expected.size())) << "stored twice";
+            // A save now writes nothing more: the record the retry made is the one shown.
+            Answering([&] { use::Save(station); });
+            EXPECT_EQ(RemoteRecords(), std::to_string(expected.size()));
+        });
+    }
     Step("the station closed", [&] { use::CloseStation(station); });
 }
 
@@ -3255,6 +3337,11 @@ void TypedWhileAway()
 void SavedWhileStopped()
 {
     refused::RunSavedWhileStopped();
+}
+
+void SavedWhileSilent()
+{
+    refused::RunSavedWhileSilent();
 }
 
 }  // namespace e2e

@@ -939,4 +939,59 @@ TEST_F(RemoteLostCommit, LeftIdleTheProgramReadsTheOutcomeOnceTheServerAnswers)
     }
 }
 
+
+// Mended: a stored record's save with the server silent (its connections kept, nothing
+// answered) gave up on the server after the silence's bound, then read the record's stored
+// values again for the other windows, each read waiting on the server once more (5 s a bank,
+// 34 s for this record); the changes given up then waited 60 s more. The failure is said once
+// the silence's bound is past (12 s, then 2 s for the server to take a connection), the other
+// window shows the stored value, the typing is kept; then either the next save stores it once
+// the server answers, or the changes are given up while it is still silent, waiting for it once
+// (a connection attempt, 5 s), and nothing is written once it answers.
+TEST_F(RemoteLostCommit, AStoredRecordsSaveWithTheServerSilentWaitsForItOnce)
+{
+    if (IsSkipped())
+        return;
+    const DbId patient = records.patient;
+    const std::string before = StoredName(patient);
+    for (const bool givenUp : {false, true}) {
+        SCOPED_TRACE(givenUp ? "given up" : "saved once the server answers");
+        ConfigurableWindowDataHandler own(kPatient, patient, false, Links(), &window, added.Make(), suppressed.Make(),
+                                          Defaults());
+        RecordingWindow second;
+        ConfigurableWindowDataHandler other(kPatient, patient, false, Links(), &second, added.Make(),
+                                            suppressed.Make(), Defaults());
+        ConfigurableWindowDataAccess& typed = own.GetDataAccessor(kRoot, kPatient);
+        typed.SetTextEntries(MyString("Muet"), kSub, Index(0));
+        window.failuresSaid.clear();
+
+        proxy->SetSilent(true);
+        auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(own.Save(false, false));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(19))
+            << "the server was waited for again after it was given up";
+        ASSERT_EQ(window.failuresSaid.size(), 1u);
+        EXPECT_NE(window.failuresSaid[0].find("serveur"), std::string::npos) << window.failuresSaid[0];
+        EXPECT_EQ(NameOf(typed), "Muet");
+        EXPECT_EQ(NameOf(other.GetDataAccessor(kRoot, kPatient)), before);
+        if (givenUp) {
+            started = std::chrono::steady_clock::now();
+            own.DiscardChanges();
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(9))
+                << "the server was waited for by every read";
+            EXPECT_EQ(NameOf(typed), before);
+            EXPECT_FALSE(own.HasModifications());
+        }
+        proxy->SetSilent(false);
+        EXPECT_EQ(StoredName(patient), before);
+        EXPECT_TRUE(own.Save(false, false));
+        EXPECT_EQ(own.SaveWroteRows(), !givenUp);
+        EXPECT_EQ(StoredName(patient), givenUp ? before : "Muet");
+        if (!givenUp) {
+            typed.SetTextEntries(MyString("%s", before.c_str()), kSub, Index(0));
+            EXPECT_TRUE(own.Save(false, false));
+        }
+    }
+}
+
 }  // namespace
