@@ -1,9 +1,12 @@
 // Opening a configurable window whose selector is a chain of three (a default selector naming a
 // table selector, whose assignment for the record's value names a boolean selector, whose
 // "Oui" selection names the view) beside the same window opened with its view given, in one
-// run, on a cache made by the packaged script. Needs a display (xvfb-run).
+// run, on a cache made by the packaged script; and the selector's part of that opening with
+// and without what it reads ahead for later switches (the type's views, the chain's selectors
+// and assigned values). Needs a display (xvfb-run).
 
 #include <cstdint>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 #include <wx/frame.h>
@@ -19,6 +22,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Selector/BooleanSelector.h"
 #include "ConfigurableWindow/src/Selector/DefaultSelector.h"
+#include "ConfigurableWindow/src/Selector/Selector.h"
 #include "ConfigurableWindow/src/Selector/TableSelector.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "bench/BenchSupport.h"
@@ -74,6 +78,7 @@ public:
 
     DbId view;
     DbId record;
+    DbId selector;
 
 private:
     Definition() : m_folders("selector-window-bench", true)
@@ -148,6 +153,7 @@ private:
         type.SetSelectorType(Selector::DEFAULT_SELECTOR_ID);
         type.SetSelectorId(defaultId);
         type.Save(true);
+        selector = defaultId;
 
         ConfigurableWindowDataAccess data(kTable, DbId(DbId::NEW_ID), true);
         data.SetBooleanEntries(Bool(true), active.subTableId, active.subTableIndex);
@@ -199,6 +205,42 @@ void WindowWithViewGiven(benchmark::State& state)
     OpenAndClose(state, true);
 }
 BENCHMARK(WindowWithViewGiven)->Unit(benchmark::kMillisecond);
+
+// The selector's part of the opening: the chain made and its view chosen, with the read ahead
+// the window does at its opening (views, then PrepareSwitches) or without it.
+void SelectorAtOpening(benchmark::State& state, bool readAhead)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(800, 600));
+    ConfigurableWindow::ConfigurableWindow* window = Open(frame, true);
+    const Definition& definition = Definition::Get();
+    for (auto _ : state) {
+        std::unique_ptr<Selector> selector(
+            Selector::Instanciate(window, Selector::DEFAULT_SELECTOR_ID, definition.selector, kType));
+        if (readAhead) {
+            const auto views = ConfigurableWindowWindowEntryAccess::GetByWindowId(kType);
+            for (uint32_t i = 0; i < views.GetSize(); ++i)
+                ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(views.GetElement(i).Id);
+            benchmark::DoNotOptimize(views.GetSize());
+            selector->PrepareSwitches(*window);
+        }
+        const DbId chosen = selector->SelectWindowEntry(*window);
+        if (chosen.GetLocalId() != definition.view.GetLocalId())
+            state.SkipWithError("the chain does not choose its view");
+    }
+    delete frame;
+}
+
+void SelectorWithReadAhead(benchmark::State& state)
+{
+    SelectorAtOpening(state, true);
+}
+BENCHMARK(SelectorWithReadAhead)->Unit(benchmark::kMicrosecond);
+
+void SelectorWithoutReadAhead(benchmark::State& state)
+{
+    SelectorAtOpening(state, false);
+}
+BENCHMARK(SelectorWithoutReadAhead)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -157,4 +157,11 @@ SelectorSelection::Handler* BooleanSelector::CreateHandler(ConfigurableWindow& o
     return new SelectorSelection::Handler(value ? configuration.trueSelection : configuration.falseSelection);
 }
 
+void BooleanSelector::Prepare(std::vector<Buffer>& selections)
+{
+    const Configuration_t configuration = ReadConfiguration();
+    selections.push_back(configuration.trueSelection);
+    selections.push_back(configuration.falseSelection);
+}
+
 }  // namespace ConfigurableWindow

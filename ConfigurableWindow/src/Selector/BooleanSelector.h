@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
@@ -52,6 +53,10 @@ public:
     // The "Oui" selection when the field is true. A field whose text is neither "0" nor "1"
     // (never written) counts as false; the record access's other errors pass.
     SelectorSelection::Handler* CreateHandler(ConfigurableWindow& window) override;
+
+protected:
+    // Appends its two selections.
+    void Prepare(std::vector<Buffer>& selections) override;
 
 private:
     bool ShowEditor(wxWindow* parent, bool withCancel);

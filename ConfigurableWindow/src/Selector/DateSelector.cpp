@@ -321,4 +321,11 @@ SelectorSelection::Handler* DateSelector::CreateHandler(ConfigurableWindow& on)
                                                                      : configuration.elseSelection);
 }
 
+void DateSelector::Prepare(std::vector<Buffer>& selections)
+{
+    const Configuration_t configuration = ReadConfiguration();
+    selections.push_back(configuration.thenSelection);
+    selections.push_back(configuration.elseSelection);
+}
+
 }  // namespace ConfigurableWindow

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
@@ -91,6 +92,10 @@ public:
     // Reads the dates from `window`'s records (the record access's errors pass) and gives the
     // then or the else selection.
     SelectorSelection::Handler* CreateHandler(ConfigurableWindow& window) override;
+
+protected:
+    // Appends its two selections.
+    void Prepare(std::vector<Buffer>& selections) override;
 
 private:
     bool ShowEditor(wxWindow* parent, bool withCancel);

@@ -77,6 +77,11 @@ Walk_t& Describing()
     static Walk_t walk;
     return walk;
 }
+Walk_t& Preparing()
+{
+    static Walk_t walk;
+    return walk;
+}
 
 // Joins `walk` for the life of the object with the synchronised identity of selector row
 // `id` (chained selections carry only that part). Ids that name no stored row take no part.
@@ -293,9 +298,42 @@ DbId Selector::SelectWindowEntry(ConfigurableWindow& window)
     } else {
         handler.reset(CreateHandler(window));
     }
-    const DbId entry = handler->GetTarget(window, windowId);
+    const DbId entry = handler->GetTarget(window, windowId, keepsChain ? &chained : nullptr);
     ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(entry);
     return entry;
+}
+
+void Selector::Prepare(std::vector<Buffer>&) {}
+
+void Selector::PrepareSwitches(ConfigurableWindow& window)
+{
+    chained.clear();
+    keepsChain = false;
+    const OnWalk walk(Preparing(), selectorId);
+    if (walk.Loops())
+        return;
+    // Completed here once, so that the walk of each selection looks nothing up.
+    if (IsStoredId(selectorId))
+        ConfigurableWindowSelectorAccess::GetConfigurableWindowSelectorFK(selectorId);
+    std::vector<Buffer> selections;
+    Prepare(selections);
+    for (const Buffer& one : selections) {
+        const SelectorSelection::Data_t selection(one);
+        if (selection.targetKind != SelectorSelection::Data_t::SELECTOR_TARGET || !selection.targetId.HasDbSyncFK() ||
+            SelectorSelection::FindKept(chained, selection.targetSelectorType, selection.targetId) != nullptr)
+            continue;
+        try {
+            std::shared_ptr<Selector> made(Instanciate(&window, selection.targetSelectorType, selection.targetId,
+                                                       windowId));
+            made->PrepareSwitches(window);
+            chained.push_back(SelectorSelection::KeptSelector_t{selection.targetSelectorType, selection.targetId, made});
+        } catch (const MyException& e) {
+            MyException::Log(kClassName, MyException::ERROR,
+                             MyString("A chained selector of window type %d could not be read ahead: %s",
+                                      static_cast<int>(windowId.Val()), e.GetDescription().GetCString()));
+        }
+    }
+    keepsChain = true;
 }
 
 bool Selector::CheckChangeTarget(ConfigurableWindow& window, const RelationPath& path, const TableId& table,

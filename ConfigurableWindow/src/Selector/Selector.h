@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "ConfigurableWindow/src/Selector/SelectorSelection.h"
 #include "Utilities/Buffer.h"
@@ -123,14 +124,29 @@ public:
     // The read-only state of the selection made by the last SelectWindowEntry (`inherited`
     // before any).
     bool GetReadOnlyStatus(bool inherited) const;
+    // Reads what a later SelectWindowEntry needs, so that a field's change that switches the
+    // view reads nothing (in remote mode, no round trip): its own row's synchronised identity,
+    // the kind's own (Prepare), and the chained selectors its selections name, made, prepared
+    // in turn and kept; SelectWindowEntry then keeps every chained selector it makes. For the
+    // window's opening and its Reload (again: what was kept is read anew). A chained selector
+    // that cannot be made is logged and left to the switch that reaches it; a chain leading
+    // back to a selector on it stops there. The facade's errors on the selector's own row pass.
+    void PrepareSwitches(ConfigurableWindow& window);
 
 protected:
     explicit Selector(const WindowId& windowId);
+    // The kind's part of PrepareSwitches: reads what its handlers would read on a switch and
+    // appends every selection it can make. Nothing by default, for a kind whose choice no
+    // field of the record makes (its one selection is walked at the window's opening).
+    virtual void Prepare(std::vector<Buffer>& selections);
 
 private:
     static Builder& GetInstance();
 
     std::unique_ptr<SelectorSelection::Handler> handler;
+    // The chained selectors kept since PrepareSwitches (keepsChain).
+    SelectorSelection::KeptSelectors_t chained;
+    bool keepsChain = false;
     WindowId windowId;
     // The row the registry made this selector on (the new-row id otherwise): what the chain
     // guard of SelectWindowEntry compares.

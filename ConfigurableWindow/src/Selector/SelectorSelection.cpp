@@ -3,6 +3,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Selector/Selector.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 
 namespace ConfigurableWindow {
@@ -58,16 +59,40 @@ SelectorSelection::Handler::Handler(const Buffer& data) : data(data) {}
 
 SelectorSelection::Handler::~Handler() = default;
 
-DbId SelectorSelection::Handler::GetTarget(ConfigurableWindow& window, const WindowId& windowId)
+std::shared_ptr<Selector> SelectorSelection::FindKept(const KeptSelectors_t& kept, const SelectorType& type, const DbId& id)
+{
+    if (!id.HasDbSyncFK())
+        return nullptr;
+    for (const KeptSelector_t& one : kept)
+        if (one.type == type && one.id.GetBackupVersion() == id.GetBackupVersion() &&
+            one.id.GetClientID() == id.GetClientID() && one.id.GetLocalId() == id.GetLocalId())
+            return one.selector;
+    return nullptr;
+}
+
+DbId SelectorSelection::Handler::GetTarget(ConfigurableWindow& window, const WindowId& windowId,
+                                           KeptSelectors_t* kept)
 {
     selector.reset();
     const Data_t selection(data);
     if (selection.targetKind == Data_t::VIEW_TARGET)
         return selection.targetId;
     if (selection.targetKind == Data_t::SELECTOR_TARGET) {
-        selector.reset(Selector::Instanciate(&window, selection.targetSelectorType, selection.targetId, windowId));
+        if (kept != nullptr)
+            selector = FindKept(*kept, selection.targetSelectorType, selection.targetId);
+        if (selector == nullptr) {
+            selector.reset(Selector::Instanciate(&window, selection.targetSelectorType, selection.targetId, windowId));
+            if (kept != nullptr && selection.targetId.HasDbSyncFK()) {
+                // Read once, here, what its own switches need.
+                selector->PrepareSwitches(window);
+                kept->push_back(KeptSelector_t{selection.targetSelectorType, selection.targetId, selector});
+            }
+        }
         return selector->SelectWindowEntry(window);
     }
+    DbId first(DbId::NEW_ID);
+    if (window.KeptFirstView(windowId, first))
+        return first;
     const auto views = ConfigurableWindowWindowEntryAccess::GetByWindowId(windowId);
     return views.GetSize() > 0 ? views.GetElement(0).Id : DbId(DbId::NEW_ID);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <wx/panel.h>
 
@@ -66,8 +67,19 @@ public:
         SelectorType targetSelectorType;
     };
 
-    // Resolves one selection into the view to show, following chained selectors. Owns the
-    // chained selector its last GetTarget made. GUI thread only.
+    // A chained selector a selector made for one of its selections (its type and row id), kept
+    // so that a later switch to it reads nothing.
+    struct KeptSelector_t {
+        SelectorType type;
+        DbSyncDbId id;
+        std::shared_ptr<Selector> selector;
+    };
+    using KeptSelectors_t = std::vector<KeptSelector_t>;
+    // The kept selector of `type` on row `id` (compared by synchronised identity), or null.
+    static std::shared_ptr<Selector> FindKept(const KeptSelectors_t& kept, const SelectorType& type, const DbId& id);
+
+    // Resolves one selection into the view to show, following chained selectors. Shares the
+    // chained selector its last GetTarget made or took. GUI thread only.
     class Handler {
     public:
         // Keeps a copy of the serialised selection.
@@ -76,9 +88,11 @@ public:
         Handler& operator=(const Handler&) = delete;
         virtual ~Handler();
 
-        // The view of the selection; for a selector target, the view that selector selects;
-        // for no target, the window type's first view, or DbId::NEW_ID when it has none.
-        DbId GetTarget(ConfigurableWindow& window, const WindowId& windowId);
+        // The view of the selection; for a selector target, the view that selector selects
+        // (the one in `kept` when there is one, else a new one, added to `kept` when given);
+        // for no target, the window type's first view (the one the window kept, else read),
+        // or DbId::NEW_ID when it has none.
+        DbId GetTarget(ConfigurableWindow& window, const WindowId& windowId, KeptSelectors_t* kept = nullptr);
         // False without a chained selector, else the chained selector's answer.
         bool CheckChangeTarget(ConfigurableWindow& window, const RelationPath& path, const TableId& table,
                                const DbStorageType& storage, const SubTableId& subTable,
@@ -89,7 +103,7 @@ public:
         bool GetReadOnlyStatus(bool inherited) const;
 
     private:
-        std::unique_ptr<Selector> selector;
+        std::shared_ptr<Selector> selector;
         Buffer data;
     };
 

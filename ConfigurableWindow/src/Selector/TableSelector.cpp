@@ -250,4 +250,11 @@ SelectorSelection::Handler* TableSelector::CreateHandler(ConfigurableWindow& on)
     return new SelectorSelection::Handler(SelectionOf(configuration, value));
 }
 
+void TableSelector::Prepare(std::vector<Buffer>& selections)
+{
+    const Configuration_t configuration = ReadConfiguration();
+    for (uint32_t i = 0; i < configuration.entries.GetSize(); ++i)
+        selections.push_back(configuration.entries.GetElement(i).selection);
+}
+
 }  // namespace ConfigurableWindow

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
@@ -78,6 +79,10 @@ public:
     SelectorType GetSelectorType() const override { return TABLE_SELECTOR_ID; }
     // Reads the value from `window`'s record (the record access's and the facades' errors pass).
     SelectorSelection::Handler* CreateHandler(ConfigurableWindow& window) override;
+
+protected:
+    // Appends the assignments' selections.
+    void Prepare(std::vector<Buffer>& selections) override;
 
 private:
     bool ShowEditor(wxWindow* parent, bool withCancel);

@@ -1,6 +1,9 @@
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 
 #include <cstdio>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include <wx/choicdlg.h>
 #include <wx/log.h>
@@ -11,10 +14,15 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/DataBase.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISizerAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISpecialEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableLinkEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
+#include "ConfigurableWindow/src/Element/Sizer/SizerChildrenCache.h"
 #include "ConfigurableWindow/src/Lua/LuaWindowHandles.h"
 #include "ConfigurableWindow/src/Selector/Selector.h"
 #include "ConfigurableWindow/src/TopLevelWindow/TopLevelWindow.h"
@@ -307,10 +315,50 @@ bool ConfigurableWindow::CanStoreData() const
     return HasUsableMainTable();
 }
 
+namespace {
+
+// Completes in place the synchronised identity of each row's id (what its element asks when
+// it is built).
+template <class Rows, class Translate>
+void CompleteIds(const Rows& rows, Translate translate)
+{
+    for (uint32_t i = 0; i < rows.GetSize(); ++i)
+        translate(rows.GetElement(i).Id);
+}
+
+// Reads the element rows of every sizer of `view` into the process's sizer cache, their ids
+// completed there, so that the view built at a switch reads none of them (the rows a kind of
+// element reads for itself, a value list's choices for one, are read as it is built).
+void KeepViewRows(const DbId& view)
+{
+    // Walked without the call stack; a sizer met again (stored rows that loop) is read once.
+    std::vector<DbId> pending{DbId(DbId::NEW_ID)};
+    std::set<std::pair<int32_t, uint32_t>> read;
+    while (!pending.empty()) {
+        const DbId sizer = pending.back();
+        pending.pop_back();
+        if (!read.insert({sizer.GetId(), sizer.GetUserData()}).second)
+            continue;
+        const auto& sizers = SizerChildrenCache::GetSizerChildren(view, sizer);
+        CompleteIds(sizers, &ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK);
+        CompleteIds(SizerChildrenCache::GetGuiChildren(view, sizer),
+                    &ConfigurableWindowGUIEntryAccess::GetConfigurableWindowGUIEntryFK);
+        CompleteIds(SizerChildrenCache::GetSpecialGuiChildren(view, sizer),
+                    &ConfigurableWindowGUISpecialEntryAccess::GetConfigurableWindowGUISpecialEntryFK);
+        CompleteIds(SizerChildrenCache::GetTableLinkChildren(view, sizer),
+                    &ConfigurableWindowTableLinkEntryAccess::GetConfigurableWindowTableLinkEntryFK);
+        for (uint32_t i = 0; i < sizers.GetSize(); ++i)
+            pending.push_back(sizers.GetElement(i).Id);
+    }
+}
+
+}  // namespace
+
 void ConfigurableWindow::KeepViews()
 {
     keptViews.clear();
-    // The designer's views change while they are shown: read at each switch.
+    viewsKept = false;
+    // The designer's views and selectors change while they are shown: read at each switch.
     if (viewConfigurator != nullptr)
         return;
     const auto views = ConfigurableWindowWindowEntryAccess::GetByWindowId(windowId);
@@ -319,7 +367,19 @@ void ConfigurableWindow::KeepViews()
         const auto& view = views.GetElement(i);
         ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(view.Id);
         keptViews.emplace_back(view.Id, view.DisplayData);
+        KeepViewRows(view.Id);
     }
+    viewsKept = true;
+    if (selector != nullptr)
+        selector->PrepareSwitches(*this);
+}
+
+bool ConfigurableWindow::KeptFirstView(const WindowId& type, DbId& first) const
+{
+    if (!viewsKept || type != windowId)
+        return false;
+    first = keptViews.empty() ? DbId(DbId::NEW_ID) : keptViews.front().first;
+    return true;
 }
 
 SelectedEntryWindow* ConfigurableWindow::MakeView(const DbId& rootElementId)

@@ -146,6 +146,11 @@ public:
     virtual SelectedEntryWindow* GetSelectedEntryWindow() { return selectedEntryWindow; }
     // Whether a selector chooses the view.
     virtual bool HasSelector() { return GetSelector() != nullptr; }
+    // The first of the views of window type `type` read at the opening or the last Reload
+    // (DbId::NEW_ID for a type without views), for a selection with no target: true. False
+    // when none were kept (a window under the designer) or `type` is not the window's type,
+    // `first` unchanged.
+    bool KeptFirstView(const WindowId& type, DbId& first) const;
     virtual WindowId GetConfigurableWindowTypeID() { return windowId; }
     // Around the first save of a new record: the root element's CreationPre / CreationPost
     // when a view is shown.
@@ -388,8 +393,9 @@ private:
     bool HasUsableMainTable() const;
     // A new view of `windowEntryId` under the panel, from its kept description when there is one.
     SelectedEntryWindow* MakeView(const DbId& rootElementId);
-    // Reads the window type's views for the selector's switches: a field change that switches
-    // the view then reads nothing on the write's path (in remote mode, no round trip).
+    // Reads the window type's views, and what the selector's switches need, for the
+    // selector's switches: a field change that switches the view then reads nothing on the
+    // write's path (in remote mode, no round trip).
     void KeepViews();
     // Replaces the view by one of `view`, keeping the replaced one hidden until the next switch.
     void SwitchView(const DbId& view, bool detachOld);
@@ -414,6 +420,7 @@ private:
     std::unique_ptr<Selector> selector;
     // The views KeepViews read: each id with both its parts, and its description.
     std::vector<std::pair<DbId, Buffer>> keptViews;
+    bool viewsKept = false;
     bool windowEntryGiven = true;
     wxBoxSizer* sizer = nullptr;
     WindowId windowId = Configuration::INVALID_WINDOW_ID;

@@ -176,7 +176,15 @@ TEST_F(RemoteFacade, ListenersHearTheRemoteChangesAndNothingOfAVetoedRemoval)
     {
         TableType row;
         row.RegisterInstanceCallback(&FacadeRecorder<Record>::Receive, &instanceListener);
+        // As in local mode, a facade's own setter reaches its own listeners: a new row's
+        // those only.
         row.SetTableId(Table(12));
+        ASSERT_EQ(instanceListener.Kinds(), (std::vector<uint32_t>{1})) << "a new row notifies its own facade only";
+        EXPECT_TRUE(instanceListener.records[0].TableIdModified);
+        EXPECT_TRUE(classListener.records.empty());
+        instanceListener.Clear();
+        row.SetTableId(Table(12));
+        EXPECT_TRUE(instanceListener.records.empty()) << "an unchanged value is no change";
         row.Save(true);
         id = row.GetConfigurableWindowTableTypeID();
         for (auto* listener : {&classListener, &instanceListener}) {
@@ -184,6 +192,13 @@ TEST_F(RemoteFacade, ListenersHearTheRemoteChangesAndNothingOfAVetoedRemoval)
             EXPECT_EQ(listener->records[0].TableId, Table(12));
             listener->Clear();
         }
+        row.SetName(MyString("Soins"));
+        for (auto* listener : {&classListener, &instanceListener}) {
+            ASSERT_EQ(listener->Kinds(), (std::vector<uint32_t>{1})) << "a stored row's own change";
+            EXPECT_TRUE(listener->records[0].NameModified);
+            listener->Clear();
+        }
+        row.Save(false);
     }
     {
         // A quiet facade's changes still reach the class listeners and the other facades on

@@ -19,6 +19,7 @@
 #include "ConfigurableWindow/src/Element/Gui/BooleanEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Selector/BooleanSelector.h"
+#include "ConfigurableWindow/src/Selector/DefaultSelector.h"
 #include "ConfigurableWindow/src/Selector/LocalGlobalSelector.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandler.h"
@@ -88,6 +89,49 @@ protected:
         selection.targetId = view;
         return selection.Serialise();
     }
+    // A view of window type `type` holding one checkbox on field `index` of table `table`'s
+    // first text sub-table; its id with both parts.
+    static DbId ViewWithBox(const CW::WindowId& type, const char* name, const CW::TableId& table,
+                            const CW::SubTableIndex& index)
+    {
+        const DbId id = viewdef::StoreView(type.Val(), viewdef::ViewBlob(name, CW::SelectedEntryWindow::Config_t()));
+        ConfigurableWindowGUIEntryAccess entry(viewdef::StoreEntry(id, viewdef::kTop, CW::NormalGuiElement::BooleanType,
+                                                                   0, viewdef::ElementRecord(name),
+                                                                   CW::Configuration::BoolFieldType));
+        entry.SetFieldTableId(table);
+        entry.SetFieldSubTableIndex(index);
+        entry.Save(true);
+        return ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(id);
+    }
+    // Window type `type` on table `table`, its views chosen by a boolean selector on the
+    // field: `yes` when it is ticked, else `no`.
+    static void StoreBooleanType(const CW::WindowId& type, const CW::TableId& table, const CW::SubTableIndex& index,
+                                 const Buffer& yes, const Buffer& no)
+    {
+        CW::BooleanSelector::Configuration_t boolean;
+        boolean.field = CW::Configuration::FieldEntry_t(CW::RelationPath(), CW::Configuration::BoolFieldType, table,
+                                                        CW::SubTableId::From(0), index);
+        boolean.trueSelection = yes;
+        boolean.falseSelection = no;
+        ConfigurableWindowSelectorAccess selector;
+        selector.SetWindowId(type);
+        selector.SetSelectorType(CW::Selector::BOOLEAN_SELECTOR_ID);
+        selector.SetOnlineData(CW::BooleanSelector::ToBlob(boolean));
+        selector.Save(true);
+        ConfigurableWindowWindowTypeAccess typeRow(viewdef::StoreType(type.Val(), "Consultation", table.Val()));
+        typeRow.SetSelectorType(CW::Selector::BOOLEAN_SELECTOR_ID);
+        typeRow.SetSelectorId(selector.GetConfigurableWindowSelectorID());
+        typeRow.Save(true);
+    }
+    // The root window of `type` on record `record` (DbId::NEW_ID: a new one) in `parent`.
+    static std::unique_ptr<CW::ConfigurableWindow> Open(wxFrame* parent, const CW::WindowId& type, const DbId& record)
+    {
+        using Window = CW::ConfigurableWindow;
+        return std::unique_ptr<Window>(Window::GetInstance(
+            nullptr, false, parent, type, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID), record,
+            MyArray<CW::TableRelation::LinkedTableInfo_t>(), Window::AddCallback_t(), Window::AddCallback_t(), nullptr,
+            CW::RelationPath(), MyArray<CW::ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false));
+    }
     std::string Log()
     {
         std::ifstream in(data / "exceptions.log");
@@ -130,9 +174,9 @@ TEST_F(RemoteSelectorTest, TheLocalKindHasNoRowOfItsOwnThere)
 }
 
 // A window whose boolean selector picks its view by the checkbox it shows, on a new record:
-// with the server silent, the space bar on the checkbox ticks it and the record holds it at
-// once, the key's handling waiting for nothing; once the server answers again, the record's
-// save stores it, read back with SQL.
+// with the server silent, the space bar on the checkbox ticks it, the record holds it and the
+// window switches its own view at once, with nothing sent; once the server answers again, the
+// record's save stores it, read back with SQL.
 TEST_F(RemoteSelectorTest, ACheckboxOnTheSelectorsFieldWhileTheServerIsSilent)
 {
     LoopbackProxy proxy(suite->server.host.c_str(), suite->server.port);
@@ -145,42 +189,14 @@ TEST_F(RemoteSelectorTest, ACheckboxOnTheSelectorsFieldWhileTheServerIsSilent)
                                 {{CW::Configuration::TextStorageType, 0, 2, "Actif",
                                   CW::Configuration::BoolFieldType}});
     // Two views of one checkbox on the field: "no" first, the type's view for an unticked box.
-    const auto view = [&](const char* name) {
-        const DbId id = viewdef::StoreView(type.Val(), viewdef::ViewBlob(name, CW::SelectedEntryWindow::Config_t()));
-        ConfigurableWindowGUIEntryAccess entry(viewdef::StoreEntry(id, viewdef::kTop, CW::NormalGuiElement::BooleanType,
-                                                                   0, viewdef::ElementRecord("Actif"),
-                                                                   CW::Configuration::BoolFieldType));
-        entry.SetFieldTableId(table);
-        entry.SetFieldSubTableIndex(index);
-        entry.Save(true);
-        return ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(id);
-    };
-    const DbId no = view("Non");
-    const DbId yes = view("Oui");
-    CW::BooleanSelector::Configuration_t boolean;
-    boolean.field = CW::Configuration::FieldEntry_t(CW::RelationPath(), CW::Configuration::BoolFieldType, table,
-                                                    subTable, index);
-    boolean.trueSelection = ToView(yes);
-    boolean.falseSelection = ToView(no);
-    ConfigurableWindowSelectorAccess selector;
-    selector.SetWindowId(type);
-    selector.SetSelectorType(CW::Selector::BOOLEAN_SELECTOR_ID);
-    selector.SetOnlineData(CW::BooleanSelector::ToBlob(boolean));
-    selector.Save(true);
-    {
-        ConfigurableWindowWindowTypeAccess typeRow(viewdef::StoreType(type.Val(), "Consultation", table.Val()));
-        typeRow.SetSelectorType(CW::Selector::BOOLEAN_SELECTOR_ID);
-        typeRow.SetSelectorId(selector.GetConfigurableWindowSelectorID());
-        typeRow.Save(true);
-    }
+    const DbId no = ViewWithBox(type, "Non", table, index);
+    const DbId yes = ViewWithBox(type, "Oui", table, index);
+    StoreBooleanType(type, table, index, ToView(yes), ToView(no));
 
     const std::unique_ptr<wxFrame, void (*)(wxFrame*)> frame(new wxFrame(nullptr, wxID_ANY, "Consultation"),
                                                              [](wxFrame* f) { f->Destroy(); });
     using Window = CW::ConfigurableWindow;
-    std::unique_ptr<Window> window(Window::GetInstance(
-        nullptr, false, frame.get(), type, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID), DbId(DbId::NEW_ID),
-        MyArray<CW::TableRelation::LinkedTableInfo_t>(), Window::AddCallback_t(), Window::AddCallback_t(), nullptr,
-        CW::RelationPath(), MyArray<CW::ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false));
+    std::unique_ptr<Window> window = Open(frame.get(), type, DbId(DbId::NEW_ID));
     ASSERT_NE(window, nullptr);
     frame->Show();
     ASSERT_EQ(window->GetWindowEntryId().GetLocalId(), no.GetLocalId());
@@ -190,17 +206,24 @@ TEST_F(RemoteSelectorTest, ACheckboxOnTheSelectorsFieldWhileTheServerIsSilent)
     box.SetFocus();
     ASSERT_TRUE(guitest::WaitUntil([&] { return box.HasFocus(); }));
 
+    ClearStatements();
     auto silence = std::make_unique<Silence>(proxy);
     ConfigurableWindowDataAccess& record = window->GetDataAccessor(CW::RelationPath(), table);
     wxUIActionSimulator().Char(' ');
+    // The window typed in switches its own view too, as in local mode.
     const bool held = guitest::WaitUntil(
-        [&] { return box.GetValue() && record.GetBooleanEntries(subTable, index).GetValue(); },
+        [&] {
+            return box.GetValue() && record.GetBooleanEntries(subTable, index).GetValue() &&
+                   window->GetWindowEntryId().GetLocalId() == yes.GetLocalId();
+        },
         std::chrono::seconds(3));
     const bool silentThrough = !silence->Answered();
     silence.reset();
     EXPECT_TRUE(held && silentThrough) << "ticked " << box.GetValue() << ", held by the record "
-                                       << record.GetBooleanEntries(subTable, index).GetValue()
-                                       << ", before the server answered " << silentThrough;
+                                       << record.GetBooleanEntries(subTable, index).GetValue() << ", on view "
+                                       << window->GetWindowEntryId().GetLocalId() << ", before the server answered "
+                                       << silentThrough;
+    EXPECT_TRUE(Statements().empty()) << testing::PrintToString(Statements());
 
     ASSERT_TRUE(window->GetDataHandler()->Save(false, true));
     const DbId stored = record.GetConfigurableWindowData();
@@ -209,15 +232,10 @@ TEST_F(RemoteSelectorTest, ACheckboxOnTheSelectorsFieldWhileTheServerIsSilent)
               "1");
     window.reset();
 
-    // Two windows on the stored record: the key in one switches the other's view at once, from
-    // the views it read when it opened, with nothing sent; the untick is stored once the server
+    // Two windows on the stored record: the key in one switches both views at once, from the
+    // views they read when they opened, with nothing sent; the untick is stored once the server
     // answers again.
-    const auto open = [&](wxFrame* parent) {
-        return std::unique_ptr<Window>(Window::GetInstance(
-            nullptr, false, parent, type, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID), stored,
-            MyArray<CW::TableRelation::LinkedTableInfo_t>(), Window::AddCallback_t(), Window::AddCallback_t(), nullptr,
-            CW::RelationPath(), MyArray<CW::ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false));
-    };
+    const auto open = [&](wxFrame* parent) { return Open(parent, type, stored); };
     const std::unique_ptr<wxFrame, void (*)(wxFrame*)> other(new wxFrame(nullptr, wxID_ANY, "Consultation"),
                                                              [](wxFrame* f) { f->Destroy(); });
     std::unique_ptr<Window> watching = open(other.get());
@@ -233,13 +251,17 @@ TEST_F(RemoteSelectorTest, ACheckboxOnTheSelectorsFieldWhileTheServerIsSilent)
     silence = std::make_unique<Silence>(proxy);
     wxUIActionSimulator().Char(' ');
     const bool switched = guitest::WaitUntil(
-        [&] { return !typed.front()->GetValue() && watching->GetWindowEntryId().GetLocalId() == no.GetLocalId(); },
+        [&] {
+            return !typed.front()->GetValue() && watching->GetWindowEntryId().GetLocalId() == no.GetLocalId() &&
+                   typing->GetWindowEntryId().GetLocalId() == no.GetLocalId();
+        },
         std::chrono::seconds(3));
     const bool silentWhileSwitched = !silence->Answered();
     silence.reset();
     EXPECT_TRUE(switched && silentWhileSwitched)
         << "unticked " << !typed.front()->GetValue() << ", the other window on view "
-        << watching->GetWindowEntryId().GetLocalId() << ", before the server answered " << silentWhileSwitched;
+        << watching->GetWindowEntryId().GetLocalId() << ", the window typed in on view "
+        << typing->GetWindowEntryId().GetLocalId() << ", before the server answered " << silentWhileSwitched;
     EXPECT_TRUE(Statements().empty()) << testing::PrintToString(Statements());
     ASSERT_TRUE(typing->GetDataHandler()->Save(false, true));
     EXPECT_EQ(One("SELECT string_agg(\"TextEntries_2\", ',') FROM \"ConfigurableWindowTableDataText\" WHERE "
@@ -247,6 +269,98 @@ TEST_F(RemoteSelectorTest, ACheckboxOnTheSelectorsFieldWhileTheServerIsSilent)
               "0");
     typing.reset();
     watching.reset();
+}
+
+// What a switch reads below the selector's own selection, read at the window's opening: a
+// selection with no target (the type's first view), a chained selector; and the element rows
+// of a view this process never built. On a stored record,
+// with the server silent, the space bar on the checkbox switches the window typed in within
+// 3 s with nothing sent; the box's new value is stored once the server answers again.
+TEST_F(RemoteSelectorTest, ASwitchBelowTheSelectionReadsNothingWhileTheServerIsSilent)
+{
+    LoopbackProxy proxy(suite->server.host.c_str(), suite->server.port);
+    StartRegistry(false, proxy.Port());
+    const CW::SubTableId subTable = CW::SubTableId::From(0);
+    const CW::SubTableIndex index = CW::SubTableIndex::From(2);
+    const auto chained = [](const CW::WindowId& type, const CW::SelectorType& kind, const Buffer& blob) {
+        ConfigurableWindowSelectorAccess row;
+        row.SetWindowId(type);
+        row.SetSelectorType(kind);
+        row.SetOnlineData(blob);
+        row.Save(true);
+        Data selection;
+        selection.targetKind = Data::SELECTOR_TARGET;
+        selection.targetSelectorType = kind;
+        selection.targetId = row.GetConfigurableWindowSelectorID();
+        return selection.Serialise();
+    };
+    enum class Below { NoTarget, Chained };
+    const struct {
+        const char* name;
+        Below below;
+        bool ticked;
+    } cases[] = {
+        {"a selection with no target", Below::NoTarget, true},
+        {"a chained selector", Below::Chained, false},
+    };
+    int32_t n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CW::TableId table = CW::TableId::From(6 + n);
+        const CW::WindowId type = CW::WindowId::From(41 + n);
+        ++n;
+        ConfiguredTableTypes::Store(table.Val(), "Consultations", {{0, 1}, {}, {}, {}},
+                                    {{CW::Configuration::TextStorageType, 0, 2, "Actif",
+                                      CW::Configuration::BoolFieldType}});
+        const DbId no = ViewWithBox(type, "Non", table, index);
+        const DbId yes = ViewWithBox(type, "Oui", table, index);
+        // The view the key switches to, below the ticked or the unticked box's selection.
+        Buffer below;
+        if (c.below == Below::NoTarget)
+            below = Data().Serialise();
+        else
+            below = chained(type, CW::Selector::DEFAULT_SELECTOR_ID, CW::DefaultSelector::WrapSelection(ToView(yes)));
+        // Ticked, "yes" or what lies below; unticked, "no" or what lies below.
+        StoreBooleanType(type, table, index, c.ticked ? ToView(yes) : below, c.ticked ? below : ToView(no));
+        const DbId expected = c.ticked ? no : yes;
+
+        const std::unique_ptr<wxFrame, void (*)(wxFrame*)> frame(new wxFrame(nullptr, wxID_ANY, "Consultation"),
+                                                                 [](wxFrame* f) { f->Destroy(); });
+        DbId stored(DbId::NEW_ID);
+        {
+            std::unique_ptr<CW::ConfigurableWindow> creating = Open(frame.get(), type, DbId(DbId::NEW_ID));
+            ASSERT_NE(creating, nullptr);
+            ConfigurableWindowDataAccess& record = creating->GetDataAccessor(CW::RelationPath(), table);
+            record.SetBooleanEntries(Bool(c.ticked), subTable, index);
+            ASSERT_TRUE(creating->GetDataHandler()->Save(false, true));
+            stored = record.GetConfigurableWindowData();
+        }
+        std::unique_ptr<CW::ConfigurableWindow> window = Open(frame.get(), type, stored);
+        ASSERT_NE(window, nullptr);
+        frame->Show();
+        ASSERT_EQ(window->GetWindowEntryId().GetLocalId(), (c.ticked ? yes : no).GetLocalId());
+        const std::vector<CW::BooleanEntry*> boxes = guitest::All<CW::BooleanEntry>(window.get());
+        ASSERT_EQ(boxes.size(), 1u);
+        boxes.front()->SetFocus();
+        ASSERT_TRUE(guitest::WaitUntil([&] { return boxes.front()->HasFocus(); }));
+
+        ClearStatements();
+        auto silence = std::make_unique<Silence>(proxy);
+        wxUIActionSimulator().Char(' ');
+        const bool switched = guitest::WaitUntil(
+            [&] { return window->GetWindowEntryId().GetLocalId() == expected.GetLocalId(); }, std::chrono::seconds(3));
+        const bool silentThrough = !silence->Answered();
+        silence.reset();
+        EXPECT_TRUE(switched && silentThrough) << "on view " << window->GetWindowEntryId().GetLocalId()
+                                               << ", before the server answered " << silentThrough;
+        EXPECT_TRUE(Statements().empty()) << testing::PrintToString(Statements());
+        ASSERT_TRUE(window->GetDataHandler()->Save(false, true));
+        EXPECT_EQ(One("SELECT string_agg(\"TextEntries_2\", ',') FROM \"ConfigurableWindowTableDataText\" WHERE "
+                      "\"TableId\" = " +
+                      std::to_string(table.Val())),
+                  c.ticked ? "0" : "1");
+        window.reset();
+    }
 }
 
 }  // namespace

@@ -202,6 +202,16 @@ public:
         MyMutexAutoLock lock(builder->mutex, true);
         instanceCallbacks.UnregisterCallback(number);
     }
+    // With `on`, this object's own instance callbacks also hear of its setters' changes, a new
+    // row's included (kind 1, the changed column's flag and previous value; a new row's record
+    // carries every other value too), after those of the row's other live objects and before
+    // the class callbacks: what a local row object's own listeners hear. Off, as built, they
+    // hear of other objects' changes only.
+    void TellOwnChanges(bool on)
+    {
+        MyMutexAutoLock lock(builder->mutex, true);
+        tellsOwnChanges = on;
+    }
 
     // Writes the changed columns of a stored row, or inserts a new one when `force` or when
     // one of its columns differs from its default. Raises DeletedEntry on a removed object.
@@ -427,6 +437,8 @@ private:
     Flags_t unchanged{};
     DbId id;
     CallbackHandler instanceCallbacks;
+    // See TellOwnChanges.
+    bool tellsOwnChanges = false;
     MyString databaseName;
     Builder* builder;
 };

@@ -761,7 +761,9 @@ void KYL_PG_ROW_T::SetColumn(uint32_t column, T Values_t::*member, bool Callback
 {
     const char* const className = Derived::Statements().className;
     try {
-        MyMutexAutoLock lock(builder->mutex, true);
+        // Kept apart: an own callback may end this object.
+        Builder* const b = builder;
+        MyMutexAutoLock lock(b->mutex, true);
         CallbackData_t record{};
         {
             SemaphoreHold hold(semaphore);
@@ -769,20 +771,32 @@ void KYL_PG_ROW_T::SetColumn(uint32_t column, T Values_t::*member, bool Callback
             if (state == State::Deleted)
                 throw DeletedEntry(operation, MyString("%s::%s : Entry has been deleted", className, operation));
             if (state == State::New) {
+                const bool told = tellsOwnChanges && !equal(values.*member, value);
+                // Every value, the changed one's before the change: a new row has none to read.
+                if (told)
+                    Derived::FillRecordValues(values, record);
                 values.*member = value;
                 unchanged[column] = equal(value, defaults.*member) ? 1 : 0;
-                return;
+                if (!told)
+                    return;
+                record.Id = id;
+            } else {
+                if (equal(values.*member, value))
+                    return;
+                record.*recordValue = std::move(values.*member);
+                values.*member = value;
+                unchanged[column] = 0;
+                record.Id = id;
             }
-            if (equal(values.*member, value))
-                return;
-            record.*recordValue = std::move(values.*member);
-            values.*member = value;
-            unchanged[column] = 0;
-            record.Id = id;
         }
         record.Kind = 1;
         record.*recordFlag = true;
-        builder->changed.insert(KeyOf(record.Id));
+        // A new row has no other object and no class audience (see TellOwnChanges).
+        if (StateOf(record.Id) == State::New) {
+            instanceCallbacks.TriggerCallbacks(&record, true);
+            return;
+        }
+        b->changed.insert(KeyOf(record.Id));
         const std::vector<Derived*> others = OtherLiveObjects();
         for (Derived* other : others) {
             SemaphoreHold hold(other->semaphore);
@@ -790,12 +804,16 @@ void KYL_PG_ROW_T::SetColumn(uint32_t column, T Values_t::*member, bool Callback
             other->unchanged[column] = 0;
         }
         // A callback may end or re-point an object: each is asked only while still live here.
-        for (Derived* other : others) {
-            const std::vector<Derived*>* live = builder->Find(record.Id);
-            if (live != nullptr && std::find(live->begin(), live->end(), other) != live->end())
+        const auto stillOnRow = [&](const Derived* object) {
+            const std::vector<Derived*>* live = b->Find(record.Id);
+            return live != nullptr && std::find(live->begin(), live->end(), object) != live->end();
+        };
+        for (Derived* other : others)
+            if (stillOnRow(other))
                 other->instanceCallbacks.TriggerCallbacks(&record, true);
-        }
-        builder->classCallbacks.TriggerCallbacks(&record, true);
+        if (stillOnRow(static_cast<Derived*>(this)) && tellsOwnChanges)
+            instanceCallbacks.TriggerCallbacks(&record, true);
+        b->classCallbacks.TriggerCallbacks(&record, true);
     } catch (const MyException& e) {
         Trace(e, className, operation, " : Unknown error");
         throw;

@@ -174,8 +174,8 @@ public:
     }
 
     // The facade's own listeners: they hear about the row the facade stands on (Derived's
-    // CallbackData_t), and follow it when the facade changes row; a quiet facade's never hear
-    // anything. The facade's relay joins its row object's listeners with the first of them, so
+    // CallbackData_t), its own setters' changes included in both modes, and follow it when
+    // the facade changes row; a quiet facade's never hear anything. The facade's relay joins its row object's listeners with the first of them, so
     // that the row class notifies nobody for a facade that nobody listens to. Local mode:
     // raises DbTableAccess::InternalError ("RegisterAccessorCallback", "Accessor not found in
     // callback array") when the table has no slot for the row object.
@@ -680,6 +680,9 @@ private:
     {
         if (pg) {
             pgCallbackNumber = pg->RegisterInstanceCallback(&PgInstanceTrampoline, this);
+            // The facade's listeners hear of its own setters as in local mode (a window's
+            // own field change reaching its selector), with no statement.
+            pg->TellOwnChanges(true);
         } else {
             auto& table = Cache::GetTable(Cache::DefaultDbPath);
             MyMutexAutoLock lock(table.mutex, true);

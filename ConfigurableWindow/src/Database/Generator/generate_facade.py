@@ -360,7 +360,7 @@ def write_source(f):
     from_pg = ["out.%s = %s;" % (c.name, references.value_from_pg_record(c, column_constant)) for c in values]
     if values:
         from_pg = ["// A remote change record carries only the changed column's (previous) value: the",
-                   "// others are the row's current ones."] + from_pg
+                   "// others are the row's current ones (a new row's record carries them all)."] + from_pg
     read_again = ["out.%s = %s;" % (c.name, references.value_read_again(c)) for c in values]
     w.function("void %s::CopyRecordValues(const CacheRecord& in, CallbackData_t& out)" % C,
                *(from_cache or void_casts("in", "out")))

@@ -259,9 +259,11 @@ def value_from_cache_record(v):
 
 def value_from_pg_record(v, column_constant):
     """The same from a remote change record, which carries only the changed columns' (previous)
-    values: the others are read from the row."""
+    values: the others are read from the row; a new row's record (its own object's) carries
+    them all."""
     def part(c, constant):
-        return "(in.Kind == 1 && !in.%sModified ? StaticRead(%s, in.Id) : in.%s)" % (c.name, constant, c.name)
+        return "(in.Kind == 1 && !in.%sModified && in.Id.GetId() >= 0 ? StaticRead(%s, in.Id) : in.%s)" % (
+            c.name, constant, c.name)
     if isinstance(v, Reference):
         bv, cid, ceid = v.single_parts()
         return "FacadeReferences::SyncOnly(%s.GetValue(), %s.GetValue(), %s.GetValue())" % (
