@@ -452,11 +452,8 @@ void ConfigurableWindowDataAccess::NoteOwnChange(bool first)
     if (first && !IsNew(GetConfigurableWindowData())) {
         Builder& builder = Builder::GetInstance();
         Builder::Lock hold(builder.lock);
-        const DbId record = GetConfigurableWindowData();
-        if (std::vector<ConfigurableWindowDataAccess*>* live = builder.LiveAccesses(mainTableId))
-            for (ConfigurableWindowDataAccess* access : *live)
-                if (access->GetConfigurableWindowData() == record)
-                    access->ownChanges = false;
+        for (ConfigurableWindowDataAccess* access : builder.AccessesOn(mainTableId, GetConfigurableWindowData()))
+            access->ownChanges = false;
     }
     ownChanges = true;
 }

@@ -85,6 +85,12 @@ void ConfigurableWindowDataAccess::Builder::OwnRow(ConfigurableWindowDataAccess*
 
 void ConfigurableWindowDataAccess::Builder::OwnRows(ConfigurableWindowDataAccess* access)
 {
+    if (const std::optional<uint32_t> number = access->tableDataAccess.LocalRowObject()) {
+        recordOwners[*number] = access;
+    } else if (!access->remoteRows) {
+        access->remoteRows = true;
+        ++withRemoteRows;
+    }
     Banks::ForEachRow(*access, [&](auto bank, const auto& row) { OwnRow<decltype(bank)>(access, row); });
 }
 
@@ -94,6 +100,8 @@ void ConfigurableWindowDataAccess::Builder::DisownRows(ConfigurableWindowDataAcc
         if (const std::optional<uint32_t> number = row.LocalRowObject())
             decltype(bank)::Owners(*this).erase(*number);
     });
+    if (const std::optional<uint32_t> number = access->tableDataAccess.LocalRowObject())
+        recordOwners.erase(*number);
     if (access->remoteRows) {
         access->remoteRows = false;
         --withRemoteRows;
@@ -136,6 +144,27 @@ std::vector<ConfigurableWindowDataAccess*> ConfigurableWindowDataAccess::Builder
     std::sort(candidates.begin(), candidates.end(), [&](const auto* a, const auto* b) { return order(a) < order(b); });
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     return candidates;
+}
+
+std::vector<ConfigurableWindowDataAccess*> ConfigurableWindowDataAccess::Builder::AccessesOn(const TableId& table,
+                                                                                               const DbId& record)
+{
+    std::vector<ConfigurableWindowDataAccess*> accesses;
+    std::vector<uint32_t> numbers;
+    if (withRemoteRows == 0 && record.HasNormal() && ConfigurableWindowTableDataAccess::LocalRowObjectsOn(record, numbers)) {
+        for (uint32_t number : numbers) {
+            const auto owner = recordOwners.find(number);
+            // Heads of no live record (a list's, a script's) are not this layer's.
+            if (owner != recordOwners.end() && owner->second->mainTableId == table)
+                accesses.push_back(owner->second);
+        }
+        return accesses;
+    }
+    if (std::vector<ConfigurableWindowDataAccess*>* live = LiveAccesses(table))
+        for (ConfigurableWindowDataAccess* access : *live)
+            if (access->GetConfigurableWindowData() == record)
+                accesses.push_back(access);
+    return accesses;
 }
 
 bool ConfigurableWindowDataAccess::Builder::Unregister(ConfigurableWindowDataAccess* access)

@@ -79,6 +79,10 @@ public:
     // live access when the tables cannot name their row objects (remote mode, or a live
     // access with a remote row). A superset: the caller asks each. The caller holds `lock`.
     std::vector<ConfigurableWindowDataAccess*> PendingCandidates();
+    // The live accesses of `table` on stored record `record`, each once, found through the
+    // TableData table's row objects on the record (every live access in remote mode, or while
+    // one has a remote row, asked one by one). The caller holds `lock`.
+    std::vector<ConfigurableWindowDataAccess*> AccessesOn(const TableId& table, const DbId& record);
 
     // Sends `record` to the table's class callbacks (every one runs; a failure raises
     // afterwards, as DataBase::TriggerKeepingFailure does). Nothing when the table has none.
@@ -113,13 +117,15 @@ public:
     RowOwners_t phoneticTextOwners;
     RowOwners_t tableOwners;
     RowOwners_t bufferOwners;
+    // The same for the head of each live access (its TableData row object).
+    RowOwners_t recordOwners;
     // The live accesses with a bank row that has no local row object (made in remote mode).
     uint32_t withRemoteRows = 0;
     std::map<int32_t, CallbackHandler> classCallbacks;
     std::map<int32_t, TypeAccessors_t> typeAccessors;
 
 private:
-    // The numbers of `access`'s local bank rows, known as its own or forgotten.
+    // The numbers of `access`'s local head and bank rows, known as its own or forgotten.
     void OwnRows(ConfigurableWindowDataAccess* access);
     void DisownRows(ConfigurableWindowDataAccess* access);
 

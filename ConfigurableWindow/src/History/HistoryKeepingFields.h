@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <exception>
 #include <list>
+#include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -37,6 +39,14 @@
 // The managers live in the class's Builder beside the live objects, in registration order.
 // The Builder's semaphore (count 1, not re-entrant) guards registration, binding, the lookup
 // of an object's managers and the whole of FlushAll. GUI thread only.
+//
+// FlushAll's recording visits the rows that may have something to record: a row's pass records
+// nothing while its values are the newest recorded for each entry under the object's binding.
+// After a flush's pass that is so until the row changes (the bank's table lists the rows whose
+// values changed, that were inserted, or that a row object joined or left), the object is bound
+// again, or recorded rows are dropped (HistoryRecordingScope::DropCount); a held row stays to be
+// visited. Every object is visited when that cannot be known: the first flush, remote mode
+// (remote row objects keep their changes to themselves), objects made in remote mode.
 template <class Bank>
 class HistoryKeepingFields : public Bank::Facade {
 public:
@@ -57,7 +67,12 @@ public:
         struct Entry_t {
             HistoryKeepingFields* object;
             std::unique_ptr<Managers> managers;
+            // Its place in `objects`.
+            uint64_t order;
+            // Its local row object's number; none for an object made in remote mode.
+            std::optional<uint32_t> rowObject;
         };
+        using Position = typename std::list<Entry_t>::iterator;
 
         // Raises MyArray's InvalidParameter ("Find", "Element not found") for an object that
         // is not registered. The caller holds the semaphore.
@@ -72,31 +87,66 @@ public:
         MySemaphore semaphore{1};
         // In order of construction.
         std::list<Entry_t> objects;
-        std::unordered_map<const HistoryKeepingFields*, typename std::list<Entry_t>::iterator> indexes;
+        std::unordered_map<const HistoryKeepingFields*, Position> indexes;
+        uint64_t nextOrder = 0;
+        // The objects by their local row object's number, and how many have none.
+        std::unordered_map<uint32_t, Position> owners;
+        uint32_t remoteObjects = 0;
+        // The objects whose rows the next flush visits, by order: bound since the last flush, or
+        // held at it, besides those on the rows of the table's list of changed rows. Every object
+        // is visited while `exact` is false.
+        std::map<uint64_t, Position> toVisit;
+        bool exact = false;
+        // HistoryRecordingScope::DropCount when toVisit was last made exact.
+        uint64_t drops = 0;
+
+        // `position`'s rows visited at the next flush; never raises (every row is, when it
+        // cannot be listed).
+        void Visit(const Position& position) noexcept
+        {
+            try {
+                toVisit.emplace(position->order, position);
+            } catch (...) {
+                exact = false;
+            }
+        }
+        // The object owning local row object `number`, if any, visited at the next flush.
+        void VisitOwner(uint32_t number) noexcept
+        {
+            if (const auto owner = owners.find(number); owner != owners.end())
+                Visit(owner->second);
+        }
     };
 
     // Records the history of every live object's row (a row held by several objects once, by
     // the one registered first; none for a row the row hold keeps, which the flush leaves
-    // pending), then flushes the facade's pending rows, all under the
-    // Builder's semaphore. A recording that raises (an identity without its synchronised
-    // part) leaves before the flush.
+    // pending), then flushes the facade's pending rows, all under the Builder's semaphore. Only
+    // the rows that may record something are visited (see the class comment), in the order of
+    // their objects. A recording that raises (an identity without its synchronised part)
+    // leaves before the flush.
     static void FlushAll()
     {
         Builder& builder = GetBuilder();
         SemaphoreHold hold(builder.semaphore);
         HistoryRecordingScope scope;
+        const uint64_t drops = HistoryRecordingScope::DropCount();
+        const std::vector<typename Builder::Position> visited = RowsToVisit(builder, drops);
         // The held rows are listed once for the whole flush, the facade's included.
         DataBase::HeldRowsPass pass;
         std::unordered_set<uint64_t> seen;
         std::vector<DbId> seenOthers;
-        for (typename Builder::Entry_t& entry : builder.objects) {
+        std::vector<typename Builder::Position> waiting;
+        for (const typename Builder::Position& position : visited) {
+            typename Builder::Entry_t& entry = *position;
             const DbId row = Bank::RowId(*entry.object);
             if (!IsStoredRow(row))
                 continue;
             // A row the facade's flush holds is not written: its history waits with it. Only
             // a row with changes can be held; one without records what is stored.
-            if (!entry.object->Facade::IsUpToDate() && DataBase::HoldsRow(Bank::kTable, row))
+            if (!entry.object->Facade::IsUpToDate() && DataBase::HoldsRow(Bank::kTable, row)) {
+                waiting.push_back(position);
                 continue;
+            }
             if (row.HasNormal()) {
                 const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(row.GetId())) << 32) | row.GetUserData();
                 if (!seen.insert(key).second)
@@ -113,6 +163,15 @@ public:
         }
         Facade::FlushAll();
         scope.Commit();
+        // Rows recorded here and dropped since (a doomed scope around this one) record again.
+        if (HistoryRecordingScope::DropCount() != drops) {
+            builder.exact = false;
+            return;
+        }
+        builder.toVisit.clear();
+        builder.exact = true;
+        for (const typename Builder::Position& position : waiting)
+            builder.Visit(position);
     }
 
     // Records the history of the row (a new row's only when `insertNew`: it is written now),
@@ -251,14 +310,26 @@ private:
         auto managers = std::make_unique<Managers>(50);
         for (uint32_t i = 0; i < Bank::kWidth; ++i)
             managers->AddElement(Manager(ConfigurableWindow::SubTableIndex::From(i)));
+        const std::optional<uint32_t> rowObject = Facade::LocalRowObject();
         SemaphoreHold hold(builder.semaphore);
-        builder.objects.push_back({this, std::move(managers)});
+        builder.objects.push_back({this, std::move(managers), builder.nextOrder, rowObject});
+        const typename Builder::Position position = std::prev(builder.objects.end());
         try {
-            builder.indexes.emplace(this, std::prev(builder.objects.end()));
+            builder.indexes.emplace(this, position);
+            try {
+                if (rowObject)
+                    builder.owners.emplace(*rowObject, position);
+            } catch (...) {
+                builder.indexes.erase(this);
+                throw;
+            }
         } catch (...) {
             builder.objects.pop_back();
             throw;
         }
+        ++builder.nextOrder;
+        if (!rowObject)
+            ++builder.remoteObjects;
     }
     void UnregisterInstance()
     {
@@ -267,6 +338,12 @@ private:
         const auto found = builder.indexes.find(this);
         if (found == builder.indexes.end())
             throw typename MyArray<HistoryKeepingFields*>::InvalidParameter("Find", "Element not found");
+        const typename Builder::Entry_t& entry = *found->second;
+        builder.toVisit.erase(entry.order);
+        if (entry.rowObject)
+            builder.owners.erase(*entry.rowObject);
+        else
+            --builder.remoteObjects;
         builder.objects.erase(found->second);
         builder.indexes.erase(found);
     }
@@ -291,6 +368,55 @@ private:
         const bool fits = flags.GetSize() == Bank::kWidth;
         for (uint32_t i = 0; i < managers.GetSize(); ++i)
             managers.GetElement(i).Bind(fits && flags.GetElement(i), table, subTable);
+        builder.Visit(builder.indexes.at(this));
+    }
+
+    // The objects whose rows the flush visits, in order: every object, or those of toVisit and
+    // of the table's changed rows, with every other object on the row of one bound or held (so
+    // that a row is recorded by its first object, as a walk of every object would). The caller
+    // holds the semaphore.
+    static std::vector<typename Builder::Position> RowsToVisit(Builder& builder, uint64_t drops)
+    {
+        std::vector<typename Builder::Position> visited;
+        const auto every = [&] {
+            visited.clear();
+            for (auto position = builder.objects.begin(); position != builder.objects.end(); ++position)
+                visited.push_back(position);
+            return visited;
+        };
+        try {
+            std::vector<uint32_t> numbers;
+            // Asked at every flush, so that the table's list starts afresh.
+            const bool listed = Facade::ChangedLocalRowObjects(numbers);
+            if (!listed || builder.remoteObjects != 0 || drops != builder.drops)
+                builder.exact = false;
+            builder.drops = drops;
+            if (!builder.exact)
+                return every();
+            std::vector<typename Builder::Position> alone;
+            for (const auto& [order, position] : builder.toVisit)
+                alone.push_back(position);
+            for (const uint32_t number : numbers)
+                builder.VisitOwner(number);
+            for (const typename Builder::Position& position : alone) {
+                const DbId row = Bank::RowId(*position->object);
+                if (!IsStoredRow(row))
+                    continue;
+                numbers.clear();
+                Facade::LocalRowObjectsOn(row, numbers);
+                for (const uint32_t number : numbers)
+                    builder.VisitOwner(number);
+            }
+            if (!builder.exact)
+                return every();
+            for (const auto& [order, position] : builder.toVisit)
+                visited.push_back(position);
+        } catch (...) {
+            // The table's list is taken: its rows are visited by the next flush at the latest.
+            builder.exact = false;
+            throw;
+        }
+        return visited;
     }
 
     static void LogFailure(const MyString& what)

@@ -277,12 +277,13 @@ public:
         transactionMark = 0;
     }
     void Mark() override { mark = rows.size(); }
-    void DropSinceMark() override { DropFrom(mark); }
+    bool DropSinceMark() override { return DropFrom(mark); }
     void MarkTransaction() override { transactionMark = mark; }
-    void DropSinceTransactionMark() override
+    bool DropSinceTransactionMark() override
     {
-        DropFrom(transactionMark);
+        const bool dropped = DropFrom(transactionMark);
         mark = std::min(mark, rows.size());
+        return dropped;
     }
 
 private:
@@ -293,14 +294,15 @@ private:
                      static_cast<int32_t>(row.subTableIndex.Val()));
     }
 
-    void DropFrom(size_t first)
+    bool DropFrom(size_t first)
     {
         if (first >= rows.size())
-            return;
+            return false;
         rows.resize(first);
         newest.clear();
         for (size_t i = 0; i < rows.size(); ++i)
             newest[KeyOf(rows[i])] = i;
+        return true;
     }
 
     std::vector<Row_t> rows;

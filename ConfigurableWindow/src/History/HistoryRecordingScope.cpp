@@ -16,6 +16,7 @@
 using HistoryDatabase = HistoryDbVersionAccess;
 
 uint32_t HistoryRecordingScope::depth = 0;
+uint64_t HistoryRecordingScope::drops = 0;
 bool HistoryRecordingScope::doomed = false;
 
 namespace {
@@ -140,8 +141,10 @@ void HistoryRecordingScope::HoldForTransaction()
     });
     TransactionEnd::AfterRollback(&state, [] {
         State().heldForTransaction = false;
+        bool dropped = false;
         for (auto& bank : State().banks)
-            bank.second->DropSinceTransactionMark();
+            dropped = bank.second->DropSinceTransactionMark() || dropped;
+        drops += dropped ? 1 : 0;
     });
 }
 
@@ -230,8 +233,15 @@ void HistoryRecordingScope::StorePending()
 void HistoryRecordingScope::DropScopeRows()
 {
     doomed = false;
+    bool dropped = false;
     for (auto& bank : State().banks)
-        bank.second->DropSinceMark();
+        dropped = bank.second->DropSinceMark() || dropped;
+    drops += dropped ? 1 : 0;
+}
+
+uint64_t HistoryRecordingScope::DropCount()
+{
+    return drops;
 }
 
 uint32_t HistoryRecordingScope::NextPendingKey()

@@ -55,14 +55,16 @@ public:
         virtual void Clear() = 0;
         // An outermost scope begins: its rows are those queued from now on.
         virtual void Mark() = 0;
-        // An outermost scope was doomed: drops the rows queued since Mark.
-        virtual void DropSinceMark() = 0;
+        // An outermost scope was doomed: drops the rows queued since Mark; true when there
+        // were any.
+        virtual bool DropSinceMark() = 0;
         // The first outermost scope committed inside the facades' open transaction: its rows
         // and those queued after them wait for that transaction's end (TransactionMark's
         // position is the last Mark's).
         virtual void MarkTransaction() = 0;
-        // That transaction was rolled back: drops the rows queued since MarkTransaction.
-        virtual void DropSinceTransactionMark() = 0;
+        // That transaction was rolled back: drops the rows queued since MarkTransaction; true
+        // when there were any.
+        virtual bool DropSinceTransactionMark() = 0;
     };
 
     HistoryRecordingScope();
@@ -88,6 +90,11 @@ public:
     // Records a failure of the history file met in the current flush (see the class comment).
     static void FileFailed(const MyString& cause);
 
+    // How many times queued rows were dropped (a doomed scope, a rolled-back transaction) in
+    // this process: a caller that knows which rows record nothing more (their values are the
+    // newest recorded) knows it no more once this moved.
+    static uint64_t DropCount();
+
     // The queue of `Rows` (a PendingRows with a default constructor), made on first use in
     // the singleton registry.
     template <class Rows>
@@ -110,6 +117,7 @@ private:
     static PendingRows& AddPending(uint32_t key, std::unique_ptr<PendingRows> rows);
 
     bool committed = false;
+    static uint64_t drops;
     static uint32_t depth;
     static bool doomed;
 };

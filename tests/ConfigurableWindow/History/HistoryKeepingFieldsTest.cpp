@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableTypeBufferAccess.h"
@@ -376,6 +378,173 @@ TEST_F(HistoryKeepingFieldsTest, FlushAllRecordsEachStoredRowOnce)
     EXPECT_EQ(One("SELECT TextEntries_1 FROM ConfigurableWindowTableDataText WHERE entry_id = " + std::to_string(stored.GetId())),
               "B") << "flushed";
     EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_1 = 'new'"), "0");
+}
+
+// What a flush records, row by row, for every way a row's values or the history beside them
+// can move: each step runs, then a flush, and the history read back with SQL has the rows the
+// step expects added, in order. The rows were stored without history (as a synchronisation or
+// an older version leaves them), so the first flush after a row is opened records what it holds.
+TEST_F(HistoryKeepingFieldsTest, AFlushRecordsWhatEachRowHoldsWhateverMovedIt)
+{
+    constexpr int kRows = 5;
+    std::vector<DbId> heads, rows;
+    std::map<std::string, std::string> label;
+    for (int i = 0; i < kRows; ++i) {
+        ConfigurableWindowTableDataAccess head;
+        head.SetTableId(kTable);
+        head.Save(true);
+        heads.push_back(head.GetConfigurableWindowTableDataID());
+        label[std::to_string(heads.back().GetLocalId())] = "r" + std::to_string(i);
+        ConfigurableWindowTableDataTextAccessImpl plain;
+        plain.SetTableDataID(heads.back());
+        plain.SetTableId(kTable);
+        plain.SetSubTableId(kFlagged);
+        plain.SetTextEntries(MyString("x%d", i), Index(1));
+        plain.Save(true);
+        rows.push_back(plain.GetConfigurableWindowTableDataTextID());
+    }
+    ASSERT_EQ(Count("HistoryConfigurableWindowTableDataText"), "0");
+    const auto history = [&] {
+        Cells cells = Rows(History(), "SELECT TableDataID_CEID, SubTableIndex, NewValue FROM "
+                                      "HistoryConfigurableWindowTableDataText ORDER BY entry_id");
+        for (auto& row : cells)
+            row[0] = label[row[0]];
+        return cells;
+    };
+    static DbId held;
+    held = DbId(DbId::NEW_ID);
+    DataBase::SetHeldRowsLister(nullptr);
+    DataBase::SetRowHold([](const char* table, const DbId& row) {
+        return std::string(table) == "ConfigurableWindowTableDataText" && !(held == DbId::NEW_ID) && row == held;
+    });
+
+    // Made in this order: r2's first, then r0's, then two on r1.
+    std::map<std::string, std::unique_ptr<Text>> open;
+    open["o2"] = std::make_unique<Text>(rows[2]);
+    open["o0"] = std::make_unique<Text>(rows[0]);
+    open["o1"] = std::make_unique<Text>(rows[1]);
+    open["o1b"] = std::make_unique<Text>(rows[1]);
+    const auto set = [&](const char* object, const char* value) { open[object]->SetTextEntries(Str(value), Index(1)); };
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        Cells added;
+    };
+    Cells expected;
+    const std::vector<Step> steps = {
+        {"the first flush: each open row once, in the order its first object was made", [] {},
+         {{"r2", "1", "x2"}, {"r2", "3", ""}, {"r0", "1", "x0"}, {"r0", "3", ""}, {"r1", "1", "x1"}, {"r1", "3", ""}}},
+        {"nothing moved", [] {}, {}},
+        {"a row changed after a flush", [&] { set("o0", "A"); }, {{"r0", "1", "A"}}},
+        {"a row changed through its second object", [&] { set("o1b", "B"); }, {{"r1", "1", "B"}}},
+        {"two rows changed against the order their objects were made", [&] { set("o1", "M"); set("o2", "N"); },
+         {{"r2", "1", "N"}, {"r1", "1", "M"}}},
+        {"a row opened and changed before its first flush: what it holds then",
+         [&] {
+             open["o3"] = std::make_unique<Text>(rows[3]);
+             set("o3", "C");
+         },
+         {{"r3", "1", "C"}, {"r3", "3", ""}}},
+        {"a change written by the bank's own flush before the history's",
+         [&] {
+             set("o2", "D");
+             Text::Facade::FlushAll();
+         },
+         {{"r2", "1", "D"}}},
+        {"a change written by a query's flush",
+         [&] {
+             set("o2", "D2");
+             Text::GetByTableDataID(heads[2], kFlagged);
+         },
+         {{"r2", "1", "D2"}}},
+        {"a change saved by a row object that keeps no history",
+         [&] {
+             ConfigurableWindowTableDataTextAccessImpl plain(rows[0]);
+             plain.SetTextEntries(Str("E"), Index(1));
+             plain.Save(true);
+         },
+         {{"r0", "1", "E"}}},
+        {"a change set back before the flush", [&] { set("o0", "F"); set("o0", "E"); }, {}},
+        {"a change discarded", [&] { set("o1", "G"); open["o1"]->DiscardChanges(); }, {}},
+        {"a change saved: recorded by the save, not again by the flush",
+         [&] {
+             set("o1", "H");
+             open["o1"]->Save(true);
+         },
+         {{"r1", "1", "H"}}},
+        {"a change flushed in the caller's transaction, rolled back",
+         [&] {
+             ConfigurableWindowTableDataAccess::BeginTransaction();
+             set("o0", "I");
+             Text::FlushAll();
+             ConfigurableWindowTableDataAccess::RollbackTransaction();
+         },
+         {}},
+        {"a flush inside a recording its caller gives up: written, its history recorded again",
+         [&] {
+             HistoryRecordingScope outer;
+             set("o0", "J");
+             Text::FlushAll();
+         },
+         {{"r0", "1", "J"}}},
+        {"a flush the bank refuses, then one it takes",
+         [&] {
+             Run("CREATE TRIGGER refuse BEFORE UPDATE ON ConfigurableWindowTableDataText BEGIN SELECT RAISE(ABORT, "
+                 "'refused'); END");
+             set("o2", "K");
+             EXPECT_THROW(Text::FlushAll(), MyException);
+             Run("DROP TRIGGER refuse");
+         },
+         {{"r2", "1", "K"}}},
+        {"a held row waits with its change",
+         [&] {
+             held = rows[0];
+             set("o0", "L");
+             Text::FlushAll();
+             EXPECT_EQ(history(), expected) << "recorded while held";
+             held = DbId(DbId::NEW_ID);
+         },
+         {{"r0", "1", "L"}}},
+        {"an object moved to a row not open before", [&] { open["o3"]->ChangeEntry(rows[4]); },
+         {{"r4", "1", "x4"}, {"r4", "3", ""}}},
+        {"the second object of a row closed", [&] { open.erase("o1b"); }, {}},
+        {"an object moved onto a row it records again", [&] { open["o1"]->ChangeEntry(rows[3]); }, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        Text::FlushAll();
+        expected.insert(expected.end(), step.added.begin(), step.added.end());
+        EXPECT_EQ(history(), expected);
+    }
+    std::string stored;
+    for (const DbId& row : rows)
+        stored += One("SELECT TextEntries_1 FROM ConfigurableWindowTableDataText WHERE entry_id = " + std::to_string(row.GetId())) + " ";
+    EXPECT_EQ(stored, "L H K C x4 ");
+    DataBase::SetRowHold(nullptr);
+}
+
+// A flush reads the history of the rows that changed since the last one, not of every open
+// row: however many rows are open, one change costs the queries of one row's flagged entries.
+TEST_F(HistoryKeepingFieldsTest, AFlushAsksTheHistoryOfChangedRowsAlone)
+{
+    std::vector<std::unique_ptr<Text>> open;
+    for (int i = 0; i < 20; ++i) {
+        ConfigurableWindowTableDataAccess head;
+        head.SetTableId(kTable);
+        head.Save(true);
+        record = head.GetConfigurableWindowTableDataID();
+        open.push_back(std::make_unique<Text>(NewRow(kFlagged)));
+    }
+    Text::FlushAll();
+    StatementLog::Clear();
+    Text::FlushAll();
+    EXPECT_EQ(HistoryStatements().size(), 0u) << "nothing changed";
+    open[7]->SetTextEntries(Str("A"), Index(1));
+    StatementLog::Clear();
+    Text::FlushAll();
+    EXPECT_EQ(StatementLog::Containing("SELECT entry_id, ChangeTimestamp").size(), 2u) << "the changed row's two entries";
+    EXPECT_EQ(TextHistory().back(), (std::vector<std::string>{"1", "A"}));
 }
 
 // New rows record only when written; a removed row (left on a new row) records nothing, not

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1208,6 +1209,57 @@ TEST_F(PartialSave, ASearchsFlushFindsEveryRecordWithPendingRowsWhateverMadeThem
         type(*shown, name.c_str(), city.c_str());
         shown->Save(false, false);
     }
+}
+
+// The first edit of a record since its rows were last all written makes the pending changes
+// the editing access's own, and no longer those of the others on that record, whichever way
+// they came to it; accesses on other records and on other tables keep theirs. A refused
+// flush then shows what was typed only in the accesses that own the changes.
+TEST_F(PartialSave, TheFirstEditAfterAWriteTakesTheChangesFromTheOtherAccessesOnTheRecordAlone)
+{
+    using Access = ConfigurableWindowDataAccess;
+    const DbId patient = records.patient;
+    const DbId other = StoredRecord(kPatient, "Autre");
+    std::map<std::string, std::unique_ptr<Access>> open;
+    for (const char* label : {"p1", "p2", "p3", "moved off"})
+        open[label] = std::make_unique<Access>(kPatient, patient, false);
+    for (const char* label : {"o1", "o2", "moved on"})
+        open[label] = std::make_unique<Access>(kPatient, other, false);
+    open["c1"] = std::make_unique<Access>(kConsultation, records.consultation, false);
+    open["moved off"]->ChangeConfigurableWindowData(other);
+    open["moved on"]->ChangeConfigurableWindowData(patient);
+    const auto typeName = [&](const char* label, const char* text = "Dupontel") {
+        open[label]->SetTextEntries(MyString("%s", text), kSub, Index(0));
+    };
+
+    // Written: p1's and "moved on"'s changes, the first of them p1's.
+    typeName("p1", "Dupontin");
+    open["moved on"]->SetPhoneticTextEntries(MyString("Nice"), kSub, Index(0));
+    EXPECT_FALSE(FlushFails(true));
+    // Pending: the other record's and the consultation's, owned by those who typed them.
+    typeName("moved off");
+    open["o1"]->SetPhoneticTextEntries(MyString("Paris"), kSub, Index(0));
+    typeName("c1");
+    // The patient's first edit since the write: p2's; p3's comes after it.
+    typeName("p2");
+    open["p3"]->SetPhoneticTextEntries(MyString("Lyon"), kSub, Index(0));
+
+    RefuseWritingName("Dupontel");
+    EXPECT_TRUE(FlushFails(false));
+    const std::map<std::string, std::string> shown{
+        {"p1", "Dupontin"},        {"moved on", "Dupontin"}, {"p2", "Dupontel"}, {"p3", "Dupontel"},
+        {"moved off", "Dupontel"}, {"o1", "Dupontel"},       {"o2", "Autre"},    {"c1", "Dupontel"},
+    };
+    for (const auto& [label, expected] : shown) {
+        SCOPED_TRACE(label);
+        EXPECT_EQ(NameOf(*open[label]), expected);
+    }
+    AcceptEverything();
+    EXPECT_FALSE(FlushFails(true));
+    EXPECT_EQ(StoredName(patient), "Dupontel");
+    EXPECT_EQ(StoredCity(patient), "Lyon");
+    EXPECT_EQ(StoredName(other), "Dupontel");
+    EXPECT_EQ(StoredName(records.consultation), "Dupontel");
 }
 
 // A periodic write's refusal is reported once until the record is written or given up; a

@@ -45,7 +45,9 @@
 // one accessor, except while a write of its pending changes failed when its last row object
 // left it: it then stays, with its changes, until a flush writes them (or a row object binds
 // to it again). Every stored entry with a column to write is in pendingRows, so that a flush
-// walks the rows with changes alone, whatever number of rows row objects hold.
+// walks the rows with changes alone, whatever number of rows row objects hold. Once
+// TakeChangedAccessorsLocked has been called, every stored entry whose values changed, or that a
+// row object joined or left, since its last call is in changedRows (or changesLost is set).
 template <class Values_t, class CallbackData_t>
 class DbTableAccess::Table : public DbTableAccess::TableBase {
 public:
@@ -109,6 +111,8 @@ public:
         std::vector<AccessorInfo_t> accessors;
         // In pendingRows (see there).
         bool listed = false;
+        // The changes round (changesRound) in which the row was last put in changedRows.
+        uint64_t notedRound = 0;
     };
 
     // Where the value of one bound argument lives while its statement runs.
@@ -295,6 +299,7 @@ public:
         }
         StoredEntryData_t& entry = storedEntries.Get(id);
         if (entry.dbValues) {
+            NoteChanged(id, entry);
             entry.values = std::move(*entry.dbValues);
         }
         MarkWritten(id, entry);
@@ -494,6 +499,47 @@ public:
             }
         }
     }
+    // Appends the accessor of every row object on stored row `id`, in the order they bound to
+    // it; nothing when no row object holds the row.
+    void AccessorsOnLocked(const DbId& id, std::vector<uint32_t>& out)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        typename MyHashTable<DbId, StoredEntryData_t, &DbId::HashNormalId>::Node** position = nullptr;
+        if (!id.HasNormal() || !storedEntries.Find(id, position)) {
+            return;
+        }
+        for (const AccessorInfo_t& info : (*position)->value.accessors) {
+            out.push_back(info.accessor_id);
+        }
+    }
+    // For the one caller that keeps something beside every row object of the class (the
+    // history layer of a record-field bank): appends the accessor of every row object on a
+    // stored row whose values changed (a setter, a discard, a reload after a rollback), that was
+    // inserted, or that a row object joined or left since the previous call, and starts a new
+    // round. An accessor may come more than once. False, appending nothing, at the first call
+    // (nothing was kept before it: every row counts as changed) and when the list was given up
+    // (it could not grow, or outgrew twice the cached rows): the caller takes every row then.
+    bool TakeChangedAccessorsLocked(std::vector<uint32_t>& out)
+    {
+        MyMutexAutoLock lock(mutex, true);
+        const bool kept = trackChanges && !changesLost;
+        trackChanges = true;
+        changesLost = false;
+        if (kept) {
+            for (const DbId& id : changedRows) {
+                typename MyHashTable<DbId, StoredEntryData_t, &DbId::HashNormalId>::Node** position = nullptr;
+                // A row that left the cache since has no row object left to name.
+                if (storedEntries.Find(id, position)) {
+                    for (const AccessorInfo_t& info : (*position)->value.accessors) {
+                        out.push_back(info.accessor_id);
+                    }
+                }
+            }
+        }
+        changedRows.clear();
+        ++changesRound;
+        return kept;
+    }
     // No row object and no cached or pending row.
     bool ReferencesAreClean()
     {
@@ -549,18 +595,20 @@ public:
                 accessors.pop_back();
                 throw;
             }
+            NoteChanged(id, (*position)->value);
             return;
         }
         Values_t values = LoadFromDb(id);
         StoredEntryData_t entry{std::move(values), nullptr, AllUpToDate(), {}, false};
         entry.accessors.push_back(info);
-        storedEntries.Insert(id, std::move(entry));
+        StoredEntryData_t& stored = storedEntries.Insert(id, std::move(entry));
         try {
             handledEntries.Insert(a, id);
         } catch (...) {
             storedEntries.Remove(id);
             throw;
         }
+        NoteChanged(id, stored);
     }
 
     // Detaches the row object and returns its record. The last row object of a stored row
@@ -704,6 +752,7 @@ public:
         }
         newEntries.Remove(a);
         GetHandledEntry(a) = newId;
+        NoteChanged(newId, storedEntries.Get(newId));
         if (!suppressCallbacks) {
             CallbackData_t record;
             GetInsertedCallbackData(newId, record);
@@ -894,6 +943,13 @@ public:
     // every entry a setter or SetIsUpToDate marked, until it is written, discarded or leaves
     // the cache. An entry here may have none left (a value set back to the stored one).
     MyHashTable<DbId, bool, &DbId::HashNormalId> pendingRows;
+    // What TakeChangedAccessorsLocked hands out: off until its first call; then the ids noted
+    // in the current round, each once per round (an entry that leaves the cache and comes back
+    // may be noted again), or changesLost.
+    bool trackChanges = false;
+    bool changesLost = false;
+    uint64_t changesRound = 1;
+    std::vector<DbId> changedRows;
     CallbackHandler classCallbacks;
     MyMutex mutex;
     uint32_t nextAccessorId = 0;
@@ -928,6 +984,7 @@ protected:
                 Values_t dbValues;
                 ApplyRowTexts(row, dbValues, nullptr);
                 // Columns without a pending change take the database's value again.
+                NoteChanged(id, entry);
                 ApplyRowTexts(row, entry.values, &entry.upToDate);
                 entry.dbValues = std::make_unique<Values_t>(std::move(dbValues));
             } catch (...) {
@@ -995,6 +1052,9 @@ private:
         }
         if (!equalsReference && !target.isNew) {
             ListPending(target.id, *target.entry);
+        }
+        if (!target.isNew) {
+            NoteChanged(target.id, *target.entry);
         }
         current.*member = value;
         target.flags->GetElement(column) = equalsReference;
@@ -1154,6 +1214,28 @@ private:
             entry.listed = true;
         }
     }
+    // Stored row `id` changed for TakeChangedAccessorsLocked. Never raises: a row that cannot
+    // be listed gives the list up, and the next call says so.
+    void NoteChanged(const DbId& id, StoredEntryData_t& entry) noexcept
+    {
+        if (!trackChanges || changesLost || entry.notedRound == changesRound) {
+            return;
+        }
+        // Ids of rows that left the cache stay until the next call: the list is bounded by the
+        // rows cached, not by how often row objects come and go.
+        if (changedRows.size() >= 2 * static_cast<size_t>(storedEntries.GetSize()) + 64) {
+            changesLost = true;
+            changedRows.clear();
+            return;
+        }
+        try {
+            changedRows.push_back(id);
+            entry.notedRound = changesRound;
+        } catch (...) {
+            changesLost = true;
+            changedRows.clear();
+        }
+    }
     void Unlist(const DbId& id, StoredEntryData_t& entry)
     {
         if (entry.listed) {
@@ -1214,6 +1296,9 @@ private:
                 if (it->accessor_id == a) {
                     AccessorInfo_t info = *it;
                     accessors.erase(it);
+                    if (!accessors.empty()) {
+                        NoteChanged(id, (*position)->value);
+                    }
                     return info;
                 }
             }

@@ -290,6 +290,25 @@ public:
         Cache::PendingRowObjects(out, Cache::DefaultDbPath);
         return true;
     }
+    // Local mode: appends the number of each local row object on row `id` (Cache::RowObjectsOn),
+    // and true; remote mode: false, listing nothing.
+    static bool LocalRowObjectsOn(const DbId& id, std::vector<uint32_t>& out)
+    {
+        if (IsRemoteDatabase())
+            return false;
+        Cache::RowObjectsOn(id, out, Cache::DefaultDbPath);
+        return true;
+    }
+    // Local mode: appends the number of each local row object on a row that changed since the
+    // last call (Cache::ChangedRowObjects, whose one caller this is for the class), true when
+    // the rows that did not change are known; false in remote mode and when every row counts as
+    // changed.
+    static bool ChangedLocalRowObjects(std::vector<uint32_t>& out)
+    {
+        if (IsRemoteDatabase())
+            return false;
+        return Cache::ChangedRowObjects(out, Cache::DefaultDbPath);
+    }
     // The number of this facade's local row object (Cache::RowObjectNumber); none in remote
     // mode.
     std::optional<uint32_t> LocalRowObject() const

@@ -557,6 +557,12 @@ def write_header(d):
     w("    // (Table::pendingRows), as many times as the object's rows are listed: one pass over those")
     w("    // rows alone.")
     w("    static void PendingRowObjects(std::vector<uint32_t>& out, const MyString& dbPath);")
+    w("    // Appends the number of each row object on stored row `id` (none when no row object holds it).")
+    w("    static void RowObjectsOn(const DbId& id, std::vector<uint32_t>& out, const MyString& dbPath);")
+    w("    // Appends the number of each row object on a row that changed since the last call")
+    w("    // (Table::TakeChangedAccessorsLocked: one caller per class); false when every row counts")
+    w("    // as changed.")
+    w("    static bool ChangedRowObjects(std::vector<uint32_t>& out, const MyString& dbPath);")
     w("    // This object's number in its Table, fixed for its life and unique among the Table's live")
     w("    // row objects.")
     w("    uint32_t RowObjectNumber() const { return accessor_id; }")
@@ -739,6 +745,10 @@ def write_source(d):
                "GetTable(dbPath).FlushLocked();")
     w.function("void %s::PendingRowObjects(std::vector<uint32_t>& out, const MyString& dbPath)" % C,
                "GetTable(dbPath).PendingAccessorsLocked(out);")
+    w.function("void %s::RowObjectsOn(const DbId& id, std::vector<uint32_t>& out, const MyString& dbPath)" % C,
+               "GetTable(dbPath).AccessorsOnLocked(id, out);")
+    w.function("bool %s::ChangedRowObjects(std::vector<uint32_t>& out, const MyString& dbPath)" % C,
+               "return GetTable(dbPath).TakeChangedAccessorsLocked(out);")
     w.function("bool %s::ReferencesAreClean(const MyString& dbPath)" % C,
                "return GetTable(dbPath).ReferencesAreClean();")
     w.function("uint32_t %s::RegisterClassCallback(void (*function)(void*, void*), void* userData, const MyString& dbPath)" % C,
