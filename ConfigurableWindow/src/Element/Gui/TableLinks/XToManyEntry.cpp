@@ -463,11 +463,11 @@ void XToManyEntry::OnSelect(wxCommandEvent& event)
         ConfigurableStringConfiguration::SerialiseConfiguration(settings.selectionTarget.GetTitle()), window,
         window != nullptr ? window->GetDataHandlerHelper() : nullptr, MyArray<TableId>(), Callback<MyString>());
     const MyString title = titleString.GetValue(false, MyArray<ConfigurableString::ParentTableInfo_t>());
-    const AddCallback_t record = MakeAddCallback();
+    const DbId handled = GetHandledRecord();
     MyArray<TableRelation::LinkedTableInfo_t> linked;
-    linked.AddElement({LinkPath(), sourceTable, record.handledRecord});
+    linked.AddElement({LinkPath(), sourceTable, handled});
     MyArray<ConfigurableString::ParentTableInfo_t> parents;
-    parents.AddElement({sourceTable, record.handledRecord});
+    parents.AddElement({sourceTable, handled});
     MyArray<DbId> chosen;
     if (!SelectionDialog::Select(this, settings.selectionTarget.GetView(), title, chosen, false,
                                  settings.creationTarget, linked, parents, SelectionDialog::FilteringData()))
@@ -477,10 +477,29 @@ void XToManyEntry::OnSelect(wxCommandEvent& event)
     const DbId first = chosen.GetElement(0);
     if (first == DbId::INVALID_ID || first == DbId::NEW_ID)
         return;
+    LinkChosen(first);
+}
+
+bool XToManyEntry::LinkChosen(const DbId& row)
+{
+    const AddCallback_t record = MakeAddCallback();
+    ConfigurableWindow* window = ownerWindow->GetConfigurableWindow();
+    ConfigurableWindowDataHandler* handler = window != nullptr ? window->GetDataHandler() : nullptr;
+    // In a transaction of its own; a failure is reported once, as a save's, with the retry
+    // (the link step reads the row's links first: sent again, it never links twice).
+    bool linked = false;
+    const bool written = SaveTellingFailures(this, [&] {
+        const auto write = [&] { linked = OnAddCallback(row, record); };
+        if (handler != nullptr)
+            handler->WriteApart(write, [&] { linked = false; });
+        else
+            write();
+        return linked;
+    });
     // Written at once, apart from the window's save: a later question must not call it lost.
-    if (OnAddCallback(first, record))
-        ConfigurableWindowDataHandler::NoteStoredApart(ownerWindow->GetConfigurableWindow(),
-                                                       ConfigurableWindowDataHandler::LinksLabel(targetTable));
+    if (written && linked)
+        ConfigurableWindowDataHandler::NoteStoredApart(window, ConfigurableWindowDataHandler::LinksLabel(targetTable));
+    return written && linked;
 }
 
 void XToManyEntry::OnAddCallback(const ConfigurableWindowDataHandler::AddCallbackData_t& data, AddCallback_t& record)

@@ -208,6 +208,9 @@ public:
     void OnSuppressAssociation(const Menu::CallbackData_t& data);
     // After the handled record was saved with identity `handled`.
     void OnNew(const DbId& handled);
+    // The select button's choice: the link step for `row` in a transaction of its own, a
+    // failure reported in the save's box with the retry. True once the link is written.
+    bool LinkChosen(const DbId& row);
 
 protected:
     void OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& parameters) override;

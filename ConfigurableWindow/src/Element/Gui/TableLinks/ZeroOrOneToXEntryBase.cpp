@@ -3,6 +3,7 @@
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "ConfigurableWindow/src/Window/SaveFailures.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 
 namespace ConfigurableWindow {
@@ -28,9 +29,30 @@ DbId ZeroOrOneToXEntryBase::ChangeTargetWindow(const DbId& target)
     // The comparisons raise DbId::InvalidData for an id of neither form: before anything changes.
     const bool marker = !IsStored(target);
     const DbId chosen = fixedTarget && marker ? fixedTargetId : target;
+    const DbId previous = currentTarget;
     currentTarget = chosen;
-    OnChangeTargetWindowDisplay(chosen);
+    try {
+        OnChangeTargetWindowDisplay(chosen);
+    } catch (...) {
+        // The display's read failed (the server away): the previous target stays, whole.
+        currentTarget = previous;
+        throw;
+    }
     return currentTarget;
+}
+
+void ZeroOrOneToXEntryBase::Pick(const DbId& target)
+{
+    // The display's read failing is reported once, as a save's, with the retry; Annuler
+    // leaves the previous target and writes nothing.
+    bool shown = false;
+    SaveTellingFailures(GetWindowPtrForParent(), [&] {
+        ChangeTargetWindow(target);
+        shown = true;
+        return true;
+    });
+    if (shown)
+        OnTargetWindowChanged(currentTarget);
 }
 
 void ZeroOrOneToXEntryBase::ConfigureTabOrder(TabOrderTable_t& table)

@@ -27,9 +27,13 @@ public:
     ZeroOrOneToXEntryBase(const ZeroOrOneToXEntryBase& other) = default;
 
     // Makes `target` the current target (the fixed target instead of a marker when the entry
-    // has one), shows it and returns it. DbId::InvalidData for an id of neither form, with
-    // nothing changed.
+    // has one), shows it and returns it. DbId::InvalidData for an id of neither form, and
+    // what stopped the display's read, with nothing changed.
     DbId ChangeTargetWindow(const DbId& target);
+    // The user's pick of `target`: shown (ChangeTargetWindow), then OnTargetWindowChanged. A
+    // failed read of the display is reported in the save's box with the retry; given up, the
+    // previous target stays and nothing is written. Nothing raises.
+    void Pick(const DbId& target);
     DbId GetCurrentTargetWindow() const { return currentTarget; }
     TableId GetOwnTable() const { return ownTable; }
     TableId GetTargetTable() const { return targetTable; }

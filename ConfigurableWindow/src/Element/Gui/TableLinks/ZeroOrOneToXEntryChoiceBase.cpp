@@ -302,7 +302,7 @@ void ZeroOrOneToXEntryChoiceBase::OnChoice(wxCommandEvent& event)
     const DbId picked = listIdentities.GetElement(static_cast<uint32_t>(index));
     if (picked == currentTarget)
         return;
-    OnTargetWindowChanged(ChangeTargetWindow(picked));
+    Pick(picked);
 }
 
 void ZeroOrOneToXEntryChoiceBase::OnChangeTargetWindowDisplay(const DbId& target)

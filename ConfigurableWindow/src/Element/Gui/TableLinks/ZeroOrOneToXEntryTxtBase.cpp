@@ -308,7 +308,7 @@ void ZeroOrOneToXEntryTxtBase::OnButtonClicked(bool edit)
         // A new record asked for while no creation window could make one: nothing was chosen.
         if (chosen.GetSize() == 0 || chosen.GetElement(0) == DbId::NEW_ID)
             return;
-        OnTargetWindowChanged(ChangeTargetWindow(chosen.GetElement(0)));
+        Pick(chosen.GetElement(0));
     } else if (creationTarget.IsSelected() && creationTarget.IsValid()) {
         ShowCreation();
     } else {

@@ -24,8 +24,9 @@ namespace CW = ConfigurableWindow;
 using remotecut::Boxes;
 using remotecut::Shown;
 
-// The text form's section with no target window and no display string.
-Buffer PickerSection()
+// The text form's section with no target window, showing `display`.
+Buffer PickerSection(const MyArray<CW::ConfigurableStringConfiguration::Entry_t>& display =
+                         MyArray<CW::ConfigurableStringConfiguration::Entry_t>())
 {
     const auto unused = [](const char* name, bool forSearch) {
         return CW::TargetWindow(MyString("%s", name), xtomanytest::kTarget, forSearch, true,
@@ -34,8 +35,7 @@ Buffer PickerSection()
     };
     Buffer section(100u);
     CW::ZeroOrOneToXEntryTxtBase::WriteParameters(section, unused("Selection", true), unused("Creation", false),
-                                                  unused("Edition", false),
-                                                  MyArray<CW::ConfigurableStringConfiguration::Entry_t>(), true);
+                                                  unused("Edition", false), display, true);
     return section;
 }
 
@@ -192,6 +192,71 @@ TEST_F(RemoteOneToXCutTest, APickOnAStoredCardWithTheServerAwayShowsTheSavesBoxO
         EXPECT_EQ(entry->OneToManyFromSelectorIsModified(), !retry) << "the pick pending";
         Boxes told([](wxDialog*) { return wxID_OK; });
         EXPECT_TRUE(opened->Save(true));
+        EXPECT_EQ(std::count(told.captions.begin(), told.captions.end(), "Enregistrement impossible"), 0);
+        EXPECT_EQ(Links(), "1") << "linked twice or not at all";
+    }
+}
+
+// The annex entry showing the partner's name: the pick reads it before anything is written.
+class RemoteZeroOrOnePickReadTest : public remotecut::RemoteCutWorld {
+protected:
+    void SetUp() override
+    {
+        RemoteCutWorld::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        xtomanytest::StoreRelation(kAnnex, CW::TableRelation::OneToZeroOrOne);
+        partner = xtomanytest::StoreTarget("Annexe lue");
+        auto name = entrytest::FieldOf(entrytest::kName);
+        name.tableId = xtomanytest::kTarget;
+        MyArray<CW::ConfigurableStringConfiguration::Entry_t> display;
+        display.AddElement(CW::ConfigurableStringConfiguration::Entry_t::OfField(name));
+        StoreEntryRow(ordinaryView, CW::TableLinkElement::XToZeroOrOneType, kAnnex,
+                      entrytest::Blob("Annexe", PickerSection(display)));
+    }
+    std::string Links() { return One("SELECT COUNT(*) FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\" = 72"); }
+
+    DbId partner;
+};
+
+// Mended: with the server gone when the pick is chosen, the partner's display read let the
+// failure out to the event loop's box (OK only), the pick half-made (the entry holding the
+// partner, nothing written nor pending). It shows the save's box once, with "Reessayer":
+// pressed once the server is back, the partner is shown and linked once; "Annuler" keeps the
+// previous partner and writes nothing, and the next pick links once.
+TEST_F(RemoteZeroOrOnePickReadTest, APickWhoseDisplayCannotBeReadShowsTheSavesBoxOnce)
+{
+    if (IsSkipped())
+        return;
+    Boxes stray([](wxDialog*) { return wxID_OK; });
+    for (const bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "Reessayer" : "Annuler");
+        Close();
+        Admin().Rows("DELETE FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\" = 72");
+        Open(entrytest::kOrdinary, card);
+        ASSERT_NE(opened, nullptr);
+        auto* entry = Only<CW::ZeroOrOneToXEntry>();
+        ASSERT_NE(entry, nullptr);
+        const DbId before = entry->GetCurrentTargetWindow();
+        const wxString shown = entry->GetValue();
+        {
+            const Shown boxes = CutAndRun(false, retry, [&] { entry->Pick(partner); });
+            ASSERT_EQ(boxes.captions.size(), 1u) << "one box for the failure";
+            EXPECT_EQ(boxes.captions[0], "Enregistrement impossible");
+            EXPECT_EQ(boxes.yesLabels[0], "Reessayer");
+        }
+        EXPECT_EQ(Links(), retry ? "1" : "0");
+        if (retry) {
+            EXPECT_TRUE(entry->GetCurrentTargetWindow() == partner);
+            EXPECT_EQ(entry->GetValue(), "Annexe lue");
+        } else {
+            EXPECT_TRUE(entry->GetCurrentTargetWindow() == before) << "the pick half-made";
+            EXPECT_EQ(entry->GetValue(), shown);
+            EXPECT_FALSE(entry->IsPartnerModified());
+        }
+        Boxes told([](wxDialog*) { return wxID_OK; });
+        entry->Pick(partner);
+        EXPECT_TRUE(opened->Save(false));
         EXPECT_EQ(std::count(told.captions.begin(), told.captions.end(), "Enregistrement impossible"), 0);
         EXPECT_EQ(Links(), "1") << "linked twice or not at all";
     }

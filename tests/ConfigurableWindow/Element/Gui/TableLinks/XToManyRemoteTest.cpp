@@ -209,4 +209,59 @@ TEST_F(RemoteToManyCutTest, AButtonThatStoresTheRecordFirstShowsTheSavesBoxWithT
     EXPECT_EQ(std::count(stray.captions.begin(), stray.captions.end(), "Enregistrement impossible"), 0);
 }
 
+// Mended: the select button's link, written after the choice apart from the window's save,
+// let a failure out to the event loop's box (OK only). It shows the save's box once, with
+// "Reessayer": pressed once the server is back, the link is stored once; "Annuler" stores
+// nothing. After a lost COMMIT the box does not say the link is not stored, and the same
+// choice made again reads the links first: never linked twice.
+TEST_F(RemoteToManyCutTest, TheSelectedRowsLinkWithTheServerAwayShowsTheSavesBoxOnce)
+{
+    if (IsSkipped())
+        return;
+    struct Case {
+        const char* name;
+        bool retry;
+        bool lostCommit;
+    };
+    const std::vector<Case> cases{
+        {"Reessayer", true, false},
+        {"Annuler", false, false},
+        {"its COMMIT's answer lost", false, true},
+    };
+    CW::XToManyEntry::Parameters_t settings(kSource, kTarget);
+    CW::GridCellFieldsSelector::DatabaseValue_t columns(kTarget);
+    columns.fields.AddElement(entrytest::FieldOf(entrytest::kName));
+    columns.fields.GetElement(0).tableId = kTarget;
+    columns.names.AddElement(MyString("Nom"));
+    const Buffer section = entrytest::Blob("Consultations", EntrySection(columns, settings, false));
+    const DbId row = StoreTarget("Visite");
+    const std::string links = "SELECT COUNT(*) FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\" = 70";
+    Boxes stray([](wxDialog*) { return wxID_OK; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (entry != nullptr)
+            entry->Destroy();
+        entry = nullptr;
+        Admin().Rows("DELETE FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\" = 70");
+        Open(entrytest::kOrdinary, card);
+        ASSERT_NE(opened, nullptr);
+        entry = BuildEntry(*opened, kOneToMany, section, false);
+        ASSERT_NE(entry, nullptr);
+        bool linked = false;
+        {
+            const Shown boxes = CutAndRun(c.lostCommit, c.retry, [&] { linked = entry->LinkChosen(row); });
+            ASSERT_EQ(boxes.captions.size(), 1u) << "one box for the failure";
+            EXPECT_EQ(boxes.captions[0], "Enregistrement impossible");
+            EXPECT_EQ(boxes.yesLabels[0], "Reessayer");
+        }
+        EXPECT_EQ(linked, c.retry);
+        EXPECT_EQ(One(links), c.retry || c.lostCommit ? "1" : "0");
+        // The same choice again, the server back: one link whatever came before.
+        Boxes told([](wxDialog*) { return wxID_OK; });
+        EXPECT_TRUE(entry->LinkChosen(row));
+        EXPECT_EQ(std::count(told.captions.begin(), told.captions.end(), "Enregistrement impossible"), 0);
+        EXPECT_EQ(One(links), "1") << "linked twice or not at all";
+    }
+}
+
 }  // namespace
