@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -25,6 +28,8 @@
 namespace ConfigurableWindow {
 
 wxDEFINE_EVENT(EVT_RESULT_LIST_MEASURED, wxCommandEvent);
+
+uint32_t ListResultBaseElement::rowsSortedInRuns = 8192;
 
 namespace {
 
@@ -265,13 +270,52 @@ ListResultBaseElement::SortKeys_t ListResultBaseElement::MakeSortKeys()
 void ListResultBaseElement::PerformSort()
 {
     const SortKeys_t keys = MakeSortKeys();
-    std::vector<uint32_t> rows(results.GetSize());
-    for (uint32_t i = 0; i < rows.size(); ++i)
+    const uint32_t count = results.GetSize();
+    const auto before = [&keys](uint32_t a, uint32_t b) { return Compare(keys, a, b) < 0; };
+    // A large list is sorted in runs, each on a thread of its own (the keys are only read),
+    // then merged here. The identity ends every comparison, so the order is the one sort's.
+    const uint32_t runs = count >= rowsSortedInRuns ? kSortRuns : 1;
+    std::vector<uint32_t> rows(count);
+    for (uint32_t i = 0; i < count; ++i)
         rows[i] = i;
-    std::sort(rows.begin(), rows.end(), [&keys](uint32_t a, uint32_t b) { return Compare(keys, a, b) < 0; });
-    MyArray<uint32_t> order = MyArray<uint32_t>::WithExactCapacity(static_cast<uint32_t>(rows.size()));
-    for (uint32_t row : rows)
-        order.AddElement(row);
+    std::vector<uint32_t> bounds(runs + 1);
+    for (uint32_t r = 0; r <= runs; ++r)
+        bounds[r] = static_cast<uint32_t>(uint64_t(count) * r / runs);
+    // An identity that cannot be compared raises; a run's error reaches the caller as the one
+    // sort's did, once every thread is done with the rows.
+    std::vector<std::exception_ptr> errors(runs);
+    const auto sortRun = [&rows, &bounds, &before, &errors](uint32_t r) {
+        try {
+            std::sort(rows.begin() + bounds[r], rows.begin() + bounds[r + 1], before);
+        } catch (...) {
+            errors[r] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> sorters;
+    for (uint32_t r = 1; r < runs; ++r) {
+        try {
+            sorters.emplace_back(sortRun, r);
+        } catch (const std::system_error&) {
+            // No thread to be had (a process limit): the run is sorted here.
+            sortRun(r);
+        }
+    }
+    sortRun(0);
+    for (std::thread& sorter : sorters)
+        sorter.join();
+    for (const std::exception_ptr& error : errors)
+        if (error)
+            std::rethrow_exception(error);
+    MyArray<uint32_t> order = MyArray<uint32_t>::WithExactCapacity(count);
+    std::vector<uint32_t> next(bounds.begin(), bounds.end() - 1);
+    for (uint32_t taken = 0; taken < count; ++taken) {
+        // The head of the earliest run wins a tie.
+        uint32_t best = runs;
+        for (uint32_t r = 0; r < runs; ++r)
+            if (next[r] < bounds[r + 1] && (best == runs || before(rows[next[r]], rows[next[best]])))
+                best = r;
+        order.AddElement(rows[next[best]++]);
+    }
     displayOrder = order;
 }
 
