@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -25,6 +28,8 @@
 namespace ConfigurableWindow {
 
 wxDEFINE_EVENT(EVT_RESULT_LIST_MEASURED, wxCommandEvent);
+
+uint32_t ListResultBaseElement::rowsSortedInRuns = 8192;
 
 namespace {
 
@@ -79,6 +84,36 @@ int64_t TemporalKey(const MyString& text, bool date, SearchCriterions::StoredTem
     MyHour read;
     temporals.ReadHour(text, read);
     return int64_t(read.GetHour()) * 10000 + read.GetMinute() * 100 + read.GetSecond();
+}
+
+// work(part) for every part in [0, parts), parts 1 and on each on a thread of its own, part 0
+// on the calling thread; a part whose thread cannot be started runs here. The first error a
+// part raised reaches the caller once every thread is done.
+template <typename Work>
+void InParts(uint32_t parts, const Work& work)
+{
+    std::vector<std::exception_ptr> errors(parts);
+    const auto run = [&work, &errors](uint32_t part) {
+        try {
+            work(part);
+        } catch (...) {
+            errors[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (uint32_t part = 1; part < parts; ++part) {
+        try {
+            threads.emplace_back(run, part);
+        } catch (const std::system_error&) {
+            run(part);
+        }
+    }
+    run(0);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::exception_ptr& error : errors)
+        if (error)
+            std::rethrow_exception(error);
 }
 
 }  // namespace
@@ -239,39 +274,73 @@ ListResultBaseElement::SortKeys_t ListResultBaseElement::MakeSortKeys()
     const bool number = t == C::IntegerFieldType || t == C::FloatFieldType;
     const bool asText = ComparesAsText(t);
     keys.kind = number ? SortKeys_t::ByNumber : SortKeys_t::ByText;
-    keys.texts.reserve(count);
+    keys.texts.resize(count);
     if (number) {
         keys.numbers.resize(count);
         keys.isNumber.resize(count);
+    } else {
+        keys.heads.resize(count);
     }
-    for (uint32_t row = 0; row < count; ++row) {
-        const MyString& text = results.GetElement(row).GetElement(sortColumn + 1);
-        keys.texts.push_back(FoldedKey(number || asText ? text : C::GetStringValueFromDbValue(text, t, 0)));
-        if (number)
-            keys.isNumber[row] = ReadNumber(text, keys.numbers[row]) ? 1 : 0;
-    }
-    if (!number) {
-        keys.heads.reserve(count);
-        for (const std::string& key : keys.texts) {
+    // A large list's keys of texts and numbers are read in parts at once: each part writes its
+    // own rows' keys and only reads the cells (through the const arrays, which leave the shared
+    // blocks' counts alone). The shown form of the other types is made here.
+    const Results_t& cells = results;
+    const uint32_t column = sortColumn + 1;
+    const auto readKeys = [&keys, &cells, column, number](uint32_t from, uint32_t to, const auto& textOf) {
+        for (uint32_t row = from; row < to; ++row) {
+            const MyString& text = cells.GetElement(row).GetElement(column);
+            std::string& key = keys.texts[row];
+            key = FoldedKey(textOf(text));
+            if (number) {
+                keys.isNumber[row] = ReadNumber(text, keys.numbers[row]) ? 1 : 0;
+                continue;
+            }
             uint64_t head = 0;
             for (size_t i = 0; i < 8; ++i)
                 head = (head << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-            keys.heads.push_back(head);
+            keys.heads[row] = head;
         }
+    };
+    if (!number && !asText) {
+        readKeys(0, count, [&t](const MyString& text) { return C::GetStringValueFromDbValue(text, t, 0); });
+        return keys;
     }
+    const uint32_t parts = count >= rowsSortedInRuns ? kSortRuns : 1;
+    InParts(parts, [&readKeys, count, parts](uint32_t part) {
+        readKeys(static_cast<uint32_t>(uint64_t(count) * part / parts), static_cast<uint32_t>(uint64_t(count) * (part + 1) / parts),
+                 [](const MyString& text) -> const MyString& { return text; });
+    });
     return keys;
 }
 
 void ListResultBaseElement::PerformSort()
 {
     const SortKeys_t keys = MakeSortKeys();
-    std::vector<uint32_t> rows(results.GetSize());
-    for (uint32_t i = 0; i < rows.size(); ++i)
+    const uint32_t count = results.GetSize();
+    const auto before = [&keys](uint32_t a, uint32_t b) { return Compare(keys, a, b) < 0; };
+    // A large list is sorted in runs, each on a thread of its own (the keys are only read),
+    // then merged here. The identity ends every comparison, so the order is the one sort's.
+    const uint32_t runs = count >= rowsSortedInRuns ? kSortRuns : 1;
+    std::vector<uint32_t> rows(count);
+    for (uint32_t i = 0; i < count; ++i)
         rows[i] = i;
-    std::sort(rows.begin(), rows.end(), [&keys](uint32_t a, uint32_t b) { return Compare(keys, a, b) < 0; });
-    MyArray<uint32_t> order = MyArray<uint32_t>::WithExactCapacity(static_cast<uint32_t>(rows.size()));
-    for (uint32_t row : rows)
-        order.AddElement(row);
+    std::vector<uint32_t> bounds(runs + 1);
+    for (uint32_t r = 0; r <= runs; ++r)
+        bounds[r] = static_cast<uint32_t>(uint64_t(count) * r / runs);
+    // An identity that cannot be compared raises: the error reaches the caller as the one sort's.
+    InParts(runs, [&rows, &bounds, &before](uint32_t r) {
+        std::sort(rows.begin() + bounds[r], rows.begin() + bounds[r + 1], before);
+    });
+    MyArray<uint32_t> order = MyArray<uint32_t>::WithExactCapacity(count);
+    std::vector<uint32_t> next(bounds.begin(), bounds.end() - 1);
+    for (uint32_t taken = 0; taken < count; ++taken) {
+        // The head of the earliest run wins a tie.
+        uint32_t best = runs;
+        for (uint32_t r = 0; r < runs; ++r)
+            if (next[r] < bounds[r + 1] && (best == runs || before(rows[next[r]], rows[next[best]])))
+                best = r;
+        order.AddElement(rows[next[best]++]);
+    }
     displayOrder = order;
 }
 

@@ -27,6 +27,9 @@ class ListResultBaseElement : public wxCheckedListCtrl, public ListResultInterfa
 public:
     // The list's style: report, virtual, both rules and the checked list's click-toggles-box bit.
     static constexpr long LIST_STYLE = 66083;
+    // From this many rows on, the sort runs in kSortRuns parts at once (a test lowers it).
+    static constexpr uint32_t kSortRuns = 4;
+    static uint32_t rowsSortedInRuns;
 
     struct Parameters_t {
         GridCellFieldsSelector::DatabaseValue_t columns;

@@ -494,41 +494,53 @@ TEST_F(ListResultTest, EverySortedColumnKeepsTheOrderOfTheCellByCellComparison)
     size_t cards = 0;
     for (const OrderCase& c : cases)
         cards = std::max(cards, c.stored.size());
+    // Every case's list, sorted in one run and, with the threshold lowered, in runs merged
+    // afterwards (with 3 rows, some runs are empty).
+    const uint32_t inRuns = CW::ListResultBaseElement::rowsSortedInRuns;
+    const auto checkOrders = [&](size_t stored) {
+        for (const uint32_t threshold : {inRuns, 1u}) {
+            CW::ListResultBaseElement::rowsSortedInRuns = threshold;
+            for (const OrderCase& c : cases) {
+                SCOPED_TRACE(testing::Message() << c.slot.label << ", " << stored << " cards, runs from " << threshold);
+                SectionShape shape;
+                shape.columns = {c.slot};
+                TestList* made = MakeList(Section(shape));
+                ASSERT_NE(made, nullptr);
+                CW::ListResultBaseElement& view = made->View();
+                std::vector<int64_t> shown = Shown(view);
+                ASSERT_EQ(shown.size(), stored + 1) << "the stored cards and the fixture's own";
+                std::vector<std::pair<MyString, int64_t>> rows;
+                for (const int64_t id : shown)
+                    rows.emplace_back(view.GetElementByID(DbId(id)).GetElement(1), id);
+                std::vector<std::pair<MyString, int64_t>> expected = rows;
+                std::sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+                    const int order = OrderBeforeSortKeys(c.slot, a.first, b.first);
+                    return order != 0 ? order < 0 : a.second < b.second;
+                });
+                std::vector<int64_t> expectedIds;
+                for (const auto& row : expected)
+                    expectedIds.push_back(row.second);
+                EXPECT_EQ(shown, expectedIds);
+                ClickColumn(view, 0);
+                std::reverse(expectedIds.begin(), expectedIds.end());
+                EXPECT_EQ(Shown(view), expectedIds);
+                // Ascending again: the direction is kept per user for the next case's list.
+                ClickColumn(view, 0);
+                DropList();
+            }
+        }
+        CW::ListResultBaseElement::rowsSortedInRuns = inRuns;
+    };
     for (size_t i = 0; i < cards; ++i) {
         std::vector<std::pair<entrytest::Slot, std::string>> texts;
         for (const OrderCase& c : cases)
             if (i < c.stored.size())
                 texts.emplace_back(c.slot, c.stored[i]);
         StoreCard(texts);
+        if (i == 1)
+            checkOrders(i + 1);
     }
-    for (const OrderCase& c : cases) {
-        SCOPED_TRACE(c.slot.label);
-        SectionShape shape;
-        shape.columns = {c.slot};
-        TestList* made = MakeList(Section(shape));
-        ASSERT_NE(made, nullptr);
-        CW::ListResultBaseElement& view = made->View();
-        std::vector<int64_t> shown = Shown(view);
-        ASSERT_EQ(shown.size(), cards + 1) << "the stored cards and the fixture's own";
-        std::vector<std::pair<MyString, int64_t>> rows;
-        for (const int64_t id : shown)
-            rows.emplace_back(view.GetElementByID(DbId(id)).GetElement(1), id);
-        std::vector<std::pair<MyString, int64_t>> expected = rows;
-        std::sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
-            const int order = OrderBeforeSortKeys(c.slot, a.first, b.first);
-            return order != 0 ? order < 0 : a.second < b.second;
-        });
-        std::vector<int64_t> expectedIds;
-        for (const auto& row : expected)
-            expectedIds.push_back(row.second);
-        EXPECT_EQ(shown, expectedIds);
-        ClickColumn(view, 0);
-        std::reverse(expectedIds.begin(), expectedIds.end());
-        EXPECT_EQ(Shown(view), expectedIds);
-        // Ascending again: the direction is kept per user for the next case's list.
-        ClickColumn(view, 0);
-        DropList();
-    }
+    checkOrders(cards);
 }
 
 // The highlight belongs to a record, not to a line: a click on a column, a refresh and the
