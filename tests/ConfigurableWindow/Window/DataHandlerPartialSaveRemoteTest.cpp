@@ -940,11 +940,11 @@ TEST_F(RemoteLostCommit, LeftIdleTheProgramReadsTheOutcomeOnceTheServerAnswers)
 }
 
 
-// Mended: a stored record's save with the server silent (its connections kept, nothing
-// answered) gave up on the server after the silence's bound, then read the record's stored
-// values again for the other windows, each read waiting on the server once more (5 s a bank,
-// 34 s for this record); the changes given up then waited 60 s more. The failure is said once
-// the silence's bound is past (12 s, then 2 s for the server to take a connection), the other
+// A stored record's save with the server silent (its connections kept, nothing answered)
+// gives up on the server after the silence's bound and must not then wait on it again for each
+// read of the record's stored values for the other windows (5 s a bank, 34 s for this record),
+// nor 60 s more when the changes are given up. The failure is reported once the silence's
+// bound is past (12 s, then 2 s for the server to take a connection), the other
 // window shows the stored value, the typing is kept; then either the next save stores it once
 // the server answers, or the changes are given up while it is still silent, waiting for it once
 // (a connection attempt, 5 s), and nothing is written once it answers.
