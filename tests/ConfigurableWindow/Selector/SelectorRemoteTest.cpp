@@ -1,13 +1,11 @@
 // The selector kinds in remote mode (process-wide, hence a program of its own) on the test
 // command's PostgreSQL cluster: remote mode has no local selector rows.
 
-#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -26,6 +24,7 @@
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
 #include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
+#include "tests/ConfigurableWindow/Database/SilentServer.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
@@ -43,35 +42,6 @@ void EnterRemoteMode(int, char**)
     UseRemoteDatabase = 1;
 }
 const bool hooked = guitest::SetStartupHook(&EnterRemoteMode);
-
-// The relay silent for ten seconds at most, so that a key whose handling waits for the server
-// shows as late rather than holding the test; back to relaying when it ends.
-class Silence {
-public:
-    explicit Silence(LoopbackProxy& proxy) : proxy(proxy)
-    {
-        proxy.SetSilent(true);
-        thread = std::thread([this] {
-            for (int i = 0; i < 100 && !ending; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            this->proxy.SetSilent(false);
-            answered = true;
-        });
-    }
-    ~Silence()
-    {
-        ending = true;
-        thread.join();
-    }
-    // Whether the server answers again already.
-    bool Answered() const { return answered; }
-
-private:
-    LoopbackProxy& proxy;
-    std::atomic<bool> ending{false};
-    std::atomic<bool> answered{false};
-    std::thread thread;
-};
 
 class RemoteSelectorTest : public RemoteModeTest {
 protected:
@@ -207,7 +177,7 @@ TEST_F(RemoteSelectorTest, ACheckboxOnTheSelectorsFieldWhileTheServerIsSilent)
     ASSERT_TRUE(guitest::WaitUntil([&] { return box.HasFocus(); }));
 
     ClearStatements();
-    auto silence = std::make_unique<Silence>(proxy);
+    auto silence = std::make_unique<SilentServer>(proxy);
     ConfigurableWindowDataAccess& record = window->GetDataAccessor(CW::RelationPath(), table);
     wxUIActionSimulator().Char(' ');
     // The window typed in switches its own view too, as in local mode.
@@ -248,7 +218,7 @@ TEST_F(RemoteSelectorTest, ACheckboxOnTheSelectorsFieldWhileTheServerIsSilent)
     typed.front()->SetFocus();
     ASSERT_TRUE(guitest::WaitUntil([&] { return typed.front()->HasFocus(); }));
     ClearStatements();
-    silence = std::make_unique<Silence>(proxy);
+    silence = std::make_unique<SilentServer>(proxy);
     wxUIActionSimulator().Char(' ');
     const bool switched = guitest::WaitUntil(
         [&] {
@@ -345,7 +315,7 @@ TEST_F(RemoteSelectorTest, ASwitchBelowTheSelectionReadsNothingWhileTheServerIsS
         ASSERT_TRUE(guitest::WaitUntil([&] { return boxes.front()->HasFocus(); }));
 
         ClearStatements();
-        auto silence = std::make_unique<Silence>(proxy);
+        auto silence = std::make_unique<SilentServer>(proxy);
         wxUIActionSimulator().Char(' ');
         const bool switched = guitest::WaitUntil(
             [&] { return window->GetWindowEntryId().GetLocalId() == expected.GetLocalId(); }, std::chrono::seconds(3));
