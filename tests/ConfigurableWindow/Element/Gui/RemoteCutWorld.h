@@ -66,6 +66,9 @@ protected:
     {
         if (proxy != nullptr)
             proxy->SetDown(false);
+        // The server's return may be reported only now, on a loaded machine: its box is
+        // answered while the world stops rather than left for nobody to close.
+        Boxes late([](wxDialog*) { return wxID_OK; });
         StopWorld();
         RemoteModeTest::TearDown();
         proxy.reset();
