@@ -5,7 +5,15 @@
 //   cache class's getters of its three columns;
 // - the rows of a record and sub-table (GetByTableDataID) among 1,000 records;
 // - a reference written then read back, as a key's write and its listeners' reads do, against
-//   the cache class's setters and getters of its three columns.
+//   the cache class's setters and getters of its three columns;
+// - a text entry set on a cached row, by the facade and by the cache class, with the bank's
+//   change list (what the history flush asks for) off and on: many sets on one row, and one
+//   set on each of 1,000 rows between two takes of the list (each set the row's first since
+//   the last take, the list's longest path).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include <benchmark/benchmark.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
@@ -42,6 +50,8 @@ public:
     const DbId& Record() const { return m_record; }
     const DbId& TextRow() const { return m_text; }
     const DbId& OtherRecord() const { return m_other; }
+    // The text row of every record, in the order they were made.
+    const std::vector<DbId>& TextRows() const { return m_texts; }
 
 private:
     Setting() : m_folders("facade-record-bench", true)
@@ -57,6 +67,7 @@ private:
             text.SetSubTableId(SubTableId::From(1));
             text.SetTextEntries(MyString("Dupont"), SubTableIndex::From(0));
             text.Save(true);
+            m_texts.push_back(text.GetConfigurableWindowTableDataTextID());
             if (i == kRecords / 2) {
                 m_record = head.GetConfigurableWindowTableDataID();
                 m_text = text.GetConfigurableWindowTableDataTextID();
@@ -71,6 +82,7 @@ private:
     DbId m_record;
     DbId m_text;
     DbId m_other;
+    std::vector<DbId> m_texts;
 };
 
 // One record with its four banks, by the facades or by the cache classes (which write the
@@ -238,5 +250,92 @@ void ByRecordCache(benchmark::State& state)
                                      .GetSize());
 }
 BENCHMARK(ByRecordCache);
+
+// The text bank's change list stays on from its first take to the end of the process: the
+// benchmarks with the list off are registered first and refuse to run once it was taken.
+bool changeListTaken = false;
+
+// The list's take at a flush: the row objects of the rows changed since the last take.
+void TakeChangeList()
+{
+    std::vector<uint32_t> numbers;
+    Text::ChangedLocalRowObjects(numbers);
+    benchmark::DoNotOptimize(numbers.data());
+    changeListTaken = true;
+}
+
+// False, failing the run, for a run with the list off once it was taken.
+bool PrepareChangeList(benchmark::State& state, bool listed)
+{
+    if (listed) {
+        TakeChangeList();
+        return true;
+    }
+    if (changeListTaken) {
+        state.SkipWithError("the change list was taken earlier in this run: run the unlisted setters first");
+        return false;
+    }
+    return true;
+}
+
+const MyString kNames[2] = {MyString("Dupont"), MyString("Martin")};
+
+// Entry 0 through the facade's indexed setter or the cache class's own column.
+struct FacadeSide {
+    using Row_t = Text;
+    static std::unique_ptr<Row_t> Open(const DbId& id) { return std::make_unique<Row_t>(id); }
+    static void Set(Row_t& row, const MyString& value) { row.SetTextEntries(value, SubTableIndex::From(0)); }
+};
+struct CacheSide {
+    using Row_t = Text::Cache;
+    static std::unique_ptr<Row_t> Open(const DbId& id) { return std::make_unique<Row_t>(id, Row_t::DefaultDbPath, false); }
+    static void Set(Row_t& row, const MyString& value) { row.SetTextEntries_0(value); }
+};
+
+// state.range(0): the list on (1) or off (0).
+template <class Side>
+void TextSetterOneRow(benchmark::State& state)
+{
+    const std::unique_ptr<typename Side::Row_t> row = Side::Open(Setting::Get().TextRow());
+    if (!PrepareChangeList(state, state.range(0) != 0))
+        return;
+    int turn = 0;
+    for (auto _ : state)
+        Side::Set(*row, kNames[turn ^= 1]);
+    row->ResetModificationFlags();
+}
+
+template <class Side>
+void TextSetterAcrossRows(benchmark::State& state)
+{
+    const bool listed = state.range(0) != 0;
+    std::vector<std::unique_ptr<typename Side::Row_t>> rows;
+    for (const DbId& id : Setting::Get().TextRows())
+        rows.push_back(Side::Open(id));
+    if (!PrepareChangeList(state, listed))
+        return;
+    int turn = 0;
+    for (auto _ : state) {
+        turn ^= 1;
+        for (const auto& row : rows)
+            Side::Set(*row, kNames[turn]);
+        state.PauseTiming();
+        if (listed)
+            TakeChangeList();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows.size()));
+    for (const auto& row : rows)
+        row->ResetModificationFlags();
+}
+
+BENCHMARK_TEMPLATE(TextSetterOneRow, CacheSide)->ArgName("list")->Arg(0);
+BENCHMARK_TEMPLATE(TextSetterOneRow, FacadeSide)->ArgName("list")->Arg(0);
+BENCHMARK_TEMPLATE(TextSetterAcrossRows, CacheSide)->ArgName("list")->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(TextSetterAcrossRows, FacadeSide)->ArgName("list")->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(TextSetterOneRow, CacheSide)->ArgName("list")->Arg(1);
+BENCHMARK_TEMPLATE(TextSetterOneRow, FacadeSide)->ArgName("list")->Arg(1);
+BENCHMARK_TEMPLATE(TextSetterAcrossRows, CacheSide)->ArgName("list")->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(TextSetterAcrossRows, FacadeSide)->ArgName("list")->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
