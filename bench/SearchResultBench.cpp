@@ -12,6 +12,14 @@
 // laid out in each iteration (closed untimed).
 // SearchWindowShown: the same opening, then the event loop (its idle time included, as the
 // program's loop runs it) until the list's lines have been painted with the rows placed.
+// HeaderClickSort: a header click on the list of all 100,000 (the click's handler: the sort,
+// the highlight kept, the lines told again), the name column's or the group's (ten values,
+// every other tie decided by the record), each click turning the direction; with the sort's
+// runs (range 1) or one sort on the calling thread (range 0).
+// SortThreadStarts: what a large list's sort starts beside its work, timed alone: two rounds
+// (its keys, its runs) of three threads that do nothing, each joined.
+// SortThreadWakes: the same two rounds on the threads the sort keeps waiting (RunInParts),
+// part 0 on the calling thread.
 // RawOrderedQuery: the very statement that search runs, with ORDER BY on the listed name,
 // through sqlite3 on a connection of its own, every cell copied out, in the same run.
 
@@ -24,11 +32,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/listctrl.h>
 #include <wx/sizer.h>
 
 #include "ConfigurableWindow/src/Configurator/GridCellFieldsSelector.h"
@@ -41,6 +51,7 @@
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
+#include "Utilities/PartsOnThreads.h"
 #include "bench/BenchSupport.h"
 #include "bench/CacheBenchSupport.h"
 #include "bench/ElementBenchSupport.h"
@@ -322,6 +333,67 @@ void SearchWindowShown(benchmark::State& state)
     state.counters["listed"] = static_cast<double>(listed);
 }
 BENCHMARK(SearchWindowShown)->Unit(benchmark::kMillisecond);
+
+void HeaderClickSort(benchmark::State& state)
+{
+    const int column = static_cast<int>(state.range(0));
+    const uint32_t inRuns = ListResultBaseElement::rowsSortedInRuns;
+    if (state.range(1) == 0)
+        ListResultBaseElement::rowsSortedInRuns = UINT32_MAX;
+    {
+        SearchScreen screen("g");
+        if (screen.entry == nullptr) {
+            state.SkipWithError("the search screen has no search result");
+        } else {
+            screen.entry->Search();
+            auto* view = dynamic_cast<ListResultBaseElement*>(screen.entry->GetListPtr());
+            wxListEvent click(wxEVT_LIST_COL_CLICK, view->GetId());
+            click.SetEventObject(view);
+            click.m_col = column;
+            size_t characters = 0;
+            for (auto _ : state) {
+                view->GetEventHandler()->ProcessEvent(click);
+                characters += view->OnGetItemText(0, column).length();
+            }
+            state.counters["listed"] = static_cast<double>(view->GetItemCount());
+            benchmark::DoNotOptimize(characters);
+        }
+    }
+    ListResultBaseElement::rowsSortedInRuns = inRuns;
+}
+BENCHMARK(HeaderClickSort)
+    ->ArgNames({"column", "runs"})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond);
+
+void SortThreadStarts(benchmark::State& state)
+{
+    int done = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::thread> threads;
+            for (uint32_t part = 1; part < ListResultBaseElement::kSortRuns; ++part)
+                threads.emplace_back([&done] { benchmark::DoNotOptimize(done); });
+            for (std::thread& thread : threads)
+                thread.join();
+        }
+    }
+}
+BENCHMARK(SortThreadStarts)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void SortThreadWakes(benchmark::State& state)
+{
+    int done = 0;
+    const auto nothing = [&done](uint32_t) { benchmark::DoNotOptimize(done); };
+    for (auto _ : state) {
+        RunInParts(ListResultBaseElement::kSortRuns, nothing);
+        RunInParts(ListResultBaseElement::kSortRuns, nothing);
+    }
+}
+BENCHMARK(SortThreadWakes)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void RawOrderedQuery(benchmark::State& state)
 {

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <exception>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyDate.h"
 #include "Utilities/MyHour.h"
+#include "Utilities/PartsOnThreads.h"
 #include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
@@ -86,31 +85,20 @@ int64_t TemporalKey(const MyString& text, bool date, SearchCriterions::StoredTem
     return int64_t(read.GetHour()) * 10000 + read.GetMinute() * 100 + read.GetSecond();
 }
 
-// work(part) for every part in [0, parts), parts 1 and on each on a thread of its own, part 0
-// on the calling thread; a part whose thread cannot be started runs here. The first error a
-// part raised reaches the caller once every thread is done.
+// work(part) for every part in [0, parts), part 0 on the calling thread, the others on the
+// threads RunInParts keeps. The first error a part raised reaches the caller once every part
+// is done.
 template <typename Work>
 void InParts(uint32_t parts, const Work& work)
 {
     std::vector<std::exception_ptr> errors(parts);
-    const auto run = [&work, &errors](uint32_t part) {
+    RunInParts(parts, [&work, &errors](uint32_t part) {
         try {
             work(part);
         } catch (...) {
             errors[part] = std::current_exception();
         }
-    };
-    std::vector<std::thread> threads;
-    for (uint32_t part = 1; part < parts; ++part) {
-        try {
-            threads.emplace_back(run, part);
-        } catch (const std::system_error&) {
-            run(part);
-        }
-    }
-    run(0);
-    for (std::thread& thread : threads)
-        thread.join();
+    });
     for (const std::exception_ptr& error : errors)
         if (error)
             std::rethrow_exception(error);
