@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -408,8 +409,14 @@ private:
     // `reader`, or to lastResult when it is null.
     void RunStatements(const MyString& statement, RowReader* reader);
     // Hands the rows of `prepared` to `reader`; false as StoreRows. The reader's exceptions
-    // pass on.
-    bool ReadRows(sqlite3_stmt* prepared, RowReader& reader);
+    // pass on. Touches no state of the object: a range's thread reads its own connection with it.
+    static bool ReadRows(sqlite3_stmt* prepared, RowReader& reader);
+    // The rows of `part` between `low` and `high` read on `other`, a connection no other thread
+    // uses meanwhile, into `into`, on a thread of ExecuteRangedRead's. Raises nothing: a failure
+    // (a busy file, a statement the connection cannot prepare, memory, `stop` set, `into`'s own
+    // exception) leaves `complete` false and the range must be read again.
+    static void ReadRangeApart(sqlite3* other, const char* part, int64_t low, int64_t high,
+                               const std::atomic<bool>& stop, RowReader& into, bool& complete) noexcept;
     // The rows of `part` between `low` and `high` read on this connection into `reader`.
     void ReadRangeHere(const MyString& part, int64_t low, int64_t high, RowReader& reader);
     // Appends the rows of `prepared`, stepped to its end or to a failing step, to lastResult;
