@@ -244,7 +244,7 @@ public:
     // As Execute, the rows handed to `reader` as SQLite steps to them.
     void ExecuteRows(const MyString& statement, RowReader& reader) override;
     // Outside any transaction, a read whose main table spans kRangedReadRows ids or more is
-    // read in kRangedReadParts ranges at once: the first on this connection, which holds its
+    // read in DefaultRangedReadParts ranges at once: the first on this connection, which holds its
     // read open until each other connection has begun its own (so all read the same data,
     // under the rollback journal), the others on connections of this object's own, opened
     // once and closed with it. A range whose connection cannot be opened, is busy or fails is
@@ -254,6 +254,10 @@ public:
     void ExecuteRangedRead(const RangedRead& read, RowReader& reader) override;
     static constexpr int64_t kRangedReadRows = 4000;
     void SetRangedReadParts(uint32_t parts) { rangedReadParts = parts; }
+    // One range a core the machine has, from 4 (also when it tells none) to 8: each range
+    // fewer on the calling thread is time off the caller's wait; more threads than cores
+    // would only wait for one.
+    static uint32_t DefaultRangedReadParts();
     // The ranges the last ExecuteRangedRead read on its other connections.
     uint32_t GetRangesReadApart() const { return rangesReadApart; }
     // Runs the statements and hands every row to `row` (SQLite's own arrays: a NULL value is
@@ -454,7 +458,7 @@ private:
     sqlite3* connection = nullptr;
     // The other connections of ExecuteRangedRead, null until opened (or when that failed).
     std::vector<sqlite3*> rangeConnections;
-    uint32_t rangedReadParts = 4;
+    uint32_t rangedReadParts = DefaultRangedReadParts();
     uint32_t rangesReadApart = 0;
     MyString path;
     // Works on another object's connection and lock and owns neither.

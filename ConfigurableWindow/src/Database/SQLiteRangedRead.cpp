@@ -134,6 +134,11 @@ bool UsesWriteAheadLog(sqlite3* connection)
 
 }  // namespace
 
+uint32_t SQLiteDataBase::DefaultRangedReadParts()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 4u, 8u);
+}
+
 void SQLiteDataBase::ReadRangeApart(sqlite3* other, const char* part, int64_t low, int64_t high,
                                     const std::atomic<bool>& stop, RowReader& into, bool& complete) noexcept
 {

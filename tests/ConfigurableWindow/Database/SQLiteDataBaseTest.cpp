@@ -529,12 +529,13 @@ TEST_F(EngineExecute, ARangedReadGivesEveryRowOnceInOrderOfId)
         const char* label;
         bool apart;
         int raiseAt;
-        uint32_t readApart;
+        // Every range but the caller's read on another connection, or none.
+        bool readApart;
         bool elsewhere;
     } cases[] = {
-        {"copied for the caller", false, 0, 3, false},
-        {"range readers", true, 0, 3, true},
-        {"range readers raising midway", true, 100, 0, false},
+        {"copied for the caller", false, 0, true, false},
+        {"range readers", true, 0, true, true},
+        {"range readers raising midway", true, 100, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -542,7 +543,7 @@ TEST_F(EngineExecute, ARangedReadGivesEveryRowOnceInOrderOfId)
         reader.apart = c.apart;
         reader.rangesRaiseAt = c.raiseAt;
         db.ExecuteRangedRead(read, reader);
-        EXPECT_EQ(db.GetRangesReadApart(), c.readApart);
+        EXPECT_EQ(db.GetRangesReadApart(), c.readApart ? SQLiteDataBase::DefaultRangedReadParts() - 1 : 0);
         EXPECT_EQ(reader.elsewhere > 0, c.elsewhere);
         EXPECT_TRUE(reader.seen == expected) << reader.seen.size() << " rows";
     }
