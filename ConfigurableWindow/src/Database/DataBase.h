@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_set>
@@ -151,6 +152,14 @@ public:
         // cell's text to Row; a reader that reads cells in their own types overrides this
         // one instead.
         virtual void ReadRow(const Cells& cells);
+        // For ExecuteRangedRead: a reader of its own for one range, asked on the calling
+        // thread, which the engine may fill on another thread while this one reads; it must
+        // share nothing written with this reader or any other. Null, the default, has every
+        // row handed to this reader on the calling thread.
+        virtual std::unique_ptr<RowReader> NewRangeReader() { return nullptr; }
+        // Once `range`'s thread ended: takes its rows after those read so far, as if each had
+        // been handed here. Called only with what NewRangeReader gave, in range order.
+        virtual void TakeRange(RowReader& range) { (void)range; }
     };
     // Runs `statement` as Execute does and hands its rows to `reader` as they come, without
     // building the result array. An exception from `reader` ends the run and passes on; the

@@ -479,7 +479,8 @@ struct CellOutOfMemory {};
 
 // The current row of a stepped statement. Each cell is read through its value object: one
 // call into the library (and its mutex) rather than two. That object is unprotected, which is
-// sound here: ReadRows runs under the connection's lock, so no other thread uses it meanwhile.
+// sound here: ReadRows runs under the connection's lock, or on a range's own connection, so
+// no other thread uses it meanwhile.
 class StepCells : public DataBase::Cells {
 public:
     StepCells(sqlite3_stmt* prepared, uint32_t count) : Cells(count), m_prepared(prepared) {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -243,7 +244,7 @@ public:
     // As Execute, the rows handed to `reader` as SQLite steps to them.
     void ExecuteRows(const MyString& statement, RowReader& reader) override;
     // Outside any transaction, a read whose main table spans kRangedReadRows ids or more is
-    // read in kRangedReadParts ranges at once: the first on this connection, which holds its
+    // read in DefaultRangedReadParts ranges at once: the first on this connection, which holds its
     // read open until each other connection has begun its own (so all read the same data,
     // under the rollback journal), the others on connections of this object's own, opened
     // once and closed with it. A range whose connection cannot be opened, is busy or fails is
@@ -253,6 +254,10 @@ public:
     void ExecuteRangedRead(const RangedRead& read, RowReader& reader) override;
     static constexpr int64_t kRangedReadRows = 4000;
     void SetRangedReadParts(uint32_t parts) { rangedReadParts = parts; }
+    // One range a core the machine has, from 4 (also when it tells none) to 8: each range
+    // fewer on the calling thread is time off the caller's wait; more threads than cores
+    // would only wait for one.
+    static uint32_t DefaultRangedReadParts();
     // The ranges the last ExecuteRangedRead read on its other connections.
     uint32_t GetRangesReadApart() const { return rangesReadApart; }
     // Runs the statements and hands every row to `row` (SQLite's own arrays: a NULL value is
@@ -408,8 +413,14 @@ private:
     // `reader`, or to lastResult when it is null.
     void RunStatements(const MyString& statement, RowReader* reader);
     // Hands the rows of `prepared` to `reader`; false as StoreRows. The reader's exceptions
-    // pass on.
-    bool ReadRows(sqlite3_stmt* prepared, RowReader& reader);
+    // pass on. Touches no state of the object: a range's thread reads its own connection with it.
+    static bool ReadRows(sqlite3_stmt* prepared, RowReader& reader);
+    // The rows of `part` between `low` and `high` read on `other`, a connection no other thread
+    // uses meanwhile, into `into`, on a thread of ExecuteRangedRead's. Raises nothing: a failure
+    // (a busy file, a statement the connection cannot prepare, memory, `stop` set, `into`'s own
+    // exception) leaves `complete` false and the range must be read again.
+    static void ReadRangeApart(sqlite3* other, const char* part, int64_t low, int64_t high,
+                               const std::atomic<bool>& stop, RowReader& into, bool& complete) noexcept;
     // The rows of `part` between `low` and `high` read on this connection into `reader`.
     void ReadRangeHere(const MyString& part, int64_t low, int64_t high, RowReader& reader);
     // Appends the rows of `prepared`, stepped to its end or to a failing step, to lastResult;
@@ -447,7 +458,7 @@ private:
     sqlite3* connection = nullptr;
     // The other connections of ExecuteRangedRead, null until opened (or when that failed).
     std::vector<sqlite3*> rangeConnections;
-    uint32_t rangedReadParts = 4;
+    uint32_t rangedReadParts = DefaultRangedReadParts();
     uint32_t rangesReadApart = 0;
     MyString path;
     // Works on another object's connection and lock and owns neither.

@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <functional>
-#include <new>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -21,43 +20,62 @@
 
 namespace {
 
-// The rows of one range as another connection read them, each cell as StepCells gives it: its
-// text (NULL as "(null)") and, for an integer, its value.
-struct RangeRows {
+// The rows of one range as another connection's reading gave them, for a reader that takes
+// them on the calling thread alone: each cell's text (NULL as "(null)") and, for an integer,
+// its value.
+class RangeRows : public DataBase::RowReader {
+public:
+    void Columns(uint32_t count, const char* const* names) override
+    {
+        m_names.assign(names, names + count);
+    }
+    void ReadRow(const DataBase::Cells& cells) override
+    {
+        for (uint32_t i = 0; i < cells.GetCount(); ++i) {
+            // Asked before the text, which would convert the engine's integer.
+            int64_t value = 0;
+            const bool integer = cells.GetInteger(i, value);
+            uint32_t length = 0;
+            const char* text = cells.GetText(i, length);
+            m_cells.push_back({m_texts.size(), length, integer, value});
+            m_texts.append(text, static_cast<size_t>(length) + 1);
+        }
+    }
+    // Hands every row to `reader`, as the engine would have.
+    void HandTo(DataBase::RowReader& reader) const;
+
+private:
     struct Cell {
         size_t offset;
         uint32_t length;
         bool integer;
         int64_t value;
     };
-    std::vector<std::string> names;
-    uint32_t count = 0;
+    class Shown;
+
+    std::vector<std::string> m_names;
     // Every text followed by its zero byte.
-    std::string texts;
-    std::vector<Cell> cells;
-    // Stepped to its end: false when the range must be read again.
-    bool complete = false;
+    std::string m_texts;
+    std::vector<Cell> m_cells;
 };
 
-class RangeCells : public DataBase::Cells {
+class RangeRows::Shown : public DataBase::Cells {
 public:
-    explicit RangeCells(const RangeRows& rows) : Cells(rows.count), m_rows(rows) {}
-    void Show(size_t row) { m_first = row * m_rows.count; }
+    explicit Shown(const RangeRows& rows) : Cells(static_cast<uint32_t>(rows.m_names.size())), m_rows(rows) {}
+    void Show(size_t row) { m_first = row * GetCount(); }
 
     const char* GetText(uint32_t column, uint32_t& length) const override
     {
-        const RangeRows::Cell& cell = m_rows.cells[m_first + column];
+        const Cell& cell = m_rows.m_cells[m_first + column];
         length = cell.length;
-        return m_rows.texts.data() + cell.offset;
+        return m_rows.m_texts.data() + cell.offset;
     }
     bool GetInteger(uint32_t column, int64_t& value) const override
     {
-        const RangeRows::Cell& cell = m_rows.cells[m_first + column];
-        if (cell.integer) {
+        const Cell& cell = m_rows.m_cells[m_first + column];
+        if (cell.integer)
             value = cell.value;
-            return true;
-        }
-        return Cells::GetInteger(column, value);
+        return cell.integer;
     }
 
 private:
@@ -65,51 +83,39 @@ private:
     size_t m_first = 0;
 };
 
-// Reads the range on `other`, a connection no other thread uses meanwhile. Raises nothing: a
-// failure (a busy file, a statement the connection cannot prepare, memory) leaves the range
-// incomplete.
-void ReadRangeApart(sqlite3* other, const char* part, int64_t low, int64_t high, const std::atomic<bool>& stop,
-                    RangeRows& rows) noexcept
+void RangeRows::HandTo(DataBase::RowReader& reader) const
 {
-    sqlite3_stmt* prepared = nullptr;
-    if (sqlite3_prepare_v2(other, part, -1, &prepared, nullptr) != SQLITE_OK || prepared == nullptr) {
-        sqlite3_finalize(prepared);
+    const size_t count = m_names.empty() ? 0 : m_cells.size() / m_names.size();
+    if (count == 0)
         return;
+    std::vector<const char*> names;
+    for (const std::string& name : m_names)
+        names.push_back(name.c_str());
+    reader.Columns(static_cast<uint32_t>(names.size()), names.data());
+    Shown cells(*this);
+    for (size_t row = 0; row < count; ++row) {
+        cells.Show(row);
+        reader.ReadRow(cells);
     }
-    int status = SQLITE_ERROR;
-    try {
-        if (sqlite3_bind_int64(prepared, 1, low) == SQLITE_OK && sqlite3_bind_int64(prepared, 2, high) == SQLITE_OK) {
-            rows.count = static_cast<uint32_t>(sqlite3_column_count(prepared));
-            for (uint32_t i = 0; i < rows.count; ++i) {
-                const char* name = sqlite3_column_name(prepared, static_cast<int>(i));
-                if (name == nullptr)
-                    throw std::bad_alloc();
-                rows.names.emplace_back(name);
-            }
-            while ((status = sqlite3_step(prepared)) == SQLITE_ROW && !stop.load(std::memory_order_relaxed)) {
-                for (uint32_t i = 0; i < rows.count; ++i) {
-                    sqlite3_value* cell = sqlite3_column_value(prepared, static_cast<int>(i));
-                    // Asked before the text, which may convert the value.
-                    const bool integer = sqlite3_value_type(cell) == SQLITE_INTEGER;
-                    const bool null = sqlite3_value_type(cell) == SQLITE_NULL;
-                    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(cell));
-                    if (text == nullptr) {
-                        if (!null)
-                            throw std::bad_alloc();
-                        text = "(null)";
-                    }
-                    const size_t length = std::strlen(text);
-                    rows.cells.push_back({rows.texts.size(), static_cast<uint32_t>(length), integer,
-                                          integer ? sqlite3_value_int64(cell) : 0});
-                    rows.texts.append(text, length + 1);
-                }
-            }
-        }
-    } catch (...) {
-        status = SQLITE_NOMEM;
-    }
-    rows.complete = sqlite3_finalize(prepared) == SQLITE_OK && status == SQLITE_DONE;
 }
+
+// Hands the rows on to `target` until `stop` is set.
+class UntilStopped : public DataBase::RowReader {
+public:
+    struct Stopped {};
+    UntilStopped(DataBase::RowReader& target, const std::atomic<bool>& stop) : m_target(target), m_stop(stop) {}
+    void Columns(uint32_t count, const char* const* names) override { m_target.Columns(count, names); }
+    void ReadRow(const DataBase::Cells& cells) override
+    {
+        if (m_stop.load(std::memory_order_relaxed))
+            throw Stopped();
+        m_target.ReadRow(cells);
+    }
+
+private:
+    DataBase::RowReader& m_target;
+    const std::atomic<bool>& m_stop;
+};
 
 // The connection's journal mode is the write-ahead log: a read held on this connection does
 // not keep another from seeing a later commit.
@@ -127,6 +133,32 @@ bool UsesWriteAheadLog(sqlite3* connection)
 }
 
 }  // namespace
+
+uint32_t SQLiteDataBase::DefaultRangedReadParts()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 4u, 8u);
+}
+
+void SQLiteDataBase::ReadRangeApart(sqlite3* other, const char* part, int64_t low, int64_t high,
+                                    const std::atomic<bool>& stop, RowReader& into, bool& complete) noexcept
+{
+    complete = false;
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(other, part, -1, &prepared, nullptr) != SQLITE_OK || prepared == nullptr) {
+        sqlite3_finalize(prepared);
+        return;
+    }
+    bool stored = false;
+    try {
+        UntilStopped reader(into, stop);
+        stored = sqlite3_bind_int64(prepared, 1, low) == SQLITE_OK && sqlite3_bind_int64(prepared, 2, high) == SQLITE_OK &&
+                 ReadRows(prepared, reader);
+    } catch (...) {
+        stored = false;
+    }
+    // A failed step shows here.
+    complete = sqlite3_finalize(prepared) == SQLITE_OK && stored;
+}
 
 void SQLiteDataBase::ReadRangeHere(const MyString& part, int64_t low, int64_t high, RowReader& reader)
 {
@@ -195,6 +227,15 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
         RaiseExecuteError(sqlite3_errmsg(connection), MyString("BEGIN"), sqlite3_extended_errcode(connection));
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
+    // Each other range into a reader of the caller's own where it gives one, else copied for
+    // the caller's reader; outside the try, so that a failure joins the threads before the
+    // readers they fill go.
+    struct Apart {
+        std::unique_ptr<RowReader> into;
+        bool own = false;
+        bool complete = false;
+    };
+    std::vector<Apart> apart;
     const auto joinAll = [&threads] {
         for (std::thread& thread : threads)
             if (thread.joinable())
@@ -217,7 +258,7 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
             };
             const char* file = sqlite3_db_filename(connection, "main");
             rangeConnections.resize(parts - 1, nullptr);
-            std::vector<RangeRows> apart(parts - 1);
+            apart.resize(parts - 1);
             // Per range, its thread in `threads`, if it has one.
             std::vector<size_t> threadOf(parts, threads.max_size());
             for (uint32_t part = 1; part < parts; ++part) {
@@ -235,8 +276,13 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
                 if (other == nullptr)
                     continue;
                 try {
-                    threads.emplace_back(ReadRangeApart, other, read.part.GetCString(), lowOf(part), highOf(part),
-                                         std::cref(stop), std::ref(apart[part - 1]));
+                    Apart& range = apart[part - 1];
+                    range.into = reader.NewRangeReader();
+                    range.own = range.into != nullptr;
+                    if (!range.own)
+                        range.into = std::make_unique<RangeRows>();
+                    threads.emplace_back(&SQLiteDataBase::ReadRangeApart, other, read.part.GetCString(), lowOf(part),
+                                         highOf(part), std::cref(stop), std::ref(*range.into), std::ref(range.complete));
                     threadOf[part] = threads.size() - 1;
                 } catch (const std::system_error&) {
                     // No thread: read here.
@@ -245,28 +291,20 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
             ReadRangeHere(read.part, lowOf(0), highOf(0), reader);
             // Each range handed on as soon as its own thread is done, while the later ones read.
             for (uint32_t part = 1; part < parts; ++part) {
+                Apart& range = apart[part - 1];
                 if (threadOf[part] < threads.size())
                     threads[threadOf[part]].join();
-                RangeRows& rows = apart[part - 1];
-                if (!rows.complete) {
+                if (!range.complete) {
                     ReadRangeHere(read.part, lowOf(part), highOf(part), reader);
-                    continue;
-                }
-                ++rangesReadApart;
-                const size_t count = rows.count == 0 ? 0 : rows.cells.size() / rows.count;
-                if (count == 0)
-                    continue;
-                std::vector<const char*> names;
-                for (const std::string& name : rows.names)
-                    names.push_back(name.c_str());
-                reader.Columns(rows.count, names.data());
-                RangeCells cells(rows);
-                for (size_t row = 0; row < count; ++row) {
-                    cells.Show(row);
-                    reader.ReadRow(cells);
+                } else {
+                    ++rangesReadApart;
+                    if (range.own)
+                        reader.TakeRange(*range.into);
+                    else
+                        static_cast<const RangeRows&>(*range.into).HandTo(reader);
                 }
                 // Given back as soon as handed on.
-                rows = RangeRows();
+                range.into.reset();
             }
             threads.clear();
         }

@@ -16,6 +16,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -711,6 +712,19 @@ public:
         for (uint32_t i = 0; i < columns; ++i)
             row.AddElement(Cell(cells, i));
         found.AddElement(row);
+    }
+
+    // A range's rows are built on its reading thread: a reader builds only texts and arrays of
+    // its own, and reads nothing shared that is written.
+    std::unique_ptr<RowReader> NewRangeReader() override
+    {
+        return std::make_unique<SearchRows>(columns, bareIdentity);
+    }
+    void TakeRange(RowReader& range) override
+    {
+        const MyArray<MyArray<MyString>>& rows = static_cast<const SearchRows&>(range).found;
+        for (uint32_t i = 0; i < rows.GetSize(); ++i)
+            found.AddElement(rows.GetElement(i));
     }
 
     MyArray<MyArray<MyString>> found;

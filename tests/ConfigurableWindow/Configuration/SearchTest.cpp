@@ -394,7 +394,7 @@ TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
         }
         c.after();
     }
-    db.SetRangedReadParts(4);
+    db.SetRangedReadParts(SQLiteDataBase::DefaultRangedReadParts());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -466,6 +467,93 @@ TEST_F(EngineExecute, ExecuteRowsReaderFailureFreesTheConnection)
     EXPECT_EQ(reader.seen, (std::vector<std::vector<std::string>>{{"v"}, {"seed"}}));
     EXPECT_TRUE(FinishesWithin(5s, [&] { db.Execute("INSERT INTO t (v) VALUES ('c')"); }));
     EXPECT_EQ(Value(db, "SELECT count(*) FROM t"), "4");
+}
+
+// Each row as "id v", read by a reader that takes the other ranges into readers of its own
+// when `apart` is set; it raises at its row numbered `raiseAt`, its range readers at theirs
+// numbered `rangesRaiseAt` (none for 0).
+struct RangeTexts : DataBase::RowReader {
+    std::vector<std::string> seen;
+    bool apart = false;
+    int raiseAt = 0;
+    int rangesRaiseAt = 0;
+    int rows = 0;
+    // Rows read on a thread other than the one that made the reader.
+    int elsewhere = 0;
+    std::thread::id maker = std::this_thread::get_id();
+
+    void Columns(uint32_t, const char* const*) override {}
+    void ReadRow(const DataBase::Cells& cells) override
+    {
+        if (++rows == raiseAt)
+            throw MyException("Test", "ReadRow", "refused");
+        elsewhere += std::this_thread::get_id() != maker ? 1 : 0;
+        uint32_t length = 0;
+        std::string row = cells.GetText(0, length);
+        seen.push_back(row + " " + cells.GetText(1, length));
+    }
+    std::unique_ptr<RowReader> NewRangeReader() override
+    {
+        if (!apart)
+            return nullptr;
+        auto range = std::make_unique<RangeTexts>();
+        range->raiseAt = rangesRaiseAt;
+        return range;
+    }
+    void TakeRange(RowReader& range) override
+    {
+        const auto& taken = static_cast<const RangeTexts&>(range);
+        seen.insert(seen.end(), taken.seen.begin(), taken.seen.end());
+        elsewhere += taken.elsewhere;
+    }
+};
+
+// A ranged read gives the rows of one read ordered by id, whether the other ranges come to
+// the caller's reader as copies or into range readers of its own on their threads; a range
+// whose reader raises is read again, whole, on the calling thread; the caller's reader raising
+// ends the read with its error once the other ranges' threads are done.
+TEST_F(EngineExecute, ARangedReadGivesEveryRowOnceInOrderOfId)
+{
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    db.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
+               "INSERT INTO t (v) SELECT 'v' || i FROM n");
+    DataBase::RangedRead read;
+    read.plain = MyString("SELECT id AS ID, v FROM t ORDER BY v");
+    read.part = MyString("SELECT id AS ID, v FROM t WHERE id BETWEEN ?1 AND ?2 ORDER BY id");
+    read.bounds = MyString("SELECT min(id), max(id) FROM t");
+    std::vector<std::string> expected;
+    for (const auto& row : Rows(db, "SELECT id, v FROM t ORDER BY id"))
+        expected.push_back(row[0] + " " + row[1]);
+    ASSERT_EQ(expected.size(), 10000u);
+    const struct {
+        const char* label;
+        bool apart;
+        int raiseAt;
+        // Every range but the caller's read on another connection, or none.
+        bool readApart;
+        bool elsewhere;
+    } cases[] = {
+        {"copied for the caller", false, 0, true, false},
+        {"range readers", true, 0, true, true},
+        {"range readers raising midway", true, 100, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RangeTexts reader;
+        reader.apart = c.apart;
+        reader.rangesRaiseAt = c.raiseAt;
+        db.ExecuteRangedRead(read, reader);
+        EXPECT_EQ(db.GetRangesReadApart(), c.readApart ? SQLiteDataBase::DefaultRangedReadParts() - 1 : 0);
+        EXPECT_EQ(reader.elsewhere > 0, c.elsewhere);
+        EXPECT_TRUE(reader.seen == expected) << reader.seen.size() << " rows";
+    }
+    for (const bool apart : {false, true}) {
+        RangeTexts reader;
+        reader.apart = apart;
+        reader.raiseAt = 1;
+        EXPECT_THROW(db.ExecuteRangedRead(read, reader), MyException);
+        EXPECT_EQ(Value(db, "SELECT count(*) FROM t"), "10000");
+    }
 }
 
 using EngineConnections = SQLiteTest;
