@@ -6,10 +6,11 @@
 #include <cstring>
 #include <exception>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/dcclient.h>
+#include <wx/font.h>
 #include <wx/hashmap.h>
 #include <wx/imaglist.h>
 
@@ -84,6 +85,55 @@ int64_t TemporalKey(const MyString& text, bool date, SearchCriterions::StoredTem
     temporals.ReadHour(text, read);
     return int64_t(read.GetHour()) * 10000 + read.GetMinute() * 100 + read.GetSecond();
 }
+
+// The widths of texts drawn in one font on one screen, as the toolkit measured them, kept for
+// the process: a list opened again measures only the texts it never showed. Keyed by the
+// font's description and the screen's resolution and scale; past kKeptWidths texts in all,
+// every kept width is let go and measured again when next shown. GUI thread only.
+class TextWidths {
+public:
+    explicit TextWidths(wxDC& dc) : m_dc(dc), m_widths(Kept().byScreenFont[Key(dc)]) {}
+
+    int Of(const wxString& text)
+    {
+        const auto found = m_widths.find(text);
+        if (found != m_widths.end())
+            return found->second;
+        const int width = m_dc.GetTextExtent(text).x;
+        Store& kept = Kept();
+        if (kept.total >= kKeptWidths) {
+            for (auto& font : kept.byScreenFont)
+                font.second.clear();
+            kept.total = 0;
+        }
+        m_widths.emplace(text, width);
+        ++kept.total;
+        return width;
+    }
+
+private:
+    static constexpr size_t kKeptWidths = 20000;
+    using Widths_t = std::unordered_map<wxString, int, wxStringHash, wxStringEqual>;
+    struct Store {
+        std::unordered_map<wxString, Widths_t, wxStringHash, wxStringEqual> byScreenFont;
+        size_t total = 0;
+    };
+
+    static Store& Kept()
+    {
+        static Store store;
+        return store;
+    }
+    static wxString Key(wxDC& dc)
+    {
+        const wxSize ppi = dc.GetPPI();
+        return wxString::Format("%d %d %g ", ppi.x, ppi.y, dc.GetContentScaleFactor()) +
+               dc.GetFont().GetNativeFontInfoDesc();
+    }
+
+    wxDC& m_dc;
+    Widths_t& m_widths;
+};
 
 // work(part) for every part in [0, parts), part 0 on the calling thread, the others on the
 // threads RunInParts keeps. The first error a part raised reaches the caller once every part
@@ -651,19 +701,15 @@ void ListResultBaseElement::FitColumns(bool measure)
         const uint32_t rows = std::min(ShownLines(), kMeasuredRows);
         wxClientDC dc(this);
         dc.SetFont(GetFont());
+        TextWidths widths(dc);
         contentWidths.assign(static_cast<size_t>(columns), 0);
         for (int c = 0; c < columns; ++c) {
             wxListItem header;
             header.SetMask(wxLIST_MASK_TEXT);
             GetColumn(c, header);
-            int widest = dc.GetTextExtent(header.GetText()).x;
-            // A text met again (a column of a few values) is not measured again.
-            std::unordered_set<wxString, wxStringHash, wxStringEqual> measured;
-            for (uint32_t row = 0; row < rows; ++row) {
-                wxString text = OnGetItemText(static_cast<long>(row), c);
-                if (measured.insert(text).second)
-                    widest = std::max(widest, dc.GetTextExtent(text).x);
-            }
+            int widest = widths.Of(header.GetText());
+            for (uint32_t row = 0; row < rows; ++row)
+                widest = std::max(widest, widths.Of(OnGetItemText(static_cast<long>(row), c)));
             contentWidths[static_cast<size_t>(c)] = widest + kMargin;
         }
         // The check box drawn before the first column's text.

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcclient.h>
+#include <wx/font.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -693,6 +695,63 @@ TEST_F(ListResultTest, StoredSortColumnAndWidthsAreKeptPerUser)
         EXPECT_EQ(made->View().GetSortIndicator(), c.column < 2 ? static_cast<int>(c.column) : -1);
         EXPECT_FALSE(c.column < 2 && made->View().IsAscendingSortIndicator());
         DropList();
+    }
+}
+
+// The width each column needs: its title's and its shown texts' widths in the list's own font,
+// measured here on a fresh device context, the list's margin beside each and its border.
+int NeededWidth(CW::ListResultBaseElement& view)
+{
+    wxClientDC dc(&view);
+    dc.SetFont(view.GetFont());
+    int needed = view.GetSize().x - view.GetClientSize().x;
+    for (int c = 0; c < view.GetColumnCount(); ++c) {
+        wxListItem title;
+        title.SetMask(wxLIST_MASK_TEXT);
+        view.GetColumn(c, title);
+        int widest = dc.GetTextExtent(title.GetText()).x;
+        for (long line = 0; line < view.GetItemCount(); ++line)
+            widest = std::max(widest, dc.GetTextExtent(view.OnGetItemText(line, c)).x);
+        needed += widest + 16;
+    }
+    return needed;
+}
+
+// The widths measured once are kept for the process, by font: a list searched again, in
+// another font, in the first font again and with a text changed in place needs what its texts
+// measure in its font then. One list throughout: a list closed keeps its widths per user.
+TEST_F(ListResultTest, EachColumnNeedsWhatItsTextsMeasureInTheListsFont)
+{
+    const DbId martin = StoreCard({{kName, "Martin"}, {kInteger, "7"}});
+    SectionShape shape;
+    shape.columns = {kName, kInteger};
+    TestList* made = MakeList(Section(shape));
+    ASSERT_NE(made, nullptr);
+    CW::ListResultBaseElement& view = made->View();
+    const wxFont shown = view.GetFont();
+    const struct {
+        const char* what;
+        wxFont font;
+        const char* renamed;
+    } cases[] = {
+        {"first search", shown, nullptr},
+        {"searched again", shown, nullptr},
+        {"twice as large", shown.Scaled(2.0f), nullptr},
+        {"bold", shown.Bold(), nullptr},
+        {"the first font again", shown, nullptr},
+        {"a name changed in place", shown.Scaled(2.0f), "Martin-Delacroix de la Fontaine"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.SetFont(c.font);
+        view.RefreshContent();
+        if (c.renamed != nullptr) {
+            ConfigurableWindowDataAccess record(entrytest::kCards, martin, false);
+            record.SetTextEntries(MyString("%s", c.renamed), kName.Sub(), kName.Index());
+            record.Save(true, false);
+            ASSERT_EQ(Column(view, 0), (std::vector<std::string>{"Dupont", c.renamed}));
+        }
+        EXPECT_EQ(view.GetNeededWidth(), NeededWidth(view));
     }
 }
 
