@@ -2,8 +2,9 @@
 // statement texts on its own connection: opening a record (its head, then each bank's lookup
 // and one row object per text and table-link row found), the save of one changed text-bank
 // row, and the list of a table-link field with 1,000 entries. The same opening through the
-// remote-mode facades, which read their rows' references when they bind, alone and with every
-// table-link row's value read after it, stands beside the classes' opening.
+// remote-mode facades (whose reference reads answer from the local ids the rows' own read
+// gives), alone and with every table-link row's value read after it, stands beside the
+// classes' opening.
 //
 // Needs the test cluster (see RemoteBenchSupport.h).
 #include <cstdlib>
