@@ -1,7 +1,10 @@
 // The remote classes of records beside the client library used directly, sending the same
 // statement texts on its own connection: opening a record (its head, then each bank's lookup
 // and one row object per text and table-link row found), the save of one changed text-bank
-// row, and the list of a table-link field with 1,000 entries.
+// row, and the list of a table-link field with 1,000 entries. The same opening through the
+// remote-mode facades (whose reference reads answer from the local ids the rows' own read
+// gives), alone and with every table-link row's value read after it, stands beside the
+// classes' opening.
 //
 // Needs the test cluster (see RemoteBenchSupport.h).
 #include <cstdlib>
@@ -12,6 +15,9 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTableAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTextAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowTableDataTableAccess.h"
@@ -35,7 +41,8 @@ constexpr int kRecords = 200;     // opened in turn
 constexpr int kListEntries = 1000;
 
 // kRecords records of table 3 (record i has the identity (1, 1, i) and entry_id i), each with
-// its bank rows; one table-link list of kListEntries entries.
+// its bank rows, each table-link row's first link on an entry of the list; one table-link
+// list of kListEntries entries.
 class Fixture : public remote_bench::Database {
 public:
     Fixture()
@@ -53,6 +60,9 @@ public:
         Run(direct, "INSERT INTO \"ConfigurableWindowTableContent\" (\"TableId\", \"SubTableId\", \"SubTableIndex\", \"Name\", "
                     "\"Value\", \"DisplayOrder\") SELECT 3, 1, 0, 'Entr\xC3\xA9" "e ' || i, 'v' || i, " +
                         std::to_string(kListEntries) + " - i FROM generate_series(1, " + std::to_string(kListEntries) + ") i");
+        Run(direct, "UPDATE \"ConfigurableWindowTableDataTable\" t SET \"TableEntries_0_BV\" = c.\"DbSyncFKBackupVersion\", "
+                    "\"TableEntries_0_CID\" = c.\"DbSyncFKClientUniqueId\", \"TableEntries_0_CEID\" = c.\"DbSyncFKClientEntryId\" "
+                    "FROM \"ConfigurableWindowTableContent\" c WHERE c.entry_id = 1 + t.entry_id % " + std::to_string(kListEntries));
         Run(direct, "ANALYZE");
     }
 };
@@ -87,6 +97,49 @@ void BM_OpenRecord_Class(benchmark::State& state)
             state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(texts.front()->GetTextEntries_5());
     }
+}
+
+// The opening above through the remote-mode facades of the banks; `readValues`: then every
+// table-link row's first link read, as the window's value-list entry reads it.
+void OpenRecordByFacades(benchmark::State& state, bool readValues)
+{
+    using TextFacade = ConfigurableWindowTableDataTextAccessImpl;
+    using TableFacade = ConfigurableWindowTableDataTableAccessImpl;
+    Bench();
+    UseRemoteDatabase = 1;
+    int record = 0;
+    for (auto _ : state) {
+        const int id = 1 + (record++ % kRecords);
+        RecordHead head{DbId(id), kDefault};
+        const DbId identity = head.GetConfigurableWindowTableDataID();
+        std::vector<std::unique_ptr<TextFacade>> texts;
+        std::vector<std::unique_ptr<TableFacade>> links;
+        for (int s = 0; s < kSubTables; ++s) {
+            const auto textRows = TextFacade::GetByTableDataID(identity, SubTableId::From(s));
+            for (uint32_t r = 0; r < textRows.GetSize(); ++r)
+                texts.push_back(std::make_unique<TextFacade>(textRows.GetElement(r).Id));
+            const auto linkRows = TableFacade::GetByTableDataID(identity, SubTableId::From(s));
+            for (uint32_t r = 0; r < linkRows.GetSize(); ++r)
+                links.push_back(std::make_unique<TableFacade>(linkRows.GetElement(r).Id));
+        }
+        if (texts.size() != kSubTables || links.size() != kSubTables)
+            state.SkipWithError("wrong row count");
+        if (readValues)
+            for (const auto& link : links)
+                benchmark::DoNotOptimize(link->GetTableEntries(SubTableIndex::From(0)).GetId());
+        benchmark::DoNotOptimize(texts.front()->GetTextEntries(SubTableIndex::From(5)));
+    }
+    UseRemoteDatabase = 0;
+}
+
+void BM_OpenRecord_Facade(benchmark::State& state)
+{
+    OpenRecordByFacades(state, false);
+}
+
+void BM_OpenRecordReadValues_Facade(benchmark::State& state)
+{
+    OpenRecordByFacades(state, true);
 }
 
 // One row object's two statements: its identity, then the whole row parsed into texts.
@@ -203,6 +256,8 @@ void BM_ContentList_Raw(benchmark::State& state)
 
 BENCHMARK(BM_OpenRecord_Class)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenRecord_Raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenRecord_Facade)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenRecordReadValues_Facade)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveTextRow_Class)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveTextRow_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ContentList_Class)->Unit(benchmark::kMicrosecond);

@@ -68,6 +68,11 @@ public:
         // The remote columns, in column order.
         const char* const* columnNames;
         uint32_t columnCount;
+        // The cells the full-row read adds after the columns: the local id of each reference
+        // of the row (the facade layer's references, banks entry by entry), read by the
+        // target's lookup of the stored identity, SQL NULL unless exactly one row has it.
+        const char* const* referenceNames;
+        uint32_t referenceCount;
     };
 
     // Writes `prefix` + operation + `ending` as a trace line of `e`.
@@ -167,6 +172,15 @@ public:
     {
         SemaphoreHold hold(semaphore);
         return id;
+    }
+    // Reference `slot` of the row (see Statements_t::referenceNames) as the row's last full
+    // read found it: the stored identity it had then, with the local id the server gave it; an
+    // identity without its local part when that read found none, or this object took its values
+    // otherwise (a kept row, a new row). The caller compares the identity with the one stored now.
+    DbId ReadReference(uint32_t slot) const
+    {
+        SemaphoreHold hold(semaphore);
+        return slot < references.size() ? references[slot] : DbId(false, DbId::NEW_ID, 0, 0, 0, 0);
     }
     // True when no column differs from what was loaded or saved (a new row: its defaults).
     bool IsUpToDate() const
@@ -390,7 +404,8 @@ protected:
 private:
     friend class Builder;
 
-    void InternalLoadFromDatabase(Values_t& target, Flags_t& flags);
+    // The full-row read into `target`, its references into `read`.
+    void InternalLoadFromDatabase(Values_t& target, Flags_t& flags, std::vector<DbId>& read);
     void InternalSave(bool force);
     void InternalUpdate();
     // Runs the update `text` of this stored row, minding the user's refusal (see refused).
@@ -406,6 +421,8 @@ private:
     static MyString LoadStatement(const DbId& rowId);
     static bool UpdateStatement(const DbId& rowId, const Values_t& current, const Flags_t& flags, MyString& text);
     static void ParseRow(const MyArray<DataBase::result_t>& cells, Values_t& target, Flags_t* flags);
+    // The reference cells of a full-row read whose columns `parsed` holds.
+    static std::vector<DbId> ParseReferences(const MyArray<DataBase::result_t>& cells, const Values_t& parsed);
     static MyString Text(const char* format, const char* className, const char* operation)
     {
         return MyString(format, className, operation);
@@ -435,6 +452,8 @@ private:
     Values_t lastStored{};
     Values_t defaults{};
     Flags_t unchanged{};
+    // What ReadReference answers, from the last full read of the row (or a live object's).
+    std::vector<DbId> references;
     DbId id;
     CallbackHandler instanceCallbacks;
     // See TellOwnChanges.

@@ -124,9 +124,11 @@ void KYL_PG_ROW_T::Builder::ReloadAfterRollback()
             }
             Values_t stored{};
             ParseRow(rows.GetElement(0), stored, nullptr);
+            const std::vector<DbId> read = ParseReferences(rows.GetElement(0), stored);
             for (Derived* object : objects) {
                 SemaphoreHold hold(object->semaphore);
                 object->lastStored = stored;
+                object->references = read;
                 for (uint32_t column = 0; column < kColumns; ++column)
                     if (object->unchanged[column] == 1)
                         Derived::CopyColumn(column, stored, object->values);
@@ -245,9 +247,10 @@ void KYL_PG_ROW_T::DiscardChanges()
         return;
     Values_t stored{};
     Flags_t read{};
+    std::vector<DbId> readReferences;
     const uint64_t key = KeyOf(id);
     try {
-        InternalLoadFromDatabase(stored, read);
+        InternalLoadFromDatabase(stored, read, readReferences);
     } catch (...) {
         // Given up is given up: left pending, a later save or the objects' ends would write it.
         // What shows instead is what was last known stored.
@@ -272,12 +275,14 @@ void KYL_PG_ROW_T::DiscardChanges()
             SemaphoreHold hold(object->semaphore);
             object->values = stored;
             object->lastStored = stored;
+            object->references = readReferences;
             object->unchanged.fill(1);
         }
     } else {
         SemaphoreHold hold(semaphore);
         values = stored;
         lastStored = stored;
+        references = readReferences;
         unchanged.fill(1);
     }
     builder->changed.erase(key);
@@ -297,6 +302,7 @@ void KYL_PG_ROW_T::StartAsNew()
 {
     SemaphoreHold hold(semaphore);
     values = defaults;
+    references.clear();
     unchanged.fill(1);
 }
 
@@ -314,16 +320,19 @@ void KYL_PG_ROW_T::Attach(const char* copyTrace, const char* loadTrace)
                 Values_t copied;
                 Values_t copiedStored;
                 Flags_t flags;
+                std::vector<DbId> copiedReferences;
                 {
                     SemaphoreHold hold(other->semaphore);
                     copied = other->values;
                     copiedStored = other->lastStored;
                     flags = other->unchanged;
+                    copiedReferences = other->references;
                 }
                 SemaphoreHold hold(semaphore);
                 values = std::move(copied);
                 lastStored = std::move(copiedStored);
                 unchanged = flags;
+                references = std::move(copiedReferences);
             } catch (const MyException& e) {
                 Trace(e, className, className, (MyString(" : %s", copyTrace)).GetCString());
                 throw;
@@ -336,6 +345,7 @@ void KYL_PG_ROW_T::Attach(const char* copyTrace, const char* loadTrace)
             values = keptRow->second.values;
             unchanged = keptRow->second.unchanged;
             lastStored = keptRow->second.lastStored;
+            references.clear();
             builder->kept.erase(keptRow);
             if (std::find(unchanged.begin(), unchanged.end(), 0) != unchanged.end())
                 builder->changed.insert(KeyOf(id));
@@ -343,7 +353,7 @@ void KYL_PG_ROW_T::Attach(const char* copyTrace, const char* loadTrace)
         }
         try {
             SemaphoreHold hold(semaphore);
-            InternalLoadFromDatabase(values, unchanged);
+            InternalLoadFromDatabase(values, unchanged, references);
             lastStored = values;
         } catch (const MyException& e) {
             if (loadTrace != nullptr)
@@ -489,7 +499,29 @@ void KYL_PG_ROW_T::ParseRow(const MyArray<DataBase::result_t>& cells, Values_t& 
 }
 
 KYL_PG_ROW
-void KYL_PG_ROW_T::InternalLoadFromDatabase(Values_t& target, Flags_t& flags)
+std::vector<DbId> KYL_PG_ROW_T::ParseReferences(const MyArray<DataBase::result_t>& cells, const Values_t& parsed)
+{
+    const Statements_t& st = Derived::Statements();
+    std::vector<DbId> read;
+    read.reserve(st.referenceCount);
+    for (uint32_t slot = 0; slot < st.referenceCount; ++slot) {
+        DbId reference = Derived::ReferenceIdentity(slot, parsed);
+        // After entry_id and the columns, in slot order; searched for otherwise.
+        const MyString name("%s", st.referenceNames[slot]);
+        uint32_t cell = 1 + kColumns + slot;
+        if (cell >= cells.GetSize() || cells.GetElement(cell).name.Compare(name, false) != 0)
+            for (cell = 0; cell < cells.GetSize() && cells.GetElement(cell).name.Compare(name, false) != 0; ++cell) {
+            }
+        // SQL NULL, the empty text: no single row has the identity.
+        if (cell < cells.GetSize() && cells.GetElement(cell).value.Size() > 0)
+            reference.SetNormalId(DbId::GetFromDbString(cells.GetElement(cell).value, POSTGRESQL_STATEMENT).GetId(), 0);
+        read.push_back(reference);
+    }
+    return read;
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::InternalLoadFromDatabase(Values_t& target, Flags_t& flags, std::vector<DbId>& read)
 {
     const Statements_t& st = Derived::Statements();
     const MyArray<MyArray<DataBase::result_t>> rows = builder->GetDatabase().Execute(PostgresqlDataBase::Read(LoadStatement(id)));
@@ -498,6 +530,7 @@ void KYL_PG_ROW_T::InternalLoadFromDatabase(Values_t& target, Flags_t& flags)
                             MyString("%s::InternalLoadFromDatabase : Unable to read %s data from database",
                                      st.className, st.tableName));
     ParseRow(rows.GetElement(0), target, &flags);
+    read = ParseReferences(rows.GetElement(0), target);
 }
 
 KYL_PG_ROW

@@ -27,6 +27,9 @@ struct FacadeReference {
     // The target facade's translations: to its local id, and to its synchronised identity.
     const DbId& (*toLocal)(const DbId& id);
     const DbId& (*toDbSync)(const DbId& id);
+    // Its number among the row's references, as the remote row object reads their local ids
+    // with the row (PgTableAccess::Row::ReadReference).
+    uint32_t slot;
 };
 
 // The reference mechanics the generated facades call for their reference columns. Exactly one
@@ -63,14 +66,23 @@ DbId Stored(const DbId& id, const FacadeReference<Cache, Pg>& ref)
 
 // The instance read: a stored reference equal to `remembered` (DbId equality: the empty
 // reference equals the initial NEW_ID) is answered with `remembered` itself, without a query;
-// any other is translated through the target, remembered and answered. `remembered` belongs to
-// the facade object and outlives its changes of row.
+// in remote mode one equal to the identity the row's last full read gave a local id is
+// answered with that, so that a read after a record loaded (a key's listeners, a script, the
+// save) asks the server nothing; any other is translated through the target. What is answered
+// is remembered. `remembered` belongs to the facade object and outlives its changes of row.
 template <class Cache, class Pg>
 DbId Read(const Cache* cache, const Pg* pg, const FacadeReference<Cache, Pg>& ref, DbId& remembered)
 {
     DbId value = Stored(cache, pg, ref);
     if (value == remembered)
         return remembered;
+    if (pg) {
+        const DbId read = pg->ReadReference(ref.slot);
+        if (read.HasNormal() && read == value) {
+            remembered = read;
+            return read;
+        }
+    }
     ref.toLocal(value);
     remembered = value;
     return value;

@@ -69,6 +69,21 @@ def synchronised_data_columns(d):
     return [c for c in d.columns[1:] if not c.name.startswith("DbSync") and c.accessors and not c.cache_only]
 
 
+def reference_slots(d):
+    """The facade layer's references of the table `d` (a bank entry by entry), in the order of
+    its description: (stem, target table), the stem naming the columns <stem>_BV, <stem>_CID and
+    <stem>_CEID. The remote class reads their local ids with the row, the facade answers from
+    them; both number them alike from here."""
+    slots = []
+    for item in (d.facade or {}).get("references", []):
+        target = item.get("target", "")
+        table = item.get("targetTable", target[:-len("Access")])
+        size = item.get("size")
+        stems = [item["name"]] if size is None else ["%s_%d" % (item["name"], k) for k in range(size)]
+        slots += [(stem, table) for stem in stems]
+    return slots
+
+
 def reference_columns(key, by_name):
     """A key is a column, or the reference stored in its three _BV, _CID and _CEID columns: the
     columns it stands for, or None."""

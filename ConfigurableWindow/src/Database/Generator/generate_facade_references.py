@@ -149,8 +149,9 @@ def write_declarations(w, f):
         return
     w()
     w("    // References (see FacadeReference.h). The getter answers the target's identity: the one it")
-    w("    // remembered when the stored reference has not changed since (no query), else translated")
-    w("    // through the target; the static getter always translates; the setter marks a local row")
+    w("    // remembered when the stored reference has not changed since (no query), in remote mode the")
+    w("    // one the row's last full read found for it (no query either), else translated through")
+    w("    // the target; the static getter always translates; the setter marks a local row")
     w("    // first and is heard once for a changed reference, never for an unchanged one; the")
     w("    // default setter marks nothing. Each translates its argument in place.")
     for r in f.references:
@@ -169,7 +170,7 @@ def write_members(w, f):
         return
     w()
     w("private:")
-    w("    // The last identity each reference getter translated (DbId::NEW_ID at first); kept")
+    w("    // The last identity each reference getter answered (DbId::NEW_ID at first); kept")
     w("    // across changes of row.")
     for r in f.references:
         if r.is_bank:
@@ -187,17 +188,20 @@ def write_source_includes(w, f):
 
 def write_constants(w, f, members):
     """Inside the source's anonymous namespace: each reference's columns and translations."""
+    # The numbers the remote row object gives the references it reads: in order, a bank entry
+    # by entry, as generate_common.reference_slots numbers them.
+    slots = [r_stem for r in f.references for r_stem, _ in r.entries]
     for r in f.references:
-        def entry(parts):
-            return "{{%s}, {%s}, {%s}, %s, %s}" % (members(parts[0]), members(parts[1]), members(parts[2]),
-                                                  r.to_local(), r.to_db_sync())
+        def entry(stem, parts):
+            return "{{%s}, {%s}, {%s}, %s, %s, %du}" % (members(parts[0]), members(parts[1]), members(parts[2]),
+                                                       r.to_local(), r.to_db_sync(), slots.index(stem))
         if r.is_bank:
             w("const FacadeReference<Cache, Pg> %s[%d] = {" % (r.constant, r.size))
-            for _, parts in r.entries:
-                w("    %s," % entry(parts))
+            for stem, parts in r.entries:
+                w("    %s," % entry(stem, parts))
             w("};")
         else:
-            w("const FacadeReference<Cache, Pg> %s = %s;" % (r.constant, entry(r.single_parts())))
+            w("const FacadeReference<Cache, Pg> %s = %s;" % (r.constant, entry(r.entries[0][0], r.single_parts())))
 
 
 def entry_call(function, arguments, entry, remembered=None):

@@ -9,7 +9,8 @@ expected from the rule; the build fails when they differ.
 """
 
 from generate_common import (ID_COLUMN, unique_locals, DescriptionError, Writer, cpp_string, header_line, lower_first,
-                             pattern_test_source, raw_value_equality, reference_columns, synchronised_data_columns,
+                             pattern_test_source, raw_value_equality, reference_columns, reference_slots,
+                             synchronised_data_columns,
                              void_casts, write_case_accessors, write_class_comment, write_column_cases_opening,
                              write_column_declarations, write_record)
 
@@ -86,6 +87,11 @@ class RemoteTable:
             self.columns.append(RemoteColumn(len(self.columns), name, type_name, cpp, "-1", False))
         self.by_name = {c.name: c for c in self.columns}
         self.queries = [self.own_query(item) for item in d.query_items]
+        # The references whose local ids the full-row read adds: (stem, target table, columns).
+        self.references = []
+        for stem, target in reference_slots(d):
+            parts = [self.column(stem + suffix, "reference " + stem) for suffix in ("_BV", "_CID", "_CEID")]
+            self.references.append((stem, target, parts))
 
     def column(self, name, where):
         if name not in self.by_name:
@@ -126,9 +132,21 @@ class RemoteTable:
         return text
 
     # The fixed statements of the pattern.
+    def reference_name(self, stem):
+        return stem + "_LocalId"
+
     def load(self):
-        return "SELECT %s , %s FROM %s WHERE %s = " % (
-            q(ID_COLUMN), ", ".join(q(c.name) for c in self.columns), q(self.table), q(ID_COLUMN))
+        """The full-row read; a row with references then reads each one's local id by the
+        target's lookup of the synchronised identity (as SearchByFKId), NULL unless one row has it."""
+        if not self.references:
+            return "SELECT %s , %s FROM %s WHERE %s = " % (
+                q(ID_COLUMN), ", ".join(q(c.name) for c in self.columns), q(self.table), q(ID_COLUMN))
+        items = [q(c.name) for c in self.columns]
+        for stem, target, parts in self.references:
+            conditions = " AND ".join("t.%s = r.%s" % (q(name), q(c.name)) for (name, _), c in zip(DBSYNC_COLUMNS, parts))
+            items.append("(SELECT min(t.%s) FROM %s AS t WHERE %s HAVING count(*) = 1) AS %s" % (
+                q(ID_COLUMN), q(target), conditions, q(self.reference_name(stem))))
+        return "SELECT %s , %s FROM %s AS r WHERE %s = " % (q(ID_COLUMN), ", ".join(items), q(self.table), q(ID_COLUMN))
 
     def insert(self):
         return "INSERT INTO %s (%s) VALUES (" % (q(self.table), ", ".join(q(c.name) for c in self.columns))
@@ -232,6 +250,8 @@ def write_header(r):
     w("    static void ParseColumn(uint32_t column, const MyString& text, Values_t& values);")
     w("    static void CopyColumn(uint32_t column, const Values_t& from, Values_t& to);")
     w("    static void FillRecordValues(const Values_t& values, CallbackData_t& record);")
+    w("    // The stored identity of reference `slot` (Statements_t::referenceNames) in `values`.")
+    w("    static DbId ReferenceIdentity(uint32_t slot, const Values_t& values);")
     w("    static DbTableAccess::TableRegistry<Builder>& GetBuilders();")
     w()
     w("private:")
@@ -255,6 +275,9 @@ def write_source(r):
     w("const uint32_t kBuildersId = MyStaticInitialisator::GetUniqueIdentifier();")
     w('const MyString kBuildersName("%%s", %s);' % cpp_string("Tulvo::%s::Builder" % C))
     w("const char* const kColumnNames[] = {%s};" % ", ".join(cpp_string(c.name) for c in r.columns))
+    if r.references:
+        w("const char* const kReferenceNames[] = {%s};" % ", ".join(
+            cpp_string(r.reference_name(stem)) for stem, _, _ in r.references))
     w("}  // namespace")
     w()
     w("const PgTableAccess::Statements_t& %s::Statements()" % C)
@@ -269,7 +292,8 @@ def write_source(r):
             ("changeName", "Change" + T), ("idTranslationName", "Get%sID" % T),
             ("fkTranslationName", "Get%sFK" % T)):
         w("        /* %s */ %s," % (label, cpp_string(value)))
-    w("        kColumnNames, %d};" % len(r.columns))
+    w("        kColumnNames, %d, %s, %d};" % (len(r.columns), "kReferenceNames" if r.references else "nullptr",
+                                             len(r.references)))
     w("    return statements;")
     w("}")
     w()
@@ -290,6 +314,15 @@ def write_source(r):
                     ["case %d: to.%s = from.%s; return;" % (c.index, c.name, c.name) for c in r.columns])
     w.function("void %s::FillRecordValues(const Values_t& values, CallbackData_t& record)" % C,
                *["record.%s = values.%s;" % (c.name, c.name) for c in r.columns])
+    identity = ["switch (slot) {"]
+    for k, (stem, _, parts) in enumerate(r.references):
+        identity.append("case %d: return DbId(false, DbId::NEW_ID, 0, %s);" % (
+            k, ", ".join("values.%s.GetValue()" % c.name for c in parts)))
+    identity += ["default: break;", "}"]
+    if not r.references:
+        identity = ["(void)slot;", "(void)values;"]
+    identity.append("return DbId(false, DbId::NEW_ID, 0, 0, 0, 0);")
+    w.function("DbId %s::ReferenceIdentity(uint32_t slot, const Values_t& values)" % C, *identity)
     w.function("%s::%s(const DbId& id, const MyString& db) : Base(id, db)" % (C, C))
     for c in r.columns:
         op = "Get" + c.name
@@ -309,7 +342,7 @@ def write_source(r):
                    "SetDefaultColumn(%d, &Values_t::%s, value, %s);" % (c.index, c.name, cpp_string("SetDefault" + c.name)))
     for query in r.queries:
         write_query(w, r, query)
-    return unique_locals(w.text(), C, ["kBuildersId", "kBuildersName", "kColumnNames"])
+    return unique_locals(w.text(), C, ["kBuildersId", "kBuildersName", "kColumnNames", "kReferenceNames"])
 
 
 def write_query(w, r, query):

@@ -249,4 +249,65 @@ TEST_F(RemoteEntryKeysTest, EveryFieldKindTakesItsKeyWithTheServerSilentAndTheSa
     }
 }
 
+
+// A value-list value the view shows nowhere, loaded with the record while the server answered,
+// read after a key with the server silent by what reads a record's values outside its entries
+// (a script or a listener through the record access, a list through the value readers): read
+// at once with no statement, the local id of the row the server holds.
+TEST_F(RemoteEntryKeysTest, AValueListValueLoadedWithTheRecordIsReadWithTheServerSilent)
+{
+    struct Case {
+        const char* reader;
+        std::function<std::string(RemoteEntryKeysTest&)> read;
+    };
+    const std::vector<Case> cases{
+        {"record access",
+         [](RemoteEntryKeysTest& test) {
+             return std::to_string(test.Record().GetTableEntries(kSex.Sub(), kSex.Index()).GetId());
+         }},
+        {"value reader",
+         [](RemoteEntryKeysTest& test) {
+             return S(ConfigurableWindowDataAccess::GetTableValue(kCards, test.card, kSex.Sub(), kSex.Index()));
+         }},
+    };
+    // The row the server holds for the card's value: its local id, by the stored identity.
+    const auto storedRow = [this] {
+        return One("SELECT c.entry_id::text FROM \"ConfigurableWindowTableContent\" c JOIN "
+                   "\"ConfigurableWindowTableDataTable\" t ON c.\"DbSyncFKBackupVersion\" = t.\"TableEntries_0_BV\" "
+                   "AND c.\"DbSyncFKClientUniqueId\" = t.\"TableEntries_0_CID\" "
+                   "AND c.\"DbSyncFKClientEntryId\" = t.\"TableEntries_0_CEID\" WHERE t.\"TableDataID_CEID\" = " +
+                   std::to_string(card.GetLocalId()) + " AND t.\"SubTableId\" = 0");
+    };
+    ASSERT_EQ(storedRow(), std::to_string(male.GetId()));
+    AddEntry(kOrdinary, NormalGuiElement::TextType, kName, Blob("Nom"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reader);
+        ASSERT_NE(Open(kOrdinary, card), nullptr);
+        wxTextCtrl* text = Named<CW::TextEntry>("Nom");
+        ASSERT_TRUE(text != nullptr && Focus(*text));
+        text->SetInsertionPointEnd();
+        const std::string typed = S(Record().GetTextEntries(kName.Sub(), kName.Index())) + "x";
+        ClearStatements();
+        auto silence = std::make_unique<SilentServer>(*proxy);
+        const auto start = std::chrono::steady_clock::now();
+        wxUIActionSimulator().Char('x');
+        const bool held = guitest::WaitUntil(
+            [&] { return S(Record().GetTextEntries(kName.Sub(), kName.Index())) == typed; }, std::chrono::seconds(3));
+        const std::string read = c.read(*this);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const bool silentThrough = !silence->Answered();
+        silence.reset();
+        const std::vector<std::string> sent = Statements();
+        std::printf("%-14s %zu statements, %lld ms\n", c.reader, sent.size(), static_cast<long long>(took.count()));
+        EXPECT_TRUE(held && silentThrough) << "before the server answered " << silentThrough << ", " << took.count()
+                                           << " ms";
+        EXPECT_TRUE(sent.empty()) << testing::PrintToString(sent);
+        EXPECT_EQ(read, std::to_string(male.GetId()));
+
+        ASSERT_TRUE(opened->Save(false));
+        EXPECT_EQ(StoredText(kName, card), typed);
+        EXPECT_EQ(storedRow(), read);
+    }
+}
+
 }  // namespace
