@@ -18,6 +18,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISizerAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISpecialEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableLinkEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
@@ -257,6 +258,8 @@ void ConfigurableWindow::Release() noexcept
 
 ConfigurableWindow::~ConfigurableWindow()
 {
+    if (valueListCallback != kNoValueListCallback)
+        ConfigurableWindowTableContentAccess::UnregisterClassCallback(valueListCallback);
     // Scripts may still hold a handle on this window: it must resolve to nothing from now on.
     ConfigurableWindowModule::Forget(this);
     RemoveRootWindow(this);
@@ -397,6 +400,8 @@ void ConfigurableWindow::KeepViews()
                                       static_cast<int>(windowId.Val()), e.GetDescription().GetCString()));
         }
     }
+    if (!keptChoices.empty() && valueListCallback == kNoValueListCallback)
+        valueListCallback = ConfigurableWindowTableContentAccess::RegisterClassCallback(&DropKeptChoices, this);
     if (selector != nullptr)
         selector->PrepareSwitches(*this);
 }
@@ -407,6 +412,11 @@ bool ConfigurableWindow::KeptFirstView(const WindowId& type, DbId& first) const
         return false;
     first = keptViews.empty() ? DbId(DbId::NEW_ID) : keptViews.front().first;
     return true;
+}
+
+void ConfigurableWindow::DropKeptChoices(void*, void* self)
+{
+    static_cast<ConfigurableWindow*>(self)->keptChoices.clear();
 }
 
 const MyArray<CacheConfigurableWindowTableContentAccess::GetAllResult_t>*

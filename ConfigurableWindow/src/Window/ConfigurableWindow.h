@@ -429,10 +429,14 @@ private:
     // The views KeepViews read: each id with both its parts, and its description.
     std::vector<std::pair<DbId, Buffer>> keptViews;
     bool viewsKept = false;
-    // The value lists the kept views' table fields show, read with them.
+    // The value lists the kept views' table fields show, read with them; dropped at any change
+    // of a value list, so that the views built after it read their own.
     std::map<std::tuple<TableId, SubTableId, SubTableIndex>,
              MyArray<CacheConfigurableWindowTableContentAccess::GetAllResult_t>>
         keptChoices;
+    static constexpr uint32_t kNoValueListCallback = 0xFFFFFFFF;
+    uint32_t valueListCallback = kNoValueListCallback;
+    static void DropKeptChoices(void* data, void* self);
     bool windowEntryGiven = true;
     wxBoxSizer* sizer = nullptr;
     WindowId windowId = Configuration::INVALID_WINDOW_ID;

@@ -1,6 +1,7 @@
 // The selector kinds in remote mode (process-wide, hence a program of its own) on the test
 // command's PostgreSQL cluster: remote mode has no local selector rows.
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -301,7 +302,7 @@ TEST_F(RemoteSelectorTest, ASwitchBelowTheSelectionReadsNothingWhileTheServerIsS
             {{CW::Configuration::TextStorageType, 0, 2, "Actif", CW::Configuration::BoolFieldType},
              {CW::Configuration::TableStorageType, 0, kListIndex.Val(), "Urgence", CW::Configuration::TableFieldType}});
         int32_t order = 0;
-        for (const char* name : {"Normale", "Urgente"}) {
+        const auto addChoice = [&](const char* name) {
             ConfigurableWindowTableContentAccess row;
             row.SetTableId(table);
             row.SetSubTableId(subTable);
@@ -310,7 +311,9 @@ TEST_F(RemoteSelectorTest, ASwitchBelowTheSelectionReadsNothingWhileTheServerIsS
             row.SetValue(MyString("%s", name));
             row.SetDisplayOrder(Int32(order++));
             row.Save(true);
-        }
+        };
+        addChoice("Normale");
+        addChoice("Urgente");
         // The value list in both views: the record's value is then read by the view shown at
         // the opening, and the view switched to reads only its own list.
         const DbId no = ViewWithBox(type, "Non", table, index, c.valueList);
@@ -352,13 +355,17 @@ TEST_F(RemoteSelectorTest, ASwitchBelowTheSelectionReadsNothingWhileTheServerIsS
         wxUIActionSimulator().Char(' ');
         const bool switched = guitest::WaitUntil(
             [&] { return window->GetWindowEntryId().GetLocalId() == expected.GetLocalId(); }, std::chrono::seconds(3));
-        if (switched && c.valueList) {
-            // The second value picked in the view shown (the one replaced stays, hidden), as the
-            // toolkit reports a pick: the selection, then its event.
+        // The value list of the view shown (the one replaced stays, hidden), or null.
+        const auto shownList = [&]() -> CW::TableEntry* {
             std::vector<CW::TableEntry*> lists = guitest::All<CW::TableEntry>(window.get());
             std::erase_if(lists, [](const CW::TableEntry* list) { return !list->IsShownOnScreen(); });
-            ASSERT_EQ(lists.size(), 1u);
-            CW::TableEntry& list = *lists.front();
+            return lists.size() == 1 ? lists.front() : nullptr;
+        };
+        if (switched && c.valueList) {
+            // The second value picked, as the toolkit reports a pick: the selection, then its
+            // event.
+            ASSERT_NE(shownList(), nullptr);
+            CW::TableEntry& list = *shownList();
             ASSERT_EQ(list.GetChoices().GetSize(), 2u);
             list.SetSelection(1);
             wxCommandEvent event(wxEVT_COMBOBOX, list.GetId());
@@ -382,6 +389,19 @@ TEST_F(RemoteSelectorTest, ASwitchBelowTheSelectionReadsNothingWhileTheServerIsS
                           std::to_string(table.Val())),
                       One("SELECT \"entry_id\"::text FROM \"ConfigurableWindowTableContent\" WHERE \"TableId\" = " +
                           std::to_string(table.Val()) + " AND \"Name\" = 'Urgente'"));
+            // A value added after the opening is listed by the next view built.
+            addChoice("Differee");
+            const std::vector<CW::BooleanEntry*> shownBoxes = guitest::All<CW::BooleanEntry>(window.get());
+            const auto box = std::find_if(shownBoxes.begin(), shownBoxes.end(),
+                                          [](const CW::BooleanEntry* b) { return b->IsShownOnScreen(); });
+            ASSERT_NE(box, shownBoxes.end());
+            (*box)->SetFocus();
+            ASSERT_TRUE(guitest::WaitUntil([&] { return (*box)->HasFocus(); }));
+            wxUIActionSimulator().Char(' ');
+            EXPECT_TRUE(guitest::WaitUntil([&] {
+                return window->GetWindowEntryId().GetLocalId() == no.GetLocalId() && shownList() != nullptr &&
+                       shownList()->GetChoices().GetSize() == 3;
+            }));
         }
         window.reset();
     }
