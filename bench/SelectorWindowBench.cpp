@@ -42,8 +42,9 @@ const WindowId kType = WindowId::From(1);
 const WindowId kPlain = WindowId::From(2);
 const TableId kTable = TableId::From(5);
 constexpr int32_t kEntries = 50;
-// The value lists of kType's second view, and the choices of each.
-constexpr int32_t kLists = 5;
+// The value lists of kType's second view (the table sub-table's other 4 slots), and the
+// choices of each.
+constexpr int32_t kLists = 4;
 constexpr int32_t kChoices = 10;
 
 Buffer ToView(const DbId& view)
