@@ -1,12 +1,14 @@
 // Opening a configurable window whose selector is a chain of three (a default selector naming a
 // table selector, whose assignment for the record's value names a boolean selector, whose
 // "Oui" selection names the view) beside the same window opened with its view given, in one
-// run, on a cache made by the packaged script; and the selector's part of that opening with
-// and without what it reads ahead for later switches (the type's views, the chain's selectors
-// and assigned values). Needs a display (xvfb-run).
+// run, on a cache made by the packaged script: its other view's value lists read ahead for a
+// switch, or no value list to read; and the selector's part of that opening with and without
+// what it reads ahead for later switches (the type's views, the chain's selectors and assigned
+// values). Needs a display (xvfb-run).
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <wx/frame.h>
@@ -37,8 +39,13 @@ using namespace ConfigurableWindow;
 using Data_t = SelectorSelection::Data_t;
 
 const WindowId kType = WindowId::From(1);
+const WindowId kPlain = WindowId::From(2);
 const TableId kTable = TableId::From(5);
 constexpr int32_t kEntries = 50;
+// The value lists of kType's second view (the table sub-table's other 4 slots), and the
+// choices of each.
+constexpr int32_t kLists = 4;
+constexpr int32_t kChoices = 10;
 
 Buffer ToView(const DbId& view)
 {
@@ -57,17 +64,54 @@ Buffer ToSelector(const DbId& selector, const SelectorType& type)
     return selection.Serialise();
 }
 
-DbId StoreSelector(const SelectorType& type, const Buffer& blob)
+DbId StoreSelector(const WindowId& window, const SelectorType& type, const Buffer& blob)
 {
     ConfigurableWindowSelectorAccess selector;
-    selector.SetWindowId(kType);
+    selector.SetWindowId(window);
     selector.SetSelectorType(type);
     selector.SetOnlineData(blob);
     selector.Save(true);
     return selector.GetConfigurableWindowSelectorID();
 }
 
-// The table type, a view of 50 entries, the chain, the window type and one record.
+// A view of window type `type` holding one box sizer of `count` entries of kind `kind` on
+// the table's fields `field(e)`, each with the type of its bank.
+template <class Field>
+DbId StoreView(const WindowId& type, const NormalEntryType& kind, int32_t count, Field field)
+{
+    ConfigurableWindowWindowEntryAccess window;
+    window.SetWindowId(type);
+    window.SetDisplayData(elementbench::Record(MyString("view")));
+    window.Save(true);
+    const DbId view = window.GetConfigurableWindowWindowEntryID();
+    ConfigurableWindowGUISizerAccess sizer;
+    sizer.SetWindowEntryID(view);
+    sizer.SetParentGUISizerID(DbId(DbId::NEW_ID));
+    sizer.SetSizerType(SizerType::From(-5));
+    sizer.SetDisplayOrder(Int32(0));
+    sizer.SetDisplayData(elementbench::Record(MyString("box")));
+    sizer.Save(true);
+    for (int32_t e = 0; e < count; ++e) {
+        const Configuration::FieldEntry_t at = field(e);
+        ConfigurableWindowGUIEntryAccess row;
+        row.SetWindowEntryID(view);
+        row.SetParentGUISizerID(sizer.GetConfigurableWindowGUISizerID());
+        row.SetNormalEntryType(kind);
+        row.SetFieldRelationPath(RelationPath());
+        row.SetFieldTableId(at.tableId);
+        row.SetFieldSubTableId(at.subTableId);
+        row.SetFieldSubTableIndex(at.subTableIndex);
+        row.SetFieldType(at.type);
+        row.SetDisplayOrder(Int32(e));
+        row.SetDisplayData(elementbench::Record(MyString("entry %d", static_cast<int>(e))));
+        row.Save(true);
+    }
+    return view;
+}
+
+// The table type, one record, and two window types that open through the chain on a view of
+// 50 entries: kType with a second view showing kLists value lists (read ahead at the
+// opening for a switch to it), kPlain with the same second view of plain entries.
 class Definition {
 public:
     static Definition& Get()
@@ -77,6 +121,7 @@ public:
     }
 
     DbId view;
+    DbId plainView;
     DbId record;
     DbId selector;
 
@@ -88,13 +133,20 @@ private:
             elementbench::kBenchEntry, MyArray<FieldType>(), MyArray<FieldType>(), MyString("Bench"),
             &elementbench::BenchEntry::Instanciate, nullptr);
         using namespace ConfiguredTableTypes;
-        Store(kTable.Val(), "Consultations", Layout{Bank{0, 1}, Bank{}, Bank{0, 1}, Bank{}},
-              {Field{Configuration::TextStorageType, 0, 0, "Actif", Configuration::BoolFieldType},
-               Field{Configuration::TableStorageType, 0, 0, "Statut", Configuration::TableFieldType}});
+        std::vector<Field> fields{Field{Configuration::TextStorageType, 0, 0, "Actif", Configuration::BoolFieldType},
+                                  Field{Configuration::TableStorageType, 0, 0, "Statut", Configuration::TableFieldType}};
+        for (int32_t l = 1; l <= kLists; ++l)
+            fields.push_back(Field{Configuration::TableStorageType, 0, static_cast<uint32_t>(l), "Liste",
+                                   Configuration::TableFieldType});
+        Store(kTable.Val(), "Consultations", Layout{Bank{0, 1}, Bank{}, Bank{0, 1}, Bank{}}, fields);
         const Configuration::FieldEntry_t active(RelationPath(), Configuration::BoolFieldType, kTable,
                                                  SubTableId::From(0), SubTableIndex::From(0));
         const Configuration::FieldEntry_t status(RelationPath(), Configuration::TableFieldType, kTable,
                                                  SubTableId::From(0), SubTableIndex::From(0));
+        const auto list = [](int32_t l) {
+            return Configuration::FieldEntry_t(RelationPath(), Configuration::TableFieldType, kTable,
+                                               SubTableId::From(0), SubTableIndex::From(static_cast<uint32_t>(l)));
+        };
 
         ConfigurableWindowTableContentAccess open;
         open.SetTableId(kTable);
@@ -104,56 +156,28 @@ private:
         open.Save(true);
         const DbId openId = open.GetConfigurableWindowTableContentID();
         ConfigurableWindowTableContentAccess::GetConfigurableWindowTableContentFK(openId);
+        for (int32_t l = 1; l <= kLists; ++l)
+            for (int32_t c = 0; c < kChoices; ++c) {
+                ConfigurableWindowTableContentAccess choice;
+                choice.SetTableId(kTable);
+                choice.SetSubTableId(SubTableId::From(0));
+                choice.SetSubTableIndex(SubTableIndex::From(static_cast<uint32_t>(l)));
+                choice.SetName(MyString("Choix %d", static_cast<int>(c)));
+                choice.SetDisplayOrder(Int32(c));
+                choice.Save(true);
+            }
 
-        ConfigurableWindowWindowEntryAccess window;
-        window.SetWindowId(kType);
-        window.SetDisplayData(elementbench::Record(MyString("view")));
-        window.Save(true);
-        view = window.GetConfigurableWindowWindowEntryID();
-        ConfigurableWindowGUISizerAccess sizer;
-        sizer.SetWindowEntryID(view);
-        sizer.SetParentGUISizerID(DbId(DbId::NEW_ID));
-        sizer.SetSizerType(SizerType::From(-5));
-        sizer.SetDisplayOrder(Int32(0));
-        sizer.SetDisplayData(elementbench::Record(MyString("box")));
-        sizer.Save(true);
         const FieldType entryType = Configuration::GetAllFieldTypes().GetElement(0).id;
-        for (int32_t e = 0; e < kEntries; ++e) {
-            ConfigurableWindowGUIEntryAccess row;
-            row.SetWindowEntryID(view);
-            row.SetParentGUISizerID(sizer.GetConfigurableWindowGUISizerID());
-            row.SetNormalEntryType(elementbench::kBenchEntry);
-            row.SetFieldRelationPath(RelationPath());
-            row.SetFieldTableId(kTable);
-            row.SetFieldSubTableId(SubTableId::From(0));
-            row.SetFieldSubTableIndex(SubTableIndex::From(0));
-            row.SetFieldType(entryType);
-            row.SetDisplayOrder(Int32(e));
-            row.SetDisplayData(elementbench::Record(MyString("entry %d", static_cast<int>(e))));
-            row.Save(true);
-        }
-
-        BooleanSelector::Configuration_t boolean;
-        boolean.field = active;
-        boolean.trueSelection = ToView(view);
-        const DbId booleanId = StoreSelector(Selector::BOOLEAN_SELECTOR_ID, BooleanSelector::ToBlob(boolean));
-        TableSelector::Configuration_t table;
-        table.field = status;
-        table.entries.AddElement(
-            TableSelector::TableEntryInfo_t(openId, ToSelector(booleanId, Selector::BOOLEAN_SELECTOR_ID)));
-        const DbId tableId = StoreSelector(Selector::TABLE_SELECTOR_ID, TableSelector::ToBlob(table));
-        const DbId defaultId = StoreSelector(
-            Selector::DEFAULT_SELECTOR_ID,
-            DefaultSelector::WrapSelection(ToSelector(tableId, Selector::TABLE_SELECTOR_ID)));
-        ConfigurableWindowWindowTypeAccess type;
-        type.SetWindowId(kType);
-        type.SetName(MyString("Type"));
-        type.SetIsForSearch(Bool(false));
-        type.SetMainTableId(kTable);
-        type.SetSelectorType(Selector::DEFAULT_SELECTOR_ID);
-        type.SetSelectorId(defaultId);
-        type.Save(true);
-        selector = defaultId;
+        const auto plain = [&](int32_t) {
+            return Configuration::FieldEntry_t(RelationPath(), entryType, kTable, SubTableId::From(0),
+                                               SubTableIndex::From(0));
+        };
+        view = StoreView(kType, elementbench::kBenchEntry, kEntries, plain);
+        StoreView(kType, NormalGuiElement::TableType, kLists, [&](int32_t e) { return list(e + 1); });
+        plainView = StoreView(kPlain, elementbench::kBenchEntry, kEntries, plain);
+        StoreView(kPlain, elementbench::kBenchEntry, kLists, plain);
+        selector = StoreChain(kType, view, active, status, openId);
+        StoreChain(kPlain, plainView, active, status, openId);
 
         ConfigurableWindowDataAccess data(kTable, DbId(DbId::NEW_ID), true);
         data.SetBooleanEntries(Bool(true), active.subTableId, active.subTableIndex);
@@ -162,47 +186,87 @@ private:
         record = data.GetConfigurableWindowData();
     }
 
+    // The chain of window type `type` to `shown` and the type's row; the chain's first selector.
+    static DbId StoreChain(const WindowId& type, const DbId& shown, const Configuration::FieldEntry_t& active,
+                           const Configuration::FieldEntry_t& status, const DbId& openId)
+    {
+        BooleanSelector::Configuration_t boolean;
+        boolean.field = active;
+        boolean.trueSelection = ToView(shown);
+        const DbId booleanId = StoreSelector(type, Selector::BOOLEAN_SELECTOR_ID, BooleanSelector::ToBlob(boolean));
+        TableSelector::Configuration_t table;
+        table.field = status;
+        table.entries.AddElement(
+            TableSelector::TableEntryInfo_t(openId, ToSelector(booleanId, Selector::BOOLEAN_SELECTOR_ID)));
+        const DbId tableId = StoreSelector(type, Selector::TABLE_SELECTOR_ID, TableSelector::ToBlob(table));
+        const DbId defaultId = StoreSelector(
+            type, Selector::DEFAULT_SELECTOR_ID,
+            DefaultSelector::WrapSelection(ToSelector(tableId, Selector::TABLE_SELECTOR_ID)));
+        ConfigurableWindowWindowTypeAccess row;
+        row.SetWindowId(type);
+        row.SetName(MyString("Type"));
+        row.SetIsForSearch(Bool(false));
+        row.SetMainTableId(kTable);
+        row.SetSelectorType(Selector::DEFAULT_SELECTOR_ID);
+        row.SetSelectorId(defaultId);
+        row.Save(true);
+        return defaultId;
+    }
+
     BenchFolders m_folders;
 };
 
-ConfigurableWindow::ConfigurableWindow* Open(wxFrame* frame, bool viewGiven)
+// A window of `type` on the record, with the type's chained view given or chosen.
+ConfigurableWindow::ConfigurableWindow* Open(wxFrame* frame, const WindowId& type, bool viewGiven)
 {
     using Window = ConfigurableWindow::ConfigurableWindow;
     const Definition& definition = Definition::Get();
-    return Window::GetInstance(nullptr, false, frame, kType, nullptr, DbId(DbId::NEW_ID), viewGiven,
-                               viewGiven ? definition.view : DbId(DbId::NEW_ID), definition.record,
+    const DbId& shown = type == kType ? definition.view : definition.plainView;
+    return Window::GetInstance(nullptr, false, frame, type, nullptr, DbId(DbId::NEW_ID), viewGiven,
+                               viewGiven ? shown : DbId(DbId::NEW_ID), definition.record,
                                MyArray<TableRelation::LinkedTableInfo_t>(), Window::AddCallback_t(),
                                Window::AddCallback_t(), nullptr, RelationPath(),
                                MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false);
 }
 
-void OpenAndClose(benchmark::State& state, bool viewGiven)
+void OpenAndClose(benchmark::State& state, const WindowId& type, bool viewGiven)
 {
     {
         auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(800, 600));
-        ConfigurableWindow::ConfigurableWindow* window = Open(frame, viewGiven);
-        if (window == nullptr || window->GetWindowEntryId().GetLocalId() != Definition::Get().view.GetLocalId())
+        ConfigurableWindow::ConfigurableWindow* window = Open(frame, type, viewGiven);
+        const Definition& definition = Definition::Get();
+        const DbId& shown = type == kType ? definition.view : definition.plainView;
+        if (window == nullptr || window->GetWindowEntryId().GetLocalId() != shown.GetLocalId())
             state.SkipWithError("the window does not show the chain's view");
         delete frame;
     }
     for (auto _ : state) {
         auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(800, 600));
-        benchmark::DoNotOptimize(Open(frame, viewGiven));
+        benchmark::DoNotOptimize(Open(frame, type, viewGiven));
         state.PauseTiming();
         delete frame;
         state.ResumeTiming();
     }
 }
 
+// Its other view's value lists read ahead.
 void WindowThroughSelectorChain(benchmark::State& state)
 {
-    OpenAndClose(state, false);
+    OpenAndClose(state, kType, false);
 }
 BENCHMARK(WindowThroughSelectorChain)->Unit(benchmark::kMillisecond);
 
+// The same opening with no value list to read ahead.
+void WindowThroughSelectorChainWithoutLists(benchmark::State& state)
+{
+    OpenAndClose(state, kPlain, false);
+}
+BENCHMARK(WindowThroughSelectorChainWithoutLists)->Unit(benchmark::kMillisecond);
+
+// The raw opening: the view given, nothing read ahead.
 void WindowWithViewGiven(benchmark::State& state)
 {
-    OpenAndClose(state, true);
+    OpenAndClose(state, kType, true);
 }
 BENCHMARK(WindowWithViewGiven)->Unit(benchmark::kMillisecond);
 
@@ -211,7 +275,7 @@ BENCHMARK(WindowWithViewGiven)->Unit(benchmark::kMillisecond);
 void SelectorAtOpening(benchmark::State& state, bool readAhead)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(800, 600));
-    ConfigurableWindow::ConfigurableWindow* window = Open(frame, true);
+    ConfigurableWindow::ConfigurableWindow* window = Open(frame, kType, true);
     const Definition& definition = Definition::Get();
     for (auto _ : state) {
         std::unique_ptr<Selector> selector(

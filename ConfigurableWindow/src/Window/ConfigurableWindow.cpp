@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -17,11 +18,14 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISizerAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISpecialEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableLinkEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
+#include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TableEntry.h"
 #include "ConfigurableWindow/src/Element/Sizer/SizerChildrenCache.h"
 #include "ConfigurableWindow/src/Lua/LuaWindowHandles.h"
 #include "ConfigurableWindow/src/Selector/Selector.h"
@@ -254,6 +258,8 @@ void ConfigurableWindow::Release() noexcept
 
 ConfigurableWindow::~ConfigurableWindow()
 {
+    if (valueListCallback != kNoValueListCallback)
+        ConfigurableWindowTableContentAccess::UnregisterClassCallback(valueListCallback);
     // Scripts may still hold a handle on this window: it must resolve to nothing from now on.
     ConfigurableWindowModule::Forget(this);
     RemoveRootWindow(this);
@@ -326,10 +332,12 @@ void CompleteIds(const Rows& rows, Translate translate)
         translate(rows.GetElement(i).Id);
 }
 
+using ValueList = std::tuple<TableId, SubTableId, SubTableIndex>;
+
 // Reads the element rows of every sizer of `view` into the process's sizer cache, their ids
-// completed there, so that the view built at a switch reads none of them (the rows a kind of
-// element reads for itself, a value list's choices for one, are read as it is built).
-void KeepViewRows(const DbId& view)
+// completed there, so that the view built at a switch reads none of them; adds to
+// `valueLists` the table fields its value-list entries show.
+void KeepViewRows(const DbId& view, std::set<ValueList>& valueLists)
 {
     // Walked without the call stack; a sizer met again (stored rows that loop) is read once.
     std::vector<DbId> pending{DbId(DbId::NEW_ID)};
@@ -341,8 +349,14 @@ void KeepViewRows(const DbId& view)
             continue;
         const auto& sizers = SizerChildrenCache::GetSizerChildren(view, sizer);
         CompleteIds(sizers, &ConfigurableWindowGUISizerAccess::GetConfigurableWindowGUISizerFK);
-        CompleteIds(SizerChildrenCache::GetGuiChildren(view, sizer),
-                    &ConfigurableWindowGUIEntryAccess::GetConfigurableWindowGUIEntryFK);
+        const auto& entries = SizerChildrenCache::GetGuiChildren(view, sizer);
+        CompleteIds(entries, &ConfigurableWindowGUIEntryAccess::GetConfigurableWindowGUIEntryFK);
+        for (uint32_t i = 0; i < entries.GetSize(); ++i) {
+            const auto& entry = entries.GetElement(i);
+            if (entry.NormalEntryType == NormalGuiElement::TableType ||
+                entry.NormalEntryType == NormalGuiElement::TableSearchType)
+                valueLists.insert({entry.FieldTableId, entry.FieldSubTableId, entry.FieldSubTableIndex});
+        }
         CompleteIds(SizerChildrenCache::GetSpecialGuiChildren(view, sizer),
                     &ConfigurableWindowGUISpecialEntryAccess::GetConfigurableWindowGUISpecialEntryFK);
         CompleteIds(SizerChildrenCache::GetTableLinkChildren(view, sizer),
@@ -357,19 +371,37 @@ void KeepViewRows(const DbId& view)
 void ConfigurableWindow::KeepViews()
 {
     keptViews.clear();
+    keptChoices.clear();
     viewsKept = false;
     // The designer's views and selectors change while they are shown: read at each switch.
     if (viewConfigurator != nullptr)
         return;
     const auto views = ConfigurableWindowWindowEntryAccess::GetByWindowId(windowId);
     keptViews.reserve(views.GetSize());
+    std::set<ValueList> valueLists;
     for (uint32_t i = 0; i < views.GetSize(); ++i) {
         const auto& view = views.GetElement(i);
         ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(view.Id);
         keptViews.emplace_back(view.Id, view.DisplayData);
-        KeepViewRows(view.Id);
+        KeepViewRows(view.Id, valueLists);
     }
     viewsKept = true;
+    // One that cannot be read is left to the entry that shows it.
+    for (const ValueList& list : valueLists) {
+        try {
+            keptChoices.emplace(list, LoadTableChoices(std::get<0>(list), std::get<1>(list), std::get<2>(list)));
+        } catch (const MyException& e) {
+            MyException::Log("ConfigurableWindow", MyException::ERROR,
+                             MyString("The value list of field %d/%d/%u of window type %d could not be read "
+                                      "ahead: %s",
+                                      static_cast<int>(std::get<0>(list).Val()),
+                                      static_cast<int>(std::get<1>(list).Val()),
+                                      static_cast<unsigned>(std::get<2>(list).Val()),
+                                      static_cast<int>(windowId.Val()), e.GetDescription().GetCString()));
+        }
+    }
+    if (!keptChoices.empty() && valueListCallback == kNoValueListCallback)
+        valueListCallback = ConfigurableWindowTableContentAccess::RegisterClassCallback(&DropKeptChoices, this);
     if (selector != nullptr)
         selector->PrepareSwitches(*this);
 }
@@ -380,6 +412,18 @@ bool ConfigurableWindow::KeptFirstView(const WindowId& type, DbId& first) const
         return false;
     first = keptViews.empty() ? DbId(DbId::NEW_ID) : keptViews.front().first;
     return true;
+}
+
+void ConfigurableWindow::DropKeptChoices(void*, void* self)
+{
+    static_cast<ConfigurableWindow*>(self)->keptChoices.clear();
+}
+
+const MyArray<CacheConfigurableWindowTableContentAccess::GetAllResult_t>*
+ConfigurableWindow::KeptChoices(const TableId& table, const SubTableId& subTable, const SubTableIndex& index) const
+{
+    const auto kept = keptChoices.find({table, subTable, index});
+    return kept == keptChoices.end() ? nullptr : &kept->second;
 }
 
 SelectedEntryWindow* ConfigurableWindow::MakeView(const DbId& rootElementId)

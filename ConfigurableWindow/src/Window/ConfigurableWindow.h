@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISizerAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUISpecialEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableLinkEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Tables/CacheConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindowDataHandler.h"
 #include "Utilities/Buffer.h"
 #include "Utilities/Callback.h"
@@ -151,6 +154,11 @@ public:
     // when none were kept (a window under the designer) or `type` is not the window's type,
     // `first` unchanged.
     bool KeptFirstView(const WindowId& type, DbId& first) const;
+    // The value list of a table field that an entry of one of the window's views shows, as read
+    // at the opening or the last Reload; null when it was not read then (a window under the
+    // designer, a field no view shows, a read that failed).
+    const MyArray<CacheConfigurableWindowTableContentAccess::GetAllResult_t>*
+    KeptChoices(const TableId& table, const SubTableId& subTable, const SubTableIndex& index) const;
     virtual WindowId GetConfigurableWindowTypeID() { return windowId; }
     // Around the first save of a new record: the root element's CreationPre / CreationPost
     // when a view is shown.
@@ -393,9 +401,9 @@ private:
     bool HasUsableMainTable() const;
     // A new view of `windowEntryId` under the panel, from its kept description when there is one.
     SelectedEntryWindow* MakeView(const DbId& rootElementId);
-    // Reads the window type's views, and what the selector's switches need, for the
-    // selector's switches: a field change that switches the view then reads nothing on the
-    // write's path (in remote mode, no round trip).
+    // Reads the window type's views, the value lists their entries show, and what the
+    // selector's switches need, for the selector's switches: a field change that switches the
+    // view then reads nothing on the write's path (in remote mode, no round trip).
     void KeepViews();
     // Replaces the view by one of `view`, keeping the replaced one hidden until the next switch.
     void SwitchView(const DbId& view, bool detachOld);
@@ -421,6 +429,14 @@ private:
     // The views KeepViews read: each id with both its parts, and its description.
     std::vector<std::pair<DbId, Buffer>> keptViews;
     bool viewsKept = false;
+    // The value lists the kept views' table fields show, read with them; dropped at any change
+    // of a value list, so that the views built after it read their own.
+    std::map<std::tuple<TableId, SubTableId, SubTableIndex>,
+             MyArray<CacheConfigurableWindowTableContentAccess::GetAllResult_t>>
+        keptChoices;
+    static constexpr uint32_t kNoValueListCallback = 0xFFFFFFFF;
+    uint32_t valueListCallback = kNoValueListCallback;
+    static void DropKeptChoices(void* data, void* self);
     bool windowEntryGiven = true;
     wxBoxSizer* sizer = nullptr;
     WindowId windowId = Configuration::INVALID_WINDOW_ID;

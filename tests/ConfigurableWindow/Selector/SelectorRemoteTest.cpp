@@ -1,21 +1,25 @@
 // The selector kinds in remote mode (process-wide, hence a program of its own) on the test
 // command's PostgreSQL cluster: remote mode has no local selector rows.
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Element/Gui/BooleanEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TableEntry.h"
 #include "ConfigurableWindow/src/Selector/BooleanSelector.h"
 #include "ConfigurableWindow/src/Selector/DefaultSelector.h"
 #include "ConfigurableWindow/src/Selector/LocalGlobalSelector.h"
@@ -60,19 +64,27 @@ protected:
         return selection.Serialise();
     }
     // A view of window type `type` holding one checkbox on field `index` of table `table`'s
-    // first text sub-table; its id with both parts.
+    // first text sub-table, and with `valueList` a value-list entry on field 1 of its first
+    // table sub-table; its id with both parts.
     static DbId ViewWithBox(const CW::WindowId& type, const char* name, const CW::TableId& table,
-                            const CW::SubTableIndex& index)
+                            const CW::SubTableIndex& index, bool valueList = false)
     {
         const DbId id = viewdef::StoreView(type.Val(), viewdef::ViewBlob(name, CW::SelectedEntryWindow::Config_t()));
-        ConfigurableWindowGUIEntryAccess entry(viewdef::StoreEntry(id, viewdef::kTop, CW::NormalGuiElement::BooleanType,
-                                                                   0, viewdef::ElementRecord(name),
-                                                                   CW::Configuration::BoolFieldType));
-        entry.SetFieldTableId(table);
-        entry.SetFieldSubTableIndex(index);
-        entry.Save(true);
+        const auto entry = [&](const CW::NormalEntryType& kind, int32_t order, const CW::FieldType& field,
+                               const CW::SubTableIndex& at) {
+            ConfigurableWindowGUIEntryAccess row(
+                viewdef::StoreEntry(id, viewdef::kTop, kind, order, viewdef::ElementRecord(name), field));
+            row.SetFieldTableId(table);
+            row.SetFieldSubTableIndex(at);
+            row.Save(true);
+        };
+        entry(CW::NormalGuiElement::BooleanType, 0, CW::Configuration::BoolFieldType, index);
+        if (valueList)
+            entry(CW::NormalGuiElement::TableType, 1, CW::Configuration::TableFieldType, kListIndex);
         return ConfigurableWindowWindowEntryAccess::GetConfigurableWindowWindowEntryFK(id);
     }
+    static constexpr const char* kListColumn = "TableEntries_1_CEID";
+    inline static const CW::SubTableIndex kListIndex = CW::SubTableIndex::From(1);
     // Window type `type` on table `table`, its views chosen by a boolean selector on the
     // field: `yes` when it is ticked, else `no`.
     static void StoreBooleanType(const CW::WindowId& type, const CW::TableId& table, const CW::SubTableIndex& index,
@@ -242,10 +254,11 @@ TEST_F(RemoteSelectorTest, ACheckboxOnTheSelectorsFieldWhileTheServerIsSilent)
 }
 
 // What a switch reads below the selector's own selection, read at the window's opening: a
-// selection with no target (the type's first view), a chained selector; and the element rows
-// of a view this process never built. On a stored record,
-// with the server silent, the space bar on the checkbox switches the window typed in within
-// 3 s with nothing sent; the box's new value is stored once the server answers again.
+// selection with no target (the type's first view), a chained selector; the element rows of a
+// view this process never built, and the value list an entry of that view shows. On a stored
+// record, with the server silent, the space bar on the checkbox switches the window typed in
+// within 3 s with nothing sent (and a pick in the new view's value list is held with nothing
+// sent); the new values are stored once the server answers again.
 TEST_F(RemoteSelectorTest, ASwitchBelowTheSelectionReadsNothingWhileTheServerIsSilent)
 {
     LoopbackProxy proxy(suite->server.host.c_str(), suite->server.port);
@@ -264,14 +277,19 @@ TEST_F(RemoteSelectorTest, ASwitchBelowTheSelectionReadsNothingWhileTheServerIsS
         selection.targetId = row.GetConfigurableWindowSelectorID();
         return selection.Serialise();
     };
-    enum class Below { NoTarget, Chained };
+    // What the selection of the view the key switches to holds: nothing, a chained selector,
+    // the view itself.
+    enum class Below { NoTarget, Chained, View };
     const struct {
         const char* name;
         Below below;
         bool ticked;
+        // The view switched to shows a value list.
+        bool valueList;
     } cases[] = {
-        {"a selection with no target", Below::NoTarget, true},
-        {"a chained selector", Below::Chained, false},
+        {"a selection with no target", Below::NoTarget, true, false},
+        {"a chained selector", Below::Chained, false, false},
+        {"a view with a value list", Below::View, false, true},
     };
     int32_t n = 0;
     for (const auto& c : cases) {
@@ -279,17 +297,35 @@ TEST_F(RemoteSelectorTest, ASwitchBelowTheSelectionReadsNothingWhileTheServerIsS
         const CW::TableId table = CW::TableId::From(6 + n);
         const CW::WindowId type = CW::WindowId::From(41 + n);
         ++n;
-        ConfiguredTableTypes::Store(table.Val(), "Consultations", {{0, 1}, {}, {}, {}},
-                                    {{CW::Configuration::TextStorageType, 0, 2, "Actif",
-                                      CW::Configuration::BoolFieldType}});
-        const DbId no = ViewWithBox(type, "Non", table, index);
-        const DbId yes = ViewWithBox(type, "Oui", table, index);
+        ConfiguredTableTypes::Store(
+            table.Val(), "Consultations", {{0, 1}, {}, {0, 1}, {}},
+            {{CW::Configuration::TextStorageType, 0, 2, "Actif", CW::Configuration::BoolFieldType},
+             {CW::Configuration::TableStorageType, 0, kListIndex.Val(), "Urgence", CW::Configuration::TableFieldType}});
+        int32_t order = 0;
+        const auto addChoice = [&](const char* name) {
+            ConfigurableWindowTableContentAccess row;
+            row.SetTableId(table);
+            row.SetSubTableId(subTable);
+            row.SetSubTableIndex(kListIndex);
+            row.SetName(MyString("%s", name));
+            row.SetValue(MyString("%s", name));
+            row.SetDisplayOrder(Int32(order++));
+            row.Save(true);
+        };
+        addChoice("Normale");
+        addChoice("Urgente");
+        // The value list in both views: the record's value is then read by the view shown at
+        // the opening, and the view switched to reads only its own list.
+        const DbId no = ViewWithBox(type, "Non", table, index, c.valueList);
+        const DbId yes = ViewWithBox(type, "Oui", table, index, c.valueList);
         // The view the key switches to, below the ticked or the unticked box's selection.
         Buffer below;
         if (c.below == Below::NoTarget)
             below = Data().Serialise();
-        else
+        else if (c.below == Below::Chained)
             below = chained(type, CW::Selector::DEFAULT_SELECTOR_ID, CW::DefaultSelector::WrapSelection(ToView(yes)));
+        else
+            below = ToView(yes);
         // Ticked, "yes" or what lies below; unticked, "no" or what lies below.
         StoreBooleanType(type, table, index, c.ticked ? ToView(yes) : below, c.ticked ? below : ToView(no));
         const DbId expected = c.ticked ? no : yes;
@@ -319,6 +355,24 @@ TEST_F(RemoteSelectorTest, ASwitchBelowTheSelectionReadsNothingWhileTheServerIsS
         wxUIActionSimulator().Char(' ');
         const bool switched = guitest::WaitUntil(
             [&] { return window->GetWindowEntryId().GetLocalId() == expected.GetLocalId(); }, std::chrono::seconds(3));
+        // The value list of the view shown (the one replaced stays, hidden), or null.
+        const auto shownList = [&]() -> CW::TableEntry* {
+            std::vector<CW::TableEntry*> lists = guitest::All<CW::TableEntry>(window.get());
+            std::erase_if(lists, [](const CW::TableEntry* list) { return !list->IsShownOnScreen(); });
+            return lists.size() == 1 ? lists.front() : nullptr;
+        };
+        if (switched && c.valueList) {
+            // The second value picked, as the toolkit reports a pick: the selection, then its
+            // event.
+            ASSERT_NE(shownList(), nullptr);
+            CW::TableEntry& list = *shownList();
+            ASSERT_EQ(list.GetChoices().GetSize(), 2u);
+            list.SetSelection(1);
+            wxCommandEvent event(wxEVT_COMBOBOX, list.GetId());
+            event.SetEventObject(&list);
+            event.SetInt(1);
+            list.ProcessWindowEvent(event);
+        }
         const bool silentThrough = !silence->Answered();
         silence.reset();
         EXPECT_TRUE(switched && silentThrough) << "on view " << window->GetWindowEntryId().GetLocalId()
@@ -329,6 +383,26 @@ TEST_F(RemoteSelectorTest, ASwitchBelowTheSelectionReadsNothingWhileTheServerIsS
                       "\"TableId\" = " +
                       std::to_string(table.Val())),
                   c.ticked ? "0" : "1");
+        if (c.valueList) {
+            EXPECT_EQ(One(std::string("SELECT \"") + kListColumn +
+                          "\"::text FROM \"ConfigurableWindowTableDataTable\" WHERE \"TableId\" = " +
+                          std::to_string(table.Val())),
+                      One("SELECT \"entry_id\"::text FROM \"ConfigurableWindowTableContent\" WHERE \"TableId\" = " +
+                          std::to_string(table.Val()) + " AND \"Name\" = 'Urgente'"));
+            // A value added after the opening is listed by the next view built.
+            addChoice("Differee");
+            const std::vector<CW::BooleanEntry*> shownBoxes = guitest::All<CW::BooleanEntry>(window.get());
+            const auto box = std::find_if(shownBoxes.begin(), shownBoxes.end(),
+                                          [](const CW::BooleanEntry* b) { return b->IsShownOnScreen(); });
+            ASSERT_NE(box, shownBoxes.end());
+            (*box)->SetFocus();
+            ASSERT_TRUE(guitest::WaitUntil([&] { return (*box)->HasFocus(); }));
+            wxUIActionSimulator().Char(' ');
+            EXPECT_TRUE(guitest::WaitUntil([&] {
+                return window->GetWindowEntryId().GetLocalId() == no.GetLocalId() && shownList() != nullptr &&
+                       shownList()->GetChoices().GetSize() == 3;
+            }));
+        }
         window.reset();
     }
 }

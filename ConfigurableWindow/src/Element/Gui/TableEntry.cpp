@@ -3,6 +3,7 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
 #include "ConfigurableWindow/src/Element/SizerElement.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Base64.h"
 
@@ -19,6 +20,17 @@ TableChoices_t LoadTableChoices(const TableId& table, const SubTableId& subTable
 namespace {
 
 using Row_t = NormalGuiElement::Row_t;
+
+// The value list as the window read it with its views (a view built at a switch then reads
+// nothing), else read now.
+TableChoices_t ReadChoices(SelectedEntryWindow* window, const TableId& table, const SubTableId& subTable,
+                           const SubTableIndex& index)
+{
+    if (const ConfigurableWindow* owner = window->GetConfigurableWindow())
+        if (const TableChoices_t* kept = owner->KeptChoices(table, subTable, index))
+            return *kept;
+    return LoadTableChoices(table, subTable, index);
+}
 
 // Both kinds describe themselves alike: one single-choice select listing the value list; only
 // the JSON type differs. Names are Base64 in the JSON and HTML-escaped in the options, since
@@ -86,7 +98,7 @@ void TableEntry::HtmlGenerator(const HtmlGeneratorGuiElementData_t& data, HtmlGe
 void TableEntry::LoadChoices()
 {
     Clear();
-    choices = LoadTableChoices(GetHandledTableTypeId(), field.subTableId, field.subTableIndex);
+    choices = ReadChoices(window, GetHandledTableTypeId(), field.subTableId, field.subTableIndex);
     for (uint32_t i = 0; i < choices.GetSize(); ++i)
         Append(wxString(choices.GetElement(i).Name));
     ChangeEntry();
@@ -176,7 +188,7 @@ TableSearchEntry::TableSearchEntry(SelectedEntryWindow* window, ViewConfigurator
       TableFieldEntry(window, configurator, parent, row, true, this)
 {
     LoadConfiguration(row.DisplayData);
-    const TableChoices_t rows = LoadTableChoices(row.FieldTableId, row.FieldSubTableId, row.FieldSubTableIndex);
+    const TableChoices_t rows = ReadChoices(window, row.FieldTableId, row.FieldSubTableId, row.FieldSubTableIndex);
     for (uint32_t i = 0; i < rows.GetSize(); ++i) {
         Append(wxString(rows.GetElement(i).Name));
         identities.AddElement(rows.GetElement(i).Id);

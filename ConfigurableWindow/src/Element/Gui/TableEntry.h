@@ -42,11 +42,11 @@ protected:
 };
 
 // The entry of a table field in a combo box listing the field's value list (loaded once, at
-// construction); picking an item writes that row's identity into the record at once. A new
-// record whose field holds no listed row gets the first one as default and value; a stored
-// record whose value is unset or no longer listed shows no selection and is not written. In a
-// search window it starts without selection and gives an identity-equals criterion once an
-// item is selected.
+// construction, as the window read it with its views when it did); picking an item writes
+// that row's identity into the record at once. A new record whose field holds no listed row
+// gets the first one as default and value; a stored record whose value is unset or no longer
+// listed shows no selection and is not written. In a search window it starts without
+// selection and gives an identity-equals criterion once an item is selected.
 class TableEntry : public wxComboBox, public TableFieldEntry {
 public:
     // The row must have passed the instanciator's check.
