@@ -618,6 +618,13 @@ bool MayPassLater(const MyException& failure)
            kind == DataBase::Failure::Kind::Cancelled;
 }
 
+// The write's COMMIT was sent and its answer lost: it may be stored.
+bool OutcomeMayBeStored(const MyException& failure)
+{
+    const auto* known = dynamic_cast<const DataBase::Failure*>(&failure);
+    return known != nullptr && known->GetKind() == DataBase::Failure::Kind::OutcomeUnknown;
+}
+
 // What did not happen, after the cause, in each box of a failed write.
 const char kSaveOutcome[] = "les changements n'ont pas ete enregistres. Ils restent a enregistrer.";
 const char kOperationOutcome[] =
@@ -726,7 +733,8 @@ bool ConfigurableWindow::RunTellingFailures(wxWindow* parent, const std::functio
             TellRefusedWrite(parent, refused);
             return false;
         } catch (const MyException& failure) {
-            if (!TellFailedWrite(parent, failure, true, false))
+            // A COMMIT whose answer was lost may have applied it: not sent again.
+            if (!TellFailedWrite(parent, failure, !OutcomeMayBeStored(failure), false))
                 return false;
         }
     }
@@ -746,9 +754,7 @@ bool SaveTellingFailures(wxWindow* parent, const std::function<bool()>& save, bo
             ConfigurableWindow::TellRefusedWrite(parent, refused);
             return false;
         } catch (const MyException& failure) {
-            const auto* known = dynamic_cast<const DataBase::Failure*>(&failure);
-            const bool mayBeStored = known != nullptr && known->GetKind() == DataBase::Failure::Kind::OutcomeUnknown;
-            if (!ConfigurableWindow::TellFailedWrite(parent, failure, resendable || !mayBeStored))
+            if (!ConfigurableWindow::TellFailedWrite(parent, failure, resendable || !OutcomeMayBeStored(failure)))
                 return false;
         }
     }

@@ -233,8 +233,8 @@ public:
     static bool TellFailedSearch(wxWindow* parent, const MyException& failure, bool canRetry);
     // Runs `write`, a write outside a window's save (a removal from a list, a link taken away),
     // its failure reported over `parent` as a save's is (TellRefusedWrite, else TellFailedWrite
-    // with "Reessayer" running it again); nothing of it raises. True when it ran to its end.
-    // GUI thread.
+    // with "Reessayer" running it again, except after a COMMIT whose answer was lost, which
+    // may have applied it); nothing of it raises. True when it ran to its end. GUI thread.
     static bool RunTellingFailures(wxWindow* parent, const std::function<void()>& write);
     // The box's text for `failure`.
     static MyString FailedWriteText(const MyException& failure, bool ofSave = true);

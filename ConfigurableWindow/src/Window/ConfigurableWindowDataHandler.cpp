@@ -1194,6 +1194,18 @@ void ConfigurableWindowDataHandler::WriteApart(const std::function<void()>& writ
     }
 }
 
+void ConfigurableWindowDataHandler::RemoveApart(const std::function<void()>& removal)
+{
+    if (OutcomeUnread())
+        ReadLostOutcome();
+    try {
+        removal();
+    } catch (const MyException& failure) {
+        KeepLostCommit(failure, {}, true);
+        throw;
+    }
+}
+
 bool ConfigurableWindowDataHandler::EnsuresExists(const RelationPath& path, const TableId& table, bool quiet)
 {
     if (TableIsCurrentlyAvailable(path, table) && IsStored(GetDataAccessor(path, table).GetConfigurableWindowData()))

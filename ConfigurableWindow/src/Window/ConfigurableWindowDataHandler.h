@@ -214,6 +214,12 @@ public:
     // found stored (TakeStoredOneToManyFromSelector). Raises what stopped it; `undone` must not
     // raise.
     void WriteApart(const std::function<void()>& write, const std::function<void()>& undone);
+    // Runs `removal`, links of this window's records removed at once by a rule that ends a
+    // transaction of its own (TableRelation::DeleteRelation), after reading a lost COMMIT's
+    // outcome still unread. A COMMIT whose outcome is unknown is asked of the engine at the
+    // next reconnection or save, as WriteApart's is. Raises what stopped it. Outside a
+    // caller's transaction.
+    void RemoveApart(const std::function<void()>& removal);
     // True when the pair's record is stored, after saving (forced) for the main record.
     bool EnsuresExists(const RelationPath& path, const TableId& table, bool quiet);
     // Deletes the main record with its dependants (nothing for a new one), then calls the

@@ -589,7 +589,17 @@ void XToManyEntry::OnSuppressAssociation(const Menu::CallbackData_t& data)
                            window != nullptr ? window->GetDataHandlerHelper() : nullptr, tables, parents))
             return;
     }
-    ConfigurableWindow::RunTellingFailures(this, [&] { SuppressItem(data.entryId, data.relationId); });
+    // Through the window's handler, a removal whose COMMIT's answer was lost is read back at
+    // the next reconnection or save; it is not sent again from the box.
+    ConfigurableWindow* window = ownerWindow != nullptr ? ownerWindow->GetConfigurableWindow() : nullptr;
+    ConfigurableWindowDataHandler* handler = window != nullptr ? window->GetDataHandler() : nullptr;
+    ConfigurableWindow::RunTellingFailures(this, [&] {
+        const auto remove = [&] { SuppressItem(data.entryId, data.relationId); };
+        if (handler != nullptr)
+            handler->RemoveApart(remove);
+        else
+            remove();
+    });
 }
 
 void XToManyEntry::SuppressItem(const DbId& entry, const DbId& link)
