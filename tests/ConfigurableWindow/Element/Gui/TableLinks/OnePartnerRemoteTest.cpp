@@ -167,14 +167,25 @@ protected:
 // Mended: a pick on a stored card wrote its link outside any transaction and let the failure
 // out to the event loop's box (OK only). It shows the save's box once, with "Reessayer":
 // pressed once the server is back, the link is stored once; "Annuler" stores nothing and the
-// window's next save writes the pick.
+// window's next save writes the pick. After a lost COMMIT the box offers no retry (it did):
+// the next save reads the link back and does not write it a second time.
 TEST_F(RemoteOneToXCutTest, APickOnAStoredCardWithTheServerAwayShowsTheSavesBoxOnce)
 {
     if (IsSkipped())
         return;
+    struct Case {
+        const char* name;
+        bool retry;
+        bool lostCommit;
+    };
+    const std::vector<Case> cases{
+        {"Reessayer", true, false},
+        {"Annuler", false, false},
+        {"its COMMIT's answer lost", false, true},
+    };
     Boxes stray([](wxDialog*) { return wxID_OK; });
-    for (const bool retry : {true, false}) {
-        SCOPED_TRACE(retry ? "Reessayer" : "Annuler");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Close();
         Admin().Rows("DELETE FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\" = 73");
         Open(entrytest::kOrdinary, card);
@@ -183,13 +194,15 @@ TEST_F(RemoteOneToXCutTest, APickOnAStoredCardWithTheServerAwayShowsTheSavesBoxO
         ASSERT_NE(entry, nullptr);
         const DbId picked = entry->ChangeTargetWindow(partner);
         {
-            const Shown boxes = CutAndRun(false, retry, [&] { entry->OnTargetWindowChanged(picked); });
+            const Shown boxes = CutAndRun(c.lostCommit, c.retry, [&] { entry->OnTargetWindowChanged(picked); });
             ASSERT_EQ(boxes.captions.size(), 1u) << "one box for the failure";
             EXPECT_EQ(boxes.captions[0], "Enregistrement impossible");
-            EXPECT_EQ(boxes.yesLabels[0], "Reessayer");
+            EXPECT_EQ(boxes.yesLabels[0], c.lostCommit ? "" : "Reessayer");
         }
-        EXPECT_EQ(Links(), retry ? "1" : "0");
-        EXPECT_EQ(entry->OneToManyFromSelectorIsModified(), !retry) << "the pick pending";
+        EXPECT_EQ(Links(), c.retry || c.lostCommit ? "1" : "0");
+        if (!c.lostCommit) {
+            EXPECT_EQ(entry->OneToManyFromSelectorIsModified(), !c.retry) << "the pick pending";
+        }
         Boxes told([](wxDialog*) { return wxID_OK; });
         EXPECT_TRUE(opened->Save(true));
         EXPECT_EQ(std::count(told.captions.begin(), told.captions.end(), "Enregistrement impossible"), 0);

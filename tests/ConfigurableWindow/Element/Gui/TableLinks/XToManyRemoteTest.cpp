@@ -213,8 +213,8 @@ TEST_F(RemoteToManyCutTest, AButtonThatStoresTheRecordFirstShowsTheSavesBoxWithT
 // Mended: the select button's link, written after the choice apart from the window's save,
 // let a failure out to the event loop's box (OK only). It shows the save's box once, with
 // "Reessayer": pressed once the server is back, the link is stored once; "Annuler" stores
-// nothing. After a lost COMMIT the box does not say the link is not stored, and the same
-// choice made again reads the links first: never linked twice.
+// nothing. After a lost COMMIT the box neither says the link is not stored nor offers the
+// retry, and the same choice made again reads the links first: never linked twice.
 TEST_F(RemoteToManyCutTest, TheSelectedRowsLinkWithTheServerAwayShowsTheSavesBoxOnce)
 {
     if (IsSkipped())
@@ -253,7 +253,7 @@ TEST_F(RemoteToManyCutTest, TheSelectedRowsLinkWithTheServerAwayShowsTheSavesBox
             const Shown boxes = CutAndRun(c.lostCommit, c.retry, [&] { linked = entry->LinkChosen(row); });
             ASSERT_EQ(boxes.captions.size(), 1u) << "one box for the failure";
             EXPECT_EQ(boxes.captions[0], "Enregistrement impossible");
-            EXPECT_EQ(boxes.yesLabels[0], "Reessayer");
+            EXPECT_EQ(boxes.yesLabels[0], c.lostCommit ? "" : "Reessayer");
         }
         EXPECT_EQ(linked, c.retry);
         EXPECT_EQ(One(links), c.retry || c.lostCommit ? "1" : "0");
