@@ -562,9 +562,15 @@ void ConfigurableWindow::ChangeEntry(const DbId& entry, const MyArray<TableRelat
         // Lost as the question warned: the record left must not write them as it is left.
         handler.DiscardChanges();
     }
+    // The next record's read failing (the server away) is reported once, with the retry,
+    // instead of leaving the caller's event to the loop's box; nothing is written.
+    if (!RunTellingFailures(this, [&] { dataHandlerHelper->ChangeEntry(entry, links); })) {
+        if (wrote)
+            SaySaved();
+        return;
+    }
     if (savedNotice != nullptr)
         savedNotice->Clear();
-    dataHandlerHelper->ChangeEntry(entry, links);
     FollowEntry();
     if (wrote)
         SaySaved();

@@ -128,7 +128,9 @@ public:
     // --- change of entry, save, remove ------------------------------------------------------
     // Re-targets every handled accessor to the records linked to `entry`; pairs not linked
     // any more stay handled but unavailable. NotFound for a linked pair not handled at
-    // construction, DbId::InvalidData for an entry id of neither form. Writes nothing.
+    // construction, DbId::InvalidData for an entry id of neither form. Writes nothing. A
+    // failed read of the links of `entry` (the server away) raises before anything changes; a
+    // failed read of a record leaves the accessors already moved where they are.
     void ChangeEntry(const DbId& entry, const MyArray<TableRelation::LinkedTableInfo_t>& links);
     // An available record modified, or (main record stored) associations a failed save left
     // pending or the selected-entry window's one-to-many choices.

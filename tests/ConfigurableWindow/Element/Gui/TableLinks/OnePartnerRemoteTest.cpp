@@ -275,4 +275,53 @@ TEST_F(RemoteZeroOrOnePickReadTest, APickWhoseDisplayCannotBeReadShowsTheSavesBo
     }
 }
 
+
+// Mended: a change of record with the server gone let the read's failure out to the caller
+// (the event loop's box, OK only). It shows the box once, with "Reessayer": pressed once the
+// server is back, the window shows the next record and its partner; "Annuler" writes nothing,
+// the entry keeps the partner it shows, and the same change goes through once the server is
+// back.
+TEST_F(RemoteZeroOrOnePickReadTest, AChangeOfRecordWithTheServerAwayShowsTheBoxOnceAndWritesNothing)
+{
+    if (IsSkipped())
+        return;
+    const DbId other = StoreCard({{entrytest::kName, "Autre"}});
+    xtomanytest::StoreLink(kAnnex, other, partner);
+    Boxes stray([](wxDialog*) { return wxID_OK; });
+    for (const bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "Reessayer" : "Annuler");
+        Close();
+        Open(entrytest::kOrdinary, card);
+        ASSERT_NE(opened, nullptr);
+        auto* entry = Only<CW::ZeroOrOneToXEntry>();
+        ASSERT_NE(entry, nullptr);
+        const DbId before = entry->GetCurrentTargetWindow();
+        const wxString shown = entry->GetValue();
+        const std::string links = Links();
+        {
+            const Shown boxes = CutAndRun(false, retry, [&] {
+                EXPECT_NO_THROW(opened->ChangeEntry(other, MyArray<CW::TableRelation::LinkedTableInfo_t>()));
+            });
+            ASSERT_EQ(boxes.captions.size(), 1u) << "one box for the failure";
+            EXPECT_EQ(boxes.captions[0], "Enregistrement impossible");
+            EXPECT_EQ(boxes.yesLabels[0], "Reessayer");
+        }
+        EXPECT_EQ(Links(), links) << "written";
+        if (retry) {
+            EXPECT_EQ(Record().GetConfigurableWindowData().GetId(), other.GetId());
+            EXPECT_TRUE(entry->GetCurrentTargetWindow() == partner);
+            EXPECT_EQ(entry->GetValue(), "Annexe lue");
+        } else {
+            EXPECT_TRUE(entry->GetCurrentTargetWindow() == before);
+            EXPECT_EQ(entry->GetValue(), shown);
+            // The server back, the same change goes through.
+            Boxes none([](wxDialog*) { return wxID_OK; });
+            opened->ChangeEntry(other, MyArray<CW::TableRelation::LinkedTableInfo_t>());
+            EXPECT_EQ(Record().GetConfigurableWindowData().GetId(), other.GetId());
+            EXPECT_EQ(entry->GetValue(), "Annexe lue");
+            EXPECT_EQ(std::count(none.captions.begin(), none.captions.end(), "Enregistrement impossible"), 0);
+        }
+    }
+}
+
 }  // namespace
