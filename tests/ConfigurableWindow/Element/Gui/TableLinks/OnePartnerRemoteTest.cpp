@@ -22,7 +22,6 @@ namespace {
 
 namespace CW = ConfigurableWindow;
 using remotecut::Boxes;
-using remotecut::Shown;
 
 // The text form's section with no target window, showing `display`.
 Buffer PickerSection(const MyArray<CW::ConfigurableStringConfiguration::Entry_t>& display =
@@ -113,12 +112,7 @@ TEST_F(RemoteZeroOrOneCutTest, APickWithTheServerAwayShowsTheSavesBoxOnce)
         const std::string cards = Cards();
         // Chosen in the selection dialog, the server still there; it goes before the write.
         const DbId picked = entry->ChangeTargetWindow(partner);
-        {
-            const Shown boxes = CutAndRun(c.lostCommit, c.retry, [&] { entry->OnTargetWindowChanged(picked); });
-            ASSERT_EQ(boxes.captions.size(), 1u) << "one box for the failure";
-            EXPECT_EQ(boxes.captions[0], "Enregistrement impossible");
-            EXPECT_EQ(boxes.yesLabels[0], c.lostCommit ? "" : "Reessayer");
-        }
+        ASSERT_TRUE(CutAndRunShowsOneSaveBox(c.lostCommit, c.retry, [&] { entry->OnTargetWindowChanged(picked); }));
         const std::string link = c.lostCommit || c.retry ? "1" : "0";
         EXPECT_EQ(Links(), link) << "right after the box";
         EXPECT_EQ(Cards(), std::to_string(std::stoi(cards) + (c.newCard && c.retry ? 1 : 0)));
@@ -193,12 +187,7 @@ TEST_F(RemoteOneToXCutTest, APickOnAStoredCardWithTheServerAwayShowsTheSavesBoxO
         auto* entry = Only<CW::OneToXEntry::OneToXEntryText>();
         ASSERT_NE(entry, nullptr);
         const DbId picked = entry->ChangeTargetWindow(partner);
-        {
-            const Shown boxes = CutAndRun(c.lostCommit, c.retry, [&] { entry->OnTargetWindowChanged(picked); });
-            ASSERT_EQ(boxes.captions.size(), 1u) << "one box for the failure";
-            EXPECT_EQ(boxes.captions[0], "Enregistrement impossible");
-            EXPECT_EQ(boxes.yesLabels[0], c.lostCommit ? "" : "Reessayer");
-        }
+        ASSERT_TRUE(CutAndRunShowsOneSaveBox(c.lostCommit, c.retry, [&] { entry->OnTargetWindowChanged(picked); }));
         EXPECT_EQ(Links(), c.retry || c.lostCommit ? "1" : "0");
         if (!c.lostCommit) {
             EXPECT_EQ(entry->OneToManyFromSelectorIsModified(), !c.retry) << "the pick pending";
@@ -252,12 +241,7 @@ TEST_F(RemoteZeroOrOnePickReadTest, APickWhoseDisplayCannotBeReadShowsTheSavesBo
         ASSERT_NE(entry, nullptr);
         const DbId before = entry->GetCurrentTargetWindow();
         const wxString shown = entry->GetValue();
-        {
-            const Shown boxes = CutAndRun(false, retry, [&] { entry->Pick(partner); });
-            ASSERT_EQ(boxes.captions.size(), 1u) << "one box for the failure";
-            EXPECT_EQ(boxes.captions[0], "Enregistrement impossible");
-            EXPECT_EQ(boxes.yesLabels[0], "Reessayer");
-        }
+        ASSERT_TRUE(CutAndRunShowsOneSaveBox(false, retry, [&] { entry->Pick(partner); }));
         EXPECT_EQ(Links(), retry ? "1" : "0");
         if (retry) {
             EXPECT_TRUE(entry->GetCurrentTargetWindow() == partner);
@@ -298,14 +282,9 @@ TEST_F(RemoteZeroOrOnePickReadTest, AChangeOfRecordWithTheServerAwayShowsTheBoxO
         const DbId before = entry->GetCurrentTargetWindow();
         const wxString shown = entry->GetValue();
         const std::string links = Links();
-        {
-            const Shown boxes = CutAndRun(false, retry, [&] {
-                EXPECT_NO_THROW(opened->ChangeEntry(other, MyArray<CW::TableRelation::LinkedTableInfo_t>()));
-            });
-            ASSERT_EQ(boxes.captions.size(), 1u) << "one box for the failure";
-            EXPECT_EQ(boxes.captions[0], "Enregistrement impossible");
-            EXPECT_EQ(boxes.yesLabels[0], "Reessayer");
-        }
+        ASSERT_TRUE(CutAndRunShowsOneSaveBox(false, retry, [&] {
+            EXPECT_NO_THROW(opened->ChangeEntry(other, MyArray<CW::TableRelation::LinkedTableInfo_t>()));
+        }));
         EXPECT_EQ(Links(), links) << "written";
         if (retry) {
             EXPECT_EQ(Record().GetConfigurableWindowData().GetId(), other.GetId());

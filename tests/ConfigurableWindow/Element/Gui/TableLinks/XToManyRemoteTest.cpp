@@ -249,12 +249,7 @@ TEST_F(RemoteToManyCutTest, TheSelectedRowsLinkWithTheServerAwayShowsTheSavesBox
         entry = BuildEntry(*opened, kOneToMany, section, false);
         ASSERT_NE(entry, nullptr);
         bool linked = false;
-        {
-            const Shown boxes = CutAndRun(c.lostCommit, c.retry, [&] { linked = entry->LinkChosen(row); });
-            ASSERT_EQ(boxes.captions.size(), 1u) << "one box for the failure";
-            EXPECT_EQ(boxes.captions[0], "Enregistrement impossible");
-            EXPECT_EQ(boxes.yesLabels[0], c.lostCommit ? "" : "Reessayer");
-        }
+        ASSERT_TRUE(CutAndRunShowsOneSaveBox(c.lostCommit, c.retry, [&] { linked = entry->LinkChosen(row); }));
         EXPECT_EQ(linked, c.retry);
         EXPECT_EQ(One(links), c.retry || c.lostCommit ? "1" : "0");
         // The same choice again, the server back: one link whatever came before.
@@ -310,12 +305,7 @@ TEST_F(RemoteToManyCutTest, TheRemoveLinkItemWithTheServerAwayShowsTheSavesBoxOn
         data.entryId = row;
         data.relationId = entry->GetRelationId(row);
         ASSERT_EQ(One(links), "1");
-        {
-            const Shown boxes = CutAndRun(c.lostCommit, c.retry, [&] { entry->OnSuppressAssociation(data); });
-            ASSERT_EQ(boxes.captions.size(), 1u) << "one box for the failure";
-            EXPECT_EQ(boxes.captions[0], "Enregistrement impossible");
-            EXPECT_EQ(boxes.yesLabels[0], c.lostCommit ? "" : "Reessayer");
-        }
+        ASSERT_TRUE(CutAndRunShowsOneSaveBox(c.lostCommit, c.retry, [&] { entry->OnSuppressAssociation(data); }));
         EXPECT_EQ(One(links), c.retry || c.lostCommit ? "0" : "1");
         Boxes told([](wxDialog*) { return wxID_OK; });
         if (c.lostCommit) {
