@@ -606,9 +606,15 @@ void ConfigurableWindow::ChangeEntry(const DbId& entry, const MyArray<TableRelat
         // Lost as the question warned: the record left must not write them as it is left.
         handler.DiscardChanges();
     }
+    // The next record's read failing (the server away) is reported once, with the retry,
+    // instead of leaving the caller's event to the loop's box; nothing is written.
+    if (!RunTellingFailures(this, [&] { dataHandlerHelper->ChangeEntry(entry, links); })) {
+        if (wrote)
+            SaySaved();
+        return;
+    }
     if (savedNotice != nullptr)
         savedNotice->Clear();
-    dataHandlerHelper->ChangeEntry(entry, links);
     FollowEntry();
     if (wrote)
         SaySaved();
@@ -660,6 +666,13 @@ bool MayPassLater(const MyException& failure)
     return kind == DataBase::Failure::Kind::Busy || kind == DataBase::Failure::Kind::Unreachable ||
            kind == DataBase::Failure::Kind::OutcomeUnknown || kind == DataBase::Failure::Kind::DiskFull ||
            kind == DataBase::Failure::Kind::Cancelled;
+}
+
+// The write's COMMIT was sent and its answer lost: it may be stored.
+bool OutcomeMayBeStored(const MyException& failure)
+{
+    const auto* known = dynamic_cast<const DataBase::Failure*>(&failure);
+    return known != nullptr && known->GetKind() == DataBase::Failure::Kind::OutcomeUnknown;
 }
 
 // What did not happen, after the cause, in each box of a failed write.
@@ -770,7 +783,8 @@ bool ConfigurableWindow::RunTellingFailures(wxWindow* parent, const std::functio
             TellRefusedWrite(parent, refused);
             return false;
         } catch (const MyException& failure) {
-            if (!TellFailedWrite(parent, failure, true, false))
+            // A COMMIT whose answer was lost may have applied it: not sent again.
+            if (!TellFailedWrite(parent, failure, !OutcomeMayBeStored(failure), false))
                 return false;
         }
     }
@@ -790,9 +804,7 @@ bool SaveTellingFailures(wxWindow* parent, const std::function<bool()>& save, bo
             ConfigurableWindow::TellRefusedWrite(parent, refused);
             return false;
         } catch (const MyException& failure) {
-            const auto* known = dynamic_cast<const DataBase::Failure*>(&failure);
-            const bool mayBeStored = known != nullptr && known->GetKind() == DataBase::Failure::Kind::OutcomeUnknown;
-            if (!ConfigurableWindow::TellFailedWrite(parent, failure, resendable || !mayBeStored))
+            if (!ConfigurableWindow::TellFailedWrite(parent, failure, resendable || !OutcomeMayBeStored(failure)))
                 return false;
         }
     }

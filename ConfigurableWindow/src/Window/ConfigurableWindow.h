@@ -212,7 +212,10 @@ public:
     // Unless designing or searching, the record is saved first; when it could not be (or, with
     // a relation unsatisfied, it is modified) the user is asked whether to go on, and No keeps
     // everything as it was. A notice of an earlier save goes; when the record left was written
-    // on the way, the notice says so over the record shown next.
+    // on the way, the notice says so over the record shown next. When the next record cannot
+    // be read (the server away) the user is told once, with "Reessayer", and nothing is
+    // written; given up, the window's entries keep what they show (the handler's accessors may
+    // have moved: see ConfigurableWindowDataHandler::ChangeEntry).
     void ChangeEntry(const DbId& entry, const MyArray<TableRelation::LinkedTableInfo_t>& links);
     // The question asked before changes that could not be saved are lost (Yes and No, over
     // `parent`, No the default): true only when the user answers Yes and lets them go.
@@ -241,8 +244,8 @@ public:
     static bool TellFailedSearch(wxWindow* parent, const MyException& failure, bool canRetry);
     // Runs `write`, a write outside a window's save (a removal from a list, a link taken away),
     // its failure reported over `parent` as a save's is (TellRefusedWrite, else TellFailedWrite
-    // with "Reessayer" running it again); nothing of it raises. True when it ran to its end.
-    // GUI thread.
+    // with "Reessayer" running it again, except after a COMMIT whose answer was lost, which
+    // may have applied it); nothing of it raises. True when it ran to its end. GUI thread.
     static bool RunTellingFailures(wxWindow* parent, const std::function<void()>& write);
     // The box's text for `failure`.
     static MyString FailedWriteText(const MyException& failure, bool ofSave = true);

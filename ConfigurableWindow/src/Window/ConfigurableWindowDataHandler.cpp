@@ -439,9 +439,12 @@ void ConfigurableWindowDataHandler::UnRegisterConfigurableString(ConfigurableStr
 
 void ConfigurableWindowDataHandler::ChangeEntry(const DbId& entry, const MyArray<TableRelation::LinkedTableInfo_t>& links)
 {
-    linkedTables = TableRelation::LinkedTablesInfo_t{MyArray<TableRelation::TableInfo_t>(50),
-                                                     MyArray<TableRelation::NewAssociationInfo_t>(50)};
-    unsatisfiedRelations = TableRelation::GetLinkedTables(mainTable, entry, links, linkedTables, designTime);
+    // Read before anything changes: a failed read of the links leaves the handler as it was.
+    TableRelation::LinkedTablesInfo_t linked{MyArray<TableRelation::TableInfo_t>(50),
+                                             MyArray<TableRelation::NewAssociationInfo_t>(50)};
+    MyArray<RelationId> unsatisfied = TableRelation::GetLinkedTables(mainTable, entry, links, linked, designTime);
+    linkedTables = std::move(linked);
+    unsatisfiedRelations = std::move(unsatisfied);
     availableAccessors = Accessors_t();
     creationToAnnounce = false;
     uncertainCreations.clear();
@@ -1188,6 +1191,18 @@ void ConfigurableWindowDataHandler::WriteApart(const std::function<void()>& writ
             if (notices)
                 notices->Stop();
         });
+    } catch (const MyException& failure) {
+        KeepLostCommit(failure, {}, true);
+        throw;
+    }
+}
+
+void ConfigurableWindowDataHandler::RemoveApart(const std::function<void()>& removal)
+{
+    if (OutcomeUnread())
+        ReadLostOutcome();
+    try {
+        removal();
     } catch (const MyException& failure) {
         KeepLostCommit(failure, {}, true);
         throw;

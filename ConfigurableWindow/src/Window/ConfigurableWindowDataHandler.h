@@ -128,7 +128,9 @@ public:
     // --- change of entry, save, remove ------------------------------------------------------
     // Re-targets every handled accessor to the records linked to `entry`; pairs not linked
     // any more stay handled but unavailable. NotFound for a linked pair not handled at
-    // construction, DbId::InvalidData for an entry id of neither form. Writes nothing.
+    // construction, DbId::InvalidData for an entry id of neither form. Writes nothing. A
+    // failed read of the links of `entry` (the server away) raises before anything changes; a
+    // failed read of a record leaves the accessors already moved where they are.
     void ChangeEntry(const DbId& entry, const MyArray<TableRelation::LinkedTableInfo_t>& links);
     // An available record modified, or (main record stored) associations a failed save left
     // pending or the selected-entry window's one-to-many choices.
@@ -214,6 +216,12 @@ public:
     // found stored (TakeStoredOneToManyFromSelector). Raises what stopped it; `undone` must not
     // raise.
     void WriteApart(const std::function<void()>& write, const std::function<void()>& undone);
+    // Runs `removal`, links of this window's records removed at once by a rule that ends a
+    // transaction of its own (TableRelation::DeleteRelation), after reading a lost COMMIT's
+    // outcome still unread. A COMMIT whose outcome is unknown is asked of the engine at the
+    // next reconnection or save, as WriteApart's is. Raises what stopped it. Outside a
+    // caller's transaction.
+    void RemoveApart(const std::function<void()>& removal);
     // True when the pair's record is stored, after saving (forced) for the main record.
     bool EnsuresExists(const RelationPath& path, const TableId& table, bool quiet);
     // Deletes the main record with its dependants (nothing for a new one), then calls the

@@ -1,15 +1,23 @@
 // The value list editor in remote mode (process-wide, hence a program of its own) on the test
-// command's PostgreSQL cluster: the reference count runs there, on the quoted remote names.
+// command's PostgreSQL cluster: the reference count runs there, on the quoted remote names; a
+// removal with the server cut through a relay.
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 
 #include "ConfigurableWindow/src/Configurator/Dialogs/TableConfigurator.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
+#include "ConfigurableWindow/src/Window/ServerReturn.h"
 #include "tests/ConfigurableWindow/Configurator/DesignDialogTestSupport.h"
 #include "tests/ConfigurableWindow/Configurator/RemoteDesignTestSupport.h"
+#include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
@@ -24,13 +32,14 @@ const SubTableIndex kSlot = SubTableIndex::From(0);
 
 class RemoteValueList : public remotedesign::RemoteDesignTest {
 protected:
-    void SetUp() override
+    static remotedesign::TableType Consultations()
     {
         using ConfiguredTableTypes::Bank;
         using ConfiguredTableTypes::Layout;
-        SetUpWith({{3, "Consultations", Layout{Bank{0, 1}, Bank{}, Bank{0, 1}, Bank{}},
-                    {{Configuration::TableStorageType, 0, 0, "Type", Configuration::TableFieldType}}}});
+        return {3, "Consultations", Layout{Bank{0, 1}, Bank{}, Bank{0, 1}, Bank{}},
+                {{Configuration::TableStorageType, 0, 0, "Type", Configuration::TableFieldType}}};
     }
+    void SetUp() override { SetUpWith({Consultations()}); }
     static DbId AddEntry(const char* name, int32_t order) { return StoreListEntry(3, 0, 0, name, order); }
     static Texts Stored()
     {
@@ -74,6 +83,106 @@ TEST_F(RemoteValueList, AReferencedEntryIsRefusedAndAFreeOneRemoved)
 
     RemoveRow(0, dialoganswers::Answer(wxID_YES));
     EXPECT_EQ(Stored(), (Texts{"B:0", "C:1"}));
+}
+
+// Every modal dialog shown while it lives, its caption kept, answered OK.
+class Told : public wxModalDialogHook {
+public:
+    Told() { Register(); }
+    ~Told() override { Unregister(); }
+    std::vector<std::string> captions;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        captions.push_back(dialog->GetTitle().ToStdString());
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// The editor's program reaching the server through a relay the test can cut.
+class RemoteValueListCut : public RemoteValueList {
+protected:
+    void SetUp() override
+    {
+        if (!SetUpWith({}))
+            return;
+        proxy = std::make_unique<LoopbackProxy>(suite->server.host.c_str(), suite->server.port);
+        StartRegistry(false, proxy->Port());
+        ConfiguredTableTypes::Store(3, "Consultations", Consultations().layout, Consultations().fields);
+    }
+    void TearDown() override
+    {
+        RemoteValueList::TearDown();
+        proxy.reset();
+    }
+    std::unique_ptr<LoopbackProxy> proxy;
+};
+
+// Mended: the removal was stored alone and the entries after it renumbered one save at a time,
+// so a server lost on the way left a gap in the stored order (the first entries shown out of
+// place) and its error went to the event loop's box. Now the removal and the renumbering are
+// stored together or not at all, under the save's box: "Reessayer" where nothing can have been
+// stored, none after a COMMIT whose answer was lost. The list shown changes only once stored.
+TEST_F(RemoteValueListCut, ARemovalCutOnTheWayStoresAllOrNothingUnderTheSavesBox)
+{
+    if (IsSkipped())
+        return;
+    struct Case {
+        const char* name;
+        LoopbackProxy::Commit cut;
+        const char* at;
+        int answer;
+        std::string yesLabel;
+        Texts stored;
+        Texts shown;
+    };
+    const std::vector<Case> cases{
+        {"Reessayer", LoopbackProxy::Commit::DropBeforeServer, "UPDATE", wxID_YES, "Reessayer",
+         {"A:0", "C:1", "D:2"}, {"A", "C", "D"}},
+        {"Annuler", LoopbackProxy::Commit::DropBeforeServer, "UPDATE", wxID_NO, "Reessayer",
+         {"A:0", "B:1", "C:2", "D:3"}, {"A", "B", "C", "D"}},
+        {"its COMMIT's answer lost", LoopbackProxy::Commit::DropAnswerThenDown, "COMMIT", wxID_OK, "",
+         {"A:0", "C:1", "D:2"}, {"A", "B", "C", "D"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Admin().Run("DELETE FROM \"ConfigurableWindowTableContent\"");
+        AddEntry("A", 0);
+        AddEntry("B", 1);
+        AddEntry("C", 2);
+        AddEntry("D", 3);
+        std::vector<std::string> captions, yesLabels;
+        Texts shown;
+        proxy->DropAround(c.cut, c.at);
+        wxTEST_DIALOG(
+            TableConfigurator::EditTableContent(nullptr, kTable, kSub, kSlot, MyString("%s", "Types")),
+            dialoganswers::Drive<TableConfigurator>([&](TableConfigurator* dialog) {
+                SelectRows(dialog, {1});
+                Tool(dialog, TableConfigurator::RemoveToolId());
+                shown = Column(dialog, 0);
+                return wxID_OK;
+            }),
+            dialoganswers::Answer(wxID_YES),
+            dialoganswers::Drive<wxMessageDialog>([&](wxMessageDialog* box) {
+                captions.push_back(box->GetTitle().ToStdString());
+                yesLabels.push_back((box->GetMessageDialogStyle() & wxYES_NO) != 0 ? box->GetYesLabel().ToStdString()
+                                                                                   : std::string());
+                proxy->SetDown(false);
+                return c.answer;
+            }));
+        proxy->SetDown(false);
+        EXPECT_EQ(captions, (std::vector<std::string>{"Enregistrement impossible"}));
+        EXPECT_EQ(yesLabels, (std::vector<std::string>{c.yesLabel}));
+        EXPECT_EQ(Stored(), c.stored);
+        EXPECT_EQ(shown, c.shown);
+        // The server's return, once told, is answered; nothing waits for it past the test.
+        Told told;
+        EXPECT_TRUE(guitest::WaitUntil([] { return !ServerReturn::IsAwaiting(); }, std::chrono::seconds(20)));
+        for (const std::string& caption : told.captions)
+            EXPECT_EQ(caption, "Connexion retablie");
+    }
 }
 
 }  // namespace

@@ -20,7 +20,6 @@ namespace {
 namespace CW = ConfigurableWindow;
 namespace MT = ConfigurableWindow::MenuAndToolBar;
 using remotecut::Boxes;
-using remotecut::Shown;
 
 class RemoteCopyCutTest : public remotecut::RemoteCutWorld {
 protected:
@@ -75,12 +74,7 @@ TEST_F(RemoteCopyCutTest, ACopyWithTheServerAwayShowsTheSavesBoxOnceAndIsStoredO
         opened->RegisterEditCallback(Callback<CW::ConfigurableWindow::EditData_t>(&Heard, &edited));
         const int before = std::stoi(Copies());
 
-        {
-            const Shown boxes = CutAndRun(c.lostCommit, c.retry, [&] { RunCopy(); });
-            ASSERT_EQ(boxes.captions.size(), 1u) << "one box for the failure";
-            EXPECT_EQ(boxes.captions[0], "Enregistrement impossible");
-            EXPECT_EQ(boxes.yesLabels[0], c.lostCommit ? "" : "Reessayer");
-        }
+        ASSERT_TRUE(CutAndRunShowsOneSaveBox(c.lostCommit, c.retry, [&] { RunCopy(); }));
         EXPECT_EQ(Copies(), std::to_string(before + (c.retry || c.lostCommit ? 1 : 0))) << "right after the box";
         EXPECT_EQ(edited.size(), c.retry ? 1u : 0u);
 

@@ -17,6 +17,9 @@
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "ConfigurableWindow/src/Element/Grid.h"
 #include "ConfigurableWindow/src/TopLevelWindow/EditorTools.h"
+#include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "Utilities/MyException.h"
+#include "Utilities/MyString.h"
 #include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
@@ -31,6 +34,27 @@ int ToolId(int index)
 {
     static const int ids[] = {wxNewId(), wxNewId(), wxNewId(), wxNewId(), wxNewId()};
     return ids[index];
+}
+
+// Saves `row` inside the caller's transaction. A failed save leaves nothing pending: the row's
+// object would otherwise write its change again as it ends, or keep it for a later write,
+// outside the transaction that the failure rolls back.
+template <class Row>
+void SaveInTransaction(Row& row)
+{
+    try {
+        row.Save(true);
+    } catch (...) {
+        try {
+            row.DiscardChanges();
+        } catch (const MyException& error) {
+            // The change is dropped all the same; only the read of the row failed.
+            MyException::Log("TableConfigurator", MyException::INFO,
+                             MyString("A failed save's row could not be read again : %s",
+                                      error.GetDescription().GetCString()));
+        }
+        throw;
+    }
 }
 
 }  // namespace
@@ -175,16 +199,24 @@ void TableConfigurator::OnRemove(wxCommandEvent&)
     if (!DialogShell::AskBeforeDiscarding(this, "Voulez-vous vraiment supprimer cette entree ?", kRemoveCaption))
         return;
 
-    ConfigurableWindowTableContentAccess(entryId, false).Remove();
+    // The removal and the renumbering of the entries after it, or nothing: a stored order with
+    // a gap would misplace every entry after it. The list shown changes only once it is stored.
+    const bool removed = ConfigurableWindow::RunTellingFailures(this, [&] {
+        InFacadeTransaction<ConfigurableWindowTableContentAccess>("TableConfigurator", [&] {
+            ConfigurableWindowTableContentAccess(entryId, false).Remove();
+            for (uint32_t k = r + 1; k < entries.GetSize(); ++k) {
+                ConfigurableWindowTableContentAccess row(entries.GetElement(k).Id, false);
+                row.SetDisplayOrder(Int32(static_cast<int32_t>(k - 1)));
+                SaveInTransaction(row);
+            }
+        });
+    });
+    if (!removed)
+        return;
     entries.RemoveElement(r);
     grid->DeleteRows(selected, 1);
-    for (uint32_t k = r; k < entries.GetSize(); ++k) {
-        auto& entry = entries.GetElement(k);
-        ConfigurableWindowTableContentAccess row(entry.Id, false);
-        row.SetDisplayOrder(Int32(static_cast<int32_t>(k)));
-        row.Save(true);
-        entry.DisplayOrder = Int32(static_cast<int32_t>(k));
-    }
+    for (uint32_t k = r; k < entries.GetSize(); ++k)
+        entries.GetElement(k).DisplayOrder = Int32(static_cast<int32_t>(k));
 }
 
 void TableConfigurator::SelectAlone(int row)
@@ -278,14 +310,14 @@ void TableConfigurator::AddAssociatedValue()
         ConfigurableWindowTableTypeTableAccess definition(definitions.GetElement(0).Id, false);
         count = definition.GetAssociatedNbValues(subTableIndex);
         definition.SetAssociatedNbValues(TableValueId::From(count.Val() + 1), subTableIndex);
-        definition.Save(true);
+        SaveInTransaction(definition);
         ConfigurableWindowTableTypeTableValueAccess value(DbId(DbId::NEW_ID), false);
         value.SetName(name);
         value.SetTableId(tableId);
         value.SetSubTableId(subTableId);
         value.SetSubTableIndex(subTableIndex);
         value.SetValueId(count);
-        value.Save(true);
+        SaveInTransaction(value);
     });
     TableAssociatedValueEditor::Edit(this, MyString(KYL_GET_TRANSLATION("Edition de la valeur %s"), name.GetCString()),
                                      tableId, subTableId, subTableIndex, count);

@@ -103,6 +103,23 @@ protected:
         return shown;
     }
 
+    // CutAndRun, then the one box its write's failure shows, the save's: with "Reessayer"
+    // unless the COMMIT's answer was lost. A failure names what differs.
+    ::testing::AssertionResult CutAndRunShowsOneSaveBox(bool lostCommit, bool retry,
+                                                        const std::function<void()>& write)
+    {
+        const Shown shown = CutAndRun(lostCommit, retry, write);
+        if (shown.captions.size() != 1)
+            return ::testing::AssertionFailure() << shown.captions.size() << " boxes for the failure, not one";
+        if (shown.captions[0] != "Enregistrement impossible")
+            return ::testing::AssertionFailure() << "the box \"" << shown.captions[0] << "\"";
+        const std::string retryLabel = lostCommit ? "" : "Reessayer";
+        if (shown.yesLabels[0] != retryLabel)
+            return ::testing::AssertionFailure()
+                   << "its retry \"" << shown.yesLabels[0] << "\", not \"" << retryLabel << "\"";
+        return ::testing::AssertionSuccess();
+    }
+
     std::unique_ptr<LoopbackProxy> proxy;
 };
 

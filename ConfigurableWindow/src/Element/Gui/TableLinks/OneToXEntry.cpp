@@ -137,7 +137,8 @@ void OneToXEntry::OnTargetWindowChanged(const DbId& target)
             // The partner already stored is no change: nothing is written, nothing stays.
             const bool writes = WritesPartner();
             // In a transaction of its own; a failure is reported once, as a save's, with the
-            // retry (the write reads the record's link first: sent again, it never links
+            // retry unless the COMMIT's answer was lost (read back at the next reconnection or
+            // save; the write reads the record's link first: written again, it never links
             // twice), and the pick stays pending for the window's save.
             const bool written = SaveTellingFailures(GetWindowPtrForParent(), [&] {
                 helper->GetDataHandler().WriteApart(
@@ -147,7 +148,7 @@ void OneToXEntry::OnTargetWindowChanged(const DbId& target)
                     },
                     [&] { RestoreOneToManyFromSelector(); });
                 return true;
-            });
+            }, false);
             // Written at once, apart from the window's save: a later question must not call it lost.
             if (written && writes)
                 helper->GetDataHandler().NoteStoredApart(ConfigurableWindowDataHandler::LinksLabel(targetTable));

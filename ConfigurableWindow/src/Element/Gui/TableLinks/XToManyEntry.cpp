@@ -486,7 +486,8 @@ bool XToManyEntry::LinkChosen(const DbId& row)
     ConfigurableWindow* window = ownerWindow->GetConfigurableWindow();
     ConfigurableWindowDataHandler* handler = window != nullptr ? window->GetDataHandler() : nullptr;
     // In a transaction of its own; a failure is reported once, as a save's, with the retry
-    // (the link step reads the row's links first: sent again, it never links twice).
+    // unless the COMMIT's answer was lost: its outcome is read at the next reconnection or
+    // save (the link step reads the row's links first: written again, it never links twice).
     bool linked = false;
     const bool written = SaveTellingFailures(this, [&] {
         const auto write = [&] { linked = OnAddCallback(row, record); };
@@ -495,7 +496,7 @@ bool XToManyEntry::LinkChosen(const DbId& row)
         else
             write();
         return linked;
-    });
+    }, false);
     // Written at once, apart from the window's save: a later question must not call it lost.
     if (written && linked)
         ConfigurableWindowDataHandler::NoteStoredApart(window, ConfigurableWindowDataHandler::LinksLabel(targetTable));
@@ -589,7 +590,17 @@ void XToManyEntry::OnSuppressAssociation(const Menu::CallbackData_t& data)
                            window != nullptr ? window->GetDataHandlerHelper() : nullptr, tables, parents))
             return;
     }
-    ConfigurableWindow::RunTellingFailures(this, [&] { SuppressItem(data.entryId, data.relationId); });
+    // Through the window's handler, a removal whose COMMIT's answer was lost is read back at
+    // the next reconnection or save; it is not sent again from the box.
+    ConfigurableWindow* window = ownerWindow != nullptr ? ownerWindow->GetConfigurableWindow() : nullptr;
+    ConfigurableWindowDataHandler* handler = window != nullptr ? window->GetDataHandler() : nullptr;
+    ConfigurableWindow::RunTellingFailures(this, [&] {
+        const auto remove = [&] { SuppressItem(data.entryId, data.relationId); };
+        if (handler != nullptr)
+            handler->RemoveApart(remove);
+        else
+            remove();
+    });
 }
 
 void XToManyEntry::SuppressItem(const DbId& entry, const DbId& link)

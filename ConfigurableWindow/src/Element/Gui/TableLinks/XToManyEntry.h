@@ -209,7 +209,8 @@ public:
     // After the handled record was saved with identity `handled`.
     void OnNew(const DbId& handled);
     // The select button's choice: the link step for `row` in a transaction of its own, a
-    // failure reported in the save's box with the retry. True once the link is written.
+    // failure reported in the save's box with the retry (none after a COMMIT whose answer was
+    // lost, read back at the next reconnection or save). True once the link is written.
     bool LinkChosen(const DbId& row);
 
 protected:

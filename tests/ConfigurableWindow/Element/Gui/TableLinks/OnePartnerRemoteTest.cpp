@@ -22,7 +22,6 @@ namespace {
 
 namespace CW = ConfigurableWindow;
 using remotecut::Boxes;
-using remotecut::Shown;
 
 // The text form's section with no target window, showing `display`.
 Buffer PickerSection(const MyArray<CW::ConfigurableStringConfiguration::Entry_t>& display =
@@ -113,12 +112,7 @@ TEST_F(RemoteZeroOrOneCutTest, APickWithTheServerAwayShowsTheSavesBoxOnce)
         const std::string cards = Cards();
         // Chosen in the selection dialog, the server still there; it goes before the write.
         const DbId picked = entry->ChangeTargetWindow(partner);
-        {
-            const Shown boxes = CutAndRun(c.lostCommit, c.retry, [&] { entry->OnTargetWindowChanged(picked); });
-            ASSERT_EQ(boxes.captions.size(), 1u) << "one box for the failure";
-            EXPECT_EQ(boxes.captions[0], "Enregistrement impossible");
-            EXPECT_EQ(boxes.yesLabels[0], c.lostCommit ? "" : "Reessayer");
-        }
+        ASSERT_TRUE(CutAndRunShowsOneSaveBox(c.lostCommit, c.retry, [&] { entry->OnTargetWindowChanged(picked); }));
         const std::string link = c.lostCommit || c.retry ? "1" : "0";
         EXPECT_EQ(Links(), link) << "right after the box";
         EXPECT_EQ(Cards(), std::to_string(std::stoi(cards) + (c.newCard && c.retry ? 1 : 0)));
@@ -167,14 +161,25 @@ protected:
 // Mended: a pick on a stored card wrote its link outside any transaction and let the failure
 // out to the event loop's box (OK only). It shows the save's box once, with "Reessayer":
 // pressed once the server is back, the link is stored once; "Annuler" stores nothing and the
-// window's next save writes the pick.
+// window's next save writes the pick. After a lost COMMIT the box offers no retry (it did):
+// the next save reads the link back and does not write it a second time.
 TEST_F(RemoteOneToXCutTest, APickOnAStoredCardWithTheServerAwayShowsTheSavesBoxOnce)
 {
     if (IsSkipped())
         return;
+    struct Case {
+        const char* name;
+        bool retry;
+        bool lostCommit;
+    };
+    const std::vector<Case> cases{
+        {"Reessayer", true, false},
+        {"Annuler", false, false},
+        {"its COMMIT's answer lost", false, true},
+    };
     Boxes stray([](wxDialog*) { return wxID_OK; });
-    for (const bool retry : {true, false}) {
-        SCOPED_TRACE(retry ? "Reessayer" : "Annuler");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Close();
         Admin().Rows("DELETE FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\" = 73");
         Open(entrytest::kOrdinary, card);
@@ -182,14 +187,11 @@ TEST_F(RemoteOneToXCutTest, APickOnAStoredCardWithTheServerAwayShowsTheSavesBoxO
         auto* entry = Only<CW::OneToXEntry::OneToXEntryText>();
         ASSERT_NE(entry, nullptr);
         const DbId picked = entry->ChangeTargetWindow(partner);
-        {
-            const Shown boxes = CutAndRun(false, retry, [&] { entry->OnTargetWindowChanged(picked); });
-            ASSERT_EQ(boxes.captions.size(), 1u) << "one box for the failure";
-            EXPECT_EQ(boxes.captions[0], "Enregistrement impossible");
-            EXPECT_EQ(boxes.yesLabels[0], "Reessayer");
+        ASSERT_TRUE(CutAndRunShowsOneSaveBox(c.lostCommit, c.retry, [&] { entry->OnTargetWindowChanged(picked); }));
+        EXPECT_EQ(Links(), c.retry || c.lostCommit ? "1" : "0");
+        if (!c.lostCommit) {
+            EXPECT_EQ(entry->OneToManyFromSelectorIsModified(), !c.retry) << "the pick pending";
         }
-        EXPECT_EQ(Links(), retry ? "1" : "0");
-        EXPECT_EQ(entry->OneToManyFromSelectorIsModified(), !retry) << "the pick pending";
         Boxes told([](wxDialog*) { return wxID_OK; });
         EXPECT_TRUE(opened->Save(true));
         EXPECT_EQ(std::count(told.captions.begin(), told.captions.end(), "Enregistrement impossible"), 0);
@@ -239,12 +241,7 @@ TEST_F(RemoteZeroOrOnePickReadTest, APickWhoseDisplayCannotBeReadShowsTheSavesBo
         ASSERT_NE(entry, nullptr);
         const DbId before = entry->GetCurrentTargetWindow();
         const wxString shown = entry->GetValue();
-        {
-            const Shown boxes = CutAndRun(false, retry, [&] { entry->Pick(partner); });
-            ASSERT_EQ(boxes.captions.size(), 1u) << "one box for the failure";
-            EXPECT_EQ(boxes.captions[0], "Enregistrement impossible");
-            EXPECT_EQ(boxes.yesLabels[0], "Reessayer");
-        }
+        ASSERT_TRUE(CutAndRunShowsOneSaveBox(false, retry, [&] { entry->Pick(partner); }));
         EXPECT_EQ(Links(), retry ? "1" : "0");
         if (retry) {
             EXPECT_TRUE(entry->GetCurrentTargetWindow() == partner);
@@ -259,6 +256,50 @@ TEST_F(RemoteZeroOrOnePickReadTest, APickWhoseDisplayCannotBeReadShowsTheSavesBo
         EXPECT_TRUE(opened->Save(false));
         EXPECT_EQ(std::count(told.captions.begin(), told.captions.end(), "Enregistrement impossible"), 0);
         EXPECT_EQ(Links(), "1") << "linked twice or not at all";
+    }
+}
+
+
+// Mended: a change of record with the server gone let the read's failure out to the caller
+// (the event loop's box, OK only). It shows the box once, with "Reessayer": pressed once the
+// server is back, the window shows the next record and its partner; "Annuler" writes nothing,
+// the entry keeps the partner it shows, and the same change goes through once the server is
+// back.
+TEST_F(RemoteZeroOrOnePickReadTest, AChangeOfRecordWithTheServerAwayShowsTheBoxOnceAndWritesNothing)
+{
+    if (IsSkipped())
+        return;
+    const DbId other = StoreCard({{entrytest::kName, "Autre"}});
+    xtomanytest::StoreLink(kAnnex, other, partner);
+    Boxes stray([](wxDialog*) { return wxID_OK; });
+    for (const bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "Reessayer" : "Annuler");
+        Close();
+        Open(entrytest::kOrdinary, card);
+        ASSERT_NE(opened, nullptr);
+        auto* entry = Only<CW::ZeroOrOneToXEntry>();
+        ASSERT_NE(entry, nullptr);
+        const DbId before = entry->GetCurrentTargetWindow();
+        const wxString shown = entry->GetValue();
+        const std::string links = Links();
+        ASSERT_TRUE(CutAndRunShowsOneSaveBox(false, retry, [&] {
+            EXPECT_NO_THROW(opened->ChangeEntry(other, MyArray<CW::TableRelation::LinkedTableInfo_t>()));
+        }));
+        EXPECT_EQ(Links(), links) << "written";
+        if (retry) {
+            EXPECT_EQ(Record().GetConfigurableWindowData().GetId(), other.GetId());
+            EXPECT_TRUE(entry->GetCurrentTargetWindow() == partner);
+            EXPECT_EQ(entry->GetValue(), "Annexe lue");
+        } else {
+            EXPECT_TRUE(entry->GetCurrentTargetWindow() == before);
+            EXPECT_EQ(entry->GetValue(), shown);
+            // The server back, the same change goes through.
+            Boxes none([](wxDialog*) { return wxID_OK; });
+            opened->ChangeEntry(other, MyArray<CW::TableRelation::LinkedTableInfo_t>());
+            EXPECT_EQ(Record().GetConfigurableWindowData().GetId(), other.GetId());
+            EXPECT_EQ(entry->GetValue(), "Annexe lue");
+            EXPECT_EQ(std::count(none.captions.begin(), none.captions.end(), "Enregistrement impossible"), 0);
+        }
     }
 }
 

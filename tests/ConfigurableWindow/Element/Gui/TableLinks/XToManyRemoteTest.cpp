@@ -4,6 +4,7 @@
 // the record first, with the server out of reach (a relay in front of it cut).
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -212,8 +213,8 @@ TEST_F(RemoteToManyCutTest, AButtonThatStoresTheRecordFirstShowsTheSavesBoxWithT
 // Mended: the select button's link, written after the choice apart from the window's save,
 // let a failure out to the event loop's box (OK only). It shows the save's box once, with
 // "Reessayer": pressed once the server is back, the link is stored once; "Annuler" stores
-// nothing. After a lost COMMIT the box does not say the link is not stored, and the same
-// choice made again reads the links first: never linked twice.
+// nothing. After a lost COMMIT the box neither says the link is not stored nor offers the
+// retry, and the same choice made again reads the links first: never linked twice.
 TEST_F(RemoteToManyCutTest, TheSelectedRowsLinkWithTheServerAwayShowsTheSavesBoxOnce)
 {
     if (IsSkipped())
@@ -248,12 +249,7 @@ TEST_F(RemoteToManyCutTest, TheSelectedRowsLinkWithTheServerAwayShowsTheSavesBox
         entry = BuildEntry(*opened, kOneToMany, section, false);
         ASSERT_NE(entry, nullptr);
         bool linked = false;
-        {
-            const Shown boxes = CutAndRun(c.lostCommit, c.retry, [&] { linked = entry->LinkChosen(row); });
-            ASSERT_EQ(boxes.captions.size(), 1u) << "one box for the failure";
-            EXPECT_EQ(boxes.captions[0], "Enregistrement impossible");
-            EXPECT_EQ(boxes.yesLabels[0], "Reessayer");
-        }
+        ASSERT_TRUE(CutAndRunShowsOneSaveBox(c.lostCommit, c.retry, [&] { linked = entry->LinkChosen(row); }));
         EXPECT_EQ(linked, c.retry);
         EXPECT_EQ(One(links), c.retry || c.lostCommit ? "1" : "0");
         // The same choice again, the server back: one link whatever came before.
@@ -261,6 +257,71 @@ TEST_F(RemoteToManyCutTest, TheSelectedRowsLinkWithTheServerAwayShowsTheSavesBox
         EXPECT_TRUE(entry->LinkChosen(row));
         EXPECT_EQ(std::count(told.captions.begin(), told.captions.end(), "Enregistrement impossible"), 0);
         EXPECT_EQ(One(links), "1") << "linked twice or not at all";
+    }
+}
+
+
+// Mended: the list's "Supprimer" item offered "Reessayer" after its COMMIT's answer was lost,
+// when the removal may have been stored, and nothing read that outcome back. It shows the box
+// once: with "Reessayer" where the removal cannot have been applied (pressed once the server
+// is back, the link goes), "Annuler" keeping the link for the next removal; after a lost
+// COMMIT without the retry, the server's return reading what became of it and saying so.
+TEST_F(RemoteToManyCutTest, TheRemoveLinkItemWithTheServerAwayShowsTheSavesBoxOnce)
+{
+    if (IsSkipped())
+        return;
+    struct Case {
+        const char* name;
+        bool retry;
+        bool lostCommit;
+    };
+    const std::vector<Case> cases{
+        {"Reessayer", true, false},
+        {"Annuler", false, false},
+        {"its COMMIT's answer lost", false, true},
+    };
+    CW::XToManyEntry::Parameters_t settings(kSource, kTarget);
+    settings.canSuppress = true;
+    CW::GridCellFieldsSelector::DatabaseValue_t columns(kTarget);
+    columns.fields.AddElement(entrytest::FieldOf(entrytest::kName));
+    columns.fields.GetElement(0).tableId = kTarget;
+    columns.names.AddElement(MyString("Nom"));
+    const Buffer section = entrytest::Blob("Consultations", EntrySection(columns, settings, false));
+    const std::string links = "SELECT COUNT(*) FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\" = 70";
+    Boxes stray([](wxDialog*) { return wxID_OK; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (entry != nullptr)
+            entry->Destroy();
+        entry = nullptr;
+        Admin().Rows("DELETE FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\" = 70");
+        const DbId row = StoreTarget("Visite");
+        StoreLink(kOneToMany, card, row);
+        Open(entrytest::kOrdinary, card);
+        ASSERT_NE(opened, nullptr);
+        entry = BuildEntry(*opened, kOneToMany, section, false);
+        ASSERT_NE(entry, nullptr);
+        CW::ListResultInterface::Menu::CallbackData_t data;
+        data.entryId = row;
+        data.relationId = entry->GetRelationId(row);
+        ASSERT_EQ(One(links), "1");
+        ASSERT_TRUE(CutAndRunShowsOneSaveBox(c.lostCommit, c.retry, [&] { entry->OnSuppressAssociation(data); }));
+        EXPECT_EQ(One(links), c.retry || c.lostCommit ? "0" : "1");
+        Boxes told([](wxDialog*) { return wxID_OK; });
+        if (c.lostCommit) {
+            // The program's next statement connects again: what became of the removal is read
+            // and told, once.
+            EXPECT_TRUE(entry->GetRelationId(row) == DbId::INVALID_ID) << "the link still read";
+            EXPECT_TRUE(guitest::WaitUntil(
+                [&] { return std::count(told.captions.begin(), told.captions.end(), "Connexion retablie") == 1; },
+                std::chrono::seconds(20)))
+                << "the outcome not read back";
+        } else if (!c.retry) {
+            // The same removal again, the server back.
+            entry->OnSuppressAssociation(data);
+            EXPECT_EQ(One(links), "0");
+        }
+        EXPECT_EQ(std::count(told.captions.begin(), told.captions.end(), "Enregistrement impossible"), 0);
     }
 }
 
