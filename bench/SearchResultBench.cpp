@@ -13,7 +13,7 @@
 // SearchWindowShown: the same opening, then the event loop (its idle time included, as the
 // program's loop runs it) until the list's lines have been painted with the rows placed.
 // HeaderClickSort: a header click on the list of all 100,000 (the click's handler: the sort,
-// the highlight kept, the lines told again), the name column's or the group's (ten values,
+// the highlight kept, the lines refreshed), the name column's or the group's (ten values,
 // every other tie decided by the record), each click turning the direction; with the sort's
 // runs (range 1) or one sort on the calling thread (range 0).
 // SortThreadStarts: what a large list's sort starts beside its work, timed alone: two rounds

@@ -177,7 +177,7 @@ TEST_F(RemoteValueListCut, ARemovalCutOnTheWayStoresAllOrNothingUnderTheSavesBox
         EXPECT_EQ(yesLabels, (std::vector<std::string>{c.yesLabel}));
         EXPECT_EQ(Stored(), c.stored);
         EXPECT_EQ(shown, c.shown);
-        // The server's return, once told, is answered; nothing waits for it past the test.
+        // The server's return, once reported, is answered; nothing waits for it past the test.
         Told told;
         EXPECT_TRUE(guitest::WaitUntil([] { return !ServerReturn::IsAwaiting(); }, std::chrono::seconds(20)));
         for (const std::string& caption : told.captions)

@@ -20,7 +20,7 @@ class Grid;
 // field's associated values. Every change is written at once; OK only closes. The entries
 // keep DisplayOrder equal to their 0-based position. Modal, GUI thread; the facades' errors
 // pass out of the handlers, except a removal's: it and the renumbering after it are stored in
-// one transaction, its failure told in a write's box (ConfigurableWindow::RunTellingFailures).
+// one transaction, its failure shown in a write's box (ConfigurableWindow::RunTellingFailures).
 class TableConfigurator : public RegisteringDialog {
 public:
     static void EditTableContent(wxWindow* parent, TableId table, SubTableId subTable, SubTableIndex index,

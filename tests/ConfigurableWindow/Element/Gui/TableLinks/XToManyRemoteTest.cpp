@@ -310,7 +310,7 @@ TEST_F(RemoteToManyCutTest, TheRemoveLinkItemWithTheServerAwayShowsTheSavesBoxOn
         Boxes told([](wxDialog*) { return wxID_OK; });
         if (c.lostCommit) {
             // The program's next statement connects again: what became of the removal is read
-            // and told, once.
+            // and reported, once.
             EXPECT_TRUE(entry->GetRelationId(row) == DbId::INVALID_ID) << "the link still read";
             EXPECT_TRUE(guitest::WaitUntil(
                 [&] { return std::count(told.captions.begin(), told.captions.end(), "Connexion retablie") == 1; },
