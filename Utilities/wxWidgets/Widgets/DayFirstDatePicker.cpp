@@ -126,6 +126,9 @@ public:
         return true;
     }
     wxWindow* GetControl() override { return this; }
+    // Made at its first showing: a window with date entries opens without building their
+    // calendars (a few milliseconds each), which most openings never show.
+    bool LazyCreate() override { return true; }
     // The calendar's own size, however wide the entry: stretched, its days keep to the left.
     wxSize GetAdjustedSize(int, int, int) override { return GetBestSize(); }
     // The calendar opens at the typed date when it reads, else at the held one.
