@@ -14,8 +14,8 @@
 namespace {
 
 // What one call did: how often each part ran and on which threads.
-struct Calls {
-    explicit Calls(uint32_t parts) : counts(parts) {}
+struct PartCalls {
+    explicit PartCalls(uint32_t parts) : counts(parts) {}
     void Run(uint32_t part)
     {
         // Long enough that the parts overlap when they run at once.
@@ -44,7 +44,7 @@ TEST(PartsOnThreads, EveryPartRunsOnceAndTheCallerWaitsForAll)
 {
     for (const uint32_t parts : {0u, 1u, 4u, 2u, 7u, 4u, 1u, 4u}) {
         for (int round = 0; round < 50; ++round) {
-            Calls calls(parts);
+            PartCalls calls(parts);
             RunInParts(parts, [&calls](uint32_t part) { calls.Run(part); });
             calls.ExpectEveryPartOnce("consecutive calls");
             if (parts == 0)
@@ -59,10 +59,10 @@ TEST(PartsOnThreads, EveryPartRunsOnceAndTheCallerWaitsForAll)
 // threads in use gets threads of its own, and nobody waits for anybody else's call.
 TEST(PartsOnThreads, CallsThatMeetDoNotWaitForEachOther)
 {
-    Calls outer(4);
-    std::vector<std::unique_ptr<Calls>> inner;
+    PartCalls outer(4);
+    std::vector<std::unique_ptr<PartCalls>> inner;
     for (int part = 0; part < 4; ++part)
-        inner.push_back(std::make_unique<Calls>(3));
+        inner.push_back(std::make_unique<PartCalls>(3));
     RunInParts(4, [&](uint32_t part) {
         RunInParts(3, [&inner, part](uint32_t sub) { inner[part]->Run(sub); });
         outer.Run(part);
@@ -76,7 +76,7 @@ TEST(PartsOnThreads, CallsThatMeetDoNotWaitForEachOther)
     for (int caller = 0; caller < 3; ++caller) {
         callers.emplace_back([&wrong] {
             for (int round = 0; round < 100; ++round) {
-                Calls calls(4);
+                PartCalls calls(4);
                 RunInParts(4, [&calls](uint32_t part) { calls.Run(part); });
                 for (const std::atomic<int>& count : calls.counts)
                     wrong += count.load() != 1 ? 1 : 0;
