@@ -20,6 +20,8 @@ namespace {
 namespace CW = ConfigurableWindow;
 namespace MT = ConfigurableWindow::MenuAndToolBar;
 using remotecut::Boxes;
+using remotecut::CutCase;
+using remotecut::CutCases;
 
 class RemoteCopyCutTest : public remotecut::RemoteCutWorld {
 protected:
@@ -54,19 +56,9 @@ TEST_F(RemoteCopyCutTest, ACopyWithTheServerAwayShowsTheSavesBoxOnceAndIsStoredO
 {
     if (IsSkipped())
         return;
-    struct Case {
-        const char* name;
-        bool retry;
-        bool lostCommit;
-    };
-    const std::vector<Case> cases{
-        {"Reessayer", true, false},
-        {"Annuler", false, false},
-        {"the COMMIT's answer lost", false, true},
-    };
     // The server's return is reported whenever its watch hears it.
     Boxes stray([](wxDialog*) { return wxID_OK; });
-    for (const Case& c : cases) {
+    for (const CutCase& c : CutCases()) {
         SCOPED_TRACE(c.name);
         Open(entrytest::kOrdinary, card);
         ASSERT_NE(opened, nullptr);

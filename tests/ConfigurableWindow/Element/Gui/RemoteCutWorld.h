@@ -22,6 +22,23 @@
 
 namespace remotecut {
 
+// The three ends of a write cut on its way: "Reessayer" pressed once the server is back,
+// "Annuler", and the COMMIT's answer lost (no retry offered).
+struct CutCase {
+    const char* name;
+    bool retry;
+    bool lostCommit;
+};
+inline const std::vector<CutCase>& CutCases()
+{
+    static const std::vector<CutCase> cases{
+        {"Reessayer", true, false},
+        {"Annuler", false, false},
+        {"its COMMIT's answer lost", false, true},
+    };
+    return cases;
+}
+
 // Every modal dialog shown while it lives: its caption and, for a message box, its Yes label
 // (empty without a Yes button) kept; answered by `answer`.
 class Boxes : public wxModalDialogHook {

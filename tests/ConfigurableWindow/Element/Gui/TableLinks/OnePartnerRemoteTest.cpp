@@ -22,6 +22,8 @@ namespace {
 
 namespace CW = ConfigurableWindow;
 using remotecut::Boxes;
+using remotecut::CutCase;
+using remotecut::CutCases;
 
 // The text form's section with no target window, showing `display`.
 Buffer PickerSection(const MyArray<CW::ConfigurableStringConfiguration::Entry_t>& display =
@@ -167,18 +169,8 @@ TEST_F(RemoteOneToXCutTest, APickOnAStoredCardWithTheServerAwayShowsTheSavesBoxO
 {
     if (IsSkipped())
         return;
-    struct Case {
-        const char* name;
-        bool retry;
-        bool lostCommit;
-    };
-    const std::vector<Case> cases{
-        {"Reessayer", true, false},
-        {"Annuler", false, false},
-        {"its COMMIT's answer lost", false, true},
-    };
     Boxes stray([](wxDialog*) { return wxID_OK; });
-    for (const Case& c : cases) {
+    for (const CutCase& c : CutCases()) {
         SCOPED_TRACE(c.name);
         Close();
         Admin().Rows("DELETE FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\" = 73");

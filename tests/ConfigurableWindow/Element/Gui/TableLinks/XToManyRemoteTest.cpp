@@ -77,6 +77,8 @@ TEST_F(RemoteToManyTest, TheLinkStepAsksThenReplacesTheLinksOfASingleLinkRow)
 }
 
 using remotecut::Boxes;
+using remotecut::CutCase;
+using remotecut::CutCases;
 using remotecut::Shown;
 
 // The world above, its program reaching the server through a relay the test can cut.
@@ -219,16 +221,6 @@ TEST_F(RemoteToManyCutTest, TheSelectedRowsLinkWithTheServerAwayShowsTheSavesBox
 {
     if (IsSkipped())
         return;
-    struct Case {
-        const char* name;
-        bool retry;
-        bool lostCommit;
-    };
-    const std::vector<Case> cases{
-        {"Reessayer", true, false},
-        {"Annuler", false, false},
-        {"its COMMIT's answer lost", false, true},
-    };
     CW::XToManyEntry::Parameters_t settings(kSource, kTarget);
     CW::GridCellFieldsSelector::DatabaseValue_t columns(kTarget);
     columns.fields.AddElement(entrytest::FieldOf(entrytest::kName));
@@ -238,7 +230,7 @@ TEST_F(RemoteToManyCutTest, TheSelectedRowsLinkWithTheServerAwayShowsTheSavesBox
     const DbId row = StoreTarget("Visite");
     const std::string links = "SELECT COUNT(*) FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\" = 70";
     Boxes stray([](wxDialog*) { return wxID_OK; });
-    for (const Case& c : cases) {
+    for (const CutCase& c : CutCases()) {
         SCOPED_TRACE(c.name);
         if (entry != nullptr)
             entry->Destroy();
@@ -270,16 +262,6 @@ TEST_F(RemoteToManyCutTest, TheRemoveLinkItemWithTheServerAwayShowsTheSavesBoxOn
 {
     if (IsSkipped())
         return;
-    struct Case {
-        const char* name;
-        bool retry;
-        bool lostCommit;
-    };
-    const std::vector<Case> cases{
-        {"Reessayer", true, false},
-        {"Annuler", false, false},
-        {"its COMMIT's answer lost", false, true},
-    };
     CW::XToManyEntry::Parameters_t settings(kSource, kTarget);
     settings.canSuppress = true;
     CW::GridCellFieldsSelector::DatabaseValue_t columns(kTarget);
@@ -289,7 +271,7 @@ TEST_F(RemoteToManyCutTest, TheRemoveLinkItemWithTheServerAwayShowsTheSavesBoxOn
     const Buffer section = entrytest::Blob("Consultations", EntrySection(columns, settings, false));
     const std::string links = "SELECT COUNT(*) FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\" = 70";
     Boxes stray([](wxDialog*) { return wxID_OK; });
-    for (const Case& c : cases) {
+    for (const CutCase& c : CutCases()) {
         SCOPED_TRACE(c.name);
         if (entry != nullptr)
             entry->Destroy();
