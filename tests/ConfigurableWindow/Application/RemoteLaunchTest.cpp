@@ -594,9 +594,7 @@ TEST_F(RemoteLaunch, AStatementLongerThanTheScreenIsAskedInABoxInsideTheScreen)
         ASSERT_NE(box.FindWindow(wxID_NO), nullptr);
         for (wxWindow* button : {yes, box.FindWindow(wxID_NO)})
             EXPECT_TRUE(box.GetScreenRect().Contains(button->GetScreenRect())) << button->GetLabel() << " is off the box";
-        wxUIActionSimulator pointer;
-        pointer.MouseMove(yes->GetScreenRect().GetPosition() + yes->GetSize() / 2);
-        pointer.MouseClick();
+        ASSERT_TRUE(realdialogs::ClickOn(*yes)) << "no press reached the box's Yes";
     });
     row.Save(true);
     EXPECT_TRUE(asked) << "the statement was not asked in the program's own box";

@@ -16,6 +16,7 @@
 #include <wx/textdlg.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/window.h>
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,9 @@ private:
 };
 
 // Calls `act` from the event loop (nested modal loops included) once a modal dialog of class T
-// titled `title` is on screen, then stops looking.
+// titled `title` is on screen, then stops looking. When `act` ends in a fatal failure (an
+// ASSERT) with the dialog still up, the dialog is ended with wxID_CANCEL: nothing else would
+// end it, and the test would wait in its modal loop until the test command's timeout.
 template <class T>
 void WhenShown(const std::string& title, std::function<void(T&)> act)
 {
@@ -75,12 +78,49 @@ void WhenShown(const std::string& title, std::function<void(T&)> act)
                 continue;
             timer->Stop();
             // `act` may run nested event loops: the timer, which owns this handler, goes after.
+            // The dialog cannot leave its modal loop, hence be destroyed, while this runs.
             act(*dialog);
+            if (testing::Test::HasFatalFailure() && dialog->IsModal())
+                dialog->EndModal(wxID_CANCEL);
             wxTheApp->CallAfter([timer] { delete timer; });
             return;
         }
     });
     timer->Start(20);
+}
+
+// A left click on `control` with the real pointer, made so that it lands there on a display
+// other programs share and on a loaded machine: its window raised, the pointer at the
+// control's centre, the button pressed, and released once the toolkit has given the press to
+// `control`. A press the toolkit did not give it within `wait` (a window of another program
+// mapped over it, or this window not yet mapped when the X server routed the press) is
+// released where it went and made again while `control` shows; false when none reached it
+// before `limit`. What the click then does is for the caller to wait for. GUI thread.
+inline bool ClickOn(wxWindow& control, std::chrono::milliseconds limit = std::chrono::milliseconds(10000),
+                    std::chrono::milliseconds wait = std::chrono::milliseconds(2000))
+{
+    wxWindow* const top = wxGetTopLevelParent(&control);
+    bool pressed = false;
+    const auto seen = [&](wxMouseEvent& event) {
+        event.Skip();  // the control's own handling makes the click
+        pressed = true;
+    };
+    control.Bind(wxEVT_LEFT_DOWN, seen);
+    wxUIActionSimulator pointer;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!pressed && std::chrono::steady_clock::now() < deadline && control.IsShownOnScreen()) {
+        if (top != nullptr)
+            top->Raise();
+        const wxRect place = control.GetScreenRect();
+        pointer.MouseMove(place.GetPosition() + place.GetSize() / 2);
+        pointer.MouseDown();
+        if (!guitest::WaitUntil([&] { return pressed; }, wait))
+            pointer.MouseUp();
+    }
+    control.Unbind(wxEVT_LEFT_DOWN, seen);
+    if (pressed)
+        pointer.MouseUp();
+    return pressed;
 }
 
 // The pointer over `window` (bare Xvfb has no window manager: the keyboard goes where the
