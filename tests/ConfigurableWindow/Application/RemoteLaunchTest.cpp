@@ -594,7 +594,7 @@ TEST_F(RemoteLaunch, AStatementLongerThanTheScreenIsAskedInABoxInsideTheScreen)
         ASSERT_NE(box.FindWindow(wxID_NO), nullptr);
         for (wxWindow* button : {yes, box.FindWindow(wxID_NO)})
             EXPECT_TRUE(box.GetScreenRect().Contains(button->GetScreenRect())) << button->GetLabel() << " is off the box";
-        ASSERT_TRUE(realdialogs::ClickOn(*yes)) << "no press reached the box's Yes";
+        ASSERT_TRUE(realdialogs::ClickButton(*yes)) << "the box's Yes never took a click";
     });
     row.Save(true);
     EXPECT_TRUE(asked) << "the statement was not asked in the program's own box";

@@ -10,12 +10,14 @@
 
 #include <wx/app.h>
 #include <wx/choicdlg.h>
+#include <wx/event.h>
 #include <wx/listbox.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 #include <gtest/gtest.h>
@@ -89,38 +91,42 @@ void WhenShown(const std::string& title, std::function<void(T&)> act)
     timer->Start(20);
 }
 
-// A left click on `control` with the real pointer, made so that it lands there on a display
-// other programs share and on a loaded machine: its window raised, the pointer at the
-// control's centre, the button pressed, and released once the toolkit has given the press to
-// `control`. A press the toolkit did not give it within `wait` (a window of another program
-// mapped over it, or this window not yet mapped when the X server routed the press) is
-// released where it went and made again while `control` shows; false when none reached it
-// before `limit`. What the click then does is for the caller to wait for. GUI thread.
-inline bool ClickOn(wxWindow& control, std::chrono::milliseconds limit = std::chrono::milliseconds(10000),
-                    std::chrono::milliseconds wait = std::chrono::milliseconds(2000))
+// A left click on `button` with the real pointer, made so that it lands on a display other
+// programs share and on a loaded machine: its window raised, the pointer at the button's centre,
+// pressed and released, and made again while the toolkit has not reported the click
+// (wxEVT_BUTTON) within `wait` and the button still shows. No click is made when a window of
+// another program was mapped over it, when this window was not yet mapped as the X server
+// routed the press, or when another client moved the pointer off it between the press and the
+// release. False when no click came before `limit`. GUI thread.
+inline bool ClickButton(wxWindow& button, std::chrono::milliseconds limit = std::chrono::milliseconds(10000),
+                        std::chrono::milliseconds wait = std::chrono::milliseconds(2000))
 {
-    wxWindow* const top = wxGetTopLevelParent(&control);
-    bool pressed = false;
-    const auto seen = [&](wxMouseEvent& event) {
-        event.Skip();  // the control's own handling makes the click
-        pressed = true;
+    wxWindow* const top = wxGetTopLevelParent(&button);
+    bool clicked = false;
+    const auto seen = [&](wxCommandEvent& event) {
+        event.Skip();  // the button's own handlers act on it
+        clicked = true;
     };
-    control.Bind(wxEVT_LEFT_DOWN, seen);
+    button.Bind(wxEVT_BUTTON, seen);
     wxUIActionSimulator pointer;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!pressed && std::chrono::steady_clock::now() < deadline && control.IsShownOnScreen()) {
+    while (!clicked && std::chrono::steady_clock::now() < deadline && button.IsShownOnScreen()) {
         if (top != nullptr)
             top->Raise();
-        const wxRect place = control.GetScreenRect();
+        const wxRect place = button.GetScreenRect();
         pointer.MouseMove(place.GetPosition() + place.GetSize() / 2);
-        pointer.MouseDown();
-        if (!guitest::WaitUntil([&] { return pressed; }, wait))
-            pointer.MouseUp();
+        pointer.MouseClick();
+        // Waited for by yielding in the loop that runs, not in a nested one: a click that ends
+        // a modal dialog ends the innermost of the toolkit's loops, which must be the dialog's.
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (!clicked && std::chrono::steady_clock::now() < until) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
     }
-    control.Unbind(wxEVT_LEFT_DOWN, seen);
-    if (pressed)
-        pointer.MouseUp();
-    return pressed;
+    // A dialog the click ended is destroyed only once its modal loop is left, after this.
+    button.Unbind(wxEVT_BUTTON, seen);
+    return clicked;
 }
 
 // The pointer over `window` (bare Xvfb has no window manager: the keyboard goes where the
