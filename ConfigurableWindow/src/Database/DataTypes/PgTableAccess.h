@@ -182,6 +182,12 @@ public:
         SemaphoreHold hold(semaphore);
         return slot < references.size() ? references[slot] : DbId(false, DbId::NEW_ID, 0, 0, 0, 0);
     }
+    // Reference `slot` now stored as `reference`, whose local id the writer knows: what
+    // ReadReference answers on this object and on the row's other live objects, so that none
+    // of them asks the server for it when it reads the value back (another window on the
+    // record, its listeners in the writer's key). A reference without its local id is not
+    // kept. Raises MyException when the builder's lock cannot be taken.
+    void KnowReference(uint32_t slot, const DbId& reference);
     // True when no column differs from what was loaded or saved (a new row: its defaults).
     bool IsUpToDate() const
     {

@@ -430,6 +430,23 @@ void KYL_PG_ROW_T::ChangeRow(const DbId& rowId)
 }
 
 KYL_PG_ROW
+void KYL_PG_ROW_T::KnowReference(uint32_t slot, const DbId& reference)
+{
+    if (!reference.HasNormal() || slot >= Derived::Statements().referenceCount)
+        return;
+    MyMutexAutoLock lock(builder->mutex, true);
+    const auto know = [&](Derived* object) {
+        SemaphoreHold hold(object->semaphore);
+        if (object->references.size() <= slot)
+            object->references.resize(Derived::Statements().referenceCount, DbId(false, DbId::NEW_ID, 0, 0, 0, 0));
+        object->references[slot] = reference;
+    };
+    know(static_cast<Derived*>(this));
+    for (Derived* other : OtherLiveObjects())
+        know(other);
+}
+
+KYL_PG_ROW
 std::vector<Derived*> KYL_PG_ROW_T::OtherLiveObjects() const
 {
     std::vector<Derived*> others;

@@ -165,6 +165,9 @@ void Write(Cache* cache, Pg* pg, const DbId& value, bool& silenced, const DbId& 
         else
             (cache->*column.set)(v);
     };
+    // Known to the row's other live objects before the last write tells them of the change.
+    if (pg)
+        pg->KnowReference(ref.slot, value);
     silenced = !sameClient;
     write(ref.bv, Int64(value.GetBackupVersion()));
     silenced = !sameEntry;

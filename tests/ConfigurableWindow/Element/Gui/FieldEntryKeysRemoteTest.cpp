@@ -310,4 +310,52 @@ TEST_F(RemoteEntryKeysTest, AValueListValueLoadedWithTheRecordIsReadWithTheServe
     }
 }
 
+// A pick in one window's value list with the server silent, another window open on the same
+// record beside it: that window's record reads the picked value at once with no statement (its
+// entry hears the change in the pick's own event), the local id of the row the server holds
+// once the first window's save has stored it.
+TEST_F(RemoteEntryKeysTest, APickIsReadByAnotherWindowOnTheRecordWithTheServerSilent)
+{
+    AddEntry(kOrdinary, NormalGuiElement::TableType, kSex, Blob("Sexe"));
+    HostFrame* beside = new HostFrame(false);
+    std::unique_ptr<CW::ConfigurableWindow> other(CW::ConfigurableWindow::GetInstance(
+        beside, false, beside, kOrdinary, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID), card,
+        MyArray<CW::TableRelation::LinkedTableInfo_t>(), CW::ConfigurableWindow::AddCallback_t(),
+        CW::ConfigurableWindow::AddCallback_t(), nullptr, CW::RelationPath(),
+        MyArray<CW::ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false));
+    ASSERT_NE(other, nullptr);
+    beside->root = other.get();
+    beside->Layout();
+    ASSERT_TRUE(guitest::ShowAndWait(*beside));
+    ConfigurableWindowDataAccess& otherRecord = other->GetDataAccessor(CW::RelationPath(), kCards);
+    ASSERT_EQ(otherRecord.GetTableEntries(kSex.Sub(), kSex.Index()).GetLocalId(), male.GetLocalId());
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    CW::TableEntry* list = Named<CW::TableEntry>("Sexe");
+    ASSERT_NE(list, nullptr);
+
+    ClearStatements();
+    auto silence = std::make_unique<SilentServer>(*proxy);
+    const auto start = std::chrono::steady_clock::now();
+    // "Femme", as the toolkit reports a pick: the selection, then its event.
+    list->SetSelection(0);
+    wxCommandEvent event(wxEVT_COMBOBOX, list->GetId());
+    event.SetEventObject(list);
+    event.SetInt(0);
+    list->ProcessWindowEvent(event);
+    const std::string read = std::to_string(otherRecord.GetTableEntries(kSex.Sub(), kSex.Index()).GetLocalId());
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const bool silentThrough = !silence->Answered();
+    silence.reset();
+    const std::vector<std::string> sent = Statements();
+    EXPECT_TRUE(silentThrough) << took.count() << " ms";
+    EXPECT_TRUE(sent.empty()) << testing::PrintToString(sent);
+    EXPECT_EQ(read, std::to_string(female.GetLocalId()));
+
+    ASSERT_TRUE(opened->Save(false));
+    EXPECT_EQ(Stored(kSex), read);
+    beside->root = nullptr;
+    other.reset();
+    beside->Destroy();
+}
+
 }  // namespace
