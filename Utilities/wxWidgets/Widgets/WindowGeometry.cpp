@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
+#include <wx/app.h>
 #include <wx/display.h>
 #include <wx/gdicmn.h>
 #include <wx/sizer.h>
@@ -112,12 +114,38 @@ void GrowShownToContent(wxTopLevelWindow& window)
     MoveWithinDisplay(window);
 }
 
+wxRect ClientAreaOf(const wxWindow& window)
+{
+    // Kept per display until the event loop handles its pending events, once the event being
+    // handled is done; with no application object there is nobody to let them go: read each time.
+    static std::vector<std::optional<wxRect>> kept;
+    static bool release = false;
+    // With one display every window is on it: its place is not asked (a round trip once shown).
+    const unsigned count = wxDisplay::GetCount();
+    const int found = count > 1 ? wxDisplay::GetFromWindow(&window) : wxNOT_FOUND;
+    const unsigned display = found != wxNOT_FOUND ? static_cast<unsigned>(found) : 0u;
+    if (wxTheApp == nullptr)
+        return wxDisplay(display).GetClientArea();
+    if (kept.size() <= display)
+        kept.resize(display + 1);
+    if (!kept[display]) {
+        kept[display] = wxDisplay(display).GetClientArea();
+        if (!release) {
+            release = true;
+            wxTheApp->CallAfter([] {
+                kept.clear();
+                release = false;
+            });
+        }
+    }
+    return *kept[display];
+}
+
 void MoveWithinDisplay(wxTopLevelWindow& window)
 {
     if (window.IsMaximized() || window.IsFullScreen())
         return;
-    const int display = wxDisplay::GetFromWindow(&window);
-    const wxRect area = wxDisplay(display != wxNOT_FOUND ? static_cast<unsigned>(display) : 0u).GetClientArea();
+    const wxRect area = ClientAreaOf(window);
     const wxRect rect = window.GetRect();
     if (area.Contains(rect))
         return;

@@ -50,6 +50,12 @@ void GrowShownToContent(wxTopLevelWindow& window);
 // it; a window larger than the area keeps its size and its top-left corner in the area.
 void MoveWithinDisplay(wxTopLevelWindow& window);
 
+// The client area (the work area the window manager leaves) of the display `window` is on, or
+// of the first display where it is on none. The toolkit reads it from the X server at each
+// call (two round trips) and a window's layout asks it of every scrolled view at every pass:
+// it is read once for the event being handled and read again after it.
+wxRect ClientAreaOf(const wxWindow& window);
+
 // Shows a window the way GTK keeps its geometry, and holds it at the outer size (and position)
 // it was given before it showed until it stands there on screen. A window whose last size was set
 // as an outer size is mapped by GTK before its decorations are known, first at a nearly empty

@@ -7,12 +7,16 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/display.h>
 #include <wx/stattext.h>
 
 #include "ConfigurableWindow/src/Element/Sizer/BoxSizers.h"
+#include "ConfigurableWindow/src/Element/Sizer/NormalSizer.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 #include "tests/ConfigurableWindow/Element/ElementTreeTestSupport.h"
+#include "Utilities/wxWidgets/Widgets/WindowGeometry.h"
 
 namespace {
 
@@ -381,6 +385,42 @@ TEST_F(BoxSizers, TheViewsPanelHoldsItsChildrenInDisplayOrder)
         wxWindow* own = window->GetChild(i)->GetWindowPtrForParent();
         EXPECT_EQ(panel->GetChildren().Item(i)->GetData(), own);
         EXPECT_EQ(own->GetParent(), panel);
+    }
+}
+
+// A scrolled panel asks for the room its content needs, within the display's work area: a
+// short one its content, a taller one than the area the area's height, in every layout pass
+// of one event (the area read once for it) and after it (read again).
+TEST_F(BoxSizers, AScrolledPanelAsksItsContentWithinTheWorkArea)
+{
+    const DbId top = DbId(DbId::NEW_ID);
+    const DbId shortPanel = AddSizer(top, CW::SizerElement::NormalSizer, 0, BoxBlob("short", wxVERTICAL, {}, {}));
+    AddEntry(shortPanel, 0, Entry("one", E::NO_LABEL, false, 2));
+    const DbId tallPanel = AddSizer(top, CW::SizerElement::NormalSizer, 1, BoxBlob("tall", wxVERTICAL, {}, {}));
+    for (int32_t i = 0; i < 80; ++i)
+        AddEntry(tallPanel, i, Entry("row", E::NO_LABEL, false, 4));
+    Open();
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "within one event" : "after it");
+        for (uint32_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i == 0 ? "short" : "tall");
+            auto* panel = dynamic_cast<CW::NormalSizer*>(window->GetChild(i));
+            ASSERT_NE(panel, nullptr);
+            panel->ActivateScrolling();
+            panel->InvalidateBestSize();
+            const wxSize content = panel->GetSizer()->GetMinSize();
+            const wxSize best = panel->GetBestSize();
+            if (i == 0) {
+                ASSERT_LT(content.y, area.height);
+                EXPECT_GE(best.y, content.y);
+            } else {
+                ASSERT_GT(content.y, area.height);
+                EXPECT_EQ(best.y, area.height);
+            }
+            EXPECT_EQ(WindowGeometry::ClientAreaOf(*panel), area);
+        }
+        wxTheApp->ProcessPendingEvents();
     }
 }
 

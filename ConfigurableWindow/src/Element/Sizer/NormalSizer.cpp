@@ -4,9 +4,9 @@
 #include <new>
 
 #include <wx/app.h>
-#include <wx/display.h>
 
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+#include "Utilities/wxWidgets/Widgets/WindowGeometry.h"
 
 namespace ConfigurableWindow {
 
@@ -63,9 +63,11 @@ wxSize NormalSizer::DoGetBestSize() const
     GetScrollPixelsPerUnit(&stepX, &stepY);
     if (box_sizer == nullptr || (stepX == 0 && stepY == 0))
         return best;
-    const int display = wxDisplay::GetFromWindow(this);
-    const wxRect area = wxDisplay(display != wxNOT_FOUND ? static_cast<unsigned>(display) : 0u).GetClientArea();
     const wxSize content = box_sizer->GetMinSize();
+    // The display bounds only a content larger than the view's own best size.
+    if ((stepX == 0 || content.x <= best.x) && (stepY == 0 || content.y <= best.y))
+        return best;
+    const wxRect area = WindowGeometry::ClientAreaOf(*this);
     if (stepX != 0)
         best.x = std::max(best.x, std::min(content.x, area.width));
     if (stepY != 0)
