@@ -217,8 +217,8 @@ void TableConfigurator::OnUp(wxCommandEvent&)
     }
     if (r == 0)
         return;
-    MoveUp(static_cast<uint32_t>(r));
-    SelectAlone(r - 1);
+    if (MoveUp(static_cast<uint32_t>(r)))
+        SelectAlone(r - 1);
 }
 
 void TableConfigurator::OnDown(wxCommandEvent&)
@@ -230,28 +230,37 @@ void TableConfigurator::OnDown(wxCommandEvent&)
     }
     if (r + 1 >= grid->GetNumberRows())
         return;
-    MoveUp(static_cast<uint32_t>(r + 1));
-    SelectAlone(r + 1);
+    if (MoveUp(static_cast<uint32_t>(r + 1)))
+        SelectAlone(r + 1);
 }
 
-void TableConfigurator::MoveUp(uint32_t k)
+bool TableConfigurator::MoveUp(uint32_t k)
 {
     if (k == 0 || k >= entries.GetSize())
-        return;
-    const auto moved = entries.GetElement(k);
+        return false;
+    const DbId moved = entries.GetElement(k).Id;
+    const DbId passed = entries.GetElement(k - 1).Id;
+    // Both places or neither: two entries stored at one place list in either order.
+    const bool stored = ConfigurableWindow::RunTellingFailures(this, [&] {
+        InFacadeTransaction<ConfigurableWindowTableContentAccess>("TableConfigurator", [&] {
+            ConfigurableWindowTableContentAccess row(moved, false);
+            row.SetDisplayOrder(Int32(static_cast<int32_t>(k - 1)));
+            row.Save(true);
+            row.ChangeConfigurableWindowTableContent(passed);
+            row.SetDisplayOrder(Int32(static_cast<int32_t>(k)));
+            row.Save(true);
+        });
+    });
+    if (!stored)
+        return false;
+    const auto entry = entries.GetElement(k);
     entries.RemoveElement(k);
-    entries.InsertElement(moved, k - 1);
+    entries.InsertElement(entry, k - 1);
     entries.GetElement(k - 1).DisplayOrder = Int32(static_cast<int32_t>(k - 1));
     entries.GetElement(k).DisplayOrder = Int32(static_cast<int32_t>(k));
-
-    ConfigurableWindowTableContentAccess row(entries.GetElement(k - 1).Id, false);
-    row.SetDisplayOrder(Int32(static_cast<int32_t>(k - 1)));
-    row.Save(true);
-    row.ChangeConfigurableWindowTableContent(entries.GetElement(k).Id);
-    row.SetDisplayOrder(Int32(static_cast<int32_t>(k)));
-    row.Save(true);
     grid->SetCellValue(static_cast<int>(k - 1), 0, wxString(entries.GetElement(k - 1).Name));
     grid->SetCellValue(static_cast<int>(k), 0, wxString(entries.GetElement(k).Name));
+    return true;
 }
 
 TableValueId TableConfigurator::AssociatedCount() const
