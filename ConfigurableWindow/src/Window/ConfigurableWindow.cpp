@@ -821,7 +821,8 @@ bool RemoveTellingFailures(wxWindow* parent, const std::function<void()>& remove
                                  wxString(Translated("Suppression refusee")), wxOK | wxICON_WARNING, parent);
             return false;
         } catch (const MyException& failure) {
-            if (!TellFailure(parent, failure, true, kRemovalOutcome, "Suppression impossible"))
+            // A COMMIT whose answer was lost may have applied it: not sent again.
+            if (!TellFailure(parent, failure, !OutcomeMayBeStored(failure), kRemovalOutcome, "Suppression impossible"))
                 return false;
         }
     }
