@@ -607,7 +607,8 @@ void ConfigurableWindow::ChangeEntry(const DbId& entry, const MyArray<TableRelat
         handler.DiscardChanges();
     }
     // The next record's read failing (the server away) is reported once, with the retry,
-    // instead of leaving the caller's event to the loop's box; nothing is written.
+    // instead of leaving the caller's event to the loop's box; nothing is written, and given
+    // up the window stays on the record it shows.
     if (!RunTellingFailures(this, [&] { dataHandlerHelper->ChangeEntry(entry, links); })) {
         if (wrote)
             SaySaved();
