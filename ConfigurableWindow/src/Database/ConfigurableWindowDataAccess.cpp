@@ -279,8 +279,73 @@ void ConfigurableWindowDataAccess::DeleteRows() noexcept
     });
 }
 
+// What a move onto a record reads, held by row objects of its own: the access's rows then
+// take the values these hold, read nothing, and its old rows are left only once all of it
+// is read.
+class ConfigurableWindowDataAccess::ReadAhead {
+public:
+    // The stored row of one bank row of the access (DbId::NEW_ID: the record lacks it), by its
+    // bank's tag and sub-table, in the access's order.
+    struct Row {
+        const void* bank;
+        SubTableId subTable;
+        DbId id;
+        std::shared_ptr<void> held;
+    };
+
+    DbId record;
+    std::unique_ptr<ConfigurableWindowTableDataAccess> head;
+    std::vector<Row> rows;
+
+    const Row* Find(const void* bank, const SubTableId& subTable) const
+    {
+        for (const Row& row : rows)
+            if (row.bank == bank && row.subTable == subTable)
+                return &row;
+        return nullptr;
+    }
+};
+
+std::shared_ptr<const ConfigurableWindowDataAccess::ReadAhead> ConfigurableWindowDataAccess::ReadRecord(
+    const DbId& record) const
+{
+    auto read = std::make_shared<ReadAhead>();
+    read->record = record;
+    if (IsNew(record))
+        return read;
+    read->head = std::make_unique<ConfigurableWindowTableDataAccess>(record, true);
+    if (!(read->head->GetTableId() == mainTableId))
+        throw MyException(kClassName, kLoad, "Invalid handled id");
+    Banks::ForEach([&](auto bank) {
+        using Bank = decltype(bank);
+        for (const auto& [subTable, row] : InOrder(Bank::Rows(*this))) {
+            const auto found = Bank::Row::GetByTableDataID(record, subTable);
+            if (found.GetSize() > 1)
+                throw MyException(kClassName, kLoad,
+                                  MyString(Bank::kDuplicates, static_cast<long>(record.GetId()),
+                                           static_cast<unsigned long>(static_cast<uint32_t>(subTable.Val()))));
+            ReadAhead::Row kept{&Bank::kDuplicates, subTable, DbId(DbId::NEW_ID), nullptr};
+            if (found.GetSize() == 1) {
+                auto held = std::make_shared<typename Bank::Row>(found.GetElement(0).Id, true);
+                if (!(held->GetTableId() == mainTableId))
+                    throw MyException(kClassName, kLoad, "Invalid handled id");
+                kept.id = found.GetElement(0).Id;
+                kept.held = std::move(held);
+            }
+            read->rows.push_back(std::move(kept));
+        }
+    });
+    return read;
+}
+
 void ConfigurableWindowDataAccess::InternalChangeConfigurableWindowData(const DbId& record)
 {
+    MoveOnto(*ReadRecord(record));
+}
+
+void ConfigurableWindowDataAccess::MoveOnto(const ReadAhead& read)
+{
+    const DbId& record = read.record;
     LeaveKeptRecord();
     ownChanges = false;
     TellRefusal(false);
@@ -295,20 +360,28 @@ void ConfigurableWindowDataAccess::InternalChangeConfigurableWindowData(const Db
                 row->ChangeEntry(DbId(DbId::NEW_ID));
                 continue;
             }
-            const auto found = Bank::Row::GetByTableDataID(record, subTable);
-            if (found.GetSize() == 0) {
+            // A sub-table added since the read (AddTextTable) is read now.
+            DbId stored(DbId::NEW_ID);
+            if (const ReadAhead::Row* found = read.Find(&Bank::kDuplicates, subTable)) {
+                stored = found->id;
+            } else {
+                const auto rows = Bank::Row::GetByTableDataID(record, subTable);
+                if (rows.GetSize() > 1)
+                    throw MyException(kClassName, kLoad,
+                                      MyString(Bank::kDuplicates, static_cast<long>(record.GetId()),
+                                               static_cast<unsigned long>(static_cast<uint32_t>(subTable.Val()))));
+                if (rows.GetSize() == 1)
+                    stored = rows.GetElement(0).Id;
+            }
+            if (stored.GetId() == DbId::NEW_ID) {
                 // A stored record gets the rows it lacks at once, saved or not.
                 row->ChangeEntry(DbId(DbId::NEW_ID));
                 row->SetTableDataID(record);
                 row->Save(true);
-            } else if (found.GetSize() == 1) {
-                row->ChangeEntry(found.GetElement(0).Id);
+            } else {
+                row->ChangeEntry(stored);
                 if (!(row->GetTableId() == mainTableId))
                     throw MyException(kClassName, kLoad, "Invalid handled id");
-            } else {
-                throw MyException(kClassName, kLoad,
-                                  MyString(Bank::kDuplicates, static_cast<long>(record.GetId()),
-                                           static_cast<unsigned long>(static_cast<uint32_t>(subTable.Val()))));
             }
         }
     });

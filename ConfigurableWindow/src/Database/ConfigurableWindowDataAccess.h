@@ -105,9 +105,19 @@ public:
     DbId GetConfigurableWindowData() const { return tableDataAccess.GetConfigurableWindowTableDataID(); }
     ConfigurableWindowTableDataAccess& GetAccessor() { return tableDataAccess; }
     // Binds this object to another record of the same table (as the constructor loads it,
-    // without the registry's lock); raises as the constructor. The rows already switched stay
-    // switched when it raises.
+    // without the registry's lock); raises as the constructor. Every read comes first: a read
+    // that raises leaves the object on its record, as it was. A missing bank row's creation
+    // (a write) raises with the rows before it switched.
     void ChangeConfigurableWindowData(const DbId& record) { InternalChangeConfigurableWindowData(record); }
+    // What ChangeConfigurableWindowData reads of `record` for this object (its head, the bank
+    // rows of the sub-tables it holds), read now and held until the last copy ends; nothing of
+    // this object changes. Raises as ChangeConfigurableWindowData.
+    class ReadAhead;
+    std::shared_ptr<const ReadAhead> ReadRecord(const DbId& record) const;
+    // ChangeConfigurableWindowData onto the record `read` holds (ReadRecord of this object),
+    // reading nothing more: several objects read first, then moved, all stay where they were
+    // when a read fails.
+    void ChangeConfigurableWindowData(const ReadAhead& read) { MoveOnto(read); }
 
     // The row of one sub-table, still owned by this object; MyDictionary's NotFound for a
     // sub-table the record does not have.
@@ -383,6 +393,7 @@ private:
     class Flush;
 
     void InternalChangeConfigurableWindowData(const DbId& record);
+    void MoveOnto(const ReadAhead& read);
     void DeleteRows() noexcept;
     // The default texts of the boolean, date, optional-date and time fields of a text
     // sub-table, given to its row.

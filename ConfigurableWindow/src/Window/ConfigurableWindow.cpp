@@ -607,7 +607,8 @@ void ConfigurableWindow::ChangeEntry(const DbId& entry, const MyArray<TableRelat
         handler.DiscardChanges();
     }
     // The next record's read failing (the server away) is reported once, with the retry,
-    // instead of leaving the caller's event to the loop's box; nothing is written.
+    // instead of leaving the caller's event to the loop's box; nothing is written, and given
+    // up the window stays on the record it shows.
     if (!RunTellingFailures(this, [&] { dataHandlerHelper->ChangeEntry(entry, links); })) {
         if (wrote)
             SaySaved();
@@ -821,7 +822,8 @@ bool RemoveTellingFailures(wxWindow* parent, const std::function<void()>& remove
                                  wxString(Translated("Suppression refusee")), wxOK | wxICON_WARNING, parent);
             return false;
         } catch (const MyException& failure) {
-            if (!TellFailure(parent, failure, true, kRemovalOutcome, "Suppression impossible"))
+            // A COMMIT whose answer was lost may have applied it: not sent again.
+            if (!TellFailure(parent, failure, !OutcomeMayBeStored(failure), kRemovalOutcome, "Suppression impossible"))
                 return false;
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -443,6 +444,14 @@ void ConfigurableWindowDataHandler::ChangeEntry(const DbId& entry, const MyArray
     TableRelation::LinkedTablesInfo_t linked{MyArray<TableRelation::TableInfo_t>(50),
                                              MyArray<TableRelation::NewAssociationInfo_t>(50)};
     MyArray<RelationId> unsatisfied = TableRelation::GetLinkedTables(mainTable, entry, links, linked, designTime);
+    // Every record read before any access moves: a failed read leaves each on the record it
+    // shows, its values as shown.
+    std::vector<std::shared_ptr<const ConfigurableWindowDataAccess::ReadAhead>> read;
+    for (uint32_t i = 0; i < linked.tables.GetSize(); ++i) {
+        const TableRelation::TableInfo_t& info = linked.tables.GetElement(i);
+        const ConfigurableWindowDataAccess* accessor = handledAccessors.Get(info.path).Get(info.table);
+        read.push_back(accessor->ReadRecord(IsInvalidId(info.entry) ? DbId(DbId::NEW_ID) : info.entry));
+    }
     linkedTables = std::move(linked);
     unsatisfiedRelations = std::move(unsatisfied);
     availableAccessors = Accessors_t();
@@ -457,12 +466,9 @@ void ConfigurableWindowDataHandler::ChangeEntry(const DbId& entry, const MyArray
     for (uint32_t i = 0; i < tables.GetSize(); ++i) {
         const TableRelation::TableInfo_t& info = tables.GetElement(i);
         ConfigurableWindowDataAccess* accessor = handledAccessors.Get(info.path).Get(info.table);
-        if (IsInvalidId(info.entry)) {
-            accessor->ChangeConfigurableWindowData(DbId(DbId::NEW_ID));
-        } else {
-            accessor->ChangeConfigurableWindowData(info.entry);
+        accessor->ChangeConfigurableWindowData(*read[i]);
+        if (!IsInvalidId(info.entry))
             MakeAvailable(info.path, info.table, accessor);
-        }
     }
     pendingAssociations = linkedTables.newAssociations;
 }

@@ -151,6 +151,35 @@ TEST_F(ValueLists, AddRenameAndRemoveKeepTheOrderEqualToThePosition)
     EXPECT_EQ(Stored(), (Texts{":0", "C:1", "D:2"}));
 }
 
+// Mended: the renumbering's row whose write the database refused inside the removal's
+// transaction stayed pending once its row object ended, and the next flush stored it after
+// the rollback ("C:1" beside "B:1"). The rollback gives the whole removal up: the box once,
+// nothing of it stored then or later.
+TEST_F(ValueLists, ARemovalRefusedPartWayStoresNothingOfItEvenAtTheNextFlush)
+{
+    AddEntry("A", 0);
+    AddEntry("B", 1);
+    AddEntry("C", 2);
+    AddEntry("D", 3);
+    Run("CREATE TRIGGER refuse_place BEFORE UPDATE OF DisplayOrder ON ConfigurableWindowTableContent WHEN "
+        "NEW.Name='C' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    std::vector<std::string> messages;
+    Texts shown;
+    EditWith(
+        [&shown](TableConfigurator* dialog) {
+            SelectRows(dialog, {1});
+            Tool(dialog, TableConfigurator::RemoveToolId());
+            shown = Column(dialog, 0);
+            return wxID_OK;
+        },
+        Answer(wxID_YES), Answer(wxID_OK, &messages));
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(shown, (Texts{"A", "B", "C", "D"}));
+    Run("DROP TRIGGER refuse_place");
+    ConfigurableWindowTableContentAccess::FlushAll();
+    EXPECT_EQ(Stored(), (Texts{"A:0", "B:1", "C:2", "D:3"}));
+}
+
 TEST_F(ValueLists, MovesWriteOnlyTheirTwoRows)
 {
     const DbId a = AddEntry("A", 0);

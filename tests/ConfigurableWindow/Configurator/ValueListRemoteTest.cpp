@@ -2,22 +2,17 @@
 // command's PostgreSQL cluster: the reference count runs there, on the quoted remote names; a
 // removal with the server cut through a relay.
 
-#include <chrono>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <wx/dialog.h>
-#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
 #include "ConfigurableWindow/src/Configurator/Dialogs/TableConfigurator.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
-#include "ConfigurableWindow/src/Window/ServerReturn.h"
 #include "tests/ConfigurableWindow/Configurator/DesignDialogTestSupport.h"
+#include "tests/ConfigurableWindow/Configurator/RemoteDesignCut.h"
 #include "tests/ConfigurableWindow/Configurator/RemoteDesignTestSupport.h"
-#include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
@@ -30,26 +25,33 @@ const TableId kTable = TableId::From(3);
 const SubTableId kSub = SubTableId::From(0);
 const SubTableIndex kSlot = SubTableIndex::From(0);
 
+remotedesign::TableType Consultations()
+{
+    using ConfiguredTableTypes::Bank;
+    using ConfiguredTableTypes::Layout;
+    return {3, "Consultations", Layout{Bank{0, 1}, Bank{}, Bank{0, 1}, Bank{}},
+            {{Configuration::TableStorageType, 0, 0, "Type", Configuration::TableFieldType}}};
+}
+
+DbId AddEntry(const char* name, int32_t order)
+{
+    return StoreListEntry(3, 0, 0, name, order);
+}
+
+// The field's entries as the program reads them, "name:order" in order.
+Texts Stored()
+{
+    Texts texts;
+    const auto entries = ConfigurableWindowTableContentAccess::GetAll(kTable, kSub, kSlot);
+    for (uint32_t i = 0; i < entries.GetSize(); ++i)
+        texts.push_back(std::string(entries.GetElement(i).Name.GetCString()) + ":" +
+                        std::to_string(entries.GetElement(i).DisplayOrder.GetValue()));
+    return texts;
+}
+
 class RemoteValueList : public remotedesign::RemoteDesignTest {
 protected:
-    static remotedesign::TableType Consultations()
-    {
-        using ConfiguredTableTypes::Bank;
-        using ConfiguredTableTypes::Layout;
-        return {3, "Consultations", Layout{Bank{0, 1}, Bank{}, Bank{0, 1}, Bank{}},
-                {{Configuration::TableStorageType, 0, 0, "Type", Configuration::TableFieldType}}};
-    }
     void SetUp() override { SetUpWith({Consultations()}); }
-    static DbId AddEntry(const char* name, int32_t order) { return StoreListEntry(3, 0, 0, name, order); }
-    static Texts Stored()
-    {
-        Texts texts;
-        const auto entries = ConfigurableWindowTableContentAccess::GetAll(kTable, kSub, kSlot);
-        for (uint32_t i = 0; i < entries.GetSize(); ++i)
-            texts.push_back(std::string(entries.GetElement(i).Name.GetCString()) + ":" +
-                            std::to_string(entries.GetElement(i).DisplayOrder.GetValue()));
-        return texts;
-    }
     static void RemoveRow(int row, const dialoganswers::Answer& answer)
     {
         wxTEST_DIALOG(TableConfigurator::EditTableContent(nullptr, kTable, kSub, kSlot, MyString("%s", "Types")),
@@ -85,39 +87,10 @@ TEST_F(RemoteValueList, AReferencedEntryIsRefusedAndAFreeOneRemoved)
     EXPECT_EQ(Stored(), (Texts{"B:0", "C:1"}));
 }
 
-// Every modal dialog shown while it lives, its caption kept, answered OK.
-class Told : public wxModalDialogHook {
-public:
-    Told() { Register(); }
-    ~Told() override { Unregister(); }
-    std::vector<std::string> captions;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        captions.push_back(dialog->GetTitle().ToStdString());
-        return wxID_OK;
-    }
-    void Exit(wxDialog*) override {}
-};
-
 // The editor's program reaching the server through a relay the test can cut.
-class RemoteValueListCut : public RemoteValueList {
+class RemoteValueListCut : public remotedesign::RemoteDesignCut {
 protected:
-    void SetUp() override
-    {
-        if (!SetUpWith({}))
-            return;
-        proxy = std::make_unique<LoopbackProxy>(suite->server.host.c_str(), suite->server.port);
-        StartRegistry(false, proxy->Port());
-        ConfiguredTableTypes::Store(3, "Consultations", Consultations().layout, Consultations().fields);
-    }
-    void TearDown() override
-    {
-        RemoteValueList::TearDown();
-        proxy.reset();
-    }
-    std::unique_ptr<LoopbackProxy> proxy;
+    void SetUp() override { SetUpThroughRelay({Consultations()}); }
 };
 
 // Mended: the removal was stored alone and the entries after it renumbered one save at a time,
@@ -153,7 +126,7 @@ TEST_F(RemoteValueListCut, ARemovalCutOnTheWayStoresAllOrNothingUnderTheSavesBox
         AddEntry("B", 1);
         AddEntry("C", 2);
         AddEntry("D", 3);
-        std::vector<std::string> captions, yesLabels;
+        Shown boxes;
         Texts shown;
         proxy->DropAround(c.cut, c.at);
         wxTEST_DIALOG(
@@ -165,23 +138,72 @@ TEST_F(RemoteValueListCut, ARemovalCutOnTheWayStoresAllOrNothingUnderTheSavesBox
                 return wxID_OK;
             }),
             dialoganswers::Answer(wxID_YES),
-            dialoganswers::Drive<wxMessageDialog>([&](wxMessageDialog* box) {
-                captions.push_back(box->GetTitle().ToStdString());
-                yesLabels.push_back((box->GetMessageDialogStyle() & wxYES_NO) != 0 ? box->GetYesLabel().ToStdString()
-                                                                                   : std::string());
-                proxy->SetDown(false);
-                return c.answer;
-            }));
+            AnswerOnceBack(boxes, c.answer));
         proxy->SetDown(false);
-        EXPECT_EQ(captions, (std::vector<std::string>{"Enregistrement impossible"}));
-        EXPECT_EQ(yesLabels, (std::vector<std::string>{c.yesLabel}));
+        EXPECT_EQ(boxes.captions, (std::vector<std::string>{"Enregistrement impossible"}));
+        EXPECT_EQ(boxes.yesLabels, (std::vector<std::string>{c.yesLabel}));
         EXPECT_EQ(Stored(), c.stored);
         EXPECT_EQ(shown, c.shown);
-        // The server's return, once reported, is answered; nothing waits for it past the test.
-        Told told;
-        EXPECT_TRUE(guitest::WaitUntil([] { return !ServerReturn::IsAwaiting(); }, std::chrono::seconds(20)));
-        for (const std::string& caption : told.captions)
-            EXPECT_EQ(caption, "Connexion retablie");
+        AwaitServerReturn();
+    }
+}
+
+// Mended: a move stored its two entries' places one save at a time outside any transaction, so
+// a server lost between them left two entries at one place (listed in either order), and its
+// error went to the event loop's box. Now both places are stored together or not at all, under
+// the save's box: "Reessayer" where nothing can have been stored, none after a COMMIT whose
+// answer was lost. The list shown changes only once stored.
+TEST_F(RemoteValueListCut, AMoveCutOnTheWayStoresBothPlacesOrNeitherUnderTheSavesBox)
+{
+    if (IsSkipped())
+        return;
+    struct Case {
+        const char* name;
+        int tool;
+        int selected;
+        LoopbackProxy::Commit cut;
+        const char* at;
+        int answer;
+        std::string yesLabel;
+        Texts stored;
+        Texts shown;
+    };
+    // "C" up or "B" down: "C" goes to place 1 first, then "B" to place 2, where the cut is.
+    const char* const second = "\"DisplayOrder\" = 2";
+    const std::vector<Case> cases{
+        {"up, Reessayer", TableConfigurator::UpToolId(), 2, LoopbackProxy::Commit::DropBeforeServer, second, wxID_YES,
+         "Reessayer", {"A:0", "C:1", "B:2"}, {"A", "C", "B"}},
+        {"up, Annuler", TableConfigurator::UpToolId(), 2, LoopbackProxy::Commit::DropBeforeServer, second, wxID_NO,
+         "Reessayer", {"A:0", "B:1", "C:2"}, {"A", "B", "C"}},
+        {"down, Annuler", TableConfigurator::DownToolId(), 1, LoopbackProxy::Commit::DropBeforeServer, second, wxID_NO,
+         "Reessayer", {"A:0", "B:1", "C:2"}, {"A", "B", "C"}},
+        {"up, its COMMIT's answer lost", TableConfigurator::UpToolId(), 2, LoopbackProxy::Commit::DropAnswerThenDown,
+         "COMMIT", wxID_OK, "", {"A:0", "C:1", "B:2"}, {"A", "B", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Admin().Run("DELETE FROM \"ConfigurableWindowTableContent\"");
+        AddEntry("A", 0);
+        AddEntry("B", 1);
+        AddEntry("C", 2);
+        Shown boxes;
+        Texts shown;
+        proxy->DropAround(c.cut, c.at);
+        wxTEST_DIALOG(
+            TableConfigurator::EditTableContent(nullptr, kTable, kSub, kSlot, MyString("%s", "Types")),
+            dialoganswers::Drive<TableConfigurator>([&](TableConfigurator* dialog) {
+                SelectRows(dialog, {c.selected});
+                Tool(dialog, c.tool);
+                shown = Column(dialog, 0);
+                return wxID_OK;
+            }),
+            AnswerOnceBack(boxes, c.answer));
+        proxy->SetDown(false);
+        EXPECT_EQ(boxes.captions, (std::vector<std::string>{"Enregistrement impossible"}));
+        EXPECT_EQ(boxes.yesLabels, (std::vector<std::string>{c.yesLabel}));
+        EXPECT_EQ(Stored(), c.stored);
+        EXPECT_EQ(shown, c.shown);
+        AwaitServerReturn();
     }
 }
 

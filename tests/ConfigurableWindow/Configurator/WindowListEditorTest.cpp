@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/msgdlg.h>
 
 #include <gtest/gtest.h>
 
@@ -274,6 +275,9 @@ TEST_F(WindowListTest, DeletingAWindowWithDamagedSizerRowsRemovesEachRowOnce)
     EXPECT_EQ(LayoutRows(), "1/2/1/1/1");
 }
 
+// Mended: the failure reached the event loop's box, and the layout row whose removal the
+// database refused stayed pending after the rollback, for the next flush to remove. Now the
+// write's box once, the window still listed, and nothing of the removal stored then or later.
 TEST_F(WindowListTest, AFailingLayoutRemovalKeepsTheWindow)
 {
     StoreWindow(-1, "Principale", 0);
@@ -281,19 +285,23 @@ TEST_F(WindowListTest, AFailingLayoutRemovalKeepsTheWindow)
     StoreLayout(5);
     Run("CREATE TRIGGER refuse_link BEFORE UPDATE ON ConfigurableWindowTableLinkEntry BEGIN SELECT RAISE(ABORT, "
         "'refused'); END");
-    bool raised = false;
+    std::vector<std::string> captions;
+    Texts shown;
     EditWith(
-        [&raised](SelectorConfigurator::Dialog* dialog) {
-            try {
-                MenuItem(dialog, 1, SelectorConfigurator::Dialog::SuppressMenuId());
-            } catch (const MyException&) {
-                raised = true;
-            }
+        [&shown](SelectorConfigurator::Dialog* dialog) {
+            MenuItem(dialog, 1, SelectorConfigurator::Dialog::SuppressMenuId());
+            shown = Column(dialog, 0);
             return wxID_OK;
         },
-        Answer(wxID_YES));
+        Answer(wxID_YES), Drive<wxMessageDialog>([&captions](wxMessageDialog* box) {
+            captions.push_back(box->GetTitle().ToStdString());
+            return wxID_OK;
+        }));
     Run("DROP TRIGGER refuse_link");
-    EXPECT_TRUE(raised);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Enregistrement impossible"}));
+    EXPECT_EQ(shown, (Texts{"Principale", "Cabinet"}));
+    ConfigurableWindowWindowEntryAccess::FlushAll();
+    ConfigurableWindowTableLinkEntryAccess::FlushAll();
     EXPECT_EQ(LayoutRows(), "1/2/1/1/1");
     EXPECT_EQ(Stored().size(), 2u);
 }

@@ -18,7 +18,6 @@
 #include "ConfigurableWindow/src/Element/Grid.h"
 #include "ConfigurableWindow/src/TopLevelWindow/EditorTools.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
-#include "Utilities/MyException.h"
 #include "Utilities/MyString.h"
 #include "Utilities/Translation.h"
 
@@ -34,27 +33,6 @@ int ToolId(int index)
 {
     static const int ids[] = {wxNewId(), wxNewId(), wxNewId(), wxNewId(), wxNewId()};
     return ids[index];
-}
-
-// Saves `row` inside the caller's transaction. A failed save leaves nothing pending: the row's
-// object would otherwise write its change again as it ends, or keep it for a later write,
-// outside the transaction that the failure rolls back.
-template <class Row>
-void SaveInTransaction(Row& row)
-{
-    try {
-        row.Save(true);
-    } catch (...) {
-        try {
-            row.DiscardChanges();
-        } catch (const MyException& error) {
-            // The change is dropped all the same; only the read of the row failed.
-            MyException::Log("TableConfigurator", MyException::INFO,
-                             MyString("A failed save's row could not be read again : %s",
-                                      error.GetDescription().GetCString()));
-        }
-        throw;
-    }
 }
 
 }  // namespace
@@ -207,7 +185,7 @@ void TableConfigurator::OnRemove(wxCommandEvent&)
             for (uint32_t k = r + 1; k < entries.GetSize(); ++k) {
                 ConfigurableWindowTableContentAccess row(entries.GetElement(k).Id, false);
                 row.SetDisplayOrder(Int32(static_cast<int32_t>(k - 1)));
-                SaveInTransaction(row);
+                row.Save(true);
             }
         });
     });
@@ -239,8 +217,8 @@ void TableConfigurator::OnUp(wxCommandEvent&)
     }
     if (r == 0)
         return;
-    MoveUp(static_cast<uint32_t>(r));
-    SelectAlone(r - 1);
+    if (MoveUp(static_cast<uint32_t>(r)))
+        SelectAlone(r - 1);
 }
 
 void TableConfigurator::OnDown(wxCommandEvent&)
@@ -252,28 +230,37 @@ void TableConfigurator::OnDown(wxCommandEvent&)
     }
     if (r + 1 >= grid->GetNumberRows())
         return;
-    MoveUp(static_cast<uint32_t>(r + 1));
-    SelectAlone(r + 1);
+    if (MoveUp(static_cast<uint32_t>(r + 1)))
+        SelectAlone(r + 1);
 }
 
-void TableConfigurator::MoveUp(uint32_t k)
+bool TableConfigurator::MoveUp(uint32_t k)
 {
     if (k == 0 || k >= entries.GetSize())
-        return;
-    const auto moved = entries.GetElement(k);
+        return false;
+    const DbId moved = entries.GetElement(k).Id;
+    const DbId passed = entries.GetElement(k - 1).Id;
+    // Both places or neither: two entries stored at one place list in either order.
+    const bool stored = ConfigurableWindow::RunTellingFailures(this, [&] {
+        InFacadeTransaction<ConfigurableWindowTableContentAccess>("TableConfigurator", [&] {
+            ConfigurableWindowTableContentAccess row(moved, false);
+            row.SetDisplayOrder(Int32(static_cast<int32_t>(k - 1)));
+            row.Save(true);
+            row.ChangeConfigurableWindowTableContent(passed);
+            row.SetDisplayOrder(Int32(static_cast<int32_t>(k)));
+            row.Save(true);
+        });
+    });
+    if (!stored)
+        return false;
+    const auto entry = entries.GetElement(k);
     entries.RemoveElement(k);
-    entries.InsertElement(moved, k - 1);
+    entries.InsertElement(entry, k - 1);
     entries.GetElement(k - 1).DisplayOrder = Int32(static_cast<int32_t>(k - 1));
     entries.GetElement(k).DisplayOrder = Int32(static_cast<int32_t>(k));
-
-    ConfigurableWindowTableContentAccess row(entries.GetElement(k - 1).Id, false);
-    row.SetDisplayOrder(Int32(static_cast<int32_t>(k - 1)));
-    row.Save(true);
-    row.ChangeConfigurableWindowTableContent(entries.GetElement(k).Id);
-    row.SetDisplayOrder(Int32(static_cast<int32_t>(k)));
-    row.Save(true);
     grid->SetCellValue(static_cast<int>(k - 1), 0, wxString(entries.GetElement(k - 1).Name));
     grid->SetCellValue(static_cast<int>(k), 0, wxString(entries.GetElement(k).Name));
+    return true;
 }
 
 TableValueId TableConfigurator::AssociatedCount() const
@@ -310,14 +297,14 @@ void TableConfigurator::AddAssociatedValue()
         ConfigurableWindowTableTypeTableAccess definition(definitions.GetElement(0).Id, false);
         count = definition.GetAssociatedNbValues(subTableIndex);
         definition.SetAssociatedNbValues(TableValueId::From(count.Val() + 1), subTableIndex);
-        SaveInTransaction(definition);
+        definition.Save(true);
         ConfigurableWindowTableTypeTableValueAccess value(DbId(DbId::NEW_ID), false);
         value.SetName(name);
         value.SetTableId(tableId);
         value.SetSubTableId(subTableId);
         value.SetSubTableIndex(subTableIndex);
         value.SetValueId(count);
-        SaveInTransaction(value);
+        value.Save(true);
     });
     TableAssociatedValueEditor::Edit(this, MyString(KYL_GET_TRANSLATION("Edition de la valeur %s"), name.GetCString()),
                                      tableId, subTableId, subTableIndex, count);

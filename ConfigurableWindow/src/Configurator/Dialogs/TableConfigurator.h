@@ -19,8 +19,10 @@ class Grid;
 // The editor of one value-list field's entries (add, rename, remove, reorder) and of the
 // field's associated values. Every change is written at once; OK only closes. The entries
 // keep DisplayOrder equal to their 0-based position. Modal, GUI thread; the facades' errors
-// pass out of the handlers, except a removal's: it and the renumbering after it are stored in
-// one transaction, its failure shown in a write's box (ConfigurableWindow::RunTellingFailures).
+// pass out of the handlers, except a removal's and a move's: the removal and the renumbering
+// after it, or the two entries a move swaps, are stored in one transaction, its failure shown
+// in a write's box (ConfigurableWindow::RunTellingFailures), the list shown changed only once
+// stored.
 class TableConfigurator : public RegisteringDialog {
 public:
     static void EditTableContent(wxWindow* parent, TableId table, SubTableId subTable, SubTableIndex index,
@@ -53,7 +55,8 @@ private:
     void OnEditAssociatedValues(wxCommandEvent& event);
     void OnCellChanged(wxGridEvent& event);
     void OnOK(wxCommandEvent& event);
-    void MoveUp(uint32_t row);
+    // Swaps entry `row` with the one above it, stored first; false when nothing was stored.
+    bool MoveUp(uint32_t row);
 
     void AddAssociatedValue();
     void ChangeAssociatedValue(bool rename);

@@ -243,13 +243,16 @@ void SelectorConfigurator::Dialog::OnSuppress(wxCommandEvent&)
         return;
     const auto window = windows.GetElement(currentRow);
     // The window's layouts go with it, so that a window later given the freed number starts
-    // empty; all of it or nothing.
-    InFacadeTransaction<ConfigurableWindowWindowTypeAccess>("SelectorConfigurator", [&window] {
-        Selector::Suppress(window.SelectorId, window.WindowId);
-        RemoveWindowEntries(window.WindowId);
-        ConfigurableWindowWindowTypeAccess(window.Id).Remove();
+    // empty; all of it or nothing. The list is read again only once the removal is stored.
+    const bool removed = ConfigurableWindow::RunTellingFailures(this, [&window] {
+        InFacadeTransaction<ConfigurableWindowWindowTypeAccess>("SelectorConfigurator", [&window] {
+            Selector::Suppress(window.SelectorId, window.WindowId);
+            RemoveWindowEntries(window.WindowId);
+            ConfigurableWindowWindowTypeAccess(window.Id).Remove();
+        });
     });
-    Reload();
+    if (removed)
+        Reload();
 }
 
 void SelectorConfigurator::Dialog::Change(uint32_t r)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "Utilities/LikePattern.h"
 #include "Utilities/MyStaticInitialisator.h"
@@ -74,5 +75,26 @@ void DbTableAccess::ResynchroniseAfterRollback(SQLiteDataBase& database)
     }
     if (first) {
         std::rethrow_exception(first);
+    }
+}
+
+void DbTableAccess::SettleTransaction(SQLiteDataBase& database) noexcept
+{
+    try {
+        std::vector<TableBase*> concerned;
+        {
+            TableBase::TableList& list = TableBase::GetTableList();
+            std::lock_guard<std::mutex> guard(list.lock);
+            for (TableBase* table : list.tables) {
+                if (table->database == &database) {
+                    concerned.push_back(table);
+                }
+            }
+        }
+        for (TableBase* table : concerned) {
+            table->ForgetTransactionOrphans();
+        }
+    } catch (...) {
+        // Left listed, a row is dropped only by a rollback, which the next begin precedes.
     }
 }

@@ -63,12 +63,18 @@ public:
 
     // Brings the cached rows of every table class on `database` back in step with it after a
     // rollback: each cached row is read again (columns with a pending change keep it), and a
-    // row that no longer exists is dropped, its row objects becoming removed. The static
+    // row that no longer exists is dropped, its row objects becoming removed; a row left
+    // pending inside the transaction by its last row object (its write failed) is dropped
+    // with the transaction's writes. The static
     // RollbackTransaction of every generated class calls this; code that rolls back through
     // the engine itself (SQLiteDataBase::TransactionHelper) must call it afterwards. Takes
     // each Table's mutex in turn, never two at once; the caller must hold none of them.
     // Database errors pass through after every Table was visited (the first one is raised).
     static void ResynchroniseAfterRollback(SQLiteDataBase& database);
+    // The transaction on `database` ended in a COMMIT or a new one began: a cached row left
+    // pending inside it (its last row object's write failed) waits for the next flush rather
+    // than being dropped by a later rollback. Raises nothing.
+    static void SettleTransaction(SQLiteDataBase& database) noexcept;
 
     explicit DbTableAccess(bool suppressCallbacks) : suppressCallbacks(suppressCallbacks) {}
     DbTableAccess(const DbTableAccess& other) = default;
@@ -141,6 +147,9 @@ protected:
     // Brings the cached rows back in step with the database after a rollback; called with
     // no lock held. Raises the first database error after trying every row.
     virtual void ReloadCachedRows() = 0;
+    // The transaction was committed, or a new one began: the rows left pending inside the
+    // last one stay pending. Called with no lock held.
+    virtual void ForgetTransactionOrphans() noexcept = 0;
 
 private:
     friend class DbTableAccess;

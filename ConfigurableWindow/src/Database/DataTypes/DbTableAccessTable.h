@@ -44,8 +44,9 @@
 // deletedEntries or the accessors of the stored entry of its id. A stored entry has at least
 // one accessor, except while a write of its pending changes failed when its last row object
 // left it: it then stays, with its changes, until a flush writes them (or a row object binds
-// to it again). Every stored entry with a column to write is in pendingRows, so that a flush
-// walks the rows with changes alone, whatever number of rows row objects hold. Once
+// to it again, or the rollback of the transaction it was left in drops it). Every stored
+// entry with a column to write is in pendingRows, so that a flush walks the rows with changes
+// alone, whatever number of rows row objects hold. Once
 // TakeChangedAccessorsLocked has been called, every stored entry whose values changed, or that a
 // row object joined or left, since its last call is in changedRows (or changesLost is set).
 template <class Values_t, class CallbackData_t>
@@ -451,13 +452,19 @@ public:
     // The transaction of the database, which every table class on it shares.
     void BeginTransactionLocked()
     {
-        MyMutexAutoLock lock(mutex, true);
-        BeginTransaction();
+        {
+            MyMutexAutoLock lock(mutex, true);
+            BeginTransaction();
+        }
+        DbTableAccess::SettleTransaction(*database);
     }
     void CommitTransactionLocked()
     {
-        MyMutexAutoLock lock(mutex, true);
-        CommitTransaction();
+        {
+            MyMutexAutoLock lock(mutex, true);
+            CommitTransaction();
+        }
+        DbTableAccess::SettleTransaction(*database);
     }
     // Rolls back, then brings the cached rows of every table class on the database back in
     // step with it (DbTableAccess::ResynchroniseAfterRollback).
@@ -943,6 +950,10 @@ public:
     // every entry a setter or SetIsUpToDate marked, until it is written, discarded or leaves
     // the cache. An entry here may have none left (a value set back to the stored one).
     MyHashTable<DbId, bool, &DbId::HashNormalId> pendingRows;
+    // The stored entries whose last row object left them inside the open transaction without
+    // its write made: that write belonged to the transaction, and its rollback drops them
+    // (ReloadCachedRows); its end keeps them pending (ForgetTransactionOrphans).
+    std::vector<DbId> orphanedInTransaction;
     // What TakeChangedAccessorsLocked hands out: off until its first call; then the ids noted
     // in the current round, each once per round (an entry that leaves the cache and comes back
     // may be noted again), or changesLost.
@@ -967,6 +978,15 @@ protected:
     void ReloadCachedRows() override
     {
         MyMutexAutoLock lock(mutex, true);
+        // No row object holds these changes: given up with the transaction they were part of.
+        for (const DbId& id : orphanedInTransaction) {
+            typename MyHashTable<DbId, StoredEntryData_t, &DbId::HashNormalId>::Node** position = nullptr;
+            if (storedEntries.Find(id, position) && (*position)->value.accessors.empty()) {
+                Unlist(id, (*position)->value);
+                storedEntries.Remove(id);
+            }
+        }
+        orphanedInTransaction.clear();
         const MyArray<DbId> ids = storedEntries.GetAllKeys();
         std::exception_ptr first;
         for (uint32_t i = 0; i < ids.GetSize(); ++i) {
@@ -995,6 +1015,16 @@ protected:
         }
         if (first) {
             std::rethrow_exception(first);
+        }
+    }
+
+    void ForgetTransactionOrphans() noexcept override
+    {
+        try {
+            MyMutexAutoLock lock(mutex, true);
+            orphanedInTransaction.clear();
+        } catch (...) {
+            // Only a rollback reads the list, and the next transaction's begin clears it again.
         }
     }
 
@@ -1318,7 +1348,14 @@ private:
         if (!storedEntries.Find(id, position) || !(*position)->value.accessors.empty()) {
             return;
         }
-        WriteChangedColumns(id, (*position)->value);
+        try {
+            WriteChangedColumns(id, (*position)->value);
+        } catch (...) {
+            if (IsInTransaction()) {
+                orphanedInTransaction.push_back(id);
+            }
+            throw;
+        }
         Unlist(id, (*position)->value);
         storedEntries.Remove(id);
     }

@@ -269,7 +269,8 @@ public:
     // After the rollback every live row of every remote class on the database is read again:
     // a row gone makes its objects removed; columns without a pending change take the stored
     // values. A row that cannot be read (the server gone) takes back the values known stored
-    // before the transaction wrote it, in its columns without a pending change too.
+    // before the transaction wrote it, in its columns without a pending change too. The
+    // writes kept by row objects that ended inside the transaction are dropped.
     static void RollbackTransaction(const MyString& db)
     {
         Transaction(db, "RollbackTransaction", &PostgresqlDataBase::RollbackTransaction);
@@ -340,7 +341,9 @@ protected:
     // A row object for `rowId` in the database `db`, or a new row object for DbId::NEW_ID.
     Row(const DbId& rowId, const MyString& db);
     // Writes the row's pending changes when this is its last live object; a failed write is
-    // logged and kept by the builder for the next flush. Never raises.
+    // logged and kept by the builder for the next flush, unless it was made inside a
+    // transaction that is then rolled back (it is dropped with that transaction's writes).
+    // Never raises.
     ~Row();
 
     // Re-points the object to another row (or a new one); a failure leaves it removed.
@@ -506,6 +509,10 @@ public:
     // that stood on it, removed since. A rollback stores the row again, and its objects stand
     // on it again (ReloadAfterRollback); the end of the transaction forgets them.
     std::unordered_map<uint64_t, std::pair<DbId, std::vector<Derived*>>> removedInTransaction;
+    // The kept rows (above) whose last object ended inside the open transaction: its write
+    // belonged to it, and a rollback drops them with the rest of its writes; its end keeps
+    // them for the next flush.
+    std::unordered_set<uint64_t> keptInTransaction;
 
     void Register(Derived* object);
     void Unregister(const Derived* object);

@@ -97,6 +97,16 @@ void KYL_PG_ROW_T::Builder::ReloadAfterRollback()
                 changed.insert(key);
         }
     removedInTransaction.clear();
+    // A write its row's last object made inside the transaction was part of it: undone with
+    // it, even where it never reached the server. No object holds the change any more, so
+    // nobody can take it back; the caller that gives the work up gives it up whole, and one
+    // that runs it again writes it once.
+    for (uint64_t key : keptInTransaction)
+        if (kept.erase(key) != 0 && liveObjects.count(key) == 0) {
+            changed.erase(key);
+            refused.erase(key);
+        }
+    keptInTransaction.clear();
     for (auto& [key, keptRow] : kept) {
         auto before = storedBefore.find(key);
         if (before != storedBefore.end())
@@ -159,6 +169,7 @@ void KYL_PG_ROW_T::Builder::ForgetStoredBefore()
     MyMutexAutoLock lock(mutex, true);
     storedBefore.clear();
     removedInTransaction.clear();
+    keptInTransaction.clear();
 }
 
 KYL_PG_ROW
@@ -229,7 +240,12 @@ KYL_PG_ROW_T::~Row()
 KYL_PG_ROW
 void KYL_PG_ROW_T::Keep()
 {
-    builder->kept[KeyOf(id)] = typename Builder::Kept_t{id, values, unchanged, lastStored};
+    const uint64_t key = KeyOf(id);
+    builder->kept[key] = typename Builder::Kept_t{id, values, unchanged, lastStored};
+    if (builder->GetDatabase().IsInTransaction())
+        builder->keptInTransaction.insert(key);
+    else
+        builder->keptInTransaction.erase(key);
 }
 
 KYL_PG_ROW

@@ -91,14 +91,14 @@ protected:
         proxy.reset();
     }
 
-    // Cuts the relay (the next COMMIT's answer lost when `lostCommit`, else the server gone)
-    // and runs `write`. Its first box is answered OK after a lost COMMIT, else "Reessayer"
-    // once the server is back when `retry`, "Annuler" otherwise; any later dialog is given up.
-    // The server is back when it returns.
-    Shown CutAndRun(bool lostCommit, bool retry, const std::function<void()>& write)
+    // Cuts the relay (the answer to the next request holding `commit` lost when `lostCommit`,
+    // else the server gone) and runs `write`. Its first box is answered OK after a lost
+    // COMMIT, else "Reessayer" once the server is back when `retry`, "Annuler" otherwise; any
+    // later dialog is given up. The server is back when it returns.
+    Shown CutAndRun(bool lostCommit, bool retry, const std::function<void()>& write, const char* commit = "COMMIT")
     {
         if (lostCommit)
-            proxy->SetCommit(LoopbackProxy::Commit::DropAnswerThenDown);
+            proxy->DropAround(LoopbackProxy::Commit::DropAnswerThenDown, commit);
         else
             proxy->GoDown();
         Shown shown;

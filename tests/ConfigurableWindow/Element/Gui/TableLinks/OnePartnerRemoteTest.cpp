@@ -256,7 +256,8 @@ TEST_F(RemoteZeroOrOnePickReadTest, APickWhoseDisplayCannotBeReadShowsTheSavesBo
 // (the event loop's box, OK only). It shows the box once, with "Reessayer": pressed once the
 // server is back, the window shows the next record and its partner; "Annuler" writes nothing,
 // the entry keeps the partner it shows, and the same change goes through once the server is
-// back.
+// back. Mended next: after "Annuler" the record access stood on no record while the window
+// showed the card; it stays on the card, so that an edit there is stored on it.
 TEST_F(RemoteZeroOrOnePickReadTest, AChangeOfRecordWithTheServerAwayShowsTheBoxOnceAndWritesNothing)
 {
     if (IsSkipped())
@@ -285,8 +286,15 @@ TEST_F(RemoteZeroOrOnePickReadTest, AChangeOfRecordWithTheServerAwayShowsTheBoxO
         } else {
             EXPECT_TRUE(entry->GetCurrentTargetWindow() == before);
             EXPECT_EQ(entry->GetValue(), shown);
-            // The server back, the same change goes through.
+            // Still on the card it shows, its values as shown: an edit there is stored on it.
+            EXPECT_EQ(Record().GetConfigurableWindowData().GetId(), card.GetId()) << "the access on another record";
+            EXPECT_EQ(entrytest::S(Record().GetTextEntries(entrytest::kName.Sub(), entrytest::kName.Index())), "Dupont");
             Boxes none([](wxDialog*) { return wxID_OK; });
+            Record().SetTextEntries(MyString("Dupont revu"), entrytest::kName.Sub(), entrytest::kName.Index());
+            EXPECT_TRUE(opened->Save(true));
+            EXPECT_EQ(StoredText(entrytest::kName, card), "Dupont revu");
+            EXPECT_EQ(StoredText(entrytest::kName, other), "Autre");
+            // The server back, the same change goes through.
             opened->ChangeEntry(other, MyArray<CW::TableRelation::LinkedTableInfo_t>());
             EXPECT_EQ(Record().GetConfigurableWindowData().GetId(), other.GetId());
             EXPECT_EQ(entry->GetValue(), "Annexe lue");

@@ -4,6 +4,7 @@
 // edit as the local one does, and a search the server is slow to answer shows the wait's box,
 // answered with real keys.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -16,6 +17,7 @@
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "ConfigurableWindow/src/Window/ServerWaitBox.h"
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
+#include "tests/ConfigurableWindow/Element/Gui/RemoteCutWorld.h"
 #include "tests/ConfigurableWindow/Lua/BusyBoxAnswer.h"
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/SearchResultTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
@@ -70,6 +72,57 @@ TEST_F(RemoteSearchResultTest, ARefusedSupprimerKeepsEveryTypedEditPending)
                    id + " AND \"SubTableId\" = 0");
     };
     searchresulttest::RunRefusedRemovalKeepsTheTyping(static_cast<EntryWorld&>(*this), database);
+}
+
+// The list's "Supprimer" with the server out of reach (the relay cut): the removal's box
+// once, "Reessayer" only where nothing can have been stored.
+class RemoteSearchResultCutTest : public remotecut::RemoteCutWorld {};
+
+// Mended: after a COMMIT whose answer was lost the box offered "Reessayer", which would send
+// again a removal the server may have applied. Now it offers none, as every write does; the
+// card is gone once. "Reessayer" pressed once the server is back removes it; "Annuler" keeps it.
+TEST_F(RemoteSearchResultCutTest, ARemovalWithTheServerAwayOffersNoRetryAfterALostCommit)
+{
+    if (IsSkipped())
+        return;
+    using namespace searchresulttest;
+    AddEntry(entrytest::kSearch, CW::NormalGuiElement::TextType, entrytest::kName, entrytest::Blob("nom", TextSection()));
+    Stored stored;
+    stored.suppression = true;
+    StoreSearchResult(searchView, DisplayData(stored));
+    remotecut::Boxes stray([](wxDialog*) { return wxID_OK; });
+    for (const remotecut::CutCase& c : remotecut::CutCases()) {
+        SCOPED_TRACE(c.name);
+        // Named after its case, so that each search finds its own card alone.
+        const DbId victim = StoreCard({{entrytest::kName, c.name}});
+        const auto storedCards = [&] {
+            return One("SELECT COUNT(*) FROM \"ConfigurableWindowTableData\" WHERE \"entry_id\" = " +
+                       std::to_string(victim.GetId()));
+        };
+        ASSERT_NE(Open(entrytest::kSearch, DbId(DbId::NEW_ID)), nullptr);
+        Entry* entry = Only<Entry>();
+        ASSERT_NE(entry, nullptr);
+        Named<CW::TextEntry>("nom")->SetValue(c.name);
+        Press(*entry->GetSearchButton());
+        ASSERT_EQ(ShownIds(*entry), std::vector<int64_t>{victim.GetId()});
+        CW::ListResultInterface::Menu::CallbackData_t row;
+        row.entryId = victim;
+        // Cut at the removal's own COMMIT: "COMMIT" alone is met earlier, in a request the
+        // removal sends before it (its list's search run again).
+        const remotecut::Shown shown =
+            CutAndRun(c.lostCommit, c.retry, [&] { entry->SuppressElement(row); }, "COMMIT TRANSACTION");
+        EXPECT_EQ(shown.captions, std::vector<std::string>{"Suppression impossible"});
+        EXPECT_EQ(shown.yesLabels, std::vector<std::string>{c.lostCommit ? "" : "Reessayer"});
+        EXPECT_EQ(storedCards(), c.retry || c.lostCommit ? "0" : "1");
+        if (!c.retry && !c.lostCommit) {
+            // The same removal again, the server back.
+            remotecut::Boxes told([](wxDialog*) { return wxID_OK; });
+            entry->SuppressElement(row);
+            EXPECT_EQ(storedCards(), "0");
+            EXPECT_EQ(std::count(told.captions.begin(), told.captions.end(), "Suppression impossible"), 0);
+        }
+        Close();
+    }
 }
 
 // The cards' texts read, under the table's own name, through a function that first sleeps on the
