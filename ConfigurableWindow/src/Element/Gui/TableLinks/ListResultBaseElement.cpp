@@ -346,7 +346,7 @@ int ListResultBaseElement::Compare(const SortKeys_t& keys, uint32_t a, uint32_t 
     }
     if (result != 0)
         return result;
-    return keys.ids->GetElement(a).Compare(keys.ids->GetElement(b));
+    return keys.ids[a].Compare(keys.ids[b]);
 }
 
 ListResultBaseElement::SortKeys_t ListResultBaseElement::MakeSortKeys()
@@ -392,30 +392,34 @@ ListResultBaseElement::SortKeys_t ListResultBaseElement::MakeSortKeys()
             keys.heads[row] = head;
         }
     };
-    // The identities are the ones the search filed: the parts find those not made yet (the
-    // new-record identity stands for them), made afterwards in row order as
+    // The identities are copied from the ones the search filed: the parts leave out those not
+    // made yet (the new-record identity stands for them), made afterwards in row order as
     // GetEntryIdFromEntryId makes them; only a row past the identities raises, as it does
     // there. Each part writes its own rows' keys and only reads the cells and identities
     // (through the const arrays, which leave the shared blocks' counts alone).
     const MyArray<DbId>& filed = ids;
     const uint32_t known = std::min(count, filed.GetSize());
+    keys.ids.assign(count, DbId());
     std::vector<std::vector<uint32_t>> unmade(parts);
     InParts(parts, [&](uint32_t part) {
         const DbId unset(DbId::NEW_ID);
         const auto to = static_cast<uint32_t>(uint64_t(known) * (part + 1) / parts);
-        for (auto row = static_cast<uint32_t>(uint64_t(known) * part / parts); row < to; ++row)
-            if (filed.GetElement(row) == unset)
+        for (auto row = static_cast<uint32_t>(uint64_t(known) * part / parts); row < to; ++row) {
+            const DbId& id = filed.GetElement(row);
+            if (id == unset)
                 unmade[part].push_back(row);
+            else
+                keys.ids[row] = id;
+        }
         if (keysInParts)
             readKeys(static_cast<uint32_t>(uint64_t(count) * part / parts), static_cast<uint32_t>(uint64_t(count) * (part + 1) / parts),
                      [](const MyString& text) -> const MyString& { return text; });
     });
     for (const std::vector<uint32_t>& rows : unmade)
         for (const uint32_t row : rows)
-            GetEntryIdFromEntryId(row);
+            keys.ids[row] = GetEntryIdFromEntryId(row);
     if (known < count)
         GetEntryIdFromEntryId(known);
-    keys.ids = &filed;
     if (!byColumn || keysInParts)
         return keys;
     if (temporal) {

@@ -112,8 +112,7 @@ private:
     // as a key whose byte order is the case-insensitive order of MyString::Compare.
     struct SortKeys_t {
         enum Kind { ByIdentity, ByKey, ByNumber, ByText } kind = ByIdentity;
-        // The collection's own identities, every one made.
-        const MyArray<DbId>* ids = nullptr;
+        std::vector<DbId> ids;
         std::vector<int64_t> keys;
         std::vector<std::string> texts;
         // ByText: each text key's first 8 bytes as a big-endian number, zero-padded, so that
