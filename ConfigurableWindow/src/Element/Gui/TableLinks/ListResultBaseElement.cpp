@@ -346,6 +346,8 @@ int ListResultBaseElement::Compare(const SortKeys_t& keys, uint32_t a, uint32_t 
     }
     if (result != 0)
         return result;
+    if (keys.ids.empty())
+        return keys.idKeys[a] < keys.idKeys[b] ? -1 : (keys.idKeys[a] > keys.idKeys[b] ? 1 : 0);
     return keys.ids[a].Compare(keys.ids[b]);
 }
 
@@ -392,34 +394,38 @@ ListResultBaseElement::SortKeys_t ListResultBaseElement::MakeSortKeys()
             keys.heads[row] = head;
         }
     };
-    // The identities are copied from the ones the search filed: the parts leave out those not
-    // made yet (the new-record identity stands for them), made afterwards in row order as
-    // GetEntryIdFromEntryId makes them; only a row past the identities raises, as it does
-    // there. Each part writes its own rows' keys and only reads the cells and identities
-    // (through the const arrays, which leave the shared blocks' counts alone).
+    // The identities the search filed compare by a key of their normal part (local id, then
+    // user data: DbId::Compare's order of two such), made in the parts. When a row has no such
+    // key (an identity not made yet, which the new-record identity stands for, or one without
+    // the normal part) the identities themselves are compared, made in row order as
+    // GetEntryIdFromEntryId makes them. Each part writes its own rows' keys and only reads
+    // the cells and identities (through the const arrays, which leave the shared blocks'
+    // counts alone).
     const MyArray<DbId>& filed = ids;
-    const uint32_t known = std::min(count, filed.GetSize());
-    keys.ids.assign(count, DbId());
-    std::vector<std::vector<uint32_t>> unmade(parts);
+    const bool allFiled = filed.GetSize() >= count;
+    keys.idKeys.resize(allFiled ? count : 0);
+    std::vector<uint8_t> keyed(parts, 1);
     InParts(parts, [&](uint32_t part) {
         const DbId unset(DbId::NEW_ID);
-        const auto to = static_cast<uint32_t>(uint64_t(known) * (part + 1) / parts);
-        for (auto row = static_cast<uint32_t>(uint64_t(known) * part / parts); row < to; ++row) {
+        const auto from = static_cast<uint32_t>(uint64_t(count) * part / parts);
+        const auto to = static_cast<uint32_t>(uint64_t(count) * (part + 1) / parts);
+        for (uint32_t row = from; allFiled && row < to; ++row) {
             const DbId& id = filed.GetElement(row);
-            if (id == unset)
-                unmade[part].push_back(row);
-            else
-                keys.ids[row] = id;
+            if (!id.HasNormal() || id == unset) {
+                keyed[part] = 0;
+                break;
+            }
+            keys.idKeys[row] = (uint64_t(static_cast<uint32_t>(id.GetId()) ^ 0x80000000u) << 32) | id.GetUserData();
         }
         if (keysInParts)
-            readKeys(static_cast<uint32_t>(uint64_t(count) * part / parts), static_cast<uint32_t>(uint64_t(count) * (part + 1) / parts),
-                     [](const MyString& text) -> const MyString& { return text; });
+            readKeys(from, to, [](const MyString& text) -> const MyString& { return text; });
     });
-    for (const std::vector<uint32_t>& rows : unmade)
-        for (const uint32_t row : rows)
-            keys.ids[row] = GetEntryIdFromEntryId(row);
-    if (known < count)
-        GetEntryIdFromEntryId(known);
+    if (!allFiled || std::find(keyed.begin(), keyed.end(), 0) != keyed.end()) {
+        keys.idKeys.clear();
+        keys.ids.reserve(count);
+        for (uint32_t row = 0; row < count; ++row)
+            keys.ids.push_back(GetEntryIdFromEntryId(row));
+    }
     if (!byColumn || keysInParts)
         return keys;
     if (temporal) {
