@@ -251,10 +251,10 @@ MyString SearchCriterions::ComputeEntryName(const RelationPath& path, const Tabl
     return name;
 }
 
-DbId SearchCriterions::ExtractID(const MyString& text)
+bool SearchCriterions::ReadIDInPlace(const MyString& text, DbId& id)
 {
-    // Read in place: every search row's identity comes through here. Pieces too long for the
-    // stack copy are left to the text functions below.
+    // Every search row's identity comes through here. Pieces too long for the stack copy are
+    // left to ExtractID's text functions.
     const char* start = text.GetCString();
     const char* bars[4] = {};
     size_t parts = 1;
@@ -269,15 +269,24 @@ DbId SearchCriterions::ExtractID(const MyString& text)
             read = ReadIdPiece(from, static_cast<size_t>(to - from), parts > 1 && i < 2, values[i]);
         }
         if (read) {
-            if (parts == 1)
-                return DbId(static_cast<int32_t>(values[0]), 0);
             const auto clientEntryId = static_cast<int32_t>(values[2]);
-            if (parts == 3)
-                return DbId(false, DbId::NEW_ID, 0, values[0], values[1], clientEntryId);
-            return DbId(true, static_cast<int32_t>(values[3]), 0, values[0], values[1], clientEntryId);
+            if (parts == 1)
+                id = DbId(static_cast<int32_t>(values[0]), 0);
+            else if (parts == 3)
+                id = DbId(false, DbId::NEW_ID, 0, values[0], values[1], clientEntryId);
+            else
+                id = DbId(true, static_cast<int32_t>(values[3]), 0, values[0], values[1], clientEntryId);
+            return true;
         }
     }
+    return false;
+}
 
+DbId SearchCriterions::ExtractID(const MyString& text)
+{
+    DbId id;
+    if (ReadIDInPlace(text, id))
+        return id;
     const std::vector<MyString> pieces = SplitAtBars(text);
     const size_t count = pieces.size();
     if (count != 1 && count != 3 && count != 4)

@@ -198,6 +198,11 @@ public:
     // bv and cid are 64-bit. Anything else raises MyException
     // ("ConfigurableWindow::SearchCriterions", "ExtractID", "Invalid ID").
     static DbId ExtractID(const MyString& text);
+    // ExtractID's identity of `text` when its pieces read where they are (the decimal forms
+    // the statements write), false for any other text, which ExtractID reads or refuses
+    // itself. Raises nothing and reads nothing but `text`: any thread may call it on a text
+    // no thread writes.
+    static bool ReadIDInPlace(const MyString& text, DbId& id);
 
     // Labels of linked records: per result column, per record identity.
     using Labels_t = MyDictionary<uint32_t, MyDictionary<DbId, MyString>>;

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <wx/dcclient.h>
@@ -154,6 +155,67 @@ void InParts(uint32_t parts, const Work& work)
             std::rethrow_exception(error);
 }
 
+// The number of rows of `a` (of `m`) among the first k rows std::merge gives from `a` and `b`
+// (of `n`), where a row of `a` goes first on a tie.
+template <typename Before>
+uint32_t RowsTakenFromFirst(uint32_t k, const uint32_t* a, uint32_t m, const uint32_t* b, uint32_t n,
+                            const Before& before)
+{
+    uint32_t low = k > n ? k - n : 0;
+    uint32_t high = std::min(k, m);
+    while (low < high) {
+        const uint32_t taken = low + (high - low + 1) / 2;
+        if (before(b[k - taken], a[taken - 1]))
+            high = taken - 1;
+        else
+            low = taken;
+    }
+    return low;
+}
+
+// The sorted runs [bounds[r], bounds[r + 1]) of `rows` merged into one order, left in `rows`:
+// runs merged in pairs as std::merge merges them (the earlier run's row first on a tie),
+// level by level, each level's rows written in `parts` parts of equal size at once (a part's
+// share of a pair found by a binary search in its two runs). `spare` is the other level's
+// buffer, of the same size.
+template <typename Before>
+void MergeRuns(std::vector<uint32_t>& rows, std::vector<uint32_t>& spare, std::vector<uint32_t> bounds,
+               uint32_t parts, const Before& before)
+{
+    const auto count = static_cast<uint32_t>(rows.size());
+    while (bounds.size() > 2) {
+        const size_t runs = bounds.size() - 1;
+        const uint32_t* from = rows.data();
+        uint32_t* to = spare.data();
+        InParts(parts, [&bounds, runs, count, parts, from, to, &before](uint32_t part) {
+            const auto first = static_cast<uint32_t>(uint64_t(count) * part / parts);
+            const auto last = static_cast<uint32_t>(uint64_t(count) * (part + 1) / parts);
+            for (size_t r = 0; r < runs; r += 2) {
+                const uint32_t start = bounds[r];
+                const uint32_t middle = bounds[std::min(r + 1, runs)];
+                const uint32_t end = bounds[std::min(r + 2, runs)];
+                if (end <= first || start >= last)
+                    continue;
+                const uint32_t k0 = std::max(first, start) - start;
+                const uint32_t k1 = std::min(last, end) - start;
+                const uint32_t* a = from + start;
+                const uint32_t* b = from + middle;
+                const uint32_t m = middle - start;
+                const uint32_t n = end - middle;
+                const uint32_t i0 = RowsTakenFromFirst(k0, a, m, b, n, before);
+                const uint32_t i1 = RowsTakenFromFirst(k1, a, m, b, n, before);
+                std::merge(a + i0, a + i1, b + (k0 - i0), b + (k1 - i1), to + start + k0, before);
+            }
+        });
+        rows.swap(spare);
+        std::vector<uint32_t> merged;
+        for (size_t r = 0; r < runs; r += 2)
+            merged.push_back(bounds[r]);
+        merged.push_back(count);
+        bounds = std::move(merged);
+    }
+}
+
 }  // namespace
 
 ListResultBaseElement::ListResultBaseElement(ListResultInterface& owner, SelectedEntryWindow& window,
@@ -285,6 +347,8 @@ int ListResultBaseElement::Compare(const SortKeys_t& keys, uint32_t a, uint32_t 
     }
     if (result != 0)
         return result;
+    if (keys.ids.empty())
+        return keys.idKeys[a] < keys.idKeys[b] ? -1 : (keys.idKeys[a] > keys.idKeys[b] ? 1 : 0);
     return keys.ids[a].Compare(keys.ids[b]);
 }
 
@@ -295,33 +359,25 @@ ListResultBaseElement::SortKeys_t ListResultBaseElement::MakeSortKeys()
     // large list read plain arrays.
     SortKeys_t keys;
     const uint32_t count = results.GetSize();
-    keys.ids.reserve(count);
-    for (uint32_t row = 0; row < count; ++row)
-        keys.ids.push_back(GetEntryIdFromEntryId(row));
-    if (sortColumn >= parameters.columns.fields.GetSize())
-        return keys;
-    const FieldType& t = parameters.columns.fields.GetElement(sortColumn).type;
+    const uint32_t parts = count >= rowsSortedInRuns ? kSortRuns : 1;
+    const bool byColumn = sortColumn < parameters.columns.fields.GetSize();
+    const FieldType t = byColumn ? parameters.columns.fields.GetElement(sortColumn).type : FieldType();
     const bool date = t == C::DateFieldType || t == C::OptionalDateFieldType;
-    if (date || t == C::TimeFieldType) {
-        keys.kind = SortKeys_t::ByKey;
-        keys.keys.reserve(count);
-        for (uint32_t row = 0; row < count; ++row)
-            keys.keys.push_back(TemporalKey(results.GetElement(row).GetElement(sortColumn + 1), date, storedTemporals));
-        return keys;
-    }
+    const bool temporal = date || t == C::TimeFieldType;
     const bool number = t == C::IntegerFieldType || t == C::FloatFieldType;
-    const bool asText = ComparesAsText(t);
-    keys.kind = number ? SortKeys_t::ByNumber : SortKeys_t::ByText;
-    keys.texts.resize(count);
-    if (number) {
-        keys.numbers.resize(count);
-        keys.isNumber.resize(count);
-    } else {
-        keys.heads.resize(count);
+    // Texts and numbers are read in the parts below; dates and hours (whose reader keeps the
+    // unreadable ones) and the shown form of the other types here, after the identities.
+    const bool keysInParts = byColumn && !temporal && (number || ComparesAsText(t));
+    if (byColumn && !temporal) {
+        keys.kind = number ? SortKeys_t::ByNumber : SortKeys_t::ByText;
+        keys.texts.resize(count);
+        if (number) {
+            keys.numbers.resize(count);
+            keys.isNumber.resize(count);
+        } else {
+            keys.heads.resize(count);
+        }
     }
-    // A large list's keys of texts and numbers are read in parts at once: each part writes its
-    // own rows' keys and only reads the cells (through the const arrays, which leave the shared
-    // blocks' counts alone). The shown form of the other types is made here.
     const Results_t& cells = results;
     const uint32_t column = sortColumn + 1;
     const auto readKeys = [&keys, &cells, column, number](uint32_t from, uint32_t to, const auto& textOf) {
@@ -339,15 +395,48 @@ ListResultBaseElement::SortKeys_t ListResultBaseElement::MakeSortKeys()
             keys.heads[row] = head;
         }
     };
-    if (!number && !asText) {
-        readKeys(0, count, [&t](const MyString& text) { return C::GetStringValueFromDbValue(text, t, 0); });
+    // The identities the search filed compare by a key of their normal part (local id, then
+    // user data: DbId::Compare's order of two such), made in the parts. When a row has no such
+    // key (an identity not made yet, which the new-record identity stands for, or one without
+    // the normal part) the identities themselves are compared, made in row order as
+    // GetEntryIdFromEntryId makes them. Each part writes its own rows' keys and only reads
+    // the cells and identities (through the const arrays, which leave the shared blocks'
+    // counts alone).
+    const MyArray<DbId>& filed = ids;
+    const bool allFiled = filed.GetSize() >= count;
+    keys.idKeys.resize(allFiled ? count : 0);
+    std::vector<uint8_t> keyed(parts, 1);
+    InParts(parts, [&](uint32_t part) {
+        const DbId unset(DbId::NEW_ID);
+        const auto from = static_cast<uint32_t>(uint64_t(count) * part / parts);
+        const auto to = static_cast<uint32_t>(uint64_t(count) * (part + 1) / parts);
+        for (uint32_t row = from; allFiled && row < to; ++row) {
+            const DbId& id = filed.GetElement(row);
+            if (!id.HasNormal() || id == unset) {
+                keyed[part] = 0;
+                break;
+            }
+            keys.idKeys[row] = (uint64_t(static_cast<uint32_t>(id.GetId()) ^ 0x80000000u) << 32) | id.GetUserData();
+        }
+        if (keysInParts)
+            readKeys(from, to, [](const MyString& text) -> const MyString& { return text; });
+    });
+    if (!allFiled || std::find(keyed.begin(), keyed.end(), 0) != keyed.end()) {
+        keys.idKeys.clear();
+        keys.ids.reserve(count);
+        for (uint32_t row = 0; row < count; ++row)
+            keys.ids.push_back(GetEntryIdFromEntryId(row));
+    }
+    if (!byColumn || keysInParts)
+        return keys;
+    if (temporal) {
+        keys.kind = SortKeys_t::ByKey;
+        keys.keys.reserve(count);
+        for (uint32_t row = 0; row < count; ++row)
+            keys.keys.push_back(TemporalKey(results.GetElement(row).GetElement(column), date, storedTemporals));
         return keys;
     }
-    const uint32_t parts = count >= rowsSortedInRuns ? kSortRuns : 1;
-    InParts(parts, [&readKeys, count, parts](uint32_t part) {
-        readKeys(static_cast<uint32_t>(uint64_t(count) * part / parts), static_cast<uint32_t>(uint64_t(count) * (part + 1) / parts),
-                 [](const MyString& text) -> const MyString& { return text; });
-    });
+    readKeys(0, count, [&t](const MyString& text) { return C::GetStringValueFromDbValue(text, t, 0); });
     return keys;
 }
 
@@ -357,28 +446,24 @@ void ListResultBaseElement::PerformSort()
     const uint32_t count = results.GetSize();
     const auto before = [&keys](uint32_t a, uint32_t b) { return Compare(keys, a, b) < 0; };
     // A large list is sorted in runs, each on a thread of its own (the keys are only read),
-    // then merged here. The identity ends every comparison, so the order is the one sort's.
+    // then the runs merged on the same threads. The identity ends every comparison, so the
+    // order is the one sort's.
     const uint32_t runs = count >= rowsSortedInRuns ? kSortRuns : 1;
-    std::vector<uint32_t> rows(count);
-    for (uint32_t i = 0; i < count; ++i)
-        rows[i] = i;
     std::vector<uint32_t> bounds(runs + 1);
     for (uint32_t r = 0; r <= runs; ++r)
         bounds[r] = static_cast<uint32_t>(uint64_t(count) * r / runs);
+    std::vector<uint32_t> rows(count);
+    std::vector<uint32_t> spare(runs > 1 ? count : 0);
     // An identity that cannot be compared raises: the error reaches the caller as the one sort's.
     InParts(runs, [&rows, &bounds, &before](uint32_t r) {
+        for (uint32_t row = bounds[r]; row < bounds[r + 1]; ++row)
+            rows[row] = row;
         std::sort(rows.begin() + bounds[r], rows.begin() + bounds[r + 1], before);
     });
+    MergeRuns(rows, spare, bounds, runs, before);
     MyArray<uint32_t> order = MyArray<uint32_t>::WithExactCapacity(count);
-    std::vector<uint32_t> next(bounds.begin(), bounds.end() - 1);
-    for (uint32_t taken = 0; taken < count; ++taken) {
-        // The head of the earliest run wins a tie.
-        uint32_t best = runs;
-        for (uint32_t r = 0; r < runs; ++r)
-            if (next[r] < bounds[r + 1] && (best == runs || before(rows[next[r]], rows[next[best]])))
-                best = r;
-        order.AddElement(rows[next[best]++]);
-    }
+    for (const uint32_t row : rows)
+        order.AddElement(row);
     displayOrder = order;
 }
 

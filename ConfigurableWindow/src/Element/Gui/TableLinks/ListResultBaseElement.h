@@ -112,6 +112,9 @@ private:
     // as a key whose byte order is the case-insensitive order of MyString::Compare.
     struct SortKeys_t {
         enum Kind { ByIdentity, ByKey, ByNumber, ByText } kind = ByIdentity;
+        // Every row's identity by the key of its normal part, or (when some row has none)
+        // the identities themselves in `ids`.
+        std::vector<uint64_t> idKeys;
         std::vector<DbId> ids;
         std::vector<int64_t> keys;
         std::vector<std::string> texts;

@@ -1,6 +1,9 @@
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ListResultInterface.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -13,9 +16,12 @@
 #include "ConfigurableWindow/src/Element/SizerElement.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Base64.h"
+#include "Utilities/PartsOnThreads.h"
 #include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
+
+uint32_t ListResultInterface::ResultCollection::rowsIdentifiedInParts = 8192;
 
 namespace {
 
@@ -239,11 +245,28 @@ void ListResultInterface::ResultCollection::PerformSearch()
                                   Callback<MyString>());
         }
     }
+    // A large search's identity texts are read in parts at once: each part writes its own
+    // rows' slots and only reads the texts (through the const arrays, which leave the shared
+    // blocks' counts alone). A text read in no part (an empty row, a form the parts do not
+    // read) is read by ExtractID below in its turn, which raises as it always did.
+    const Results_t& rows = results;
+    const uint32_t count = rows.GetSize();
+    std::vector<std::optional<DbId>> read(count);
+    const uint32_t parts = count >= rowsIdentifiedInParts ? kIdentityParts : 1;
+    RunInParts(parts, [&rows, &read, count, parts](uint32_t part) {
+        const auto to = static_cast<uint32_t>(uint64_t(count) * (part + 1) / parts);
+        for (auto row = static_cast<uint32_t>(uint64_t(count) * part / parts); row < to; ++row) {
+            const MyArray<MyString>& cells = rows.GetElement(row);
+            DbId id;
+            if (cells.GetSize() != 0 && SearchCriterions::ReadIDInPlace(cells.GetElement(0), id))
+                read[row] = id;
+        }
+    });
     // Sized for every row at once: a large search's index grows through no rehash.
-    index = Index_t(std::min(results.GetSize(), MY_HASH_TABLE_PRIMES[Index_t::PRIME_COUNT - 1]), 1.0f);
+    index = Index_t(std::min(count, MY_HASH_TABLE_PRIMES[Index_t::PRIME_COUNT - 1]), 1.0f);
     ids.Clear();
-    for (uint32_t i = 0; i < results.GetSize(); ++i) {
-        const DbId id = IndexKey(SearchCriterions::ExtractID(results.GetElement(i).GetElement(0)));
+    for (uint32_t i = 0; i < count; ++i) {
+        const DbId id = IndexKey(read[i] ? *read[i] : SearchCriterions::ExtractID(results.GetElement(i).GetElement(0)));
         if (index.Exists(id)) {
             wxMessageBox(wxString(TranslatedString("Une erreur est survenue pendant le rafraichissement de la liste "
                                                    "de resultat.\n\nVeuillez contacter le support.")),

@@ -117,6 +117,10 @@ public:
     public:
         using Results_t = MyArray<MyArray<MyString>>;
         using Index_t = MyHashTable<DbId, uint32_t, &DbId::HashNormalId>;
+        // From this many rows on, a search's identity texts are read in kIdentityParts parts
+        // at once (a test lowers it).
+        static constexpr uint32_t kIdentityParts = 4;
+        static uint32_t rowsIdentifiedInParts;
 
         explicit ResultCollection(ListResultInterface& owner);
         // Shares the rows and ids, copies the index.

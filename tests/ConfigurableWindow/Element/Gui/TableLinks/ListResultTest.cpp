@@ -255,6 +255,111 @@ TEST_F(ListResultTest, RepeatedIdentityShowsTheMessageAndEmptiesTheList)
     EXPECT_EQ(made->View().GetItemCount(), 1) << "the next search starts afresh";
 }
 
+std::vector<std::string>& RaisedLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void KeepRaisedLine(const MyString& text)
+{
+    RaisedLines().push_back(entrytest::S(text));
+}
+
+// The row of a search without any cell, where an identity text would stand.
+constexpr const char* kNoCell = "<no cell>";
+
+struct IdentityCase {
+    std::vector<std::string> texts;
+    // "listed", "message" (a repeated identity), or the function whose error is raised.
+    std::string outcome;
+};
+
+// The identities a search's rows are filed under are ExtractID's, in every form a row can
+// carry (signed, white space first, a piece too long to read where it stands, the synchronised
+// form with its local part, the new-record one), a large search's read in parts as a small
+// one's, and rows alike in the sorted column stand in the order of their identities; the first
+// unreadable row in order decides: an identity ExtractID refuses (logged once, however many
+// parts meet one) or a row without a cell raises, a repeated identity before it shows the
+// message instead.
+TEST_F(ListResultTest, IdentitiesAreExtractIdsAndTheFirstUnreadableRowDecides)
+{
+    const std::vector<IdentityCase> cases = {
+        {{"5", "+6", " 7", "0000000000000000000000000000000000008", "1|2|3|9", "10", "11", "-12", "13"}, "listed"},
+        {{"13", "5", "-1", "1|2|3|9", "-12", "7"}, "listed"},
+        {{"5", "6", "x7", "8", "9", "10", "11", "12 ", "13"}, "ExtractID"},
+        {{"5", "6", "7", "8", "1|2", "10", "11", "12", "x"}, "ExtractID"},
+        {{"5", "6", "5", "x", "9", "10", "11", "12", "13"}, "message"},
+        {{"5", "6", "7", "x", "9", "10", "5", "12", "13"}, "ExtractID"},
+        {{"5", "6", kNoCell, "8", "9", "x", "11", "12", "13"}, "GetElement"},
+    };
+    const uint32_t inParts = CW::ListResultInterface::ResultCollection::rowsIdentifiedInParts;
+    const uint32_t inRuns = CW::ListResultBaseElement::rowsSortedInRuns;
+    SectionShape shape;
+    shape.columns = {kName};
+    for (const uint32_t threshold : {inParts, 1u}) {
+        CW::ListResultInterface::ResultCollection::rowsIdentifiedInParts = threshold;
+        CW::ListResultBaseElement::rowsSortedInRuns = threshold == 1 ? 1 : inRuns;
+        for (const IdentityCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.texts[2] << " .. " << c.texts.back() << ", parts from " << threshold);
+            TestList* made = MakeList(Section(shape));
+            ASSERT_NE(made, nullptr);
+            made->search = [&c](CW::SearchCriterions&) {
+                TestList::Rows_t rows;
+                for (const std::string& text : c.texts) {
+                    MyArray<MyString> row;
+                    if (text != kNoCell) {
+                        row.AddElement(MyString("%s", text.c_str()));
+                        row.AddElement(MyString("N"));
+                    }
+                    rows.AddElement(row);
+                }
+                return rows;
+            };
+            RaisedLines().clear();
+            const MyException::LineWriter previous = MyException::SetLineWriter(&KeepRaisedLine);
+            std::string raised;
+            try {
+                if (c.outcome == "message") {
+                    wxTEST_DIALOG(made->View().RefreshContent(),
+                                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the refresh error"));
+                } else {
+                    made->View().RefreshContent();
+                }
+            } catch (const MyException& error) {
+                raised = entrytest::S(error.GetFunctionName());
+            }
+            MyException::SetLineWriter(previous);
+            CW::ListResultBaseElement& view = made->View();
+            if (c.outcome == "listed") {
+                EXPECT_EQ(raised, "");
+                ASSERT_EQ(view.GetItemCount(), static_cast<int>(c.texts.size()));
+                for (uint32_t row = 0; row < c.texts.size(); ++row)
+                    EXPECT_EQ(entrytest::S(view.GetEntryIdFromEntryId(row).Marshall()),
+                              entrytest::S(CW::SearchCriterions::ExtractID(MyString("%s", c.texts[row].c_str())).Marshall()))
+                        << c.texts[row];
+                const int32_t ascending = view.GetSortDirection() == 1 ? 1 : -1;
+                for (long line = 1; line < view.GetItemCount(); ++line)
+                    EXPECT_EQ(view.GetEntryIdFromEntryId(view.GetElementIdByListIndex(line - 1))
+                                      .Compare(view.GetEntryIdFromEntryId(view.GetElementIdByListIndex(line))),
+                              -ascending)
+                        << line;
+            } else if (c.outcome == "message") {
+                EXPECT_EQ(raised, "");
+                EXPECT_EQ(view.GetResults().GetSize(), 0u);
+            } else {
+                EXPECT_EQ(raised, c.outcome);
+                EXPECT_EQ(std::count_if(RaisedLines().begin(), RaisedLines().end(),
+                                        [&c](const std::string& line) { return line.find(c.outcome) != std::string::npos; }),
+                          1);
+            }
+            DropList();
+        }
+    }
+    CW::ListResultInterface::ResultCollection::rowsIdentifiedInParts = inParts;
+    CW::ListResultBaseElement::rowsSortedInRuns = inRuns;
+}
+
 // --- the row menu ---------------------------------------------------------------------------
 
 std::vector<std::pair<int64_t, int64_t>>& ActionRuns()
