@@ -132,50 +132,93 @@ bool UsesWriteAheadLog(sqlite3* connection)
     return wal;
 }
 
+// `kept` made ready for `text` on `connection`: as it is when it was prepared for that text
+// (SQLite prepares it again itself at its first step after a schema change), else prepared
+// anew, the one before finalised. A failure leaves nothing kept and returns SQLite's status.
+int PrepareKept(sqlite3* connection, const char* text, sqlite3_stmt*& kept, std::string& keptText)
+{
+    if (kept != nullptr && keptText == text)
+        return SQLITE_OK;
+    sqlite3_finalize(kept);
+    kept = nullptr;
+    keptText.clear();
+    int status = sqlite3_prepare_v3(connection, text, -1, SQLITE_PREPARE_PERSISTENT, &kept, nullptr);
+    if (status == SQLITE_OK && kept == nullptr)
+        status = SQLITE_MISUSE;  // no statement in the text
+    if (status != SQLITE_OK) {
+        sqlite3_finalize(kept);
+        kept = nullptr;
+        return status;
+    }
+    keptText = text;
+    return SQLITE_OK;
+}
+
+// `kept` made ready for its next read, SQLite's status of its last step returned; a statement
+// whose last step failed is finalised, so that the next read prepares it anew.
+int ReleaseKept(sqlite3_stmt*& kept, std::string& keptText)
+{
+    const int status = sqlite3_reset(kept);
+    sqlite3_clear_bindings(kept);
+    if (status != SQLITE_OK) {
+        sqlite3_finalize(kept);
+        kept = nullptr;
+        keptText.clear();
+    }
+    return status;
+}
+
 }  // namespace
+
+struct SQLiteDataBase::RangeConnection {
+    sqlite3* connection = nullptr;
+    sqlite3_stmt* part = nullptr;
+    std::string partText;
+};
+
+void SQLiteDataBase::RangeConnectionClose::operator()(RangeConnection* other) const noexcept
+{
+    sqlite3_finalize(other->part);
+    sqlite3_close(other->connection);
+    delete other;
+}
 
 uint32_t SQLiteDataBase::DefaultRangedReadParts()
 {
     return std::clamp(std::thread::hardware_concurrency(), 4u, 8u);
 }
 
-void SQLiteDataBase::ReadRangeApart(sqlite3* other, const char* part, int64_t low, int64_t high,
+void SQLiteDataBase::ReadRangeApart(RangeConnection& other, const char* part, int64_t low, int64_t high,
                                     const std::atomic<bool>& stop, RowReader& into, bool& complete) noexcept
 {
     complete = false;
-    sqlite3_stmt* prepared = nullptr;
-    if (sqlite3_prepare_v2(other, part, -1, &prepared, nullptr) != SQLITE_OK || prepared == nullptr) {
-        sqlite3_finalize(prepared);
+    if (PrepareKept(other.connection, part, other.part, other.partText) != SQLITE_OK)
         return;
-    }
     bool stored = false;
     try {
         UntilStopped reader(into, stop);
-        stored = sqlite3_bind_int64(prepared, 1, low) == SQLITE_OK && sqlite3_bind_int64(prepared, 2, high) == SQLITE_OK &&
-                 ReadRows(prepared, reader);
+        stored = sqlite3_bind_int64(other.part, 1, low) == SQLITE_OK &&
+                 sqlite3_bind_int64(other.part, 2, high) == SQLITE_OK && ReadRows(other.part, reader);
     } catch (...) {
         stored = false;
     }
     // A failed step shows here.
-    complete = sqlite3_finalize(prepared) == SQLITE_OK && stored;
+    complete = ReleaseKept(other.part, other.partText) == SQLITE_OK && stored;
 }
 
 void SQLiteDataBase::ReadRangeHere(const MyString& part, int64_t low, int64_t high, RowReader& reader)
 {
-    sqlite3_stmt* prepared = nullptr;
-    if (sqlite3_prepare_v2(connection, part.GetCString(), -1, &prepared, nullptr) != SQLITE_OK || prepared == nullptr) {
-        sqlite3_finalize(prepared);
+    if (PrepareKept(connection, part.GetCString(), partHere, partHereText) != SQLITE_OK)
         RaiseExecuteError(sqlite3_errmsg(connection), part, sqlite3_extended_errcode(connection));
-    }
     bool stored = false;
     try {
-        stored = sqlite3_bind_int64(prepared, 1, low) == SQLITE_OK && sqlite3_bind_int64(prepared, 2, high) == SQLITE_OK &&
-                 ReadRows(prepared, reader);
+        stored = sqlite3_bind_int64(partHere, 1, low) == SQLITE_OK && sqlite3_bind_int64(partHere, 2, high) == SQLITE_OK &&
+                 ReadRows(partHere, reader);
     } catch (...) {
-        sqlite3_finalize(prepared);
+        ReleaseKept(partHere, partHereText);
         throw;
     }
-    if (sqlite3_finalize(prepared) != SQLITE_OK)
+    if (ReleaseKept(partHere, partHereText) != SQLITE_OK)
         RaiseExecuteError(sqlite3_errmsg(connection), part, sqlite3_extended_errcode(connection));
     if (!stored)
         RaiseExecuteError(nullptr, part);
@@ -257,21 +300,21 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
                 return part + 1 == parts ? high : static_cast<int64_t>(static_cast<uint64_t>(lowOf(part)) + width - 1);
             };
             const char* file = sqlite3_db_filename(connection, "main");
-            rangeConnections.resize(parts - 1, nullptr);
+            rangeConnections.resize(parts - 1);
             apart.resize(parts - 1);
             // Per range, its thread in `threads`, if it has one.
             std::vector<size_t> threadOf(parts, threads.max_size());
             for (uint32_t part = 1; part < parts; ++part) {
-                sqlite3*& other = rangeConnections[part - 1];
+                auto& other = rangeConnections[part - 1];
                 if (other == nullptr && file != nullptr && *file != '\0') {
                     // Read-only, without a busy timeout: a busy file is read here instead, at once.
                     // The program's SQL functions are left out on purpose: they build strings
                     // that are not safe on another thread, so a statement that calls one fails
                     // to prepare there and its range is read here.
-                    if (sqlite3_open_v2(file, &other, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-                        sqlite3_close(other);
-                        other = nullptr;
-                    }
+                    // Closed by its owner, opened or not.
+                    std::unique_ptr<RangeConnection, RangeConnectionClose> opened(new RangeConnection);
+                    if (sqlite3_open_v2(file, &opened->connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+                        other = std::move(opened);
                 }
                 if (other == nullptr)
                     continue;
@@ -281,7 +324,7 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
                     range.own = range.into != nullptr;
                     if (!range.own)
                         range.into = std::make_unique<RangeRows>();
-                    threads.emplace_back(&SQLiteDataBase::ReadRangeApart, other, read.part.GetCString(), lowOf(part),
+                    threads.emplace_back(&SQLiteDataBase::ReadRangeApart, std::ref(*other), read.part.GetCString(), lowOf(part),
                                          highOf(part), std::cref(stop), std::ref(*range.into), std::ref(range.complete));
                     threadOf[part] = threads.size() - 1;
                 } catch (const std::system_error&) {
