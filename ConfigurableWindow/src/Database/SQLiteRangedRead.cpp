@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -170,16 +172,87 @@ int ReleaseKept(sqlite3_stmt*& kept, std::string& keptText)
 
 }  // namespace
 
+// One other connection with its kept statement and the thread that reads its ranges, kept
+// waiting between reads: a thread started at each read waits for the scheduler's next period
+// on a busy machine, where a waiting one that is woken runs at once.
 struct SQLiteDataBase::RangeConnection {
+    struct Range {
+        const char* part;
+        int64_t low;
+        int64_t high;
+        const std::atomic<bool>* stop;
+        RowReader* into;
+        bool* complete;
+    };
+
+    // Reads `range` on the thread, started at the first range; raises std::system_error,
+    // nothing started, when it cannot be made. Only after Wait may the next one start.
+    void Start(const Range& range)
+    {
+        if (!thread.joinable())
+            thread = std::thread(&RangeConnection::Serve, this);
+        std::lock_guard<std::mutex> hold(mutex);
+        given = range;
+        pending = true;
+        wake.notify_one();
+    }
+    // Returns once the range started last is read: what it wrote is then the caller's.
+    void Wait()
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        done.wait(hold, [this] { return !pending && !running; });
+    }
+    ~RangeConnection()
+    {
+        if (thread.joinable()) {
+            {
+                std::lock_guard<std::mutex> hold(mutex);
+                stop = true;
+            }
+            wake.notify_one();
+            thread.join();
+        }
+        sqlite3_finalize(part);
+        sqlite3_close(connection);
+    }
+
     sqlite3* connection = nullptr;
     sqlite3_stmt* part = nullptr;
     std::string partText;
+
+private:
+    void Serve()
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        for (;;) {
+            wake.wait(hold, [this] { return stop || pending; });
+            if (stop)
+                return;
+            const Range range = given;
+            pending = false;
+            running = true;
+            hold.unlock();
+            ReadRangeApart(*this, range.part, range.low, range.high, *range.stop, *range.into, *range.complete);
+            hold.lock();
+            running = false;
+            done.notify_one();
+        }
+    }
+
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable done;
+    // Under `mutex`.
+    Range given{};
+    bool pending = false;
+    bool running = false;
+    bool stop = false;
 };
 
 void SQLiteDataBase::RangeConnectionClose::operator()(RangeConnection* other) const noexcept
 {
-    sqlite3_finalize(other->part);
-    sqlite3_close(other->connection);
+    // Idle between reads: every read waits for its ranges before it returns.
     delete other;
 }
 
@@ -269,7 +342,8 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
     if (sqlite3_exec(connection, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         RaiseExecuteError(sqlite3_errmsg(connection), MyString("BEGIN"), sqlite3_extended_errcode(connection));
     std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
+    // The connections whose threads read a range of this read, to wait for.
+    std::vector<RangeConnection*> reading;
     // Each other range into a reader of the caller's own where it gives one, else copied for
     // the caller's reader; outside the try, so that a failure joins the threads before the
     // readers they fill go.
@@ -279,11 +353,11 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
         bool complete = false;
     };
     std::vector<Apart> apart;
-    const auto joinAll = [&threads] {
-        for (std::thread& thread : threads)
-            if (thread.joinable())
-                thread.join();
-        threads.clear();
+    const auto waitAll = [&reading] {
+        for (RangeConnection* other : reading)
+            if (other != nullptr)
+                other->Wait();
+        reading.clear();
     };
     try {
         // Again inside the held read: a write may have committed since.
@@ -302,8 +376,7 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
             const char* file = sqlite3_db_filename(connection, "main");
             rangeConnections.resize(parts - 1);
             apart.resize(parts - 1);
-            // Per range, its thread in `threads`, if it has one.
-            std::vector<size_t> threadOf(parts, threads.max_size());
+            reading.assign(parts, nullptr);
             for (uint32_t part = 1; part < parts; ++part) {
                 auto& other = rangeConnections[part - 1];
                 if (other == nullptr && file != nullptr && *file != '\0') {
@@ -324,9 +397,9 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
                     range.own = range.into != nullptr;
                     if (!range.own)
                         range.into = std::make_unique<RangeRows>();
-                    threads.emplace_back(&SQLiteDataBase::ReadRangeApart, std::ref(*other), read.part.GetCString(), lowOf(part),
-                                         highOf(part), std::cref(stop), std::ref(*range.into), std::ref(range.complete));
-                    threadOf[part] = threads.size() - 1;
+                    other->Start({read.part.GetCString(), lowOf(part), highOf(part), &stop, range.into.get(),
+                                  &range.complete});
+                    reading[part] = other.get();
                 } catch (const std::system_error&) {
                     // No thread: read here.
                 }
@@ -335,8 +408,10 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
             // Each range handed on as soon as its own thread is done, while the later ones read.
             for (uint32_t part = 1; part < parts; ++part) {
                 Apart& range = apart[part - 1];
-                if (threadOf[part] < threads.size())
-                    threads[threadOf[part]].join();
+                if (reading[part] != nullptr) {
+                    reading[part]->Wait();
+                    reading[part] = nullptr;
+                }
                 if (!range.complete) {
                     ReadRangeHere(read.part, lowOf(part), highOf(part), reader);
                 } else {
@@ -349,11 +424,10 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
                 // Given back as soon as handed on.
                 range.into.reset();
             }
-            threads.clear();
         }
     } catch (...) {
         stop = true;
-        joinAll();
+        waitAll();
         sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }

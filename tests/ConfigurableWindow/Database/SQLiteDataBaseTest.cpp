@@ -649,6 +649,41 @@ TEST_F(EngineConnections, DestroyingWithAnOpenTransactionLosesIt)
     EXPECT_EQ(Value(db, "SELECT count(*) FROM t"), "1");
 }
 
+// Each database keeps its own connections, statements and reading threads: two databases
+// read in turns with the same statement give each its own rows, as does one closed (its
+// threads ended) and opened again.
+TEST_F(EngineConnections, RangedReadsOfTwoDatabasesInTurnsGiveEachItsOwnRows)
+{
+    DataBase::RangedRead read;
+    read.plain = MyString("SELECT id, v FROM t ORDER BY v");
+    read.part = MyString("SELECT id, v FROM t WHERE id BETWEEN ?1 AND ?2 ORDER BY id");
+    read.bounds = MyString("SELECT min(id), max(id) FROM t");
+    std::unique_ptr<SQLiteDataBase> both[2];
+    const auto open = [&](int which) {
+        both[which].reset(OpenFile(DataDir() / (which == 0 ? "a.db3" : "b.db3")));
+    };
+    for (int which = 0; which < 2; ++which) {
+        open(which);
+        both[which]->Execute(MyString("CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY, v TEXT); "
+                                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %d) "
+                                      "INSERT INTO t (v) SELECT '%c' || i FROM n",
+                                      which == 0 ? 9000 : 7000, which == 0 ? 'a' : 'b'));
+    }
+    for (const int which : {0, 1, 0, -1, 0, 1}) {
+        SCOPED_TRACE(which);
+        if (which < 0) {
+            open(0);
+            continue;
+        }
+        RangeTexts reader;
+        reader.apart = true;
+        both[which]->ExecuteRangedRead(read, reader);
+        EXPECT_EQ(both[which]->GetRangesReadApart(), SQLiteDataBase::DefaultRangedReadParts() - 1);
+        EXPECT_TRUE(reader.seen == JoinedRows(*both[which], "SELECT id, v FROM t ORDER BY id"));
+        EXPECT_EQ(reader.seen.size(), which == 0 ? 9000u : 7000u);
+    }
+}
+
 TEST_F(EngineConnections, FileConstructorOpensWithoutSchema)
 {
     std::unique_ptr<SQLiteDataBase> plain(OpenFile(DataDir() / "plain.db3"));
