@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -282,11 +283,10 @@ void SQLiteDataBase::OpenConnection(const MyString& fileName)
 
 void SQLiteDataBase::CloseConnection() noexcept
 {
-    for (sqlite3*& other : rangeConnections) {
-        // Their statements are finalised at the end of each read.
-        sqlite3_close(other);
-        other = nullptr;
-    }
+    rangeConnections.clear();
+    sqlite3_finalize(partHere);
+    partHere = nullptr;
+    partHereText.clear();
     if (connection != nullptr) {
         // Statements are finalised before; sqlite3_close then cannot be refused as busy.
         sqlite3_close(connection);
@@ -438,10 +438,12 @@ void SQLiteDataBase::RunStatements(const MyString& statement, RowReader* reader)
 bool SQLiteDataBase::StoreRows(sqlite3_stmt* prepared)
 {
     try {
-        const auto count = static_cast<uint32_t>(sqlite3_column_count(prepared));
+        uint32_t count = 0;
         std::unique_ptr<MyString[]> names;
         while (sqlite3_step(prepared) == SQLITE_ROW) {
             if (names == nullptr) {
+                // Counted at the first row, as ReadRows counts.
+                count = static_cast<uint32_t>(sqlite3_column_count(prepared));
                 names.reset(new MyString[count]);
                 for (uint32_t i = 0; i < count; ++i) {
                     const char* name = sqlite3_column_name(prepared, static_cast<int>(i));
@@ -519,11 +521,12 @@ private:
 
 bool SQLiteDataBase::ReadRows(sqlite3_stmt* prepared, RowReader& reader)
 {
-    const auto count = static_cast<uint32_t>(sqlite3_column_count(prepared));
-    const StepCells cells(prepared, count);
-    bool named = false;
+    // Counted at the first row: a statement that SQLite prepares again at its first step,
+    // after a schema change, may give other columns than it gave before.
+    std::optional<StepCells> cells;
     while (sqlite3_step(prepared) == SQLITE_ROW) {
-        if (!named) {
+        if (!cells) {
+            const auto count = static_cast<uint32_t>(sqlite3_column_count(prepared));
             std::vector<const char*> names(count);
             for (uint32_t i = 0; i < count; ++i) {
                 names[i] = sqlite3_column_name(prepared, static_cast<int>(i));
@@ -532,10 +535,10 @@ bool SQLiteDataBase::ReadRows(sqlite3_stmt* prepared, RowReader& reader)
                 }
             }
             reader.Columns(count, names.data());
-            named = true;
+            cells.emplace(prepared, count);
         }
         try {
-            reader.ReadRow(cells);
+            reader.ReadRow(*cells);
         } catch (const CellOutOfMemory&) {
             return false;
         }

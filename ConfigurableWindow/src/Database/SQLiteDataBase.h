@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -247,7 +248,7 @@ public:
     // read in DefaultRangedReadParts ranges at once: the first on this connection, which holds its
     // read open until each other connection has begun its own (so all read the same data,
     // under the rollback journal), the others on connections of this object's own, opened
-    // once and closed with it. A range whose connection cannot be opened, is busy or fails is
+    // once and closed with it; each connection keeps the last range statement prepared. A range whose connection cannot be opened, is busy or fails is
     // read again on this connection. Gives the rows of `read.plain` ordered by id; a
     // smaller read, one in a transaction, under the write-ahead log or with attached
     // databases reads `read.plain` here alone. The parts can be set for tests (1: one read).
@@ -419,7 +420,8 @@ private:
     // uses meanwhile, into `into`, on a thread of ExecuteRangedRead's. Raises nothing: a failure
     // (a busy file, a statement the connection cannot prepare, memory, `stop` set, `into`'s own
     // exception) leaves `complete` false and the range must be read again.
-    static void ReadRangeApart(sqlite3* other, const char* part, int64_t low, int64_t high,
+    struct RangeConnection;
+    static void ReadRangeApart(RangeConnection& other, const char* part, int64_t low, int64_t high,
                                const std::atomic<bool>& stop, RowReader& into, bool& complete) noexcept;
     // The rows of `part` between `low` and `high` read on this connection into `reader`.
     void ReadRangeHere(const MyString& part, int64_t low, int64_t high, RowReader& reader);
@@ -456,8 +458,15 @@ private:
     uint32_t autoTransactionPeriod = 0;
     wxDateTime autoTransactionStart;
     sqlite3* connection = nullptr;
-    // The other connections of ExecuteRangedRead, null until opened (or when that failed).
-    std::vector<sqlite3*> rangeConnections;
+    // The other connections of ExecuteRangedRead, null until opened (or when that failed),
+    // each with the range statement it read last kept prepared; closed with this object.
+    struct RangeConnectionClose {
+        void operator()(RangeConnection* other) const noexcept;
+    };
+    std::vector<std::unique_ptr<RangeConnection, RangeConnectionClose>> rangeConnections;
+    // The range statement ReadRangeHere read last, kept prepared on `connection`.
+    sqlite3_stmt* partHere = nullptr;
+    std::string partHereText;
     uint32_t rangedReadParts = DefaultRangedReadParts();
     uint32_t rangesReadApart = 0;
     MyString path;

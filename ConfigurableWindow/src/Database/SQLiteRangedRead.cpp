@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -132,50 +134,164 @@ bool UsesWriteAheadLog(sqlite3* connection)
     return wal;
 }
 
+// `kept` made ready for `text` on `connection`: as it is when it was prepared for that text
+// (SQLite prepares it again itself at its first step after a schema change), else prepared
+// anew, the one before finalised. A failure leaves nothing kept and returns SQLite's status.
+int PrepareKept(sqlite3* connection, const char* text, sqlite3_stmt*& kept, std::string& keptText)
+{
+    if (kept != nullptr && keptText == text)
+        return SQLITE_OK;
+    sqlite3_finalize(kept);
+    kept = nullptr;
+    keptText.clear();
+    int status = sqlite3_prepare_v3(connection, text, -1, SQLITE_PREPARE_PERSISTENT, &kept, nullptr);
+    if (status == SQLITE_OK && kept == nullptr)
+        status = SQLITE_MISUSE;  // no statement in the text
+    if (status != SQLITE_OK) {
+        sqlite3_finalize(kept);
+        kept = nullptr;
+        return status;
+    }
+    keptText = text;
+    return SQLITE_OK;
+}
+
+// `kept` made ready for its next read, SQLite's status of its last step returned; a statement
+// whose last step failed is finalised, so that the next read prepares it anew.
+int ReleaseKept(sqlite3_stmt*& kept, std::string& keptText)
+{
+    const int status = sqlite3_reset(kept);
+    sqlite3_clear_bindings(kept);
+    if (status != SQLITE_OK) {
+        sqlite3_finalize(kept);
+        kept = nullptr;
+        keptText.clear();
+    }
+    return status;
+}
+
 }  // namespace
+
+// One other connection with its kept statement and the thread that reads its ranges, kept
+// waiting between reads: a thread started at each read waits for the scheduler's next period
+// on a busy machine, where a waiting one that is woken runs at once.
+struct SQLiteDataBase::RangeConnection {
+    struct Range {
+        const char* part;
+        int64_t low;
+        int64_t high;
+        const std::atomic<bool>* stop;
+        RowReader* into;
+        bool* complete;
+    };
+
+    // Reads `range` on the thread, started at the first range; raises std::system_error,
+    // nothing started, when it cannot be made. Only after Wait may the next one start.
+    void Start(const Range& range)
+    {
+        if (!thread.joinable())
+            thread = std::thread(&RangeConnection::Serve, this);
+        std::lock_guard<std::mutex> hold(mutex);
+        given = range;
+        pending = true;
+        wake.notify_one();
+    }
+    // Returns once the range started last is read: what it wrote is then the caller's.
+    void Wait()
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        done.wait(hold, [this] { return !pending && !running; });
+    }
+    ~RangeConnection()
+    {
+        if (thread.joinable()) {
+            {
+                std::lock_guard<std::mutex> hold(mutex);
+                stop = true;
+            }
+            wake.notify_one();
+            thread.join();
+        }
+        sqlite3_finalize(part);
+        sqlite3_close(connection);
+    }
+
+    sqlite3* connection = nullptr;
+    sqlite3_stmt* part = nullptr;
+    std::string partText;
+
+private:
+    void Serve()
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        for (;;) {
+            wake.wait(hold, [this] { return stop || pending; });
+            if (stop)
+                return;
+            const Range range = given;
+            pending = false;
+            running = true;
+            hold.unlock();
+            ReadRangeApart(*this, range.part, range.low, range.high, *range.stop, *range.into, *range.complete);
+            hold.lock();
+            running = false;
+            done.notify_one();
+        }
+    }
+
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable done;
+    // Under `mutex`.
+    Range given{};
+    bool pending = false;
+    bool running = false;
+    bool stop = false;
+};
+
+void SQLiteDataBase::RangeConnectionClose::operator()(RangeConnection* other) const noexcept
+{
+    // Idle between reads: every read waits for its ranges before it returns.
+    delete other;
+}
 
 uint32_t SQLiteDataBase::DefaultRangedReadParts()
 {
     return std::clamp(std::thread::hardware_concurrency(), 4u, 8u);
 }
 
-void SQLiteDataBase::ReadRangeApart(sqlite3* other, const char* part, int64_t low, int64_t high,
+void SQLiteDataBase::ReadRangeApart(RangeConnection& other, const char* part, int64_t low, int64_t high,
                                     const std::atomic<bool>& stop, RowReader& into, bool& complete) noexcept
 {
     complete = false;
-    sqlite3_stmt* prepared = nullptr;
-    if (sqlite3_prepare_v2(other, part, -1, &prepared, nullptr) != SQLITE_OK || prepared == nullptr) {
-        sqlite3_finalize(prepared);
+    if (PrepareKept(other.connection, part, other.part, other.partText) != SQLITE_OK)
         return;
-    }
     bool stored = false;
     try {
         UntilStopped reader(into, stop);
-        stored = sqlite3_bind_int64(prepared, 1, low) == SQLITE_OK && sqlite3_bind_int64(prepared, 2, high) == SQLITE_OK &&
-                 ReadRows(prepared, reader);
+        stored = sqlite3_bind_int64(other.part, 1, low) == SQLITE_OK &&
+                 sqlite3_bind_int64(other.part, 2, high) == SQLITE_OK && ReadRows(other.part, reader);
     } catch (...) {
         stored = false;
     }
     // A failed step shows here.
-    complete = sqlite3_finalize(prepared) == SQLITE_OK && stored;
+    complete = ReleaseKept(other.part, other.partText) == SQLITE_OK && stored;
 }
 
 void SQLiteDataBase::ReadRangeHere(const MyString& part, int64_t low, int64_t high, RowReader& reader)
 {
-    sqlite3_stmt* prepared = nullptr;
-    if (sqlite3_prepare_v2(connection, part.GetCString(), -1, &prepared, nullptr) != SQLITE_OK || prepared == nullptr) {
-        sqlite3_finalize(prepared);
+    if (PrepareKept(connection, part.GetCString(), partHere, partHereText) != SQLITE_OK)
         RaiseExecuteError(sqlite3_errmsg(connection), part, sqlite3_extended_errcode(connection));
-    }
     bool stored = false;
     try {
-        stored = sqlite3_bind_int64(prepared, 1, low) == SQLITE_OK && sqlite3_bind_int64(prepared, 2, high) == SQLITE_OK &&
-                 ReadRows(prepared, reader);
+        stored = sqlite3_bind_int64(partHere, 1, low) == SQLITE_OK && sqlite3_bind_int64(partHere, 2, high) == SQLITE_OK &&
+                 ReadRows(partHere, reader);
     } catch (...) {
-        sqlite3_finalize(prepared);
+        ReleaseKept(partHere, partHereText);
         throw;
     }
-    if (sqlite3_finalize(prepared) != SQLITE_OK)
+    if (ReleaseKept(partHere, partHereText) != SQLITE_OK)
         RaiseExecuteError(sqlite3_errmsg(connection), part, sqlite3_extended_errcode(connection));
     if (!stored)
         RaiseExecuteError(nullptr, part);
@@ -226,7 +342,8 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
     if (sqlite3_exec(connection, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         RaiseExecuteError(sqlite3_errmsg(connection), MyString("BEGIN"), sqlite3_extended_errcode(connection));
     std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
+    // The connections whose threads read a range of this read, to wait for.
+    std::vector<RangeConnection*> reading;
     // Each other range into a reader of the caller's own where it gives one, else copied for
     // the caller's reader; outside the try, so that a failure joins the threads before the
     // readers they fill go.
@@ -236,11 +353,11 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
         bool complete = false;
     };
     std::vector<Apart> apart;
-    const auto joinAll = [&threads] {
-        for (std::thread& thread : threads)
-            if (thread.joinable())
-                thread.join();
-        threads.clear();
+    const auto waitAll = [&reading] {
+        for (RangeConnection* other : reading)
+            if (other != nullptr)
+                other->Wait();
+        reading.clear();
     };
     try {
         // Again inside the held read: a write may have committed since.
@@ -257,21 +374,20 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
                 return part + 1 == parts ? high : static_cast<int64_t>(static_cast<uint64_t>(lowOf(part)) + width - 1);
             };
             const char* file = sqlite3_db_filename(connection, "main");
-            rangeConnections.resize(parts - 1, nullptr);
+            rangeConnections.resize(parts - 1);
             apart.resize(parts - 1);
-            // Per range, its thread in `threads`, if it has one.
-            std::vector<size_t> threadOf(parts, threads.max_size());
+            reading.assign(parts, nullptr);
             for (uint32_t part = 1; part < parts; ++part) {
-                sqlite3*& other = rangeConnections[part - 1];
+                auto& other = rangeConnections[part - 1];
                 if (other == nullptr && file != nullptr && *file != '\0') {
                     // Read-only, without a busy timeout: a busy file is read here instead, at once.
                     // The program's SQL functions are left out on purpose: they build strings
                     // that are not safe on another thread, so a statement that calls one fails
                     // to prepare there and its range is read here.
-                    if (sqlite3_open_v2(file, &other, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-                        sqlite3_close(other);
-                        other = nullptr;
-                    }
+                    // Closed by its owner, opened or not.
+                    std::unique_ptr<RangeConnection, RangeConnectionClose> opened(new RangeConnection);
+                    if (sqlite3_open_v2(file, &opened->connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+                        other = std::move(opened);
                 }
                 if (other == nullptr)
                     continue;
@@ -281,9 +397,9 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
                     range.own = range.into != nullptr;
                     if (!range.own)
                         range.into = std::make_unique<RangeRows>();
-                    threads.emplace_back(&SQLiteDataBase::ReadRangeApart, other, read.part.GetCString(), lowOf(part),
-                                         highOf(part), std::cref(stop), std::ref(*range.into), std::ref(range.complete));
-                    threadOf[part] = threads.size() - 1;
+                    other->Start({read.part.GetCString(), lowOf(part), highOf(part), &stop, range.into.get(),
+                                  &range.complete});
+                    reading[part] = other.get();
                 } catch (const std::system_error&) {
                     // No thread: read here.
                 }
@@ -292,8 +408,10 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
             // Each range handed on as soon as its own thread is done, while the later ones read.
             for (uint32_t part = 1; part < parts; ++part) {
                 Apart& range = apart[part - 1];
-                if (threadOf[part] < threads.size())
-                    threads[threadOf[part]].join();
+                if (reading[part] != nullptr) {
+                    reading[part]->Wait();
+                    reading[part] = nullptr;
+                }
                 if (!range.complete) {
                     ReadRangeHere(read.part, lowOf(part), highOf(part), reader);
                 } else {
@@ -306,11 +424,10 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
                 // Given back as soon as handed on.
                 range.into.reset();
             }
-            threads.clear();
         }
     } catch (...) {
         stop = true;
-        joinAll();
+        waitAll();
         sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -720,14 +721,35 @@ public:
     {
         return std::make_unique<SearchRows>(columns, bareIdentity);
     }
+    // A range's array is kept whole, its block shared: its rows, made on another thread, are
+    // copied once into an array of the size of all of them (Rows) instead of into `found` as
+    // it grows.
     void TakeRange(RowReader& range) override
     {
-        const MyArray<MyArray<MyString>>& rows = static_cast<const SearchRows&>(range).found;
-        for (uint32_t i = 0; i < rows.GetSize(); ++i)
-            found.AddElement(rows.GetElement(i));
+        taken.push_back(static_cast<const SearchRows&>(range).found);
+        takenRows += taken.back().GetSize();
     }
 
+    // Every row read, in order: those read here, then each range's.
+    MyArray<MyArray<MyString>> Rows() const
+    {
+        if (taken.empty())
+            return found;
+        if (found.GetSize() == 0 && taken.size() == 1)
+            return taken.front();
+        MyArray<MyArray<MyString>> all(static_cast<uint32_t>(found.GetSize() + takenRows));
+        for (uint32_t i = 0; i < found.GetSize(); ++i)
+            all.AddElement(found.GetElement(i));
+        for (const MyArray<MyArray<MyString>>& rows : taken)
+            for (uint32_t i = 0; i < rows.GetSize(); ++i)
+                all.AddElement(rows.GetElement(i));
+        return all;
+    }
+
+private:
     MyArray<MyArray<MyString>> found;
+    std::vector<MyArray<MyArray<MyString>>> taken;
+    uint64_t takenRows = 0;
 
 private:
     MyString Cell(const DataBase::Cells& cells, uint32_t slot) const
@@ -957,7 +979,7 @@ MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutRes
         // Each try reads into rows of its own: a retry starts from none.
         SearchRows rows(ResultNames.GetSize(), bare);
         if (RunStatement(bare, rows, true) == StatementRun_t::Done)
-            return rows.found;
+            return rows.Rows();
     }
 }
 

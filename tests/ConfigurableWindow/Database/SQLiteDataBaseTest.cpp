@@ -469,7 +469,7 @@ TEST_F(EngineExecute, ExecuteRowsReaderFailureFreesTheConnection)
     EXPECT_EQ(Value(db, "SELECT count(*) FROM t"), "4");
 }
 
-// Each row as "id v", read by a reader that takes the other ranges into readers of its own
+// Each row as its cells joined by spaces ("id v"), read by a reader that takes the other ranges into readers of its own
 // when `apart` is set; it raises at its row numbered `raiseAt`, its range readers at theirs
 // numbered `rangesRaiseAt` (none for 0).
 struct RangeTexts : DataBase::RowReader {
@@ -488,9 +488,13 @@ struct RangeTexts : DataBase::RowReader {
         if (++rows == raiseAt)
             throw MyException("Test", "ReadRow", "refused");
         elsewhere += std::this_thread::get_id() != maker ? 1 : 0;
-        uint32_t length = 0;
-        std::string row = cells.GetText(0, length);
-        seen.push_back(row + " " + cells.GetText(1, length));
+        std::string row;
+        for (uint32_t c = 0; c < cells.GetCount(); ++c) {
+            uint32_t length = 0;
+            const char* text = cells.GetText(c, length);
+            row += (c > 0 ? " " : "") + std::string(text, length);
+        }
+        seen.push_back(row);
     }
     std::unique_ptr<RowReader> NewRangeReader() override
     {
@@ -556,6 +560,70 @@ TEST_F(EngineExecute, ARangedReadGivesEveryRowOnceInOrderOfId)
     }
 }
 
+// The rows of `sql` as RangeTexts sees them.
+std::vector<std::string> JoinedRows(SQLiteDataBase& db, const char* sql)
+{
+    std::vector<std::string> joined;
+    for (const auto& row : SQLiteTest::Rows(db, sql)) {
+        std::string text;
+        for (size_t c = 0; c < row.size(); ++c)
+            text += (c > 0 ? " " : "") + row[c];
+        joined.push_back(text);
+    }
+    return joined;
+}
+
+// The range statement stays prepared on each connection between reads: a schema change
+// between two reads is read as the schema then is, and a statement that no longer prepares
+// fails the read as a new one would, read again after the schema is mended.
+TEST_F(EngineExecute, ARangedReadAfterASchemaChangeReadsTheSchemaThen)
+{
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    db.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
+               "INSERT INTO t (v) SELECT 'v' || i FROM n; CREATE VIEW w AS SELECT * FROM t");
+    DataBase::RangedRead read;
+    read.plain = MyString("SELECT * FROM w ORDER BY v");
+    read.part = MyString("SELECT * FROM w WHERE id BETWEEN ?1 AND ?2 ORDER BY id");
+    read.bounds = MyString("SELECT min(id), max(id) FROM t");
+    const struct {
+        const char* change;
+        // Empty when the read must fail.
+        size_t columns;
+    } steps[] = {
+        {"", 2},
+        {"ALTER TABLE t ADD COLUMN x TEXT DEFAULT 'x'", 3},
+        {"DROP VIEW w; CREATE VIEW w AS SELECT id, upper(v) FROM t WHERE id > 2000", 2},
+        {"DROP VIEW w", 0},
+        {"CREATE VIEW w AS SELECT x, v, id FROM t", 3},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        if (*step.change != '\0')
+            db.Execute(step.change);
+        for (const bool apart : {false, true}) {
+            RangeTexts reader;
+            reader.apart = apart;
+            if (step.columns == 0) {
+                try {
+                    db.ExecuteRangedRead(read, reader);
+                    ADD_FAILURE() << "read";
+                } catch (const DataBase::InternalError& error) {
+                    EXPECT_NE(std::string(error.GetDescription().GetCString()).find("no such table: w"), std::string::npos)
+                        << error.GetDescription().GetCString();
+                }
+                continue;
+            }
+            db.ExecuteRangedRead(read, reader);
+            EXPECT_EQ(db.GetRangesReadApart(), SQLiteDataBase::DefaultRangedReadParts() - 1);
+            const auto expected = JoinedRows(db, "SELECT * FROM w ORDER BY id");
+            ASSERT_GE(expected.size(), 8000u);
+            EXPECT_EQ(Rows(db, "SELECT * FROM w LIMIT 1")[0].size(), step.columns);
+            EXPECT_TRUE(reader.seen == expected) << reader.seen.size() << " rows, the first "
+                                                 << (reader.seen.empty() ? "" : reader.seen[0]);
+        }
+    }
+}
+
 using EngineConnections = SQLiteTest;
 
 TEST_F(EngineConnections, NewConnectionHasItsOwnTransactionState)
@@ -579,6 +647,41 @@ TEST_F(EngineConnections, DestroyingWithAnOpenTransactionLosesIt)
     second->Execute("INSERT INTO t (v) VALUES ('lost')");
     second.reset();
     EXPECT_EQ(Value(db, "SELECT count(*) FROM t"), "1");
+}
+
+// Each database keeps its own connections, statements and reading threads: two databases
+// read in turns with the same statement give each its own rows, as does one closed (its
+// threads ended) and opened again.
+TEST_F(EngineConnections, RangedReadsOfTwoDatabasesInTurnsGiveEachItsOwnRows)
+{
+    DataBase::RangedRead read;
+    read.plain = MyString("SELECT id, v FROM t ORDER BY v");
+    read.part = MyString("SELECT id, v FROM t WHERE id BETWEEN ?1 AND ?2 ORDER BY id");
+    read.bounds = MyString("SELECT min(id), max(id) FROM t");
+    std::unique_ptr<SQLiteDataBase> both[2];
+    const auto open = [&](int which) {
+        both[which].reset(OpenFile(DataDir() / (which == 0 ? "a.db3" : "b.db3")));
+    };
+    for (int which = 0; which < 2; ++which) {
+        open(which);
+        both[which]->Execute(MyString("CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY, v TEXT); "
+                                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %d) "
+                                      "INSERT INTO t (v) SELECT '%c' || i FROM n",
+                                      which == 0 ? 9000 : 7000, which == 0 ? 'a' : 'b'));
+    }
+    for (const int which : {0, 1, 0, -1, 0, 1}) {
+        SCOPED_TRACE(which);
+        if (which < 0) {
+            open(0);
+            continue;
+        }
+        RangeTexts reader;
+        reader.apart = true;
+        both[which]->ExecuteRangedRead(read, reader);
+        EXPECT_EQ(both[which]->GetRangesReadApart(), SQLiteDataBase::DefaultRangedReadParts() - 1);
+        EXPECT_TRUE(reader.seen == JoinedRows(*both[which], "SELECT id, v FROM t ORDER BY id"));
+        EXPECT_EQ(reader.seen.size(), which == 0 ? 9000u : 7000u);
+    }
 }
 
 TEST_F(EngineConnections, FileConstructorOpensWithoutSchema)
