@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <vector>
 
 #include "Utilities/LikePattern.h"
@@ -16,6 +17,19 @@ const MyString kTableListName("%s", "DbTableAccess::TableList");
 struct DbTableAccess::TableBase::TableList {
     std::mutex lock;
     std::vector<TableBase*> tables;
+
+    // The Tables on `database`, copied under the lock so that each can be visited without it.
+    std::vector<TableBase*> On(const SQLiteDataBase& database)
+    {
+        std::vector<TableBase*> on;
+        std::lock_guard<std::mutex> guard(lock);
+        for (TableBase* table : tables) {
+            if (table->database == &database) {
+                on.push_back(table);
+            }
+        }
+        return on;
+    }
 };
 
 bool DbTableAccess::MatchesLikePattern(const MyString& text, const MyString& pattern)
@@ -53,18 +67,8 @@ DbTableAccess::TableBase::~TableBase()
 
 void DbTableAccess::ResynchroniseAfterRollback(SQLiteDataBase& database)
 {
-    std::vector<TableBase*> concerned;
-    {
-        TableBase::TableList& list = TableBase::GetTableList();
-        std::lock_guard<std::mutex> guard(list.lock);
-        for (TableBase* table : list.tables) {
-            if (table->database == &database) {
-                concerned.push_back(table);
-            }
-        }
-    }
     std::exception_ptr first;
-    for (TableBase* table : concerned) {
+    for (TableBase* table : TableBase::GetTableList().On(database)) {
         try {
             table->ReloadCachedRows();
         } catch (...) {
@@ -81,17 +85,7 @@ void DbTableAccess::ResynchroniseAfterRollback(SQLiteDataBase& database)
 void DbTableAccess::SettleTransaction(SQLiteDataBase& database) noexcept
 {
     try {
-        std::vector<TableBase*> concerned;
-        {
-            TableBase::TableList& list = TableBase::GetTableList();
-            std::lock_guard<std::mutex> guard(list.lock);
-            for (TableBase* table : list.tables) {
-                if (table->database == &database) {
-                    concerned.push_back(table);
-                }
-            }
-        }
-        for (TableBase* table : concerned) {
+        for (TableBase* table : TableBase::GetTableList().On(database)) {
             table->ForgetTransactionOrphans();
         }
     } catch (...) {
