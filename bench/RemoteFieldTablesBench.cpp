@@ -4,7 +4,11 @@
 // row, and the list of a table-link field with 1,000 entries. The same opening through the
 // remote-mode facades (whose reference reads answer from the local ids the rows' own read
 // gives), alone and with every table-link row's value read after it, stands beside the
-// classes' opening.
+// classes' opening. A value-list pick written then read back (a table-link row's first link
+// moved between two entries, each with its local id and synchronised identity), with 0 and 3
+// other live objects on the row (other windows on the record): through the facade, which
+// hands the id it knows to every live object (KnowReference); through the class's setters and
+// getters of the three columns, without it and with it.
 //
 // Needs the test cluster (see RemoteBenchSupport.h).
 #include <cstdlib>
@@ -252,7 +256,80 @@ void BM_ContentList_Raw(benchmark::State& state)
     }
 }
 
+// Two entries of the list with their local ids and synchronised identities, as a value list's
+// choices are.
+std::vector<DbId> Choices()
+{
+    std::vector<DbId> choices;
+    PGresult* result = PQexec(Bench().direct, "SELECT entry_id, \"DbSyncFKBackupVersion\", \"DbSyncFKClientUniqueId\", "
+                                              "\"DbSyncFKClientEntryId\" FROM \"ConfigurableWindowTableContent\" "
+                                              "WHERE entry_id IN (1, 2) ORDER BY entry_id");
+    for (int r = 0; r < PQntuples(result); ++r)
+        choices.emplace_back(true, std::atoi(PQgetvalue(result, r, 0)), 0u, std::strtoll(PQgetvalue(result, r, 1), nullptr, 10),
+                             std::strtoll(PQgetvalue(result, r, 2), nullptr, 10), std::atoi(PQgetvalue(result, r, 3)));
+    PQclear(result);
+    return choices;
+}
+
+// The pick through the remote-mode facade: its write hands the value to the row's live objects.
+void BM_WrittenPick_Facade(benchmark::State& state)
+{
+    using TableFacade = ConfigurableWindowTableDataTableAccessImpl;
+    const std::vector<DbId> choices = Choices();
+    UseRemoteDatabase = 1;
+    {
+        TableFacade row{DbId(1)};
+        std::vector<std::unique_ptr<TableFacade>> others;
+        for (int64_t i = 0; i < state.range(0); ++i)
+            others.push_back(std::make_unique<TableFacade>(DbId(1)));
+        if (choices.size() != 2)
+            state.SkipWithError("no choices");
+        int turn = 0;
+        for (auto _ : state) {
+            row.SetTableEntries(choices[turn ^= 1], SubTableIndex::From(0));
+            benchmark::DoNotOptimize(row.GetTableEntries(SubTableIndex::From(0)).GetId());
+        }
+    }
+    UseRemoteDatabase = 0;
+}
+
+// The same through the class: its three setters, then the getters; `know`: with the hand-over
+// the facade adds (reference slot 1 is TableEntries_0).
+void WrittenPickByClass(benchmark::State& state, bool know)
+{
+    const std::vector<DbId> choices = Choices();
+    TableBank row(DbId(1), kDefault);
+    std::vector<std::unique_ptr<TableBank>> others;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        others.push_back(std::make_unique<TableBank>(DbId(1), kDefault));
+    if (choices.size() != 2 || std::string(TableBank::Statements().referenceNames[1]) != "TableEntries_0_LocalId")
+        state.SkipWithError("no choices, or not the reference slot");
+    int turn = 0;
+    for (auto _ : state) {
+        const DbId& choice = choices[turn ^= 1];
+        if (know)
+            row.KnowReference(1, choice);
+        row.SetTableEntries_0_BV(Int64(choice.GetBackupVersion()));
+        row.SetTableEntries_0_CID(Int64(choice.GetClientID()));
+        row.SetTableEntries_0_CEID(Int32(choice.GetLocalId()));
+        benchmark::DoNotOptimize(row.GetTableEntries_0_BV());
+        benchmark::DoNotOptimize(row.GetTableEntries_0_CID());
+        benchmark::DoNotOptimize(row.GetTableEntries_0_CEID());
+    }
+}
+
+void BM_WrittenPick_Class(benchmark::State& state)
+{
+    WrittenPickByClass(state, false);
+}
+
+void BM_WrittenPickKnown_Class(benchmark::State& state)
+{
+    WrittenPickByClass(state, true);
+}
+
 }  // namespace
+
 
 BENCHMARK(BM_OpenRecord_Class)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenRecord_Raw)->Unit(benchmark::kMicrosecond);
@@ -262,3 +339,6 @@ BENCHMARK(BM_SaveTextRow_Class)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveTextRow_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ContentList_Class)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ContentList_Raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WrittenPick_Class)->ArgName("others")->Arg(0)->Arg(3);
+BENCHMARK(BM_WrittenPickKnown_Class)->ArgName("others")->Arg(0)->Arg(3);
+BENCHMARK(BM_WrittenPick_Facade)->ArgName("others")->Arg(0)->Arg(3);
