@@ -3,11 +3,13 @@
 #include <memory>
 
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
+#include "tests/ConfigurableWindow/Database/GlobalSettingsTestSupport.h"
 #include "Utilities/MyStaticInitialisator.h"
 
 void FacadeTest::SetUp()
 {
     MyStaticInitialisator::Reset();
+    globalsettings::Forget();
     SQLiteTest::SetUp();
     const std::string script = ReadFileBytes(KYL_TULVO_SCHEMA_SCRIPT);
     ASSERT_FALSE(script.empty()) << KYL_TULVO_SCHEMA_SCRIPT;

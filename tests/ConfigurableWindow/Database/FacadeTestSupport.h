@@ -11,7 +11,7 @@
 // client unique id 42) written into its synchronisation record. The ready-made configuration
 // is taken out unless a fixture keeps it: most tests build and count their own tables and
 // windows. Every test starts with a fresh singleton registry, so the handler loads the record
-// on first use.
+// on first use, and without the global settings file an earlier test of the process wrote.
 class FacadeTest : public SQLiteTest {
 public:
     static constexpr int64_t kBackupVersion = 7;

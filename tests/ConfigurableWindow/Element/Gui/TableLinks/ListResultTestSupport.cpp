@@ -1,11 +1,8 @@
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/ListResultTestSupport.h"
 
-#include <filesystem>
-#include <optional>
 #include <string>
 
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
-#include "Utilities/Platform/UserDataFolder.h"
 
 namespace listresulttest {
 
@@ -93,18 +90,6 @@ void ListResultTest::DropList()
     list->Destroy();
     list = nullptr;
     guitest::ProcessPendingEvents();
-}
-
-void ListResultTest::SetUp()
-{
-    // The global settings file outlives the registry; the next default configuration reads
-    // it again, so it goes before that one is built.
-    const std::optional<std::string> home = Platform::UserDataFolder();
-    if (home.has_value()) {
-        std::error_code ignored;
-        std::filesystem::remove(std::filesystem::path(*home) / ".Tulvo", ignored);
-    }
-    entrytest::EntryTest::SetUp();
 }
 
 void ListResultTest::TearDown()

@@ -134,9 +134,6 @@ std::vector<int64_t> Ids(const MyArray<DbId>& ids);
 // The element tree's view of the world, with a list in the opened ordinary window.
 class ListResultTest : public entrytest::EntryTest {
 protected:
-    // Starts as a user's first start: no remembered column widths or sort from an earlier test
-    // (every list of these tests has the same per-user section).
-    void SetUp() override;
     void TearDown() override;
     // Opens the ordinary window on the stored card (once) and puts a new list in it, loaded
     // with `section`. The list lives until the test ends or DropList.

@@ -4,11 +4,13 @@
 // question, the thumbnail form and the page descriptions.
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/listbase.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -434,9 +436,21 @@ TEST_F(SearchResultTest, AnUnreadableDateOrHourFromAPeerSortsAsEmptyInTheSearchW
             header = child;
     ASSERT_NE(header, nullptr);
     const wxPoint hourTitle(view->GetColumnWidth(0) + view->GetColumnWidth(1) / 2, header->GetClientSize().y / 2);
+    // The header's click, which sorts as it is handled: waited for until the toolkit hands it
+    // over, however loaded the machine; which column it names is then checked.
+    int clicked = -1;
+    const auto seen = [&](wxListEvent& event) {
+        event.Skip();  // the list's own handler sorts
+        clicked = event.GetColumn();
+    };
+    view->Bind(wxEVT_LIST_COL_CLICK, seen);
     ASSERT_TRUE(realpointer::ClickAt(header->ClientToScreen(hourTitle)));
+    const bool handed = guitest::WaitUntil([&] { return clicked != -1; }, std::chrono::seconds(60));
+    view->Unbind(wxEVT_LIST_COL_CLICK, seen);
+    ASSERT_TRUE(handed) << "the header's click never came";
+    ASSERT_EQ(clicked, 1) << "widths " << view->GetColumnWidth(0) << "/" << view->GetColumnWidth(1);
     // The unreadable hour as the empty one first, the latest last.
-    ASSERT_TRUE(guitest::WaitUntil([&] { return view->GetSortColumn() == 1u; }));
+    ASSERT_EQ(view->GetSortColumn(), 1u);
     EXPECT_EQ(listresulttest::Shown(*view), (std::vector<int64_t>{bad.GetId(), early.GetId(), card.GetId(), late.GetId()}));
     EXPECT_EQ(view->GetItemText(0, 0).utf8_string(), "pas une date") << "shown as stored";
     EXPECT_EQ(view->GetItemText(0, 1).utf8_string(), "midi");
