@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -42,6 +43,28 @@ protected:
         proxy.reset();
     }
 
+    // One end of a write cut on its way: the request cut (`cut` at the first holding `at`),
+    // the answer given to the save's box, and the Yes label that box shows (none after a
+    // COMMIT whose answer was lost).
+    struct CutEnd {
+        const char* name;
+        LoopbackProxy::Commit cut;
+        const char* at;
+        int answer;
+        std::string yesLabel;
+    };
+    // The three ends: dropped before the server at `at`, then "Reessayer" or "Annuler"; the
+    // COMMIT's answer lost.
+    static CutEnd Retried(const char* at)
+    {
+        return {"Reessayer", LoopbackProxy::Commit::DropBeforeServer, at, wxID_YES, "Reessayer"};
+    }
+    static CutEnd Cancelled(const char* at)
+    {
+        return {"Annuler", LoopbackProxy::Commit::DropBeforeServer, at, wxID_NO, "Reessayer"};
+    }
+    static CutEnd LostCommit() { return {"its COMMIT's answer lost", LoopbackProxy::Commit::DropAnswerThenDown, "COMMIT", wxID_OK, ""}; }
+
     // The boxes a write's failure showed: captions and Yes labels (empty without a Yes).
     struct Shown {
         std::vector<std::string> captions, yesLabels;
@@ -56,6 +79,14 @@ protected:
             proxy->SetDown(false);
             return answer;
         });
+    }
+    // The server back after a write cut at `end`, which showed the save's box once, with the
+    // end's Yes label.
+    void ExpectOneSavesBox(const Shown& boxes, const CutEnd& end)
+    {
+        proxy->SetDown(false);
+        EXPECT_EQ(boxes.captions, (std::vector<std::string>{"Enregistrement impossible"}));
+        EXPECT_EQ(boxes.yesLabels, (std::vector<std::string>{end.yesLabel}));
     }
     // The server's return, once reported, answered ("Connexion retablie", the only box
     // expected); nothing waits for it past the test.

@@ -103,24 +103,17 @@ TEST_F(RemoteValueListCut, ARemovalCutOnTheWayStoresAllOrNothingUnderTheSavesBox
     if (IsSkipped())
         return;
     struct Case {
-        const char* name;
-        LoopbackProxy::Commit cut;
-        const char* at;
-        int answer;
-        std::string yesLabel;
+        CutEnd end;
         Texts stored;
         Texts shown;
     };
     const std::vector<Case> cases{
-        {"Reessayer", LoopbackProxy::Commit::DropBeforeServer, "UPDATE", wxID_YES, "Reessayer",
-         {"A:0", "C:1", "D:2"}, {"A", "C", "D"}},
-        {"Annuler", LoopbackProxy::Commit::DropBeforeServer, "UPDATE", wxID_NO, "Reessayer",
-         {"A:0", "B:1", "C:2", "D:3"}, {"A", "B", "C", "D"}},
-        {"its COMMIT's answer lost", LoopbackProxy::Commit::DropAnswerThenDown, "COMMIT", wxID_OK, "",
-         {"A:0", "C:1", "D:2"}, {"A", "B", "C", "D"}},
+        {Retried("UPDATE"), {"A:0", "C:1", "D:2"}, {"A", "C", "D"}},
+        {Cancelled("UPDATE"), {"A:0", "B:1", "C:2", "D:3"}, {"A", "B", "C", "D"}},
+        {LostCommit(), {"A:0", "C:1", "D:2"}, {"A", "B", "C", "D"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.end.name);
         Admin().Run("DELETE FROM \"ConfigurableWindowTableContent\"");
         AddEntry("A", 0);
         AddEntry("B", 1);
@@ -128,7 +121,7 @@ TEST_F(RemoteValueListCut, ARemovalCutOnTheWayStoresAllOrNothingUnderTheSavesBox
         AddEntry("D", 3);
         Shown boxes;
         Texts shown;
-        proxy->DropAround(c.cut, c.at);
+        proxy->DropAround(c.end.cut, c.end.at);
         wxTEST_DIALOG(
             TableConfigurator::EditTableContent(nullptr, kTable, kSub, kSlot, MyString("%s", "Types")),
             dialoganswers::Drive<TableConfigurator>([&](TableConfigurator* dialog) {
@@ -138,10 +131,8 @@ TEST_F(RemoteValueListCut, ARemovalCutOnTheWayStoresAllOrNothingUnderTheSavesBox
                 return wxID_OK;
             }),
             dialoganswers::Answer(wxID_YES),
-            AnswerOnceBack(boxes, c.answer));
-        proxy->SetDown(false);
-        EXPECT_EQ(boxes.captions, (std::vector<std::string>{"Enregistrement impossible"}));
-        EXPECT_EQ(boxes.yesLabels, (std::vector<std::string>{c.yesLabel}));
+            AnswerOnceBack(boxes, c.end.answer));
+        ExpectOneSavesBox(boxes, c.end);
         EXPECT_EQ(Stored(), c.stored);
         EXPECT_EQ(shown, c.shown);
         AwaitServerReturn();
@@ -158,37 +149,31 @@ TEST_F(RemoteValueListCut, AMoveCutOnTheWayStoresBothPlacesOrNeitherUnderTheSave
     if (IsSkipped())
         return;
     struct Case {
-        const char* name;
+        const char* direction;
         int tool;
         int selected;
-        LoopbackProxy::Commit cut;
-        const char* at;
-        int answer;
-        std::string yesLabel;
+        CutEnd end;
         Texts stored;
         Texts shown;
     };
     // "C" up or "B" down: "C" goes to place 1 first, then "B" to place 2, where the cut is.
     const char* const second = "\"DisplayOrder\" = 2";
+    const int up = TableConfigurator::UpToolId();
     const std::vector<Case> cases{
-        {"up, Reessayer", TableConfigurator::UpToolId(), 2, LoopbackProxy::Commit::DropBeforeServer, second, wxID_YES,
-         "Reessayer", {"A:0", "C:1", "B:2"}, {"A", "C", "B"}},
-        {"up, Annuler", TableConfigurator::UpToolId(), 2, LoopbackProxy::Commit::DropBeforeServer, second, wxID_NO,
-         "Reessayer", {"A:0", "B:1", "C:2"}, {"A", "B", "C"}},
-        {"down, Annuler", TableConfigurator::DownToolId(), 1, LoopbackProxy::Commit::DropBeforeServer, second, wxID_NO,
-         "Reessayer", {"A:0", "B:1", "C:2"}, {"A", "B", "C"}},
-        {"up, its COMMIT's answer lost", TableConfigurator::UpToolId(), 2, LoopbackProxy::Commit::DropAnswerThenDown,
-         "COMMIT", wxID_OK, "", {"A:0", "C:1", "B:2"}, {"A", "B", "C"}},
+        {"up", up, 2, Retried(second), {"A:0", "C:1", "B:2"}, {"A", "C", "B"}},
+        {"up", up, 2, Cancelled(second), {"A:0", "B:1", "C:2"}, {"A", "B", "C"}},
+        {"down", TableConfigurator::DownToolId(), 1, Cancelled(second), {"A:0", "B:1", "C:2"}, {"A", "B", "C"}},
+        {"up", up, 2, LostCommit(), {"A:0", "C:1", "B:2"}, {"A", "B", "C"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.direction) + ", " + c.end.name);
         Admin().Run("DELETE FROM \"ConfigurableWindowTableContent\"");
         AddEntry("A", 0);
         AddEntry("B", 1);
         AddEntry("C", 2);
         Shown boxes;
         Texts shown;
-        proxy->DropAround(c.cut, c.at);
+        proxy->DropAround(c.end.cut, c.end.at);
         wxTEST_DIALOG(
             TableConfigurator::EditTableContent(nullptr, kTable, kSub, kSlot, MyString("%s", "Types")),
             dialoganswers::Drive<TableConfigurator>([&](TableConfigurator* dialog) {
@@ -197,10 +182,8 @@ TEST_F(RemoteValueListCut, AMoveCutOnTheWayStoresBothPlacesOrNeitherUnderTheSave
                 shown = Column(dialog, 0);
                 return wxID_OK;
             }),
-            AnswerOnceBack(boxes, c.answer));
-        proxy->SetDown(false);
-        EXPECT_EQ(boxes.captions, (std::vector<std::string>{"Enregistrement impossible"}));
-        EXPECT_EQ(boxes.yesLabels, (std::vector<std::string>{c.yesLabel}));
+            AnswerOnceBack(boxes, c.end.answer));
+        ExpectOneSavesBox(boxes, c.end);
         EXPECT_EQ(Stored(), c.stored);
         EXPECT_EQ(shown, c.shown);
         AwaitServerReturn();

@@ -73,26 +73,19 @@ TEST_F(RemoteWindowListCut, ARemovalCutOnTheWayRemovesAllOrNothingUnderTheSavesB
     if (IsSkipped())
         return;
     struct Case {
-        const char* name;
-        LoopbackProxy::Commit cut;
-        const char* at;
-        int answer;
-        std::string yesLabel;
+        CutEnd end;
         std::string rows;
         Texts shown;
     };
     // The field's removal comes after the sizer's and the view's have reached the server.
     const char* const field = "DELETE FROM \"ConfigurableWindowGUIEntry\"";
     const std::vector<Case> cases{
-        {"Reessayer", LoopbackProxy::Commit::DropBeforeServer, field, wxID_YES, "Reessayer", "2/1/1/1",
-         {"Principale", "Patient"}},
-        {"Annuler", LoopbackProxy::Commit::DropBeforeServer, field, wxID_NO, "Reessayer", "3/2/2/2",
-         {"Principale", "Patient", "Cabinet"}},
-        {"its COMMIT's answer lost", LoopbackProxy::Commit::DropAnswerThenDown, "COMMIT", wxID_OK, "", "2/1/1/1",
-         {"Principale", "Patient", "Cabinet"}},
+        {Retried(field), "2/1/1/1", {"Principale", "Patient"}},
+        {Cancelled(field), "3/2/2/2", {"Principale", "Patient", "Cabinet"}},
+        {LostCommit(), "2/1/1/1", {"Principale", "Patient", "Cabinet"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.end.name);
         for (const char* table : {"ConfigurableWindowGUIEntry", "ConfigurableWindowGUISizer",
                                   "ConfigurableWindowWindowEntry", "ConfigurableWindowWindowType"})
             Admin().Run(std::string("DELETE FROM \"") + table + "\"");
@@ -104,7 +97,7 @@ TEST_F(RemoteWindowListCut, ARemovalCutOnTheWayRemovesAllOrNothingUnderTheSavesB
         ASSERT_EQ(Rows(), "3/2/2/2");
         Shown boxes;
         Texts shown;
-        proxy->DropAround(c.cut, c.at);
+        proxy->DropAround(c.end.cut, c.end.at);
         wxTEST_DIALOG(SelectorConfigurator::Dialog::Show(nullptr),
                       dialoganswers::Drive<SelectorConfigurator::Dialog>([&](SelectorConfigurator::Dialog* dialog) {
                           EXPECT_TRUE(ContextMenuItem(dialog, 2, SelectorConfigurator::Dialog::SuppressMenuId()));
@@ -112,10 +105,8 @@ TEST_F(RemoteWindowListCut, ARemovalCutOnTheWayRemovesAllOrNothingUnderTheSavesB
                           return wxID_OK;
                       }),
                       dialoganswers::Answer(wxID_YES),
-                      AnswerOnceBack(boxes, c.answer));
-        proxy->SetDown(false);
-        EXPECT_EQ(boxes.captions, (std::vector<std::string>{"Enregistrement impossible"}));
-        EXPECT_EQ(boxes.yesLabels, (std::vector<std::string>{c.yesLabel}));
+                      AnswerOnceBack(boxes, c.end.answer));
+        ExpectOneSavesBox(boxes, c.end);
         EXPECT_EQ(Rows(), c.rows);
         EXPECT_EQ(shown, c.shown);
         AwaitServerReturn();
