@@ -83,6 +83,9 @@ void Cancel(wxDialog& dialog)
         dialog.EndModal(wxID_CANCEL);
 }
 
+// How long the X server may stay silent before a step is given up.
+constexpr Ms kSilence(60000);
+
 // The dialogs shown modally while it lives, each answered in turn: the next step's `act` runs
 // inside the dialog's own loop when `is` accepts the dialog; any other dialog fails the test
 // and is not shown.
@@ -105,10 +108,15 @@ protected:
         }
         std::function<void(wxDialog&)> act = m_steps[m_next++].act;
         dialog->CallAfter([dialog, act] {
-            if (guitest::WaitUntil([dialog] { return OnScreen(*dialog); }))
+            // Mapped when the X server has answered, however loaded the machine: the limit is
+            // for a server that never does. A dialog left up would hold its modal loop, and
+            // the test inside it, until the test command's limit.
+            if (guitest::WaitUntil([dialog] { return OnScreen(*dialog); }, kSilence)) {
                 act(*dialog);
-            else
+            } else {
                 ADD_FAILURE() << "the dialog " << dialog->GetTitle() << " never showed";
+                Cancel(*dialog);
+            }
         });
         return wxID_NONE;
     }
@@ -287,7 +295,7 @@ TEST_F(ToolTooltipsTest, NoToolsTooltipStaysOverTheDialogItsClickOpened)
         SCOPED_TRACE(c.name);
         // Away from every window: the tooltip comes from the rest on the tool alone.
         ASSERT_TRUE(realpointer::MoveTo(wxPoint(1000, 900)));
-        ASSERT_TRUE(guitest::WaitUntil([] { return !TooltipShown(); }));
+        ASSERT_TRUE(guitest::WaitUntil([] { return !TooltipShown(); }, kSilence));
         bool rested = false, openedUp = false, shownOver = false, shownAtRest = false, again = false;
         wxRect toolAt;
         const auto drive = [&](wxWindow& host) {
@@ -299,14 +307,14 @@ TEST_F(ToolTooltipsTest, NoToolsTooltipStaysOverTheDialogItsClickOpened)
             // Into the tool and a step on inside it, as a hand moves.
             rested = !tool.IsEmpty() && realpointer::MoveTo(realpointer::Centre(tool) - wxPoint(4, 0)) &&
                      realpointer::MoveTo(realpointer::Centre(tool)) &&
-                     guitest::WaitUntil(&TooltipShown, Ms(5000));
+                     guitest::WaitUntil(&TooltipShown, kSilence);
             if (rested) {
                 wxUIActionSimulator().MouseClick();
                 if (c.isOpened) {
-                    guitest::WaitUntil([&] { return openedUp; }, Ms(10000));
+                    guitest::WaitUntil([&] { return openedUp; }, kSilence);
                 } else {
                     // GTK hides the tooltip at the press; the click's work follows it.
-                    openedUp = guitest::WaitUntil([] { return !TooltipShown(); }, Ms(5000));
+                    openedUp = guitest::WaitUntil([] { return !TooltipShown(); }, kSilence);
                     guitest::ProcessPendingEvents();
                 }
                 // The click done, the pointer resting on the tool: nothing shows over what the
@@ -314,11 +322,11 @@ TEST_F(ToolTooltipsTest, NoToolsTooltipStaysOverTheDialogItsClickOpened)
                 shownAtRest = guitest::WaitUntil(&TooltipShown, Ms(1500));
                 // Once the dialog has gone, the tooltip comes again on the next move.
                 again = realpointer::MoveTo(realpointer::Centre(tool) + wxPoint(2, 0)) &&
-                        guitest::WaitUntil(&TooltipShown, Ms(5000));
+                        guitest::WaitUntil(&TooltipShown, kSilence);
             }
             // The pointer leaves the window before it closes, as a user's does.
             realpointer::MoveTo(wxPoint(1000, 900));
-            guitest::WaitUntil([] { return !TooltipShown(); });
+            guitest::WaitUntil([] { return !TooltipShown(); }, kSilence);
         };
         std::vector<ModalSteps::Step> answers;
         if (c.isHost)
@@ -345,7 +353,7 @@ TEST_F(ToolTooltipsTest, NoToolsTooltipStaysOverTheDialogItsClickOpened)
         wxTheApp->CallAfter([&] {
             try {
                 if (wxWindow* host = c.open(frame)) {
-                    if (guitest::WaitUntil([host] { return host->IsShownOnScreen(); }))
+                    if (guitest::WaitUntil([host] { return host->IsShownOnScreen(); }, kSilence))
                         drive(*host);
                     delete host;
                 }
