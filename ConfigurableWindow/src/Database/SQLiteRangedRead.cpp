@@ -386,9 +386,13 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
                     // The program's SQL functions are left out on purpose: they build strings
                     // that are not safe on another thread, so a statement that calls one fails
                     // to prepare there and its range is read here.
+                    // Without the connection's own mutex (SQLite's multi-thread mode): only its
+                    // thread uses it between Start and Wait, and this thread only outside them,
+                    // so each call of every row's cells need not lock it.
                     // Closed by its owner, opened or not.
                     std::unique_ptr<RangeConnection, RangeConnectionClose> opened(new RangeConnection);
-                    if (sqlite3_open_v2(file, &opened->connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+                    if (sqlite3_open_v2(file, &opened->connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                        nullptr) == SQLITE_OK)
                         other = std::move(opened);
                 }
                 if (other == nullptr)
