@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
@@ -284,9 +285,13 @@ void SQLiteDataBase::OpenConnection(const MyString& fileName)
 void SQLiteDataBase::CloseConnection() noexcept
 {
     rangeConnections.clear();
-    sqlite3_finalize(partHere);
-    partHere = nullptr;
+    for (sqlite3_stmt** kept : {&partHere, &boundsHere, &journalModeHere}) {
+        sqlite3_finalize(*kept);
+        *kept = nullptr;
+    }
     partHereText.clear();
+    boundsHereText.clear();
+    journalModeHereText.clear();
     if (connection != nullptr) {
         // Statements are finalised before; sqlite3_close then cannot be refused as busy.
         sqlite3_close(connection);

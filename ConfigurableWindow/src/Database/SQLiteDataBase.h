@@ -467,6 +467,11 @@ private:
     // The range statement ReadRangeHere read last, kept prepared on `connection`.
     sqlite3_stmt* partHere = nullptr;
     std::string partHereText;
+    // The bounds statement and the journal-mode check of ExecuteRangedRead, kept the same way.
+    sqlite3_stmt* boundsHere = nullptr;
+    std::string boundsHereText;
+    sqlite3_stmt* journalModeHere = nullptr;
+    std::string journalModeHereText;
     uint32_t rangedReadParts = DefaultRangedReadParts();
     uint32_t rangesReadApart = 0;
     MyString path;

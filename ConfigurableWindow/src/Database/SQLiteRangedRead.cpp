@@ -119,21 +119,6 @@ private:
     const std::atomic<bool>& m_stop;
 };
 
-// The connection's journal mode is the write-ahead log: a read held on this connection does
-// not keep another from seeing a later commit.
-bool UsesWriteAheadLog(sqlite3* connection)
-{
-    sqlite3_stmt* prepared = nullptr;
-    bool wal = true;  // unknown: read alone
-    if (sqlite3_prepare_v2(connection, "PRAGMA journal_mode", -1, &prepared, nullptr) == SQLITE_OK &&
-        sqlite3_step(prepared) == SQLITE_ROW) {
-        const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(prepared, 0));
-        wal = mode == nullptr || sqlite3_stricmp(mode, "wal") == 0;
-    }
-    sqlite3_finalize(prepared);
-    return wal;
-}
-
 // `kept` made ready for `text` on `connection`: as it is when it was prepared for that text
 // (SQLite prepares it again itself at its first step after a schema change), else prepared
 // anew, the one before finalised. A failure leaves nothing kept and returns SQLite's status.
@@ -168,6 +153,24 @@ int ReleaseKept(sqlite3_stmt*& kept, std::string& keptText)
         keptText.clear();
     }
     return status;
+}
+
+// The connection's journal mode is the write-ahead log: a read held on this connection does
+// not keep another from seeing a later commit. Asked of SQLite at every read, through a
+// statement kept in `kept`: a mode set since, here or by another connection, is seen as soon
+// as this connection has read since the change.
+bool UsesWriteAheadLog(sqlite3* connection, sqlite3_stmt*& kept, std::string& keptText)
+{
+    bool wal = true;  // unknown: read alone
+    if (PrepareKept(connection, "PRAGMA journal_mode", kept, keptText) != SQLITE_OK)
+        return wal;
+    if (sqlite3_step(kept) == SQLITE_ROW) {
+        const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(kept, 0));
+        wal = mode == nullptr || sqlite3_stricmp(mode, "wal") == 0;
+    }
+    if (ReleaseKept(kept, keptText) != SQLITE_OK)
+        wal = true;
+    return wal;
 }
 
 }  // namespace
@@ -312,18 +315,17 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
     const auto readBounds = [this, &read](int64_t& low, int64_t& high) {
         low = 0;
         high = -1;
-        sqlite3_stmt* prepared = nullptr;
-        if (sqlite3_prepare_v2(connection, read.bounds.GetCString(), -1, &prepared, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(prepared);
+        // Kept prepared like the range statement: SQLite prepares it again itself after a
+        // schema change.
+        if (PrepareKept(connection, read.bounds.GetCString(), boundsHere, boundsHereText) != SQLITE_OK)
             RaiseExecuteError(sqlite3_errmsg(connection), read.bounds, sqlite3_extended_errcode(connection));
+        const int status = sqlite3_step(boundsHere);
+        if (status == SQLITE_ROW && sqlite3_column_type(boundsHere, 0) == SQLITE_INTEGER &&
+            sqlite3_column_type(boundsHere, 1) == SQLITE_INTEGER) {
+            low = sqlite3_column_int64(boundsHere, 0);
+            high = sqlite3_column_int64(boundsHere, 1);
         }
-        const int status = sqlite3_step(prepared);
-        if (status == SQLITE_ROW && sqlite3_column_type(prepared, 0) == SQLITE_INTEGER &&
-            sqlite3_column_type(prepared, 1) == SQLITE_INTEGER) {
-            low = sqlite3_column_int64(prepared, 0);
-            high = sqlite3_column_int64(prepared, 1);
-        }
-        if (sqlite3_finalize(prepared) != SQLITE_OK)
+        if (ReleaseKept(boundsHere, boundsHereText) != SQLITE_OK)
             RaiseExecuteError(sqlite3_errmsg(connection), read.bounds, sqlite3_extended_errcode(connection));
     };
     const auto spanOf = [](int64_t low, int64_t high) {
@@ -334,7 +336,7 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
     int64_t low = 0;
     int64_t high = -1;
     readBounds(low, high);
-    if (spanOf(low, high) < static_cast<uint64_t>(kRangedReadRows) || UsesWriteAheadLog(connection)) {
+    if (spanOf(low, high) < static_cast<uint64_t>(kRangedReadRows) || UsesWriteAheadLog(connection, journalModeHere, journalModeHereText)) {
         RunStatements(read.plain, &reader);
         return;
     }
@@ -384,9 +386,13 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
                     // The program's SQL functions are left out on purpose: they build strings
                     // that are not safe on another thread, so a statement that calls one fails
                     // to prepare there and its range is read here.
+                    // Without the connection's own mutex (SQLite's multi-thread mode): only its
+                    // thread uses it between Start and Wait, and this thread only outside them,
+                    // so each call of every row's cells need not lock it.
                     // Closed by its owner, opened or not.
                     std::unique_ptr<RangeConnection, RangeConnectionClose> opened(new RangeConnection);
-                    if (sqlite3_open_v2(file, &opened->connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+                    if (sqlite3_open_v2(file, &opened->connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                        nullptr) == SQLITE_OK)
                         other = std::move(opened);
                 }
                 if (other == nullptr)

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -681,6 +682,68 @@ TEST_F(EngineConnections, RangedReadsOfTwoDatabasesInTurnsGiveEachItsOwnRows)
         EXPECT_EQ(both[which]->GetRangesReadApart(), SQLiteDataBase::DefaultRangedReadParts() - 1);
         EXPECT_TRUE(reader.seen == JoinedRows(*both[which], "SELECT id, v FROM t ORDER BY id"));
         EXPECT_EQ(reader.seen.size(), which == 0 ? 9000u : 7000u);
+    }
+}
+
+// The journal mode and the main table's bounds are asked of SQLite at every ranged read,
+// through statements kept on the connection: a mode set since, on this connection or on
+// another, a table made again with other ids, and one dropped are read as they then are.
+TEST_F(EngineConnections, ARangedReadSeesTheJournalModeAndTheBoundsAsTheyThenAre)
+{
+    const fs::path file = DataDir() / "modes.db3";
+    std::unique_ptr<SQLiteDataBase> db(OpenFile(file));
+    const auto fill = [&](int first) {
+        db->Execute(MyString("DROP TABLE IF EXISTS t; CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT); "
+                             "WITH RECURSIVE n(i) AS (SELECT %d UNION ALL SELECT i + 1 FROM n WHERE i < %d) "
+                             "INSERT INTO t (id, v) SELECT i, 'v' || i FROM n",
+                             first, first + 8999));
+    };
+    const auto elsewhere = [&](const char* sql) {
+        std::unique_ptr<SQLiteDataBase> other(OpenFile(file));
+        other->Execute(MyString(sql));
+    };
+    fill(1);
+    DataBase::RangedRead read;
+    // In the order of the ranges: which way it was read is told by the ranges read apart.
+    read.plain = MyString("SELECT id, v FROM t ORDER BY id");
+    read.part = MyString("SELECT id, v FROM t WHERE id BETWEEN ?1 AND ?2 ORDER BY id");
+    read.bounds = MyString("SELECT min(id), max(id) FROM t");
+    const struct {
+        const char* label;
+        std::function<void()> change;
+        // Read in ranges, else plain; no first row when the read must fail.
+        bool ranges;
+        const char* first;
+    } steps[] = {
+        {"the rollback journal", [] {}, true, "1 v1"},
+        {"the write-ahead log set here", [&] { db->Execute("PRAGMA journal_mode=WAL"); }, false, "1 v1"},
+        {"the rollback journal set here", [&] { db->Execute("PRAGMA journal_mode=DELETE"); }, true, "1 v1"},
+        {"the write-ahead log set by another connection", [&] { elsewhere("PRAGMA journal_mode=WAL"); }, false, "1 v1"},
+        {"the rollback journal set here again", [&] { db->Execute("PRAGMA journal_mode=DELETE"); }, true, "1 v1"},
+        {"the table made again with other ids", [&] { fill(50001); }, true, "50001 v50001"},
+        {"the table dropped", [&] { db->Execute("DROP TABLE t"); }, true, nullptr},
+        {"the table made again", [&] { fill(7); }, true, "7 v7"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.label);
+        step.change();
+        RangeTexts reader;
+        reader.apart = true;
+        if (step.first == nullptr) {
+            try {
+                db->ExecuteRangedRead(read, reader);
+                ADD_FAILURE() << "read";
+            } catch (const DataBase::InternalError& error) {
+                EXPECT_NE(std::string(error.GetDescription().GetCString()).find("no such table: t"), std::string::npos)
+                    << error.GetDescription().GetCString();
+            }
+            continue;
+        }
+        db->ExecuteRangedRead(read, reader);
+        EXPECT_EQ(db->GetRangesReadApart(), step.ranges ? SQLiteDataBase::DefaultRangedReadParts() - 1 : 0);
+        EXPECT_TRUE(reader.seen == JoinedRows(*db, "SELECT id, v FROM t ORDER BY id")) << reader.seen.size() << " rows";
+        ASSERT_EQ(reader.seen.size(), 9000u);
+        EXPECT_EQ(reader.seen[0], step.first);
     }
 }
 
