@@ -331,6 +331,20 @@ std::shared_ptr<const ConfigurableWindowDataAccess::ReadAhead> ConfigurableWindo
                     throw MyException(kClassName, kLoad, "Invalid handled id");
                 kept.id = found.GetElement(0).Id;
                 kept.held = std::move(held);
+            } else {
+                // A stored record gets the rows it lacks at once, here, before any access
+                // moves: a failed creation leaves every access on its record. Another access
+                // read next finds the row.
+                auto made = std::make_shared<typename Bank::Row>(DbId(DbId::NEW_ID), false);
+                made->SetDefaultTableId(mainTableId);
+                made->SetDefaultSubTableId(subTable);
+                if constexpr (std::is_same_v<typename Bank::Row, TextRow>)
+                    Bank::TypedDefaults(*this, subTable, *made);
+                made->ChangeEntry(DbId(DbId::NEW_ID));
+                made->SetTableDataID(record);
+                made->Save(true);
+                kept.id = Bank::RowId(*made);
+                kept.held = std::move(made);
             }
             read->rows.push_back(std::move(kept));
         }

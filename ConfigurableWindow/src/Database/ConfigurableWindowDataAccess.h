@@ -106,12 +106,13 @@ public:
     ConfigurableWindowTableDataAccess& GetAccessor() { return tableDataAccess; }
     // Binds this object to another record of the same table (as the constructor loads it,
     // without the registry's lock); raises as the constructor. Every read comes first: a read
-    // that raises leaves the object on its record, as it was. A missing bank row's creation
-    // (a write) raises with the rows before it switched.
+    // that raises leaves the object on its record, as it was; so does the creation of a bank
+    // row the record lacks (a write, made while it is read).
     void ChangeConfigurableWindowData(const DbId& record) { InternalChangeConfigurableWindowData(record); }
     // What ChangeConfigurableWindowData reads of `record` for this object (its head, the bank
     // rows of the sub-tables it holds), read now and held until the last copy ends; nothing of
-    // this object changes. Raises as ChangeConfigurableWindowData.
+    // this object changes. A bank row the stored record lacks is created and saved here.
+    // Raises as ChangeConfigurableWindowData.
     class ReadAhead;
     std::shared_ptr<const ReadAhead> ReadRecord(const DbId& record) const;
     // ChangeConfigurableWindowData onto the record `read` holds (ReadRecord of this object),

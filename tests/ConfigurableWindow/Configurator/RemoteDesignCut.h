@@ -63,7 +63,11 @@ protected:
     {
         return {"Annuler", LoopbackProxy::Commit::DropBeforeServer, at, wxID_NO, "Reessayer"};
     }
-    static CutEnd LostCommit() { return {"its COMMIT's answer lost", LoopbackProxy::Commit::DropAnswerThenDown, "COMMIT", wxID_OK, ""}; }
+    static CutEnd LostCommit()
+    {
+        return {"its COMMIT's answer lost", LoopbackProxy::Commit::DropAnswerThenDown, "COMMIT TRANSACTION", wxID_OK,
+                ""};
+    }
 
     // The boxes a write's failure showed: captions and Yes labels (empty without a Yes).
     struct Shown {
@@ -85,6 +89,7 @@ protected:
     void ExpectOneSavesBox(const Shown& boxes, const CutEnd& end)
     {
         proxy->SetDown(false);
+        EXPECT_NE(proxy->CutRequest().find(end.at), std::string::npos) << "the request cut: " << proxy->CutRequest();
         EXPECT_EQ(boxes.captions, (std::vector<std::string>{"Enregistrement impossible"}));
         EXPECT_EQ(boxes.yesLabels, (std::vector<std::string>{end.yesLabel}));
     }

@@ -473,6 +473,38 @@ TYPED_TEST_P(CachePattern, FailedWriteAtReleaseStaysPending)
     EXPECT_TRUE(TypeParam::ReferencesAreClean(this->Key()));
 }
 
+// Mended: a change pending from before a transaction, its row object gone, that a flush wrote
+// inside the transaction was lost with the transaction's rollback. It stays pending for the
+// next flush; where a row object took the row over since, the object holds it.
+TYPED_TEST_P(CachePattern, AChangePendingFromBeforeATransactionOutlivesItsRollback)
+{
+    using G = GeneratedClass<TypeParam>;
+    const auto column = G::Columns().front();
+    const DbId id = this->InsertRow();
+    const DbId bound = this->InsertRow();
+    const std::string before = this->Cell(column, id);
+    this->Run("CREATE TRIGGER refuse BEFORE UPDATE ON " + this->Table() + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    {
+        TypeParam row(id, this->Key(), false);
+        column.set(row, 1);
+        TypeParam other(bound, this->Key(), false);
+        column.set(other, 1);
+    }
+    this->Run("DROP TRIGGER refuse");
+    TypeParam::BeginTransaction(this->Key());
+    TypeParam::FlushAll(this->Key());
+    EXPECT_EQ(this->Cell(column, id), column.sample(1));
+    TypeParam takenOver(bound, this->Key(), false);
+    TypeParam::RollbackTransaction(this->Key());
+    EXPECT_EQ(this->Cell(column, id), before);
+    EXPECT_EQ(this->Cell(column, bound), before);
+    EXPECT_EQ(column.get(takenOver), column.sample(1));
+    EXPECT_FALSE(takenOver.IsUpToDate(column.index));
+    TypeParam::FlushAll(this->Key());
+    EXPECT_EQ(this->Cell(column, id), column.sample(1));
+    EXPECT_EQ(this->Cell(column, bound), column.sample(1));
+}
+
 // After a rollback the cache agrees with the database: rows inserted in the transaction are
 // gone (their ids are handed out again, safely), values written in it are back to the
 // database's, and changes never written stay pending.
@@ -646,6 +678,7 @@ REGISTER_TYPED_TEST_SUITE_P(CachePattern,
     NewIdIsTheInsertedRowsOwn,
     FailedInsertKeepsTheNewRow,
     FailedWriteAtReleaseStaysPending,
+    AChangePendingFromBeforeATransactionOutlivesItsRollback,
     RollbackBringsTheCacheBackInStep,
     FlushWritesExactlyTheRowsWithPendingChanges,
     KeyedOwnQueriesUseAnIndex);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -69,7 +70,14 @@ void LoopbackProxy::DropAround(Commit commit, const std::string& text)
 {
     std::lock_guard<std::mutex> held(m_matchLock);
     m_match = text;
+    m_cut.clear();
     m_commit = static_cast<int>(commit);
+}
+
+std::string LoopbackProxy::CutRequest()
+{
+    std::lock_guard<std::mutex> held(m_matchLock);
+    return m_cut;
 }
 
 void LoopbackProxy::SetSilent(bool silent)
@@ -172,6 +180,16 @@ void LoopbackProxy::Run()
                 const auto commit = static_cast<Commit>(m_commit.load());
                 if (commit != Commit::Pass && Holds(buffer, static_cast<size_t>(count))) {
                     m_commit = static_cast<int>(Commit::Pass);
+                    {
+                        std::string cut(buffer, static_cast<size_t>(count));
+                        for (char& c : cut)
+                            if (c < 32 || c > 126)
+                                c = '.';
+                        // Logged, so that a case's output shows which request it cut.
+                        std::fprintf(stderr, "LoopbackProxy: the request cut: %s\n", cut.c_str());
+                        std::lock_guard<std::mutex> held(m_matchLock);
+                        m_cut = std::move(cut);
+                    }
                     if (commit != Commit::DropBeforeServer && WriteAll(links[i].second, buffer, static_cast<size_t>(count))) {
                         // The server's answer is read and thrown away.
                         pollfd answer{links[i].second, POLLIN, 0};

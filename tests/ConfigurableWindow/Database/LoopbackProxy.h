@@ -14,7 +14,9 @@
 // bytes are not changed.
 class LoopbackProxy {
 public:
-    // What becomes of the next "COMMIT" a client sends; every later one passes again.
+    // What becomes of the next "COMMIT TRANSACTION" a client sends (the program's COMMIT);
+    // every later one passes again. "COMMIT" alone is also met in requests that carry it as
+    // data (a record's text searched, written or read).
     enum class Commit {
         Pass,
         // The connection drops before the server sees it: nothing is stored.
@@ -37,9 +39,12 @@ public:
     // Down, once every relayed connection is closed: a statement the caller sends next meets a
     // closed connection, whatever the relay's thread was doing.
     void GoDown();
-    void SetCommit(Commit commit) { DropAround(commit, "COMMIT"); }
-    // As SetCommit, for the next request holding `text` rather than "COMMIT".
+    void SetCommit(Commit commit) { DropAround(commit, "COMMIT TRANSACTION"); }
+    // As SetCommit, for the next request holding `text` rather than "COMMIT TRANSACTION".
     void DropAround(Commit commit, const std::string& text);
+    // The request the last SetCommit or DropAround acted on, its bytes outside printable
+    // ASCII shown as '.'; empty while none has.
+    std::string CutRequest();
     // The server's answers pass at most `bytesPerSecond` (0: as fast as they come).
     void SetRate(uint32_t bytesPerSecond) { m_rate = bytesPerSecond; }
     // Each request waits `delay` before it goes on to the server: a round trip costs it more.
@@ -66,9 +71,10 @@ private:
     std::atomic<bool> m_down{false};
     std::atomic<bool> m_silent{false};
     std::atomic<int> m_commit{0};
-    // Guards m_match, the text that the request m_commit acts on holds.
+    // Guards m_match, the text that the request m_commit acts on holds, and m_cut.
     std::mutex m_matchLock;
-    std::string m_match = "COMMIT";
+    std::string m_match = "COMMIT TRANSACTION";
+    std::string m_cut;
     std::atomic<uint32_t> m_rate{0};
     std::atomic<int> m_delayMs{0};
     std::atomic<uint64_t> m_requests{0};

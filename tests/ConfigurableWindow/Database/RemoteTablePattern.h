@@ -351,6 +351,37 @@ TYPED_TEST_P(RemotePattern, FailedFinalWriteIsKeptForTheFlush)
     EXPECT_EQ(this->Stored(column, id), column.sample(2));
 }
 
+// Mended: a kept write from before a transaction that a flush made inside it was lost with
+// the transaction's rollback. It is kept again for the next flush; where an object took the
+// row over since, the object holds it as a pending change.
+TYPED_TEST_P(RemotePattern, AWriteKeptFromBeforeATransactionOutlivesItsRollback)
+{
+    using Class = TypeParam;
+    this->RefuseStatementsStartingWith("UPDATE");
+    const DbId id = this->Insert(1);
+    const DbId bound = this->Insert(1);
+    const auto columns = RemoteClass<TypeParam>::Columns();
+    const auto& column = columns.front();
+    {
+        Class row(id, MyString());
+        column.set(row, 2);
+        Class other(bound, MyString());
+        column.set(other, 2);
+    }
+    this->AcceptEveryStatement();
+    Class::BeginTransaction(MyString());
+    Class::FlushAll(MyString());
+    Class takenOver(bound, MyString());
+    Class::RollbackTransaction(MyString());
+    EXPECT_EQ(this->Stored(column, id), column.sample(1));
+    EXPECT_EQ(this->Stored(column, bound), column.sample(1));
+    EXPECT_EQ(column.get(takenOver), column.sample(2));
+    EXPECT_FALSE(takenOver.IsUpToDate());
+    Class::FlushAll(MyString());
+    EXPECT_EQ(this->Stored(column, id), column.sample(2));
+    EXPECT_EQ(this->Stored(column, bound), column.sample(2));
+}
+
 // After a rollback the live rows are read again: a row the transaction inserted is gone and
 // its object removed; a saved change is undone where nothing is pending; a row it removed is
 // stored again, and the objects that stood on it stand on it again, pending changes kept.
@@ -451,4 +482,4 @@ REGISTER_TYPED_TEST_SUITE_P(RemotePattern, NewRowDefaultsAndInsert, InsertTakesT
                             LiveObjectsShareValuesAndCallbacks, StaticGetterReadsTheDatabase,
                             DestructionAndChangeOfRowWritePendingChanges, RemoveVetoAndDelete,
                             RefusedDeleteChangesNothing, FailedFinalWriteIsKeptForTheFlush,
-                            RollbackReadsLiveRowsAgain, IdentityLookups, ErrorsAndTraceLines);
+                            AWriteKeptFromBeforeATransactionOutlivesItsRollback, RollbackReadsLiveRowsAgain, IdentityLookups, ErrorsAndTraceLines);

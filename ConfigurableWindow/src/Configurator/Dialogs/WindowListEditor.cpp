@@ -10,6 +10,8 @@
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
 #include "ConfigurableWindow/src/Configurator/Choosers.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/DialogShell.h"
+#include "ConfigurableWindow/src/Database/DataBase.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowSelectorAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
 #include "ConfigurableWindow/src/Element/Grid.h"
@@ -17,6 +19,7 @@
 #include "ConfigurableWindow/src/Element/Sizer/StoredTreeWalk.h"
 #include "ConfigurableWindow/src/Selector/Selector.h"
 #include "ConfigurableWindow/src/Window/ConfigurableWindow.h"
+#include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
@@ -71,7 +74,7 @@ SelectorConfigurator::Dialog::Dialog(wxWindow* parent)
     Bind(wxEVT_MENU, &Dialog::OnSuppress, this, SuppressMenuId());
     grid->SetSelectionMode(wxGrid::wxGridSelectRows);
 
-    RepairMainWindow();
+    RepairMainWindow(this);
     Reload();
 }
 
@@ -100,24 +103,44 @@ void SelectorConfigurator::Dialog::RemoveWindowEntries(const WindowId& window)
     }
 }
 
-void SelectorConfigurator::Dialog::RepairMainWindow()
+bool SelectorConfigurator::Dialog::Store(wxWindow* parent, const std::function<void()>& write, bool* mayBeStored)
 {
-    auto mains = ConfigurableWindowWindowTypeAccess::GetByWindowId(ConfigurableWindow::DEFAULT_WINDOW_ID);
-    while (mains.GetSize() > 1) {
-        ConfigurableWindowWindowTypeAccess(mains.GetElement(mains.GetSize() - 1).Id).Remove();
-        mains.RemoveLast();
-    }
-    if (mains.GetSize() == 1)
+    if (mayBeStored != nullptr)
+        *mayBeStored = false;
+    return ConfigurableWindow::RunTellingFailures(parent, [&write, mayBeStored] {
+        try {
+            InFacadeTransaction<ConfigurableWindowWindowTypeAccess>("SelectorConfigurator", write);
+        } catch (const DataBase::Failure& failure) {
+            if (mayBeStored != nullptr)
+                *mayBeStored = failure.GetKind() == DataBase::Failure::Kind::OutcomeUnknown;
+            throw;
+        }
+    });
+}
+
+void SelectorConfigurator::Dialog::RepairMainWindow(wxWindow* parent)
+{
+    // Most openings find it sound: no transaction for them.
+    if (ConfigurableWindowWindowTypeAccess::GetByWindowId(ConfigurableWindow::DEFAULT_WINDOW_ID).GetSize() == 1)
         return;
-    ConfigurableWindowWindowTypeAccess row;
-    row.SetWindowId(ConfigurableWindow::DEFAULT_WINDOW_ID);
-    row.SetName(TranslatedString("Fenetre principale"));
-    row.SetIsForSearch(Bool(false));
-    row.SetMainTableId(TableId::From(2147483647));
-    row.SetDisplayOrder(Int32(0));
-    row.SetSelectorType(Selector::DEFAULT_SELECTOR_ID);
-    row.SetSelectorId(DbId(DbId::NEW_ID));
-    row.Save(true);
+    Store(parent, [] {
+        auto mains = ConfigurableWindowWindowTypeAccess::GetByWindowId(ConfigurableWindow::DEFAULT_WINDOW_ID);
+        while (mains.GetSize() > 1) {
+            ConfigurableWindowWindowTypeAccess(mains.GetElement(mains.GetSize() - 1).Id).Remove();
+            mains.RemoveLast();
+        }
+        if (mains.GetSize() == 1)
+            return;
+        ConfigurableWindowWindowTypeAccess row;
+        row.SetWindowId(ConfigurableWindow::DEFAULT_WINDOW_ID);
+        row.SetName(TranslatedString("Fenetre principale"));
+        row.SetIsForSearch(Bool(false));
+        row.SetMainTableId(TableId::From(2147483647));
+        row.SetDisplayOrder(Int32(0));
+        row.SetSelectorType(Selector::DEFAULT_SELECTOR_ID);
+        row.SetSelectorId(DbId(DbId::NEW_ID));
+        row.Save(true);
+    });
 }
 
 void SelectorConfigurator::Dialog::Reload()
@@ -156,16 +179,20 @@ void SelectorConfigurator::Dialog::OnAdd(wxCommandEvent&)
     if (!DialogShell::AskText(this, "Veuillez entrer le nom de la nouvelle fenetre :", kNewWindow, MyString(), true,
                               name))
         return;
-    ConfigurableWindowWindowTypeAccess row;
-    row.SetMainTableId(tables.GetElement(static_cast<uint32_t>(table)).id);
-    row.SetDisplayOrder(Int32(static_cast<int32_t>(windows.GetSize())));
-    row.SetIsForSearch(Bool(search));
-    row.SetName(name);
-    row.SetWindowId(NextWindowId(windows));
-    row.SetSelectorId(DbId(DbId::NEW_ID));
-    row.SetSelectorType(Selector::DEFAULT_SELECTOR_ID);
-    row.Save(true);
-    Reload();
+    const TableId mainTable = tables.GetElement(static_cast<uint32_t>(table)).id;
+    const bool stored = Store(this, [&] {
+        ConfigurableWindowWindowTypeAccess row;
+        row.SetMainTableId(mainTable);
+        row.SetDisplayOrder(Int32(static_cast<int32_t>(windows.GetSize())));
+        row.SetIsForSearch(Bool(search));
+        row.SetName(name);
+        row.SetWindowId(NextWindowId(windows));
+        row.SetSelectorId(DbId(DbId::NEW_ID));
+        row.SetSelectorType(Selector::DEFAULT_SELECTOR_ID);
+        row.Save(true);
+    });
+    if (stored)
+        Reload();
 }
 
 void SelectorConfigurator::Dialog::OnOK(wxCommandEvent&)
@@ -212,10 +239,14 @@ void SelectorConfigurator::Dialog::OnRename(wxCommandEvent&)
     if (!DialogShell::AskText(this, "Veuillez entrer le nouveau nom :", "Changement du nom de la fenetre",
                               windows.GetElement(currentRow).Name, false, name))
         return;
-    ConfigurableWindowWindowTypeAccess row(windows.GetElement(currentRow).Id);
-    row.SetName(name);
-    row.Save(true);
-    Reload();
+    const DbId id = windows.GetElement(currentRow).Id;
+    const bool stored = Store(this, [&] {
+        ConfigurableWindowWindowTypeAccess row(id);
+        row.SetName(name);
+        row.Save(true);
+    });
+    if (stored)
+        Reload();
 }
 
 void SelectorConfigurator::Dialog::OnChange(wxCommandEvent&)
@@ -227,12 +258,14 @@ void SelectorConfigurator::Dialog::OnChangeForSearch(wxCommandEvent&)
 {
     if (currentRow >= windows.GetSize())
         return;
-    auto& window = windows.GetElement(currentRow);
-    ConfigurableWindowWindowTypeAccess row(window.Id);
-    row.SetIsForSearch(Bool(!row.GetIsForSearch().GetValue()));
-    row.Save(true);
-    window.IsForSearch = row.GetIsForSearch();
-    FillRow(currentRow);
+    const DbId id = windows.GetElement(currentRow).Id;
+    const bool stored = Store(this, [&] {
+        ConfigurableWindowWindowTypeAccess row(id);
+        row.SetIsForSearch(Bool(!row.GetIsForSearch().GetValue()));
+        row.Save(true);
+    });
+    if (stored)
+        Reload();
 }
 
 void SelectorConfigurator::Dialog::OnSuppress(wxCommandEvent&)
@@ -267,35 +300,63 @@ void SelectorConfigurator::Dialog::Change(uint32_t r)
                                            TranslatedString("Modification du selecteur"), names);
     if (chosen < 0)
         return;
-    auto& window = windows.GetElement(r);
+    const auto window = windows.GetElement(r);
     const SelectorType kind = kinds.GetElement(static_cast<uint32_t>(chosen)).type;
+    // The new selector is made with its editor, which the user confirms or cancels (its row
+    // then removed); a transaction is not held open across the editor.
     DbId created(DbId::NEW_ID);
-    if (!Selector::CreateNew(this, kind, window.WindowId, created))
+    bool confirmed = false;
+    const bool made = ConfigurableWindow::RunTellingFailures(
+        this, [&] { confirmed = Selector::CreateNew(this, kind, window.WindowId, created); });
+    if (!made || !confirmed)
         return;
-    const DbId previous = window.SelectorId;
-    ConfigurableWindowWindowTypeAccess row(window.Id);
-    row.SetSelectorType(kind);
-    row.SetSelectorId(created);
-    row.Save(true);
-    Selector::Suppress(previous, window.WindowId);
-    window.SelectorType = kind;
-    window.SelectorId = created;
-    FillRow(r);
+    // The window's switch to it and the former selector's removal, all or nothing.
+    bool mayBeStored = false;
+    const bool switched = Store(
+        this,
+        [&] {
+            ConfigurableWindowWindowTypeAccess row(window.Id);
+            row.SetSelectorType(kind);
+            row.SetSelectorId(created);
+            row.Save(true);
+            Selector::Suppress(window.SelectorId, window.WindowId);
+        },
+        &mayBeStored);
+    if (switched) {
+        Reload();
+        return;
+    }
+    // Nothing of the switch stored: the selector made for it would be referenced by no window.
+    // After a COMMIT whose answer was lost the window may use it: it stays.
+    if (!mayBeStored)
+        ConfigurableWindow::RunTellingFailures(this, [&] { Selector::Suppress(created, window.WindowId); });
 }
 
 void SelectorConfigurator::Dialog::Edit(uint32_t r)
 {
     if (r >= windows.GetSize())
         return;
-    auto& window = windows.GetElement(r);
+    const auto window = windows.GetElement(r);
     DbId edited = window.SelectorId;
-    Selector::Edit(this, window.SelectorId, window.WindowId, true, edited);
-    if (edited == window.SelectorId)
-        return;
-    ConfigurableWindowWindowTypeAccess row(window.Id);
-    row.SetSelectorId(edited);
-    row.Save(true);
-    window.SelectorId = edited;
+    // A window without a selector row gets one, referenced by the window in the same
+    // transaction, before the editor opens on it.
+    if (!Selector::IsStoredId(edited)) {
+        const bool stored = Store(this, [&] {
+            ConfigurableWindowSelectorAccess selector{DbId(DbId::NEW_ID)};
+            selector.SetWindowId(window.WindowId);
+            selector.Save(true);
+            ConfigurableWindowWindowTypeAccess row(window.Id);
+            row.SetSelectorId(selector.GetConfigurableWindowSelectorID());
+            row.Save(true);
+            edited = selector.GetConfigurableWindowSelectorID();
+        });
+        if (!stored)
+            return;
+        Reload();
+    }
+    const DbId selector = edited;
+    ConfigurableWindow::RunTellingFailures(
+        this, [&] { Selector::Edit(this, selector, window.WindowId, true, edited); });
 }
 
 }  // namespace ConfigurableWindow

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "ConfigurableWindow/src/Configurator/SelectorConfigurator.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
@@ -10,6 +11,7 @@
 class wxButton;
 class wxCommandEvent;
 class wxGridEvent;
+class wxWindow;
 
 namespace ConfigurableWindow {
 
@@ -17,8 +19,9 @@ class Grid;
 
 // The list of the application's windows with their search flag and selector kind: adds,
 // renames, switches, replaces or edits the selector of, and deletes windows, each action
-// written at once. Opening repairs the main window's row (exactly one). Modal, GUI thread;
-// the data layer's errors pass out of the handlers.
+// written at once in one transaction, its failure told in the saves' box (nothing of it then
+// stored, the list left as it was; read again once an action is stored). Opening repairs the
+// main window's row (exactly one). Modal, GUI thread.
 class SelectorConfigurator::Dialog : public RegisteringDialog {
 public:
     // What the entry point runs: builds, shows modally, destroys.
@@ -53,7 +56,11 @@ private:
     void Change(uint32_t row);
     void Edit(uint32_t row);
 
-    static void RepairMainWindow();
+    // Runs `write` in one transaction, its failure told over `parent` as a save's is
+    // (ConfigurableWindow::RunTellingFailures); true when stored. `mayBeStored`, when given,
+    // says after a failure whether the COMMIT's answer was lost (the outcome unknown).
+    static bool Store(wxWindow* parent, const std::function<void()>& write, bool* mayBeStored = nullptr);
+    static void RepairMainWindow(wxWindow* parent);
     void Reload();
     void FillRow(uint32_t row);
 

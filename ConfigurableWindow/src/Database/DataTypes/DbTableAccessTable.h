@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -876,7 +877,13 @@ public:
                 DataBase::HoldsRow(description->tableName.GetCString(), id)) {
                 continue;
             }
+            const bool before = entry.accessors.empty() && IsInTransaction() && HasPendingColumns(entry) &&
+                                std::find(orphanedInTransaction.begin(), orphanedInTransaction.end(), id) ==
+                                    orphanedInTransaction.end();
             WriteChangedColumns(id, entry);
+            if (before) {
+                flushedInTransaction.push_back(Flushed_t{id, entry.values, entry.upToDate});
+            }
             MarkWritten(id, entry);
             if (entry.accessors.empty()) {
                 storedEntries.Remove(id);
@@ -954,6 +961,15 @@ public:
     // its write made: that write belonged to the transaction, and its rollback drops them
     // (ReloadCachedRows); its end keeps them pending (ForgetTransactionOrphans).
     std::vector<DbId> orphanedInTransaction;
+    // The rows without a row object, pending from before the open transaction, that a flush
+    // wrote inside it: their values and flags as they were. That write is undone by a
+    // rollback, which makes them pending again (ReloadCachedRows); its end forgets them.
+    struct Flushed_t {
+        DbId id;
+        Values_t values;
+        MyArray<bool> upToDate;
+    };
+    std::vector<Flushed_t> flushedInTransaction;
     // What TakeChangedAccessorsLocked hands out: off until its first call; then the ids noted
     // in the current round, each once per round (an entry that leaves the cache and comes back
     // may be noted again), or changesLost.
@@ -1013,9 +1029,62 @@ protected:
                 }
             }
         }
+        // Pending from before the transaction, written inside it: pending again.
+        std::vector<Flushed_t> flushed;
+        flushed.swap(flushedInTransaction);
+        for (Flushed_t& row : flushed) {
+            try {
+                RestoreFlushed(row);
+            } catch (...) {
+                if (!first) {
+                    first = std::current_exception();
+                }
+            }
+        }
         if (first) {
             std::rethrow_exception(first);
         }
+    }
+
+    // Gives the pending columns of `row` back to its cached row, read again first when it
+    // left the cache. A row the database no longer has is left out.
+    void RestoreFlushed(Flushed_t& row)
+    {
+        typename MyHashTable<DbId, StoredEntryData_t, &DbId::HashNormalId>::Node** position = nullptr;
+        if (!storedEntries.Find(row.id, position)) {
+            MyArray<MyString> texts;
+            try {
+                texts = LoadRowTexts(row.id, allColumns, loadStatementId);
+            } catch (const InvalidUsage&) {
+                return;
+            }
+            Values_t dbValues;
+            ApplyRowTexts(texts, dbValues, nullptr);
+            StoredEntryData_t entry;
+            entry.values = std::move(row.values);
+            entry.upToDate = std::move(row.upToDate);
+            entry.dbValues = std::make_unique<Values_t>(std::move(dbValues));
+            StoredEntryData_t& stored = storedEntries.Insert(row.id, std::move(entry));
+            ListPending(row.id, stored);
+            NoteChanged(row.id, stored);
+            return;
+        }
+        // Bound again since, and read again by the rollback: its row objects take the change
+        // over. Where they made changes of their own meanwhile, theirs stand and the earlier
+        // one is given up, logged.
+        StoredEntryData_t& entry = (*position)->value;
+        if (HasPendingColumns(entry)) {
+            MyException::Log("DbTableAccess", MyException::ERROR,
+                             MyString("A change of %s pending before a rolled-back transaction was given up for row %s: "
+                                      "its row objects changed it since",
+                                      description->tableName.GetCString(), row.id.Marshall().GetCString()));
+            return;
+        }
+        ListPending(row.id, entry);
+        entry.dbValues = std::make_unique<Values_t>(std::move(entry.values));
+        entry.values = std::move(row.values);
+        entry.upToDate = std::move(row.upToDate);
+        NoteChanged(row.id, entry);
     }
 
     void ForgetTransactionOrphans() noexcept override
@@ -1023,6 +1092,7 @@ protected:
         try {
             MyMutexAutoLock lock(mutex, true);
             orphanedInTransaction.clear();
+            flushedInTransaction.clear();
         } catch (...) {
             // Only a rollback reads the list, and the next transaction's begin clears it again.
         }

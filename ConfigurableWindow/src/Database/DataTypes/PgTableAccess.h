@@ -513,6 +513,10 @@ public:
     // belonged to it, and a rollback drops them with the rest of its writes; its end keeps
     // them for the next flush.
     std::unordered_set<uint64_t> keptInTransaction;
+    // The kept rows from before the open transaction that a flush wrote inside it, as they
+    // were kept: that write is undone by a rollback, which keeps them again for the next
+    // flush (or gives their changes to the row's live objects); its end forgets them.
+    std::unordered_map<uint64_t, Kept_t> flushedInTransaction;
 
     void Register(Derived* object);
     void Unregister(const Derived* object);

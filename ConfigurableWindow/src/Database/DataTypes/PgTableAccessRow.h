@@ -107,6 +107,10 @@ void KYL_PG_ROW_T::Builder::ReloadAfterRollback()
             refused.erase(key);
         }
     keptInTransaction.clear();
+    // A change kept from before the transaction was not the transaction's: pending again.
+    for (auto& [key, flushed] : flushedInTransaction)
+        if (liveObjects.count(key) == 0)
+            kept[key] = flushed;
     for (auto& [key, keptRow] : kept) {
         auto before = storedBefore.find(key);
         if (before != storedBefore.end())
@@ -158,6 +162,23 @@ void KYL_PG_ROW_T::Builder::ReloadAfterRollback()
         }
         ++it;
     }
+    // A row bound again since its kept change was written: its objects take the change over,
+    // as the row's next object takes a kept one.
+    for (auto& [key, flushed] : flushedInTransaction) {
+        auto live = liveObjects.find(key);
+        if (live == liveObjects.end())
+            continue;
+        for (Derived* object : live->second) {
+            SemaphoreHold hold(object->semaphore);
+            for (uint32_t column = 0; column < kColumns; ++column)
+                if (flushed.unchanged[column] == 0 && object->unchanged[column] == 1) {
+                    Derived::CopyColumn(column, flushed.values, object->values);
+                    object->unchanged[column] = 0;
+                }
+        }
+        changed.insert(key);
+    }
+    flushedInTransaction.clear();
     storedBefore.clear();
     if (first)
         std::rethrow_exception(first);
@@ -170,6 +191,7 @@ void KYL_PG_ROW_T::Builder::ForgetStoredBefore()
     storedBefore.clear();
     removedInTransaction.clear();
     keptInTransaction.clear();
+    flushedInTransaction.clear();
 }
 
 KYL_PG_ROW
@@ -1091,6 +1113,8 @@ void KYL_PG_ROW_T::FlushRows(Builder& b, bool refusedToo)
                 b.refused.insert(key);
                 throw;
             }
+            if (b.GetDatabase().IsInTransaction() && b.keptInTransaction.count(key) == 0)
+                b.flushedInTransaction.emplace(key, keptRow->second);
         }
         b.kept.erase(keptRow);
         b.refused.erase(key);

@@ -62,10 +62,13 @@ private:
     std::function<int(wxDialog*)> answer;
 };
 
-// What the boxes shown by RemoteCutWorld::CutAndRun's write were: captions and Yes labels, as
-// Boxes keeps them.
+// What RemoteCutWorld::CutAndRun's write showed: the boxes' captions and Yes labels, as Boxes
+// keeps them, and the request cut.
 struct Shown {
     std::vector<std::string> captions, yesLabels;
+    // The request whose answer was lost (LoopbackProxy::CutRequest), empty when the server
+    // was gone instead.
+    std::string cut;
 };
 
 class RemoteCutWorld : public RemoteModeTest, protected entrytest::EntryWorld {
@@ -95,7 +98,8 @@ protected:
     // else the server gone) and runs `write`. Its first box is answered OK after a lost
     // COMMIT, else "Reessayer" once the server is back when `retry`, "Annuler" otherwise; any
     // later dialog is given up. The server is back when it returns.
-    Shown CutAndRun(bool lostCommit, bool retry, const std::function<void()>& write, const char* commit = "COMMIT")
+    Shown CutAndRun(bool lostCommit, bool retry, const std::function<void()>& write,
+                    const char* commit = "COMMIT TRANSACTION")
     {
         if (lostCommit)
             proxy->DropAround(LoopbackProxy::Commit::DropAnswerThenDown, commit);
@@ -114,9 +118,16 @@ protected:
                 return wxID_YES;
             });
             write();
-            shown = Shown{boxes.captions, boxes.yesLabels};
+            shown = Shown{boxes.captions, boxes.yesLabels, proxy->CutRequest()};
         }
         proxy->SetDown(false);
+        // A lost answer is the transaction's COMMIT's only if that is the request cut (a query
+        // message: its type and length, then the statement): another request may hold
+        // `commit` first, as data.
+        if (lostCommit) {
+            EXPECT_TRUE(shown.cut.size() > 5 && shown.cut[0] == 'Q' && shown.cut.compare(5, 18, "COMMIT TRANSACTION") == 0)
+                << "the request cut: " << shown.cut;
+        }
         return shown;
     }
 

@@ -303,4 +303,53 @@ TEST_F(RemoteZeroOrOnePickReadTest, AChangeOfRecordWithTheServerAwayShowsTheBoxO
     }
 }
 
+// Mended: a record lacking a bank row got it during the move, once the head and the rows
+// before it had moved: a failed creation left the access on the other record while the window
+// showed the card. The row is made before anything moves: "Reessayer" moves onto the record
+// with its row made once; "Annuler" leaves the access on the card, an edit there stored on it.
+TEST_F(RemoteZeroOrOnePickReadTest, AChangeOntoARecordLackingABankRowStaysPutWhenItsCreationFails)
+{
+    if (IsSkipped())
+        return;
+    const char* const insert = "INSERT INTO \"ConfigurableWindowTableDataTable\"";
+    const auto last = [this] { return One("SELECT COALESCE(MAX(entry_id), 0) FROM \"ConfigurableWindowTableDataTable\""); };
+    for (const bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "Reessayer" : "Annuler");
+        Close();
+        // The other card's table-bank rows (the last bank an access moves) are gone.
+        const std::string before = last();
+        const DbId other = StoreCard({{entrytest::kName, "Autre"}});
+        Admin().Rows("DELETE FROM \"ConfigurableWindowTableDataTable\" WHERE entry_id > " + before);
+        Open(entrytest::kOrdinary, card);
+        ASSERT_NE(opened, nullptr);
+        proxy->DropAround(LoopbackProxy::Commit::DropBeforeServer, insert);
+        std::vector<std::string> captions;
+        {
+            Boxes boxes([&](wxDialog* dialog) {
+                captions.push_back(dialog->GetTitle().ToStdString());
+                return captions.size() == 1 ? (retry ? wxID_YES : wxID_NO) : wxID_CANCEL;
+            });
+            EXPECT_NO_THROW(opened->ChangeEntry(other, MyArray<CW::TableRelation::LinkedTableInfo_t>()));
+        }
+        EXPECT_NE(proxy->CutRequest().find(insert), std::string::npos) << "the request cut: " << proxy->CutRequest();
+        EXPECT_EQ(captions, (std::vector<std::string>{"Enregistrement impossible"}));
+        const std::string made = One("SELECT COUNT(*) FROM \"ConfigurableWindowTableDataTable\" WHERE entry_id > " + before);
+        if (retry) {
+            EXPECT_EQ(Record().GetConfigurableWindowData().GetId(), other.GetId());
+            EXPECT_EQ(made, "1");
+            EXPECT_EQ(entrytest::S(Record().GetTextEntries(entrytest::kName.Sub(), entrytest::kName.Index())), "Autre");
+            continue;
+        }
+        EXPECT_EQ(made, "0");
+        EXPECT_EQ(Record().GetConfigurableWindowData().GetId(), card.GetId()) << "the access on another record";
+        EXPECT_EQ(entrytest::S(Record().GetTextEntries(entrytest::kName.Sub(), entrytest::kName.Index())), "Dupont");
+        Boxes none([](wxDialog*) { return wxID_OK; });
+        Record().SetTextEntries(MyString("Dupont revu"), entrytest::kName.Sub(), entrytest::kName.Index());
+        EXPECT_TRUE(opened->Save(true));
+        EXPECT_EQ(StoredText(entrytest::kName, card), "Dupont revu");
+        EXPECT_EQ(StoredText(entrytest::kName, other), "Autre");
+        EXPECT_TRUE(none.captions.empty());
+    }
+}
+
 }  // namespace
