@@ -1,5 +1,4 @@
 #include <chrono>
-#include <memory>
 
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
