@@ -190,7 +190,14 @@ void Settling::BeforeShow(wxTopLevelWindow& window)
     m_rect = window.GetRect();
     m_started = false;
     m_corrections = 0;
-    window.SetClientSize(window.GetClientSize());
+    // Until the toolkit has learned the window manager's decorations (from a window shown
+    // before), it counts none in the outer size and would map a window sized by it only once the
+    // window manager answers. Sized by its client area, the window maps at once; but GTK then
+    // holds that size on the content until a late idle, whose release lays out and paints the
+    // whole window again after its first paint. With the decorations known (their sides count in
+    // the outer width; the bars of a frame only in its height), the outer size maps at once.
+    if (window.GetSize().x == window.GetClientSize().x)
+        window.SetClientSize(window.GetClientSize());
     m_decorations = window.GetSize() - window.GetClientSize();
 }
 

@@ -62,18 +62,22 @@ wxRect ClientAreaOf(const wxWindow& window);
 // size (GTK then lays out its menu bar in no room and complains) and, under some window managers,
 // away from its position; one sized by its client area maps at once, where it was placed, and
 // learns its decorations right after, keeping its client size and growing its outer one. So the
-// window is sized by its client area before it shows, and its outer size (and position) is given
-// again when its decorations' size changes (at most a few times, within a short time from its
-// first event on screen). A size the program or the user gives later is kept. GUI thread only.
+// window is sized by its client area before it shows while the toolkit knows no decorations (once
+// it knows them, from a window shown before, the outer size maps at once: sized by its client
+// area, GTK would hold that size on the content until a late idle, whose release lays out and
+// paints the whole window again), and its outer size (and position) is given again when its
+// decorations' size changes (at most a few times, within a short time from its first event on
+// screen). A size the program or the user gives later is kept. GUI thread only.
 class Settling {
 public:
     // What the restore applied: a rectangle to hold, unless the window was maximised.
     void Restored(const Restored_t& restored);
     // The size the window was fitted to (not held when not positive).
     void Fitted(const wxSize& size);
-    // Before `window` shows (grown to its content already): sizes it by its client area and holds
-    // the rectangle it was given. A window restored maximised keeps what the window manager gives,
-    // and goes to the rectangle restored with it when it first leaves the maximised state.
+    // Before `window` shows (grown to its content already): sizes it by its client area while the
+    // toolkit knows no decorations, and holds the rectangle it was given. A window restored
+    // maximised keeps what the window manager gives, and goes to the rectangle restored with it
+    // when it first leaves the maximised state.
     void BeforeShow(wxTopLevelWindow& window);
     // Called from the window's size and move events (`window` is the window, shown or not).
     void Changed(wxTopLevelWindow& window);
