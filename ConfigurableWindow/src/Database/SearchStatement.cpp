@@ -37,6 +37,7 @@
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTableAccess.h"
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
 #include "Utilities/BufferDbText.h"
+#include "Utilities/PartsOnThreads.h"
 
 namespace ConfigurableWindow {
 
@@ -742,19 +743,41 @@ public:
             takenIds.push_back(std::move(rows.identities));
     }
 
-    // Every row read, in order: those read here, then each range's.
-    MyArray<MyArray<MyString>> Rows() const
+    // Every row read: those read here, then each range's; the reader keeps none of them. A
+    // read in ranges has its rows placed in parts at once, each part placing whole ranges and
+    // letting their arrays go: each row's block, made on its range's thread, is counted and
+    // released on one thread only.
+    MyArray<MyArray<MyString>> Rows()
     {
         if (taken.empty())
             return found;
         if (found.GetSize() == 0 && taken.size() == 1)
             return taken.front();
-        MyArray<MyArray<MyString>> all(static_cast<uint32_t>(found.GetSize() + takenRows));
-        for (uint32_t i = 0; i < found.GetSize(); ++i)
-            all.AddElement(found.GetElement(i));
-        for (const MyArray<MyArray<MyString>>& rows : taken)
-            for (uint32_t i = 0; i < rows.GetSize(); ++i)
-                all.AddElement(rows.GetElement(i));
+        const auto count = static_cast<uint32_t>(found.GetSize() + takenRows);
+        std::vector<MyArray<MyArray<MyString>>*> sources{&found};
+        std::vector<uint32_t> starts{0};
+        uint32_t start = found.GetSize();
+        for (MyArray<MyArray<MyString>>& range : taken) {
+            sources.push_back(&range);
+            starts.push_back(start);
+            start += range.GetSize();
+        }
+        auto all = MyArray<MyArray<MyString>>::WithExactCapacity(count);
+        // The slots of an array of exact capacity follow each other; each is built below
+        // before the array is used (copies of rows raise nothing).
+        MyArray<MyString>* slots = count != 0 ? all.AddElementNoConstruct() : nullptr;
+        for (uint32_t i = 1; i < count; ++i)
+            all.AddElementNoConstruct();
+        const auto parts = static_cast<uint32_t>(std::min<size_t>(kPlacingParts, sources.size()));
+        RunInParts(parts, [&sources, &starts, slots, parts](uint32_t part) {
+            for (size_t s = part; s < sources.size(); s += parts) {
+                MyArray<MyArray<MyString>>& rows = *sources[s];
+                const MyArray<MyArray<MyString>>& from = rows;
+                for (uint32_t i = 0; i < from.GetSize(); ++i)
+                    std::construct_at(slots + starts[s] + i, from.GetElement(i));
+                rows.Clear();
+            }
+        });
         return all;
     }
 
@@ -765,6 +788,7 @@ public:
         if (!identified)
             return false;
         std::vector<DbId> all = std::move(identities);
+        all.reserve(found.GetSize() + takenRows);
         for (std::vector<DbId>& range : takenIds)
             all.insert(all.end(), range.begin(), range.end());
         // One identity a row, or none is handed over.
@@ -775,6 +799,9 @@ public:
     }
 
 private:
+    // A read in ranges is a large one (SQLiteDataBase::kRangedReadRows ids or more).
+    static constexpr uint32_t kPlacingParts = 4;
+
     MyArray<MyArray<MyString>> found;
     std::vector<MyArray<MyArray<MyString>>> taken;
     uint64_t takenRows = 0;
