@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/DataBase.h"
@@ -159,6 +160,11 @@ public:
     // "PerformSearch", "Phonetic search in remote mode needs the PostgreSQL extension
     // fuzzystrmatch ...") in place of its own error. The object is not changed.
     MyArray<MyArray<MyString>> PerformSearch(bool searchWithoutResults) const;
+    // The identities of `rows` when they are the very array the last first-form search gave
+    // (nothing changed in it since) and the engine gave every row's identity as the integers
+    // ExtractID reads from its text: ids[row] is ExtractID of row `row`'s position 0. False,
+    // with `ids` untouched, otherwise. The identities are handed over once.
+    bool TakeIdentities(const MyArray<MyArray<MyString>>& rows, std::vector<DbId>& ids) const;
 
     // One row of the search's second form, read where the engine holds it; valid only during
     // the call that hands it over. Positions are those of PerformSearch's rows (AddResult's
@@ -288,6 +294,13 @@ private:
     TableRelationCriterions_t JoinTree;
     MyArray<MyString> ResultNames;
     bool CriterionsAdded = false;
+    // The rows the last first-form search gave (a second hold on their array, so that a change
+    // made to them copies it) and their identities, when every row's came as integers.
+    struct GivenIdentities_t {
+        MyArray<MyArray<MyString>> rows = MyArray<MyArray<MyString>>::WithExactCapacity(0);
+        std::vector<DbId> ids;
+    };
+    mutable GivenIdentities_t given;
 };
 
 }  // namespace ConfigurableWindow

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
@@ -36,6 +37,7 @@
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTableAccess.h"
 #include "ConfigurableWindow/src/History/ConfigurableWindowTableDataTextAccess.h"
 #include "Utilities/BufferDbText.h"
+#include "Utilities/PartsOnThreads.h"
 
 namespace ConfigurableWindow {
 
@@ -699,6 +701,12 @@ private:
 
 namespace {
 
+// A 32-bit part of an identity as ExtractID reads its decimal text: saturated.
+int32_t NarrowPart(int64_t value)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 // Builds the result rows of PerformSearch from the engine's rows: position 0 the identity
 // text, then the result columns (empty when the statement does not give one). A large search
 // reads every one of its cells here: each is read once, as the engine holds it.
@@ -709,6 +717,7 @@ public:
     void ReadRow(const DataBase::Cells& cells) override
     {
         MyArray<MyString> row = MyArray<MyString>::WithExactCapacity(columns + 1);
+        identified = identified && bareIdentity;
         row.AddElement(bareIdentity ? JoinedIdentity(cells) : Cell(cells, IdentitySlot()));
         for (uint32_t i = 0; i < columns; ++i)
             row.AddElement(Cell(cells, i));
@@ -726,30 +735,80 @@ public:
     // it grows.
     void TakeRange(RowReader& range) override
     {
-        taken.push_back(static_cast<const SearchRows&>(range).found);
+        auto& rows = static_cast<SearchRows&>(range);
+        taken.push_back(rows.found);
         takenRows += taken.back().GetSize();
+        identified = identified && rows.identified;
+        if (identified)
+            takenIds.push_back(std::move(rows.identities));
     }
 
-    // Every row read, in order: those read here, then each range's.
-    MyArray<MyArray<MyString>> Rows() const
+    // Every row read: those read here, then each range's; the reader keeps none of them. A
+    // read in ranges has its rows placed in parts at once, each part placing whole ranges and
+    // letting their arrays go: each row's block, made on its range's thread, is counted and
+    // released on one thread only.
+    MyArray<MyArray<MyString>> Rows()
     {
         if (taken.empty())
             return found;
         if (found.GetSize() == 0 && taken.size() == 1)
             return taken.front();
-        MyArray<MyArray<MyString>> all(static_cast<uint32_t>(found.GetSize() + takenRows));
-        for (uint32_t i = 0; i < found.GetSize(); ++i)
-            all.AddElement(found.GetElement(i));
-        for (const MyArray<MyArray<MyString>>& rows : taken)
-            for (uint32_t i = 0; i < rows.GetSize(); ++i)
-                all.AddElement(rows.GetElement(i));
+        const auto count = static_cast<uint32_t>(found.GetSize() + takenRows);
+        std::vector<MyArray<MyArray<MyString>>*> sources{&found};
+        std::vector<uint32_t> starts{0};
+        uint32_t start = found.GetSize();
+        for (MyArray<MyArray<MyString>>& range : taken) {
+            sources.push_back(&range);
+            starts.push_back(start);
+            start += range.GetSize();
+        }
+        auto all = MyArray<MyArray<MyString>>::WithExactCapacity(count);
+        // The slots of an array of exact capacity follow each other; each is built below
+        // before the array is used (copies of rows raise nothing).
+        MyArray<MyString>* slots = count != 0 ? all.AddElementNoConstruct() : nullptr;
+        for (uint32_t i = 1; i < count; ++i)
+            all.AddElementNoConstruct();
+        const auto parts = static_cast<uint32_t>(std::min<size_t>(kPlacingParts, sources.size()));
+        RunInParts(parts, [&sources, &starts, slots, parts](uint32_t part) {
+            for (size_t s = part; s < sources.size(); s += parts) {
+                MyArray<MyArray<MyString>>& rows = *sources[s];
+                const MyArray<MyArray<MyString>>& from = rows;
+                for (uint32_t i = 0; i < from.GetSize(); ++i)
+                    std::construct_at(slots + starts[s] + i, from.GetElement(i));
+                rows.Clear();
+            }
+        });
         return all;
     }
 
+    // The identities of every row, in Rows' order, when each came as the integers of the
+    // local cache; false otherwise, `ids` untouched.
+    bool Identities(std::vector<DbId>& ids)
+    {
+        if (!identified)
+            return false;
+        std::vector<DbId> all = std::move(identities);
+        all.reserve(found.GetSize() + takenRows);
+        for (std::vector<DbId>& range : takenIds)
+            all.insert(all.end(), range.begin(), range.end());
+        // One identity a row, or none is handed over.
+        if (all.size() != found.GetSize() + takenRows)
+            return false;
+        ids = std::move(all);
+        return true;
+    }
+
 private:
+    // A read in ranges is a large one (SQLiteDataBase::kRangedReadRows ids or more).
+    static constexpr uint32_t kPlacingParts = 4;
+
     MyArray<MyArray<MyString>> found;
     std::vector<MyArray<MyArray<MyString>>> taken;
     uint64_t takenRows = 0;
+    // ExtractID of each row's identity text, made from the integers the text was written from.
+    std::vector<DbId> identities;
+    std::vector<std::vector<DbId>> takenIds;
+    bool identified = true;
 
 private:
     MyString Cell(const DataBase::Cells& cells, uint32_t slot) const
@@ -765,7 +824,7 @@ private:
     // "bv|cid|ceid|localId", as the statement's text join gives it: a NULL part makes the
     // whole join NULL, which the engine reads as the text it gives for every NULL ("(null)"
     // in the local cache; "" on the server, where no integer part can be an empty text).
-    MyString JoinedIdentity(const DataBase::Cells& cells) const
+    MyString JoinedIdentity(const DataBase::Cells& cells)
     {
         // The local cache holds the parts as integers, whose text is their plain decimal:
         // written from the integers, never made by the engine. A server's texts are joined
@@ -774,9 +833,10 @@ private:
             char text[4 * 21];
             char* end = text;
             bool integers = true;
+            int64_t read[4] = {};
             for (uint32_t part = 0; part < 4 && integers; ++part) {
                 const uint32_t at = positions[PartSlot(part)];
-                int64_t value = 0;
+                int64_t& value = read[part];
                 integers = at != kMissing && cells.GetInteger(at, value);
                 if (integers) {
                     if (part > 0)
@@ -784,9 +844,14 @@ private:
                     end = std::to_chars(end, text + sizeof text, value).ptr;
                 }
             }
-            if (integers)
+            if (integers) {
+                // ExtractID's reading of that text: 64-bit parts, then 32-bit ones that saturate.
+                if (identified)
+                    identities.emplace_back(true, NarrowPart(read[3]), 0, read[0], read[1], NarrowPart(read[2]));
                 return MyString::OfBytes(text, static_cast<uint32_t>(end - text));
+            }
         }
+        identified = false;
         std::string text;
         bool null = false;
         if (!JoinParts(text, [&](uint32_t at) {
@@ -831,7 +896,7 @@ public:
         // ExtractID's plain reading of the joined text: 64-bit parts, then 32-bit ones that
         // saturate.
         if (read)
-            return DbId(true, Narrow(parts[3]), 0, parts[0], parts[1], Narrow(parts[2]));
+            return DbId(true, NarrowPart(parts[3]), 0, parts[0], parts[1], NarrowPart(parts[2]));
         // Anything else is read from the text the joined statement would give, so that it is
         // refused or read exactly as there.
         std::string text;
@@ -855,8 +920,6 @@ public:
     const DataBase::Cells* cells = nullptr;
 
 private:
-    static int32_t Narrow(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
     const RowFunction_t& function;
 };
 
@@ -978,9 +1041,29 @@ MyArray<MyArray<MyString>> SearchCriterions::PerformSearch(bool searchWithoutRes
     for (;;) {
         // Each try reads into rows of its own: a retry starts from none.
         SearchRows rows(ResultNames.GetSize(), bare);
-        if (RunStatement(bare, rows, true) == StatementRun_t::Done)
-            return rows.Rows();
+        if (RunStatement(bare, rows, true) == StatementRun_t::Done) {
+            given = GivenIdentities_t();
+            const bool identified = rows.Identities(given.ids);
+            const MyArray<MyArray<MyString>> all = rows.Rows();
+            if (identified)
+                given.rows = all;
+            return all;
+        }
     }
+}
+
+bool SearchCriterions::TakeIdentities(const MyArray<MyArray<MyString>>& rows, std::vector<DbId>& ids) const
+{
+    const uint32_t count = rows.GetSize();
+    // The same array: a change to either hold would have copied it (both read as const, which
+    // copies nothing).
+    const MyArray<MyArray<MyString>>& held = given.rows;
+    const bool same = given.ids.size() == count && held.GetSize() == count &&
+                      (count == 0 || &rows.GetElement(0) == &held.GetElement(0));
+    if (same)
+        ids = std::move(given.ids);
+    given = GivenIdentities_t();
+    return same;
 }
 
 bool SearchCriterions::PerformSearch(bool searchWithoutResults, const RowFunction_t& row) const

@@ -215,6 +215,58 @@ TEST_F(FlushingSearch, PendingRowsAreWrittenInClassOrderBeforeTheStatement)
                                                "search"}));
 }
 
+// "" when `given` holds ExtractID of each row's identity text, else the first row that differs.
+std::string GivenAsExtracted(const MyArray<MyArray<MyString>>& rows, const std::vector<DbId>& given)
+{
+    if (given.size() != rows.GetSize())
+        return "count " + std::to_string(given.size());
+    for (uint32_t r = 0; r < rows.GetSize(); ++r) {
+        const MyString& text = rows.GetElement(r).GetElement(0);
+        if (!(SearchCriterions::ExtractID(text).Marshall() == given[r].Marshall()))
+            return Str(text);
+    }
+    return "";
+}
+
+// A search hands its rows' identities over once, and only for the very rows it gave: rows
+// changed since (as a Post script changes them), another array, a second asking get none.
+TEST_F(LocalOnlySearch, IdentitiesAreHandedOverOnceForTheRowsTheSearchGave)
+{
+    struct Case {
+        const char* label;
+        std::function<MyArray<MyArray<MyString>>(const MyArray<MyArray<MyString>>&)> asked;
+        bool given;
+    };
+    const Case cases[] = {
+        {"the rows given", [](const auto& rows) { return rows; }, true},
+        {"a row's text changed",
+         [](const auto& rows) {
+             MyArray<MyArray<MyString>> changed = rows;
+             changed.GetElement(0).GetElement(1) = MyString("Zorro");
+             return changed;
+         },
+         false},
+        {"rows read again", [](const auto& rows) {
+             MyArray<MyArray<MyString>> copy(rows.GetSize());
+             for (uint32_t r = 0; r < rows.GetSize(); ++r)
+                 copy.AddElement(rows.GetElement(r));
+             return copy;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const SearchCriterions search = Patients();
+        const MyArray<MyArray<MyString>> rows = search.PerformSearch(false);
+        ASSERT_GT(rows.GetSize(), 1u);
+        std::vector<DbId> given;
+        EXPECT_EQ(search.TakeIdentities(c.asked(rows), given), c.given);
+        EXPECT_EQ(GivenAsExtracted(rows, given), c.given ? "" : "count 0");
+        given.clear();
+        EXPECT_FALSE(search.TakeIdentities(rows, given)) << "handed over once";
+    }
+}
+
 // The identity texts of a bare search are those the statement's own join gave, a record with
 // a NULL part of its synchronised identity included (the whole join NULL, read as "(null)").
 TEST_F(LocalOnlySearch, ABareIdentityReadsAsTheStatementsJoinGaveIt)
@@ -237,7 +289,11 @@ TEST_F(LocalOnlySearch, ABareIdentityReadsAsTheStatementsJoinGaveIt)
     ASSERT_NE(std::find(expected.begin(), expected.end(), "(null)"), expected.end());
     // No field asked: no join of a field bank, whose join on the identity's parts would leave
     // that record out.
-    const MyArray<MyArray<MyString>> rows = SearchCriterions(T(kPatients)).PerformSearch(true);
+    const SearchCriterions search(T(kPatients));
+    const MyArray<MyArray<MyString>> rows = search.PerformSearch(true);
+    std::vector<DbId> given;
+    EXPECT_FALSE(search.TakeIdentities(rows, given)) << "parts that are no integers are read from their text";
+    EXPECT_TRUE(given.empty());
     std::vector<std::string> found;
     for (uint32_t r = 0; r < rows.GetSize(); ++r)
         found.push_back(Str(rows.GetElement(r).GetElement(0)));
@@ -309,6 +365,10 @@ TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
     };
     const auto rowsOf = [](const SearchCriterions& search) {
         const MyArray<MyArray<MyString>> rows = search.PerformSearch(false);
+        // Read in ranges or in one, the identities handed over are ExtractID's of the texts.
+        std::vector<DbId> given;
+        EXPECT_TRUE(search.TakeIdentities(rows, given));
+        EXPECT_EQ(GivenAsExtracted(rows, given), "");
         std::vector<std::vector<std::string>> texts;
         for (uint32_t r = 0; r < rows.GetSize(); ++r) {
             texts.emplace_back();

@@ -301,7 +301,7 @@ uint32_t ListResultBaseElement::GetElementIdByListIndex(long line, const MyArray
 
 const MyArray<MyString>& ListResultBaseElement::GetElementByID(const DbId& id) const
 {
-    return results.GetElement(index.Get(IndexKey(id)));
+    return results.GetElement(index.Get(IndexKey(id), ids));
 }
 
 wxString ListResultBaseElement::OnGetItemText(long item, long column) const
@@ -614,9 +614,9 @@ void ListResultBaseElement::RefreshElement(const ConfigurableWindowDataAccess::C
     } catch (const DataBase::Failure&) {
         return;
     }
-    if (!index.Exists(id))
+    if (!index.Exists(id, ids))
         return;
-    const uint32_t row = index.Get(id);
+    const uint32_t row = index.Get(id, ids);
     bool changed = false;
     const MyArray<Configuration::FieldEntry_t>& fields = parameters.columns.fields;
     for (uint32_t f = 0; f < data.modifiedFields.GetSize(); ++f) {

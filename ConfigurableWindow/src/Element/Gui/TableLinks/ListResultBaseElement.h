@@ -48,7 +48,7 @@ public:
     // --- ResultCollection --------------------------------------------------------------------------
     void AssignMenu(const ListResultInterface::Menu& menu) override;
     void RefreshElement(const ConfigurableWindowDataAccess::CallbackData_t& data) override;
-    bool ElementIsHandled(const DbId& id) const override { return index.Exists(IndexKey(id)); }
+    bool ElementIsHandled(const DbId& id) const override { return index.Exists(IndexKey(id), ids); }
     void RefreshContent() override;
     void OnAppendParameters(MyArray<ViewConfigurator::ParameterEntry_t>& parameters) override;
     void OnSetParameter(uint32_t& index, const ViewConfigurator::ParameterValue_t& value) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "ConfigurableWindow/src/Element/SizerElement.h"
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/Base64.h"
+#include "Utilities/MyHashTable.h"
 #include "Utilities/PartsOnThreads.h"
 #include "Utilities/Translation.h"
 
@@ -178,6 +180,72 @@ void ListResultInterface::Menu::OnMenuSelected(wxCommandEvent& event)
 
 // --- ResultCollection ----------------------------------------------------------------------------
 
+namespace {
+
+// The slot count of an index of `rows` rows: the first of MyHashTable's primes at least
+// twice that (a prime, so that identities in steps share no slot pattern; twice, so that a
+// probe meets an empty slot within a few).
+uint32_t SlotsFor(uint64_t rows)
+{
+    for (const uint32_t prime : MY_HASH_TABLE_PRIMES)
+        if (prime >= 2 * rows)
+            return prime;
+    return MY_HASH_TABLE_PRIMES[std::size(MY_HASH_TABLE_PRIMES) - 1];
+}
+
+}  // namespace
+
+ListResultInterface::ResultCollection::Index_t::Index_t(uint32_t rows) : slots(rows != 0 ? SlotsFor(rows) : 0) {}
+
+size_t ListResultInterface::ResultCollection::Index_t::Probe(const DbId& key, uint32_t hash,
+                                                             const MyArray<DbId>& ids) const
+{
+    size_t at = hash % slots.size();
+    while (slots[at].row != 0 && !(slots[at].hash == hash && ids.GetElement(slots[at].row - 1) == key))
+        at = at + 1 == slots.size() ? 0 : at + 1;
+    return at;
+}
+
+bool ListResultInterface::ResultCollection::Index_t::Exists(const DbId& key, const MyArray<DbId>& ids) const
+{
+    const uint32_t hash = DbId::HashNormalId(key);
+    return !slots.empty() && slots[Probe(key, hash, ids)].row != 0;
+}
+
+uint32_t ListResultInterface::ResultCollection::Index_t::Get(const DbId& key, const MyArray<DbId>& ids) const
+{
+    const uint32_t hash = DbId::HashNormalId(key);
+    const size_t at = slots.empty() ? 0 : Probe(key, hash, ids);
+    if (slots.empty() || slots[at].row == 0)
+        throw MyHashTable<DbId, uint32_t, &DbId::HashNormalId>::InvalidParameter("Get", "Element not found");
+    return slots[at].row - 1;
+}
+
+bool ListResultInterface::ResultCollection::Index_t::Insert(uint32_t row, const MyArray<DbId>& ids)
+{
+    const DbId& key = ids.GetElement(row);
+    const uint32_t hash = DbId::HashNormalId(key);
+    if (2 * (uint64_t(filed) + 1) > slots.size()) {
+        // Every filed key differs from the others: moved by its hash alone.
+        std::vector<Slot> grown(SlotsFor(uint64_t(filed) + 1));
+        for (const Slot& slot : slots) {
+            if (slot.row == 0)
+                continue;
+            size_t at = slot.hash % grown.size();
+            while (grown[at].row != 0)
+                at = at + 1 == grown.size() ? 0 : at + 1;
+            grown[at] = slot;
+        }
+        slots.swap(grown);
+    }
+    Slot& slot = slots[Probe(key, hash, ids)];
+    if (slot.row != 0)
+        return false;
+    slot = Slot{row + 1, hash};
+    ++filed;
+    return true;
+}
+
 ListResultInterface::ResultCollection::ResultCollection(ListResultInterface& owner)
     : owner(owner), results(50), ids(50)
 {
@@ -208,6 +276,8 @@ DbId ListResultInterface::ResultCollection::GetEntryIdFromEntry(const MyArray<My
 
 void ListResultInterface::ResultCollection::PerformSearch()
 {
+    // The identities the search read with its rows, when it gave them: no text read again.
+    std::vector<DbId> given;
     if (!owner.parameters.replaceSearchScript.IsEmpty()) {
         LuaManager::PoolHelper helper;
         LuaManager& manager = helper.GetManager();
@@ -244,6 +314,7 @@ void ListResultInterface::ResultCollection::PerformSearch()
                                            owner.parameters.postSearchScript.GetCString()),
                                   Callback<MyString>());
         }
+        criterions.TakeIdentities(results, given);
     }
     // A large search's identity texts are read in parts at once: each part writes its own
     // rows' slots and only reads the texts (through the const arrays, which leave the shared
@@ -251,8 +322,8 @@ void ListResultInterface::ResultCollection::PerformSearch()
     // read) is read by ExtractID below in its turn, which raises as it always did.
     const Results_t& rows = results;
     const uint32_t count = rows.GetSize();
-    std::vector<std::optional<DbId>> read(count);
-    const uint32_t parts = count >= rowsIdentifiedInParts ? kIdentityParts : 1;
+    std::vector<std::optional<DbId>> read(given.size() == count ? 0 : count);
+    const uint32_t parts = read.empty() ? 0 : count >= rowsIdentifiedInParts ? kIdentityParts : 1;
     RunInParts(parts, [&rows, &read, count, parts](uint32_t part) {
         const auto to = static_cast<uint32_t>(uint64_t(count) * (part + 1) / parts);
         for (auto row = static_cast<uint32_t>(uint64_t(count) * part / parts); row < to; ++row) {
@@ -262,12 +333,15 @@ void ListResultInterface::ResultCollection::PerformSearch()
                 read[row] = id;
         }
     });
-    // Sized for every row at once: a large search's index grows through no rehash.
-    index = Index_t(std::min(count, MY_HASH_TABLE_PRIMES[Index_t::PRIME_COUNT - 1]), 1.0f);
-    ids.Clear();
+    // Sized for every row at once: a large search's index and ids grow through no copy.
+    index = Index_t(count);
+    ids = MyArray<DbId>::WithExactCapacity(count);
     for (uint32_t i = 0; i < count; ++i) {
-        const DbId id = IndexKey(read[i] ? *read[i] : SearchCriterions::ExtractID(results.GetElement(i).GetElement(0)));
-        if (index.Exists(id)) {
+        if (read.empty())
+            ids.AddElement(given[i]);
+        else
+            ids.AddElement(IndexKey(read[i] ? *read[i] : SearchCriterions::ExtractID(results.GetElement(i).GetElement(0))));
+        if (!index.Insert(i, ids)) {
             wxMessageBox(wxString(TranslatedString("Une erreur est survenue pendant le rafraichissement de la liste "
                                                    "de resultat.\n\nVeuillez contacter le support.")),
                          wxMessageBoxCaptionStr, wxOK | wxCENTRE, nullptr);
@@ -276,8 +350,6 @@ void ListResultInterface::ResultCollection::PerformSearch()
             results.Clear();
             return;
         }
-        index.Insert(id, i);
-        ids.AddElement(id);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <wx/panel.h>
 
@@ -116,7 +117,36 @@ public:
     class ResultCollection {
     public:
         using Results_t = MyArray<MyArray<MyString>>;
-        using Index_t = MyHashTable<DbId, uint32_t, &DbId::HashNormalId>;
+
+        // The rows of a search by their identity, in one array of slots: no allocation per
+        // row. It holds row numbers only; every call is given the identities it files (`ids`,
+        // ids[row] the identity of row `row`), the same array each time. A key is found where
+        // a MyHashTable keyed by DbId::HashNormalId finds it: an identity of equal hash and
+        // equal by ==. Keys carry the normal part (HashNormalId raises otherwise).
+        class Index_t {
+        public:
+            // Room for `rows` rows before it grows.
+            explicit Index_t(uint32_t rows = 0);
+
+            bool Exists(const DbId& key, const MyArray<DbId>& ids) const;
+            // The row filed under `key`; raises MyHashTable's InvalidParameter ("Get",
+            // "Element not found") when none is.
+            uint32_t Get(const DbId& key, const MyArray<DbId>& ids) const;
+            // Files `row` under ids[row]; false, filing nothing, when an equal identity is filed.
+            bool Insert(uint32_t row, const MyArray<DbId>& ids);
+
+        private:
+            // `row` is the row number + 1, 0 for an empty slot; `hash` the key's.
+            struct Slot {
+                uint32_t row = 0;
+                uint32_t hash = 0;
+            };
+            // The slot holding `key`, or the empty one where it would go.
+            size_t Probe(const DbId& key, uint32_t hash, const MyArray<DbId>& ids) const;
+
+            std::vector<Slot> slots;
+            uint32_t filed = 0;
+        };
         // From this many rows on, a search's identity texts are read in kIdentityParts parts
         // at once (a test lowers it).
         static constexpr uint32_t kIdentityParts = 4;

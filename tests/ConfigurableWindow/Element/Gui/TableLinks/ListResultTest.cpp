@@ -360,6 +360,76 @@ TEST_F(ListResultTest, IdentitiesAreExtractIdsAndTheFirstUnreadableRowDecides)
     CW::ListResultBaseElement::rowsSortedInRuns = inRuns;
 }
 
+// A list finds each of its records by identity, records whose identities share a slot of its
+// index (79 slots for a few rows: ids 79 apart) and those placed past them included, in a
+// larger search too, and tells a repeated identity wherever the repeat stands. An index
+// made empty grows as rows are filed.
+TEST_F(ListResultTest, EachListedRecordIsFoundByItsIdentityAndNoOtherIs)
+{
+    struct Case {
+        std::vector<int32_t> listed;
+        std::vector<int32_t> absent;
+        bool repeated;
+    };
+    std::vector<int32_t> many;
+    for (int32_t id = 1; id <= 400; ++id)
+        many.push_back(id * 79 + 5);
+    const std::vector<Case> cases = {
+        {{5, 84, 163, 6, 7}, {242, 8, 4, -5}, false},
+        {{78, 157, 0, 79}, {1, 236}, false},
+        {many, {5, 401 * 79 + 5, 6}, false},
+        {{5, 84, 163, 84}, {}, true},
+        {{5, 6, 7, 8, 5}, {}, true},
+    };
+    SectionShape shape;
+    shape.columns = {kName};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.listed.size() << " rows from " << c.listed.front());
+        TestList* made = MakeList(Section(shape));
+        ASSERT_NE(made, nullptr);
+        made->search = [&c](CW::SearchCriterions&) {
+            TestList::Rows_t rows;
+            for (const int32_t id : c.listed) {
+                MyArray<MyString> row;
+                row.AddElement(MyString("%d", static_cast<int>(id)));
+                row.AddElement(MyString("N"));
+                rows.AddElement(row);
+            }
+            return rows;
+        };
+        CW::ListResultBaseElement& view = made->View();
+        if (c.repeated) {
+            wxTEST_DIALOG(view.RefreshContent(), wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the refresh error"));
+            EXPECT_EQ(view.GetResults().GetSize(), 0u);
+            EXPECT_FALSE(view.ElementIsHandled(DbId(c.listed.front(), 0)));
+        } else {
+            view.RefreshContent();
+            ASSERT_EQ(view.GetResults().GetSize(), c.listed.size());
+            for (uint32_t row = 0; row < c.listed.size(); ++row) {
+                EXPECT_TRUE(view.ElementIsHandled(DbId(c.listed[row], 0))) << c.listed[row];
+                EXPECT_EQ(entrytest::S(view.GetElementByID(DbId(c.listed[row], 0)).GetElement(0)),
+                          std::to_string(c.listed[row]));
+            }
+            for (const int32_t id : c.absent) {
+                EXPECT_FALSE(view.ElementIsHandled(DbId(id, 0))) << id;
+                EXPECT_THROW(view.GetElementByID(DbId(id, 0)), MyException) << id;
+            }
+        }
+        DropList();
+    }
+    MyArray<DbId> ids;
+    CW::ListResultInterface::ResultCollection::Index_t grown;
+    for (uint32_t row = 0; row < 500; ++row) {
+        ids.AddElement(DbId(static_cast<int32_t>(row * 79), row % 3));
+        EXPECT_TRUE(grown.Insert(row, ids));
+    }
+    ids.AddElement(DbId(79, 1));
+    EXPECT_FALSE(grown.Insert(500, ids)) << "a repeated identity";
+    for (uint32_t row = 0; row < 500; ++row)
+        EXPECT_EQ(grown.Get(ids.GetElement(row), ids), row);
+    EXPECT_FALSE(grown.Exists(DbId(79, 0), ids));
+}
+
 // --- the row menu ---------------------------------------------------------------------------
 
 std::vector<std::pair<int64_t, int64_t>>& ActionRuns()
