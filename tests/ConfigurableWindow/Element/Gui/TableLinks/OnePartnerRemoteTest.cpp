@@ -209,6 +209,17 @@ protected:
                       entrytest::Blob("Annexe", PickerSection(display)));
     }
     std::string Links() { return One("SELECT COUNT(*) FROM \"ConfigurableWindowRelationData\" WHERE \"RelationId\" = 72"); }
+    // The access still on the card, its name as shown: an edit there is stored on it, not on
+    // `other` ("Autre"). The caller's hook answers any box.
+    void ExpectAnEditStoredOnTheCard(const DbId& other)
+    {
+        EXPECT_EQ(Record().GetConfigurableWindowData().GetId(), card.GetId()) << "the access on another record";
+        EXPECT_EQ(entrytest::S(Record().GetTextEntries(entrytest::kName.Sub(), entrytest::kName.Index())), "Dupont");
+        Record().SetTextEntries(MyString("Dupont revu"), entrytest::kName.Sub(), entrytest::kName.Index());
+        EXPECT_TRUE(opened->Save(true));
+        EXPECT_EQ(StoredText(entrytest::kName, card), "Dupont revu");
+        EXPECT_EQ(StoredText(entrytest::kName, other), "Autre");
+    }
 
     DbId partner;
 };
@@ -287,13 +298,8 @@ TEST_F(RemoteZeroOrOnePickReadTest, AChangeOfRecordWithTheServerAwayShowsTheBoxO
             EXPECT_TRUE(entry->GetCurrentTargetWindow() == before);
             EXPECT_EQ(entry->GetValue(), shown);
             // Still on the card it shows, its values as shown: an edit there is stored on it.
-            EXPECT_EQ(Record().GetConfigurableWindowData().GetId(), card.GetId()) << "the access on another record";
-            EXPECT_EQ(entrytest::S(Record().GetTextEntries(entrytest::kName.Sub(), entrytest::kName.Index())), "Dupont");
             Boxes none([](wxDialog*) { return wxID_OK; });
-            Record().SetTextEntries(MyString("Dupont revu"), entrytest::kName.Sub(), entrytest::kName.Index());
-            EXPECT_TRUE(opened->Save(true));
-            EXPECT_EQ(StoredText(entrytest::kName, card), "Dupont revu");
-            EXPECT_EQ(StoredText(entrytest::kName, other), "Autre");
+            ExpectAnEditStoredOnTheCard(other);
             // The server back, the same change goes through.
             opened->ChangeEntry(other, MyArray<CW::TableRelation::LinkedTableInfo_t>());
             EXPECT_EQ(Record().GetConfigurableWindowData().GetId(), other.GetId());
@@ -341,13 +347,8 @@ TEST_F(RemoteZeroOrOnePickReadTest, AChangeOntoARecordLackingABankRowStaysPutWhe
             continue;
         }
         EXPECT_EQ(made, "0");
-        EXPECT_EQ(Record().GetConfigurableWindowData().GetId(), card.GetId()) << "the access on another record";
-        EXPECT_EQ(entrytest::S(Record().GetTextEntries(entrytest::kName.Sub(), entrytest::kName.Index())), "Dupont");
         Boxes none([](wxDialog*) { return wxID_OK; });
-        Record().SetTextEntries(MyString("Dupont revu"), entrytest::kName.Sub(), entrytest::kName.Index());
-        EXPECT_TRUE(opened->Save(true));
-        EXPECT_EQ(StoredText(entrytest::kName, card), "Dupont revu");
-        EXPECT_EQ(StoredText(entrytest::kName, other), "Autre");
+        ExpectAnEditStoredOnTheCard(other);
         EXPECT_TRUE(none.captions.empty());
     }
 }
