@@ -701,10 +701,14 @@ private:
 
 namespace {
 
-// A 32-bit part of an identity as ExtractID reads its decimal text: saturated.
-int32_t NarrowPart(int64_t value)
+// The identity ExtractID reads from the text of these four integer parts: 64-bit parts, then
+// 32-bit ones that saturate.
+DbId IdentityOfParts(const int64_t (&parts)[4])
 {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    const auto narrow = [](int64_t value) {
+        return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    };
+    return DbId(true, narrow(parts[3]), 0, parts[0], parts[1], narrow(parts[2]));
 }
 
 // Builds the result rows of PerformSearch from the engine's rows: position 0 the identity
@@ -845,9 +849,8 @@ private:
                 }
             }
             if (integers) {
-                // ExtractID's reading of that text: 64-bit parts, then 32-bit ones that saturate.
                 if (identified)
-                    identities.emplace_back(true, NarrowPart(read[3]), 0, read[0], read[1], NarrowPart(read[2]));
+                    identities.push_back(IdentityOfParts(read));
                 return MyString::OfBytes(text, static_cast<uint32_t>(end - text));
             }
         }
@@ -893,10 +896,8 @@ public:
             const uint32_t at = positions[PartSlot(part)];
             read = at != kMissing && cells->GetInteger(at, parts[part]);
         }
-        // ExtractID's plain reading of the joined text: 64-bit parts, then 32-bit ones that
-        // saturate.
         if (read)
-            return DbId(true, NarrowPart(parts[3]), 0, parts[0], parts[1], NarrowPart(parts[2]));
+            return IdentityOfParts(parts);
         // Anything else is read from the text the joined statement would give, so that it is
         // refused or read exactly as there.
         std::string text;
