@@ -258,6 +258,10 @@ public:
     // The whole statement PerformSearch runs, for the mode in force (a test seam: the same
     // text, nothing run or flushed). Raises as PerformSearch does before it runs anything.
     MyString BuildStatement() const;
+    // The statement that each range of PerformSearch's read in ranges of the local cache runs,
+    // the identity bare, ?1 and ?2 the bounds of the main table's id (a test seam as above):
+    // the rows of BuildStatement's within the bounds, ordered by that id.
+    MyString BuildRangeStatement() const;
 
     const TableId& GetMainTableId() const { return MainTableId; }
     const MyArray<MyString>& GetResultNames() const { return ResultNames; }
@@ -270,17 +274,20 @@ private:
                          const SubTableId& subTable, const SubTableIndex& index, const Criterion& criterion,
                          TableRelationCriterions_t& node);
     // The statement of the node reached by `path` (on `table`), of the three trees' nodes
-    // there; `remote` picks the PostgreSQL form.
+    // there; `remote` picks the PostgreSQL form. `ranged`: the local form that one range of
+    // the main table's id reads, the same rows as the other.
     static MyString ConstructTableSearch(const RelationPath& path, const TableId& table,
                                          const TableRelationCriterions_t& search,
                                          const TableRelationCriterions_t& results,
-                                         const TableRelationCriterions_t& join, bool remote, bool bareIdentity);
+                                         const TableRelationCriterions_t& join, bool remote, bool bareIdentity,
+                                         bool ranged = false);
     // Every search but one that returns the main record itself as a result column (whose
     // column is the joined identity text): its statement gives the parts of the main identity
     // bare ("BV", "CID", "CEID", "ID"), and the rows' reading joins them.
     bool GivesIdentityBare() const;
-    // BuildStatement's text, with the identity bare or joined as GivesIdentityBare decided.
-    MyString BuildStatement(bool bareIdentity) const;
+    // BuildStatement's text, with the identity bare or joined as GivesIdentityBare decided;
+    // `ranged` as ConstructTableSearch takes it.
+    MyString BuildStatement(bool bareIdentity, bool ranged = false) const;
     // Flushes the pending rows and runs the statement (the identity bare or joined) into
     // `reader` once. A failed statement goes to the failure hook, its retry offered only when
     // `restartable` (the caller can start `reader` again): Retry when the user chose it;

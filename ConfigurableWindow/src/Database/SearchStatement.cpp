@@ -302,12 +302,16 @@ struct BankForm {
     const char* word;  // in the table name "ConfigurableWindowTableData<word>" and the aliases
     DbStorageType storage;
     const S::BankCriterions_t Node::*entries;
+    // The schema's index of the table on its record's identity (the creation statements', so
+    // that every cache has it).
+    const char* identityIndex;
 };
 
 const BankForm kBanks[] = {
-    {"Text", Configuration::TextStorageType, &Node::TextEntries},
-    {"PhoneticText", Configuration::PhoneticTextStorageType, &Node::PhoneticTextEntries},
-    {"Table", Configuration::TableStorageType, &Node::TableEntries},
+    {"Text", Configuration::TextStorageType, &Node::TextEntries, "TableDataTableTextDataFKIndex"},
+    {"PhoneticText", Configuration::PhoneticTextStorageType, &Node::PhoneticTextEntries,
+     "TableDataPhoneticTextTableDataFKIndex"},
+    {"Table", Configuration::TableStorageType, &Node::TableEntries, "TableDataTableTableDataFKIndex"},
 };
 
 // Walks a bank dictionary in key order: f(subTable, index, criteria).
@@ -494,17 +498,21 @@ MyString SearchCriterions::ConstructTableSearch(const RelationPath& path, const 
                                                 const TableRelationCriterions_t& search,
                                                 const TableRelationCriterions_t& results,
                                                 const TableRelationCriterions_t& join, bool remote,
-                                                bool bareIdentity)
+                                                bool bareIdentity, bool ranged)
 {
     const MyString prefix = ComputeTablePrefix(table, path);
     const std::string p = Str(prefix);
     const std::string deleted = remote ? "" : " AND \"DbSyncLocallyDeleted\"=0";
+    ranged = ranged && !remote;
 
-    // Base: the records of the table.
+    // Base: the records of the table. A range reads them through the speed index that holds
+    // the live records with their identity in id order: "IS 0" is the form its partial WHERE
+    // names (the same records as "=0"), which no other statement writes, so that the other
+    // statements' plans stay as they are.
     std::string from = "(SELECT entry_id AS \"" + p + "ID\", \"DbSyncFKBackupVersion\" AS \"" + p +
                        "BV\", \"DbSyncFKClientUniqueId\" AS \"" + p + "CID\", \"DbSyncFKClientEntryId\" AS \"" + p +
                        "CEID\" FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = " + Int(table.Val()) +
-                       deleted + ") AS TOTO";
+                       (ranged ? " AND \"DbSyncLocallyDeleted\" IS 0" : deleted) + ") AS TOTO";
 
     // One inner join per sub-table of each bank that a criterion or a result uses.
     for (const BankForm& bank : kBanks) {
@@ -521,7 +529,13 @@ MyString SearchCriterions::ConstructTableSearch(const RelationPath& path, const 
             for (uint32_t i = 0; i < keys.GetSize(); ++i)
                 joined += FieldColumns(bank, ComputeEntryName(path, table, bank.storage, subTable, keys.GetElement(i)),
                                        keys.GetElement(i), remote);
-            joined += " FROM \"ConfigurableWindowTableData" + std::string(bank.word) + "\" WHERE \"SubTableId\" = " +
+            // A range seeks each sub-table row by its record's identity: left to itself, SQLite
+            // may instead scan a value index of a range criterion for every record of the
+            // range. INDEXED BY fixes the index alone (the order of the sub-tables stays the
+            // planner's, a filtered one first), as SQLite's documentation gives it to fix a plan.
+            joined += " FROM \"ConfigurableWindowTableData" + std::string(bank.word) + "\"" +
+                      (ranged ? std::string(" INDEXED BY ") + bank.identityIndex : std::string()) +
+                      " WHERE \"SubTableId\" = " +
                       Int(subTable.Val()) + deleted + ") AS \"" + alias + "\" ON \"" + p + "BV\" = \"" + alias +
                       "BV\" AND \"" + p + "CID\" = \"" + alias + "CID\" AND \"" + p + "CEID\" = \"" + alias +
                       "CEID\")";
@@ -623,13 +637,13 @@ MyString SearchCriterions::BuildStatement() const
     return BuildStatement(GivesIdentityBare());
 }
 
-MyString SearchCriterions::BuildStatement(bool bare) const
+MyString SearchCriterions::BuildStatement(bool bare, bool ranged) const
 {
     const bool remote = IsRemoteDatabase();
     // Joining the text of each row's identity costs the engine as much as the rest of such a
     // search: its parts come bare and PerformSearch joins them.
     const MyString inner =
-        ConstructTableSearch(RelationPath(), MainTableId, SearchTree, ResultTree, JoinTree, remote, bare);
+        ConstructTableSearch(RelationPath(), MainTableId, SearchTree, ResultTree, JoinTree, remote, bare, ranged);
     const std::string p = Str(ComputeTablePrefix(MainTableId, RelationPath()));
     std::string statement = "SELECT ";
     if (bare)
@@ -639,6 +653,13 @@ MyString SearchCriterions::BuildStatement(bool bare) const
         statement += ", " + Q(ResultNames.GetElement(i)) + " AS \"Result" + std::to_string(i) + "\"";
     statement += " FROM (" + Str(inner) + ") AS TOTO";
     return MyString::OfBytes(statement.data(), static_cast<uint32_t>(statement.size()));
+}
+
+MyString SearchCriterions::BuildRangeStatement() const
+{
+    const std::string text =
+        "SELECT * FROM (" + Str(BuildStatement(true, true)) + ") WHERE \"ID\" BETWEEN ?1 AND ?2 ORDER BY \"ID\"";
+    return MyString::OfBytes(text.data(), static_cast<uint32_t>(text.size()));
 }
 
 namespace search_detail {
@@ -995,7 +1016,7 @@ SearchCriterions::StatementRun_t SearchCriterions::RunStatement(bool bare, DataB
             };
             DataBase::RangedRead read;
             read.plain = statement;
-            read.part = text("SELECT * FROM (" + Str(statement) + ") WHERE \"ID\" BETWEEN ?1 AND ?2 ORDER BY \"ID\"");
+            read.part = BuildRangeStatement();
             // Each end asked on its own: SQLite then reads it from the end of the table's index
             // (TableId, DbSyncLocallyDeleted, then the rowid), where min and max together scan
             // every record of the table.

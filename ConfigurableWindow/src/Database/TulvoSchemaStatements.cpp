@@ -659,6 +659,15 @@ const TulvoSchemaAddition TulvoSchemaAdditions[] = {
         "CREATE INDEX IF NOT EXISTS ConfigurableWindowTableData_SearchByFKId_index ON"
         " ConfigurableWindowTableData (DbSyncFKClientEntryId, DbSyncFKClientUniqueId,"
         " DbSyncFKBackupVersion, TableId, DbSyncLocallyDeleted)"},
+    // A large search reads a table's live records in ranges of their id, each with its
+    // identity: covering that read spares a look-up of the record row per result. Partial,
+    // under a condition that only the ranged statement writes ("IS 0"), so that no other
+    // statement's plan changes.
+    {"index", "ConfigurableWindowTableData_RangedRead_index", "ConfigurableWindowTableData",
+        "CREATE INDEX IF NOT EXISTS ConfigurableWindowTableData_RangedRead_index ON"
+        " ConfigurableWindowTableData (TableId, DbSyncLocallyDeleted, entry_id,"
+        " DbSyncFKBackupVersion, DbSyncFKClientUniqueId, DbSyncFKClientEntryId)"
+        " WHERE DbSyncLocallyDeleted IS 0"},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

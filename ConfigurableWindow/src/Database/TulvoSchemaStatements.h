@@ -32,7 +32,8 @@ struct TulvoSchemaAddition {
 // off, hundreds of key computations per write), and one index per own query of a table class
 // that looks rows up by key and has none, its key columns first and then its ORDER BY columns,
 // so that the query neither scans the table nor sorts its rows; the synchronisation queries'
-// identity lookups included. Ends with a null type.
+// identity lookups included; and one partial index that covers a search's ranged read of the
+// records. Ends with a null type.
 extern const TulvoSchemaAddition TulvoSchemaAdditions[];
 
 // The head of a creation script of the local cache: the statements above, then the additions as

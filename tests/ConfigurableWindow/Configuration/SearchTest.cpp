@@ -9,6 +9,8 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include "tests/ConfigurableWindow/Configuration/SearchCases.h"
 #include "tests/ConfigurableWindow/Configuration/SearchRowCases.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
 
 namespace {
 
@@ -43,7 +46,24 @@ namespace {
 
 using namespace SearchCasesDetail;
 
-class LocalOnlySearch : public SearchCases<LocalSearch> {};
+class LocalOnlySearch : public SearchCases<LocalSearch> {
+protected:
+    // `count` more patients, each with a text row named `name` and its id, and a date in
+    // text 2 (the first of a month of 2024).
+    void AddPatients(int count, const char* name)
+    {
+        Run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+            ") INSERT INTO ConfigurableWindowTableData (TableId, DbSyncFKBackupVersion, DbSyncFKClientUniqueId, "
+            "DbSyncFKClientEntryId, DbSyncLocallyDeleted) SELECT 12, 7, 42, -i, 0 FROM n");
+        Run(std::string("INSERT INTO ConfigurableWindowTableDataText (TableDataID_BV, TableDataID_CID, "
+                        "TableDataID_CEID, TableId, SubTableId, TextEntries_0, TextEntries_2, DbSyncLocallyDeleted) "
+                        "SELECT 7, 42, entry_id, 12, 0, '") +
+            name +
+            "' || entry_id, printf('2024-%02d-01', 1 + entry_id % 12), 0 FROM ConfigurableWindowTableData WHERE "
+            "DbSyncFKClientEntryId < 0");
+        Run("UPDATE ConfigurableWindowTableData SET DbSyncFKClientEntryId = entry_id WHERE DbSyncFKClientEntryId < 0");
+    }
+};
 
 TEST_F(LocalOnlySearch, LocallyDeletedRowsAreLeftOut)
 {
@@ -353,16 +373,6 @@ TEST_F(LocalOnlySearch, RelatedTableWrapperInBothDirections)
 TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
 {
     auto& db = dynamic_cast<SQLiteDataBase&>(ConfigurableWindowTableContentAccess::GetDatabase());
-    const auto addPatients = [this](int count, const char* name) {
-        Run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
-            ") INSERT INTO ConfigurableWindowTableData (TableId, DbSyncFKBackupVersion, DbSyncFKClientUniqueId, "
-            "DbSyncFKClientEntryId, DbSyncLocallyDeleted) SELECT 12, 7, 42, -i, 0 FROM n");
-        Run(std::string("INSERT INTO ConfigurableWindowTableDataText (TableDataID_BV, TableDataID_CID, "
-                        "TableDataID_CEID, TableId, SubTableId, TextEntries_0, DbSyncLocallyDeleted) SELECT 7, 42, "
-                        "entry_id, 12, 0, '") +
-            name + "' || entry_id, 0 FROM ConfigurableWindowTableData WHERE DbSyncFKClientEntryId < 0");
-        Run("UPDATE ConfigurableWindowTableData SET DbSyncFKClientEntryId = entry_id WHERE DbSyncFKClientEntryId < 0");
-    };
     const auto rowsOf = [](const SearchCriterions& search) {
         const MyArray<MyArray<MyString>> rows = search.PerformSearch(false);
         // Read in ranges or in one, the identities handed over are ExtractID's of the texts.
@@ -400,7 +410,7 @@ TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
         // The lowest free descriptor as the limit: no file can be opened, those open stay.
         {"other connections that cannot be opened",
          [&] {
-             addPatients(6000, "p");
+             AddPatients(6000, "p");
              const int free = dup(0);
              ASSERT_GE(free, 0);
              close(free);
@@ -412,7 +422,7 @@ TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
         {"many rows", [] {}, [] {}, true, 3, "p6000"},
         {"rows added and removed since the last search",
          [&] {
-             addPatients(700, "q");
+             AddPatients(700, "q");
              Run("DELETE FROM ConfigurableWindowTableDataText WHERE TextEntries_0 LIKE 'p1%'");
              Run("UPDATE ConfigurableWindowTableData SET DbSyncLocallyDeleted = 1 WHERE entry_id % 7 = 0");
          },
@@ -453,6 +463,85 @@ TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
             }
         }
         c.after();
+    }
+    db.SetRangedReadParts(SQLiteDataBase::DefaultRangedReadParts());
+}
+
+// Each range of a read in ranges takes its records from the covering speed index and seeks
+// every sub-table row by its record's identity, whatever the criteria: left to itself, SQLite
+// scanned the value index of a range criterion for every record of the range. The rows are
+// those of one read, and the plain statement's plan never takes the speed index.
+TEST_F(LocalOnlySearch, EachRangeSeeksTheSubTableRowsByTheirRecord)
+{
+    auto& db = dynamic_cast<SQLiteDataBase&>(ConfigurableWindowTableContentAccess::GetDatabase());
+    AddPatients(6000, "p");
+    const auto rowsOf = [&db](const SearchCriterions& search, uint32_t parts) {
+        db.SetRangedReadParts(parts);
+        const MyArray<MyArray<MyString>> rows = search.PerformSearch(false);
+        std::vector<std::pair<int32_t, std::vector<std::string>>> texts;
+        for (uint32_t r = 0; r < rows.GetSize(); ++r) {
+            texts.emplace_back(SearchCriterions::ExtractID(rows.GetElement(r).GetElement(0)).GetId(),
+                               std::vector<std::string>());
+            for (uint32_t c = 0; c < rows.GetElement(r).GetSize(); ++c)
+                texts.back().second.push_back(Str(rows.GetElement(r).GetElement(c)));
+        }
+        return texts;
+    };
+    const auto plan = [&db](const MyString& statement) {
+        std::vector<std::string> lines;
+        for (const auto& row : SQLiteTest::Rows(db, ("EXPLAIN QUERY PLAN " + Str(statement)).c_str()))
+            lines.push_back(row.back());
+        return lines;
+    };
+    Criterion red(S::IdEquals);
+    red.Id = data.values[0];
+    struct Case {
+        const char* label;
+        DbStorageType bank;
+        int32_t subTable;
+        uint32_t field;
+        Criterion criterion;
+        size_t rows;
+    };
+    const Case cases[] = {
+        {"no criterion", Configuration::NoStorageType, 0, 0, Criterion(S::IdIn), 6004},
+        {"a date bound", Configuration::TextStorageType, 0, 2, With(S::GreaterOrEquals, MyString("'2024-07-01'")),
+         3000},
+        {"a date range's upper bound", Configuration::TextStorageType, 0, 2,
+         With(S::Lesser, MyString("'2024-03-01'")), 1000},
+        {"an equal text", Configuration::TextStorageType, 0, 0, With(S::Equals, Quoted("Dupont")), 1},
+        {"a second sub-table", Configuration::TextStorageType, 1, 0, With(S::Like, MyString("%s", "'sec%'")), 3},
+        {"a phonetic key", Configuration::PhoneticTextStorageType, 0, 0, With(S::Phonetic, MyString("%s", "'MRTN%'")), 2},
+        {"a link", Configuration::TableStorageType, 0, 1, red, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SearchCriterions search = Patients();
+        if (c.bank != Configuration::NoStorageType)
+            search.AddCriterion(RelationPath(), T(kPatients), c.bank, Sub(c.subTable), I(c.field), c.criterion);
+        const auto found = rowsOf(search, 4);
+        EXPECT_EQ(db.GetRangesReadApart(), 3u);
+        auto expected = rowsOf(search, 1);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        EXPECT_EQ(found.size(), c.rows);
+        EXPECT_TRUE(found == expected);
+
+        const std::vector<std::string> ranged = plan(search.BuildRangeStatement());
+        ASSERT_FALSE(ranged.empty());
+        EXPECT_EQ(ranged.front(), "SEARCH ConfigurableWindowTableData USING COVERING INDEX "
+                                  "ConfigurableWindowTableData_RangedRead_index (TableId=? AND "
+                                  "DbSyncLocallyDeleted=? AND entry_id>? AND entry_id<?)");
+        for (size_t line = 1; line < ranged.size(); ++line) {
+            const std::string& detail = ranged[line];
+            const bool byRecord = detail.find(" USING INDEX TableDataTableTextDataFKIndex (") != std::string::npos ||
+                                  detail.find(" USING INDEX TableDataPhoneticTextTableDataFKIndex (") !=
+                                      std::string::npos ||
+                                  detail.find(" USING INDEX TableDataTableTableDataFKIndex (") != std::string::npos;
+            EXPECT_TRUE(byRecord) << detail;
+        }
+        for (const std::string& detail : plan(search.BuildStatement()))
+            EXPECT_EQ(detail.find("RangedRead"), std::string::npos) << detail;
     }
     db.SetRangedReadParts(SQLiteDataBase::DefaultRangedReadParts());
 }

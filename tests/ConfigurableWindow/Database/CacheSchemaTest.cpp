@@ -136,8 +136,8 @@ TEST_F(CacheSchema, ExistingCacheGetsTheAdditionsOnceInOneTransaction)
     EXPECT_EQ(ran[1], "BEGIN TRANSACTION");
     EXPECT_EQ(ran.back(), "COMMIT TRANSACTION");
     EXPECT_EQ(StatementLog::Containing("DROP TRIGGER ").size(), 5u);
-    EXPECT_EQ(StatementLog::Containing("CREATE INDEX IF NOT EXISTS ").size(), 46u);
-    EXPECT_EQ(ran.size(), 3u + 5u * 2 + 46u);
+    EXPECT_EQ(StatementLog::Containing("CREATE INDEX IF NOT EXISTS ").size(), 47u);
+    EXPECT_EQ(ran.size(), 3u + 5u * 2 + 47u);
     EXPECT_EQ(Objects(upgraded), Objects(*newForm));
     EXPECT_EQ(PhoneticRows(upgraded), rows);
     EXPECT_EQ(SQLiteTest::Value(upgraded, "PRAGMA integrity_check"), "ok");
@@ -188,7 +188,7 @@ TEST_P(InterruptedUpgrade, LeavesTheFileAsItWasAndTheNextOpeningRetries)
     EXPECT_TRUE(ReadFileBytes(File()) == bytes) << "the file changed";
     EXPECT_FALSE(fs::exists(File().string() + "-journal"));
 
-    EXPECT_EQ(SQLiteTest::Value(Db(), "SELECT count(*) FROM sqlite_master WHERE type = 'index'"), "118");
+    EXPECT_EQ(SQLiteTest::Value(Db(), "SELECT count(*) FROM sqlite_master WHERE type = 'index'"), "119");
     EXPECT_EQ(SQLiteTest::Value(Db(), "SELECT count(*) FROM sqlite_master WHERE sql LIKE '% AFTER UPDATE OF %'"), "5");
 }
 

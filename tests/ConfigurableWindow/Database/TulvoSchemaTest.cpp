@@ -236,7 +236,7 @@ TEST(TulvoSchemaStatements, AdditionsReplaceTheUpdateTriggersAndAddIndexes)
         }
     }
     EXPECT_EQ(triggers, 5);
-    EXPECT_EQ(indexes, 46);
+    EXPECT_EQ(indexes, 47);
 }
 
 TEST(TulvoSchemaStatements, EachCallGivesItsOwnArray)
@@ -295,7 +295,7 @@ void ExpectTheWholeSchema(SQLiteDataBase& db)
     }
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(Names(db, "trigger").size(), 10u);
-    EXPECT_EQ(Names(db, "index").size(), 72u + 46u);
+    EXPECT_EQ(Names(db, "index").size(), 72u + 47u);
 }
 
 using TulvoDatabase = SQLiteTest;
