@@ -238,7 +238,10 @@ for ((s = 1; s <= sets; s++)); do
     load_after=$(cut -d' ' -f1-3 /proc/loadavg)
     log_line "# set $s build $label load after $load_after"
     echo "$s $label ${ours_times[*]} | ${kexi_times[*]} | $load_before | $load_after" >>"$summary"
+    # SIGTERM takes the program's orderly exit; one that hangs is killed after 10 s.
     kill "$ours" 2>/dev/null || true
+    for _ in $(seq 100); do kill -0 "$ours" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$ours" 2>/dev/null || true
     wait "$ours" 2>/dev/null || true
     ours=
     settle
