@@ -253,12 +253,24 @@ wxSize ListResultBaseElement::DoGetBestSize() const
 {
     // The header and the rows are about a line and its padding high each.
     constexpr int kShownRows = 6;
-    const int line = GetCharHeight() + 8;
+    const int line = TextHeight() + 8;
     wxSize best = wxCheckedListCtrl::DoGetBestSize();
     // As wide as the texts need, not as the columns are: the last one takes what the list is given.
     best.x = GetNeededWidth();
     best.y = std::max(best.y, (kShownRows + 1) * line);
     return best;
+}
+
+int ListResultBaseElement::TextHeight() const
+{
+    const wxFont font = GetFont();
+    const double scale = GetContentScaleFactor();
+    if (!measuredFont.IsOk() || !(font == measuredFont) || scale != measuredScale) {
+        measuredHeight = GetCharHeight();
+        measuredFont = font;
+        measuredScale = scale;
+    }
+    return measuredHeight;
 }
 
 MyString ListResultBaseElement::GetUserSection() const

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/font.h>
+
 #include "ConfigurableWindow/src/Configurator/GridCellFieldsSelector.h"
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "ConfigurableWindow/src/Element/CheckedListCtrl.h"
@@ -106,6 +108,10 @@ protected:
     wxSize DoGetBestClientSize() const override { return wxWindow::DoGetBestClientSize(); }
 
 private:
+    // GetCharHeight of the list's font: the toolkit lays a text out at each call, and a
+    // window's layout asks for the best size many times. Measured again for another font or
+    // scale.
+    int TextHeight() const;
     // What the sort compares, read from the rows before it: per row its identity and, by the
     // sort column's type, a date or hour key, a number (when the whole text is one) beside
     // the text, or the text (the row's own, or the shown form for the other types), each text
@@ -174,6 +180,9 @@ private:
     // The list's reads of stored dates and hours, by its paints and its sorts alike: each
     // unreadable text logged once for the list's life.
     mutable SearchCriterions::StoredTemporals storedTemporals;
+    mutable wxFont measuredFont;
+    mutable double measuredScale = 0;
+    mutable int measuredHeight = 0;
 };
 
 }  // namespace ConfigurableWindow

@@ -930,6 +930,39 @@ TEST_F(ListResultTest, EachColumnNeedsWhatItsTextsMeasureInTheListsFont)
     }
 }
 
+// The best height holds six lines below the header in the font the list has when asked: a
+// larger font set after a first layout is measured, and the first font again gives the first
+// height.
+TEST_F(ListResultTest, TheBestHeightHoldsSixLinesInTheListsFont)
+{
+    SectionShape shape;
+    shape.columns = {kName};
+    TestList* made = MakeList(Section(shape));
+    ASSERT_NE(made, nullptr);
+    CW::ListResultBaseElement& view = made->View();
+    const wxFont shown = view.GetFont();
+    const struct {
+        const char* what;
+        wxFont font;
+    } cases[] = {
+        {"its own font", shown},
+        {"three times as large", shown.Scaled(3.0f)},
+        {"its own font again", shown},
+    };
+    int first = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.SetFont(c.font);
+        const int best = view.GetBestSize().y;
+        EXPECT_GE(best, 7 * (view.GetCharHeight() + 8));
+        if (first == 0)
+            first = best;
+        if (c.font == shown) {
+            EXPECT_EQ(best, first);
+        }
+    }
+}
+
 // --- refreshes and choices --------------------------------------------------------------------
 
 TEST_F(ListResultTest, RefreshKeepsTheSelectionAndChangesUpdateInPlace)
