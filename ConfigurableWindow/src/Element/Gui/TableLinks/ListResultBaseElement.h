@@ -123,11 +123,15 @@ private:
         std::vector<uint64_t> idKeys;
         std::vector<DbId> ids;
         std::vector<int64_t> keys;
+        // ByNumber: every row's text key. ByText: only the keys longer than kHeadBytes.
         std::vector<std::string> texts;
-        // ByText: each text key's first 8 bytes as a big-endian number, zero-padded, so that
-        // most comparisons of a large list read one integer per row; equal heads compare the
-        // keys themselves.
+        // ByText: each text key's first 16 bytes, zero-padded, as two big-endian numbers, and
+        // its length (kHeadBytes + 1 for any longer one), so that most comparisons of a large
+        // list read integers of the row; equal heads of two longer keys compare the keys.
+        static constexpr uint8_t kHeadBytes = 16;
         std::vector<uint64_t> heads;
+        std::vector<uint64_t> tails;
+        std::vector<uint8_t> lengths;
         std::vector<double> numbers;
         std::vector<uint8_t> isNumber;
     };
