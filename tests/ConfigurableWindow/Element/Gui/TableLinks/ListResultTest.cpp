@@ -944,26 +944,15 @@ TEST_F(ListResultTest, TheBestHeightHoldsSixLinesInTheListsFont)
     ASSERT_NE(made, nullptr);
     CW::ListResultBaseElement& view = made->View();
     const wxFont shown = view.GetFont();
-    const struct {
-        const char* what;
-        wxFont font;
-    } cases[] = {
-        {"its own font", shown},
-        {"three times as large", shown.Scaled(3.0f)},
-        {"its own font again", shown},
-    };
-    int first = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        view.SetFont(c.font);
-        const int best = view.GetBestSize().y;
-        EXPECT_GE(best, 7 * (view.GetCharHeight() + 8));
-        if (first == 0)
-            first = best;
-        if (c.font == shown) {
-            EXPECT_EQ(best, first);
-        }
+    std::vector<int> heights;
+    // Its own font, three times as large, its own again.
+    for (const float scale : {1.0f, 3.0f, 1.0f}) {
+        SCOPED_TRACE(scale);
+        view.SetFont(shown.Scaled(scale));
+        heights.push_back(view.GetBestSize().y);
+        EXPECT_GE(heights.back(), 7 * (view.GetCharHeight() + 8));
     }
+    EXPECT_EQ(heights.back(), heights.front());
 }
 
 // --- refreshes and choices --------------------------------------------------------------------
