@@ -61,15 +61,22 @@ bool ReadNumber(const MyString& text, double& value)
 // MyString::Compare(other, false): 'a'-'z' folded onto 'A'-'Z', each byte then flipped in its
 // top bit so that unsigned bytes order as the signed ones Compare reads; the text ends at its
 // first zero byte, as Compare's does.
+std::string FoldedKey(const MyString& text);
+
+// One byte of a FoldedKey.
+unsigned char FoldedByte(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    const unsigned char folded = byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+    return static_cast<unsigned char>(folded ^ 0x80u);
+}
+
 std::string FoldedKey(const MyString& text)
 {
     const char* c = text.GetCString();
     std::string key(std::strlen(c), '\0');
-    for (size_t i = 0; i < key.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(c[i]);
-        const unsigned char folded = byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
-        key[i] = static_cast<char>(folded ^ 0x80u);
-    }
+    for (size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<char>(FoldedByte(c[i]));
     return key;
 }
 
@@ -253,12 +260,24 @@ wxSize ListResultBaseElement::DoGetBestSize() const
 {
     // The header and the rows are about a line and its padding high each.
     constexpr int kShownRows = 6;
-    const int line = GetCharHeight() + 8;
+    const int line = TextHeight() + 8;
     wxSize best = wxCheckedListCtrl::DoGetBestSize();
     // As wide as the texts need, not as the columns are: the last one takes what the list is given.
     best.x = GetNeededWidth();
     best.y = std::max(best.y, (kShownRows + 1) * line);
     return best;
+}
+
+int ListResultBaseElement::TextHeight() const
+{
+    const wxFont font = GetFont();
+    const double scale = GetContentScaleFactor();
+    if (!measuredFont.IsOk() || !(font == measuredFont) || scale != measuredScale) {
+        measuredHeight = GetCharHeight();
+        measuredFont = font;
+        measuredScale = scale;
+    }
+    return measuredHeight;
 }
 
 MyString ListResultBaseElement::GetUserSection() const
@@ -336,11 +355,18 @@ int ListResultBaseElement::Compare(const SortKeys_t& keys, uint32_t a, uint32_t 
         break;
     }
     case SortKeys_t::ByText:
-        // A shorter key padded with zeros against a key with a zero byte there gives equal
-        // heads, and the keys decide.
+        // Padded heads that differ order as the keys do (a key ended before the first
+        // difference is a prefix of the other). Equal ones: a key of at most kHeadBytes is a
+        // prefix of the other key (whose bytes after it are zeros), the shorter first; two
+        // longer keys compare in whole.
         if (keys.heads[a] != keys.heads[b])
             return keys.heads[a] < keys.heads[b] ? -1 : 1;
-        result = keys.texts[a].compare(keys.texts[b]);
+        if (keys.tails[a] != keys.tails[b])
+            return keys.tails[a] < keys.tails[b] ? -1 : 1;
+        if (keys.lengths[a] > SortKeys_t::kHeadBytes && keys.lengths[b] > SortKeys_t::kHeadBytes)
+            result = keys.texts[a].compare(keys.texts[b]);
+        else
+            result = keys.lengths[a] < keys.lengths[b] ? -1 : (keys.lengths[a] > keys.lengths[b] ? 1 : 0);
         break;
     case SortKeys_t::ByIdentity:
         break;
@@ -370,30 +396,53 @@ ListResultBaseElement::SortKeys_t ListResultBaseElement::MakeSortKeys()
     const bool keysInParts = byColumn && !temporal && (number || ComparesAsText(t));
     if (byColumn && !temporal) {
         keys.kind = number ? SortKeys_t::ByNumber : SortKeys_t::ByText;
-        keys.texts.resize(count);
         if (number) {
+            keys.texts.resize(count);
             keys.numbers.resize(count);
             keys.isNumber.resize(count);
         } else {
             keys.heads.resize(count);
+            keys.tails.resize(count);
+            keys.lengths.resize(count);
         }
     }
     const Results_t& cells = results;
     const uint32_t column = sortColumn + 1;
+    // Whether some text key is longer than its heads (those are made in a second pass, into
+    // texts sized only then). Each part writes its own flag.
+    std::vector<uint8_t> longKeys(parts, 0);
     const auto readKeys = [&keys, &cells, column, number](uint32_t from, uint32_t to, const auto& textOf) {
+        bool longer = false;
         for (uint32_t row = from; row < to; ++row) {
             const MyString& text = cells.GetElement(row).GetElement(column);
-            std::string& key = keys.texts[row];
-            key = FoldedKey(textOf(text));
             if (number) {
+                keys.texts[row] = FoldedKey(textOf(text));
                 keys.isNumber[row] = ReadNumber(text, keys.numbers[row]) ? 1 : 0;
                 continue;
             }
+            const MyString& shown = textOf(text);
+            const char* c = shown.GetCString();
+            const size_t length = strnlen(c, SortKeys_t::kHeadBytes + 1);
             uint64_t head = 0;
-            for (size_t i = 0; i < 8; ++i)
-                head = (head << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+            uint64_t tail = 0;
+            for (size_t i = 0; i < SortKeys_t::kHeadBytes; ++i) {
+                const uint64_t byte = i < length ? FoldedByte(c[i]) : 0u;
+                if (i < 8)
+                    head = (head << 8) | byte;
+                else
+                    tail = (tail << 8) | byte;
+            }
             keys.heads[row] = head;
+            keys.tails[row] = tail;
+            keys.lengths[row] = static_cast<uint8_t>(length);
+            longer = longer || length > SortKeys_t::kHeadBytes;
         }
+        return longer;
+    };
+    const auto readLongKeys = [&keys, &cells, column](uint32_t from, uint32_t to, const auto& textOf) {
+        for (uint32_t row = from; row < to; ++row)
+            if (keys.lengths[row] > SortKeys_t::kHeadBytes)
+                keys.texts[row] = FoldedKey(textOf(cells.GetElement(row).GetElement(column)));
     };
     // The identities the search filed compare by a key of their normal part (local id, then
     // user data: DbId::Compare's order of two such), made in the parts. When a row has no such
@@ -406,6 +455,7 @@ ListResultBaseElement::SortKeys_t ListResultBaseElement::MakeSortKeys()
     const bool allFiled = filed.GetSize() >= count;
     keys.idKeys.resize(allFiled ? count : 0);
     std::vector<uint8_t> keyed(parts, 1);
+    const auto ownText = [](const MyString& text) -> const MyString& { return text; };
     InParts(parts, [&](uint32_t part) {
         const DbId unset(DbId::NEW_ID);
         const auto from = static_cast<uint32_t>(uint64_t(count) * part / parts);
@@ -419,8 +469,15 @@ ListResultBaseElement::SortKeys_t ListResultBaseElement::MakeSortKeys()
             keys.idKeys[row] = (uint64_t(static_cast<uint32_t>(id.GetId()) ^ 0x80000000u) << 32) | id.GetUserData();
         }
         if (keysInParts)
-            readKeys(from, to, [](const MyString& text) -> const MyString& { return text; });
+            longKeys[part] = readKeys(from, to, ownText) ? 1 : 0;
     });
+    if (keysInParts && std::find(longKeys.begin(), longKeys.end(), 1) != longKeys.end()) {
+        keys.texts.resize(count);
+        InParts(parts, [&](uint32_t part) {
+            readLongKeys(static_cast<uint32_t>(uint64_t(count) * part / parts),
+                         static_cast<uint32_t>(uint64_t(count) * (part + 1) / parts), ownText);
+        });
+    }
     if (!allFiled || std::find(keyed.begin(), keyed.end(), 0) != keyed.end()) {
         keys.idKeys.clear();
         keys.ids.reserve(count);
@@ -436,7 +493,11 @@ ListResultBaseElement::SortKeys_t ListResultBaseElement::MakeSortKeys()
             keys.keys.push_back(TemporalKey(results.GetElement(row).GetElement(column), date, storedTemporals));
         return keys;
     }
-    readKeys(0, count, [&t](const MyString& text) { return C::GetStringValueFromDbValue(text, t, 0); });
+    const auto shownText = [&t](const MyString& text) { return C::GetStringValueFromDbValue(text, t, 0); };
+    if (readKeys(0, count, shownText)) {
+        keys.texts.resize(count);
+        readLongKeys(0, count, shownText);
+    }
     return keys;
 }
 

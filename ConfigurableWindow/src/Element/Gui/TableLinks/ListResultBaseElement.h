@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/font.h>
+
 #include "ConfigurableWindow/src/Configurator/GridCellFieldsSelector.h"
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "ConfigurableWindow/src/Element/CheckedListCtrl.h"
@@ -106,6 +108,10 @@ protected:
     wxSize DoGetBestClientSize() const override { return wxWindow::DoGetBestClientSize(); }
 
 private:
+    // GetCharHeight of the list's font: the toolkit lays a text out at each call, and a
+    // window's layout asks for the best size many times. Measured again for another font or
+    // scale.
+    int TextHeight() const;
     // What the sort compares, read from the rows before it: per row its identity and, by the
     // sort column's type, a date or hour key, a number (when the whole text is one) beside
     // the text, or the text (the row's own, or the shown form for the other types), each text
@@ -117,11 +123,15 @@ private:
         std::vector<uint64_t> idKeys;
         std::vector<DbId> ids;
         std::vector<int64_t> keys;
+        // ByNumber: every row's text key. ByText: only the keys longer than kHeadBytes.
         std::vector<std::string> texts;
-        // ByText: each text key's first 8 bytes as a big-endian number, zero-padded, so that
-        // most comparisons of a large list read one integer per row; equal heads compare the
-        // keys themselves.
+        // ByText: each text key's first 16 bytes, zero-padded, as two big-endian numbers, and
+        // its length (kHeadBytes + 1 for any longer one), so that most comparisons of a large
+        // list read integers of the row; equal heads of two longer keys compare the keys.
+        static constexpr uint8_t kHeadBytes = 16;
         std::vector<uint64_t> heads;
+        std::vector<uint64_t> tails;
+        std::vector<uint8_t> lengths;
         std::vector<double> numbers;
         std::vector<uint8_t> isNumber;
     };
@@ -174,6 +184,9 @@ private:
     // The list's reads of stored dates and hours, by its paints and its sorts alike: each
     // unreadable text logged once for the list's life.
     mutable SearchCriterions::StoredTemporals storedTemporals;
+    mutable wxFont measuredFont;
+    mutable double measuredScale = 0;
+    mutable int measuredHeight = 0;
 };
 
 }  // namespace ConfigurableWindow

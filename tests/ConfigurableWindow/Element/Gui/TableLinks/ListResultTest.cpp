@@ -647,7 +647,7 @@ struct OrderCase {
 
 // Every kind of sorted column, over texts that tell orders apart (case, letters beside the
 // signs between 'Z' and 'a', Windows-1252 bytes from 0x80, prefixes, texts alike past their
-// first 8 bytes, empty texts, ties), numbers beside non-numbers, and dates and hours with
+// first 8 and 16 bytes, 0x80 bytes where a shorter text ends, empty texts, ties), numbers beside non-numbers, and dates and hours with
 // unreadable ones: the lines stand in exactly the order of the comparison the list made
 // before, both ways.
 TEST_F(ListResultTest, EverySortedColumnKeepsTheOrderOfTheCellByCellComparison)
@@ -658,7 +658,10 @@ TEST_F(ListResultTest, EverySortedColumnKeepsTheOrderOfTheCellByCellComparison)
     const std::string hour2 = entrytest::S(MyHour(23, 5, 59).ToDbString(SQLITE_STATEMENT));
     const std::vector<std::string> texts = {"",  "_x",     "zoe", "Zo\xE9", "Zo",      "ab",     "AB", "Ab",  "\xC9mile",
                                             "a", "[crochet", "Z",  "z",      "\x80uro", "\xE9t\xE9", "ab", "Dupond",
-                                            "\x80", "Zo\x80", "Dupontel-Martin", "dupontel-martine", "DUPONTEL-MARTIN"};
+                                            "\x80", "Zo\x80", "Dupontel-Martin", "dupontel-martine", "DUPONTEL-MARTIN",
+                                            "Dupontel-Martin\x80", "Dupontel-Martine\x80", "Dupontel-Martinez",
+                                            "dupontel-martinez-lopez", "DUPONTEL-MARTINEZ-LOPEZ", "Dupontel-Martinez-Lope",
+                                            "Dupontel-Martine\x80\x80", "Dupontel-Marti\x80\x80", "Dupontel-Marti"};
     const std::vector<OrderCase> cases = {
         {entrytest::kName, texts},
         {entrytest::kCity, texts},
@@ -928,6 +931,28 @@ TEST_F(ListResultTest, EachColumnNeedsWhatItsTextsMeasureInTheListsFont)
         }
         EXPECT_EQ(view.GetNeededWidth(), NeededWidth(view));
     }
+}
+
+// The best height holds six lines below the header in the font the list has when asked: a
+// larger font set after a first layout is measured, and the first font again gives the first
+// height.
+TEST_F(ListResultTest, TheBestHeightHoldsSixLinesInTheListsFont)
+{
+    SectionShape shape;
+    shape.columns = {kName};
+    TestList* made = MakeList(Section(shape));
+    ASSERT_NE(made, nullptr);
+    CW::ListResultBaseElement& view = made->View();
+    const wxFont shown = view.GetFont();
+    std::vector<int> heights;
+    // Its own font, three times as large, its own again.
+    for (const float scale : {1.0f, 3.0f, 1.0f}) {
+        SCOPED_TRACE(scale);
+        view.SetFont(shown.Scaled(scale));
+        heights.push_back(view.GetBestSize().y);
+        EXPECT_GE(heights.back(), 7 * (view.GetCharHeight() + 8));
+    }
+    EXPECT_EQ(heights.back(), heights.front());
 }
 
 // --- refreshes and choices --------------------------------------------------------------------
