@@ -189,6 +189,8 @@ struct RangeTable {
         std::unique_ptr<DataBase::RowReader> into;
         bool own = false;
         bool complete = false;
+        // Read on the calling thread's connection.
+        bool here = false;
         bool done = false;
     };
 
@@ -217,6 +219,11 @@ struct RangeTable {
             ranges[range].done = true;
         }
         doneOne.notify_one();
+    }
+    bool IsDone(uint32_t range)
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        return ranges[range].done;
     }
     // Returns once the thread that claimed `range` is done with it.
     void WaitFor(uint32_t range)
@@ -459,8 +466,13 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
                     // Closed by its owner, opened or not.
                     std::unique_ptr<RangeConnection, RangeConnectionClose> opened(new RangeConnection);
                     if (sqlite3_open_v2(file, &opened->connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                                        nullptr) == SQLITE_OK)
+                                        nullptr) == SQLITE_OK) {
+                        // The file's pages through a mapping of the system's cache: a connection
+                        // reads other ranges at each read, which its own page cache would copy in
+                        // from the file again. Refused, the pages are read as before.
+                        sqlite3_exec(opened->connection, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
                         other = std::move(opened);
+                    }
                 }
                 if (other == nullptr)
                     continue;
@@ -473,17 +485,34 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
             }
             ReadRangeHere(read.part, table->Low(0), table->High(0), reader);
             // Each range handed on in order as soon as it is read, while the later ones are; one
-            // that nobody has claimed yet is read here, straight into the caller's reader.
+            // that nobody has claimed yet is read here, straight into the caller's reader. While
+            // the next one is being read elsewhere, this thread reads a later one as the others
+            // do; a failure there leaves it to be read again in its turn.
             for (uint32_t range = 1; range < ranges; ++range) {
                 RangeTable::Range& apart = table->ranges[range];
                 if (table->Claim(range)) {
                     ReadRangeHere(read.part, table->Low(range), table->High(range), reader);
                 } else {
-                    table->WaitFor(range);
+                    while (!table->IsDone(range)) {
+                        const uint32_t later = table->ClaimNext();
+                        if (later >= ranges) {
+                            table->WaitFor(range);
+                            break;
+                        }
+                        RangeTable::Range& ahead = table->ranges[later];
+                        ahead.here = true;
+                        try {
+                            ReadRangeHere(read.part, table->Low(later), table->High(later), *ahead.into);
+                            ahead.complete = true;
+                        } catch (...) {
+                            ahead.complete = false;
+                        }
+                        table->MarkDone(later);
+                    }
                     if (!apart.complete) {
                         ReadRangeHere(read.part, table->Low(range), table->High(range), reader);
                     } else {
-                        ++rangesReadApart;
+                        rangesReadApart += apart.here ? 0 : 1;
                         if (apart.own)
                             reader.TakeRange(*apart.into);
                         else
