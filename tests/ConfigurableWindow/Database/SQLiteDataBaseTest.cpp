@@ -538,6 +538,20 @@ struct RangeTexts : DataBase::RowReader {
     }
 };
 
+// Table t of the small schema filled to `rows` rows ("v" and the id after the seed), and a
+// read of it in ranges of id whose plain form is ordered otherwise.
+DataBase::RangedRead FilledForRanges(SQLiteDataBase& db, int rows)
+{
+    db.Execute(MyString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %d) "
+                        "INSERT INTO t (v) SELECT 'v' || i FROM n",
+                        rows - 1));
+    DataBase::RangedRead read;
+    read.plain = MyString("SELECT id AS ID, v FROM t ORDER BY v");
+    read.part = MyString("SELECT id AS ID, v FROM t WHERE id BETWEEN ?1 AND ?2 ORDER BY id");
+    read.bounds = MyString("SELECT min(id), max(id) FROM t");
+    return read;
+}
+
 // A ranged read gives the rows of one read ordered by id, whether the other ranges come to
 // the caller's reader as copies or into range readers of its own on their threads; a range
 // whose reader raises is read again, whole, on the calling thread; the caller's reader raising
@@ -545,12 +559,7 @@ struct RangeTexts : DataBase::RowReader {
 TEST_F(EngineExecute, ARangedReadGivesEveryRowOnceInOrderOfId)
 {
     SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
-    db.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
-               "INSERT INTO t (v) SELECT 'v' || i FROM n");
-    DataBase::RangedRead read;
-    read.plain = MyString("SELECT id AS ID, v FROM t ORDER BY v");
-    read.part = MyString("SELECT id AS ID, v FROM t WHERE id BETWEEN ?1 AND ?2 ORDER BY id");
-    read.bounds = MyString("SELECT min(id), max(id) FROM t");
+    const DataBase::RangedRead read = FilledForRanges(db, 10000);
     std::vector<std::string> expected;
     for (const auto& row : Rows(db, "SELECT id, v FROM t ORDER BY id"))
         expected.push_back(row[0] + " " + row[1]);
@@ -604,12 +613,7 @@ std::vector<std::string> JoinedRows(SQLiteDataBase& db, const char* sql)
 TEST_F(EngineExecute, ARangedReadLeavesASlowConnectionFewRows)
 {
     SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
-    db.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 39999) "
-               "INSERT INTO t (v) SELECT 'v' || i FROM n");
-    DataBase::RangedRead read;
-    read.plain = MyString("SELECT id AS ID, v FROM t ORDER BY v");
-    read.part = MyString("SELECT id AS ID, v FROM t WHERE id BETWEEN ?1 AND ?2 ORDER BY id");
-    read.bounds = MyString("SELECT min(id), max(id) FROM t");
+    const DataBase::RangedRead read = FilledForRanges(db, 40000);
     const std::vector<std::string> expected = JoinedRows(db, "SELECT id, v FROM t ORDER BY id");
     ASSERT_EQ(expected.size(), 40000u);
     const uint32_t parts = 4;
