@@ -248,8 +248,9 @@ public:
     // read in ranges on DefaultRangedReadParts connections at once: this one, which reads the
     // first range and holds its read open until every range is read (so all read the same
     // data, under the rollback journal), and connections of this object's own, opened once and
-    // closed with it, each of which takes the next range nobody has taken as soon as it ends
-    // one; each connection keeps the last range statement prepared. A range that no
+    // closed with it; each connection takes the next range nobody has taken as soon as it ends
+    // one, this one while the next range in order is still being read elsewhere. Each
+    // connection keeps the last range statement prepared. A range that no
     // connection has taken when its turn comes is read here; one whose connection cannot be
     // opened, is busy or fails is read again here. Gives the rows of `read.plain` ordered by id; a
     // smaller read, one in a transaction, under the write-ahead log or with attached
