@@ -245,11 +245,14 @@ public:
     // As Execute, the rows handed to `reader` as SQLite steps to them.
     void ExecuteRows(const MyString& statement, RowReader& reader) override;
     // Outside any transaction, a read whose main table spans kRangedReadRows ids or more is
-    // read in DefaultRangedReadParts ranges at once: the first on this connection, which holds its
-    // read open until each other connection has begun its own (so all read the same data,
-    // under the rollback journal), the others on connections of this object's own, opened
-    // once and closed with it; each connection keeps the last range statement prepared. A range whose connection cannot be opened, is busy or fails is
-    // read again on this connection. Gives the rows of `read.plain` ordered by id; a
+    // read in ranges on DefaultRangedReadParts connections at once: this one, which reads the
+    // first range and holds its read open until every range is read (so all read the same
+    // data, under the rollback journal), and connections of this object's own, opened once and
+    // closed with it; each connection takes the next range nobody has taken as soon as it ends
+    // one, this one while the next range in order is still being read elsewhere. Each
+    // connection keeps the last range statement prepared. A range that no
+    // connection has taken when its turn comes is read here; one whose connection cannot be
+    // opened, is busy or fails is read again here. Gives the rows of `read.plain` ordered by id; a
     // smaller read, one in a transaction, under the write-ahead log or with attached
     // databases reads `read.plain` here alone. The parts can be set for tests (1: one read).
     void ExecuteRangedRead(const RangedRead& read, RowReader& reader) override;

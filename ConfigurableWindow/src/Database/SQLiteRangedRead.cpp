@@ -22,6 +22,12 @@
 
 namespace {
 
+// A read is cut in this many ranges a connection, so that a connection whose thread runs
+// slower than the others (a busier core) reads fewer of them; fewer ids than kRangeIds make no
+// range of their own.
+constexpr uint32_t kRangesPerPart = 4;
+constexpr int64_t kRangeIds = 1000;
+
 // The rows of one range as another connection's reading gave them, for a reader that takes
 // them on the calling thread alone: each cell's text (NULL as "(null)") and, for an integer,
 // its value.
@@ -173,37 +179,96 @@ bool UsesWriteAheadLog(sqlite3* connection, sqlite3_stmt*& kept, std::string& ke
     return wal;
 }
 
-}  // namespace
-
-// One other connection with its kept statement and the thread that reads its ranges, kept
-// waiting between reads: a thread started at each read waits for the scheduler's next period
-// on a busy machine, where a waiting one that is woken runs at once.
-struct SQLiteDataBase::RangeConnection {
+// The ranges of one read, claimed in id order by the threads of the other connections and by
+// the calling thread, which takes range 0 and hands every range on in order. A thread that
+// lands on a slower or busier core reads fewer of them instead of holding the caller.
+struct RangeTable {
+    // What a claimed range's thread gave; `done` under `mutex`, the rest the caller's once it
+    // is set.
     struct Range {
-        const char* part;
-        int64_t low;
-        int64_t high;
-        const std::atomic<bool>* stop;
-        RowReader* into;
-        bool* complete;
+        std::unique_ptr<DataBase::RowReader> into;
+        bool own = false;
+        bool complete = false;
+        // Read on the calling thread's connection.
+        bool here = false;
+        bool done = false;
     };
 
-    // Reads `range` on the thread, started at the first range; raises std::system_error,
-    // nothing started, when it cannot be made. Only after Wait may the next one start.
-    void Start(const Range& range)
+    RangeTable(const char* partText, int64_t first, int64_t last, uint64_t span, uint32_t rangeCount)
+        : part(partText), low(first), high(last), width(span / rangeCount + (span % rangeCount != 0 ? 1 : 0)),
+          count(rangeCount), ranges(rangeCount)
+    {
+    }
+    int64_t Low(uint32_t range) const { return static_cast<int64_t>(static_cast<uint64_t>(low) + range * width); }
+    int64_t High(uint32_t range) const
+    {
+        return range + 1 == count ? high : static_cast<int64_t>(static_cast<uint64_t>(Low(range)) + width - 1);
+    }
+    // The next range nobody has claimed, `count` or more when none is left.
+    uint32_t ClaimNext() { return next.fetch_add(1); }
+    // True when `range` was the next unclaimed one and is now the caller's.
+    bool Claim(uint32_t range)
+    {
+        uint32_t expected = range;
+        return next.compare_exchange_strong(expected, range + 1);
+    }
+    void MarkDone(uint32_t range)
+    {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            ranges[range].done = true;
+        }
+        doneOne.notify_one();
+    }
+    bool IsDone(uint32_t range)
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        return ranges[range].done;
+    }
+    // Returns once the thread that claimed `range` is done with it.
+    void WaitFor(uint32_t range)
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        doneOne.wait(hold, [this, range] { return ranges[range].done; });
+    }
+
+    const char* const part;
+    const int64_t low;
+    const int64_t high;
+    const uint64_t width;
+    const uint32_t count;
+    std::atomic<bool> stop{false};
+    // Range 0 is the caller's from the start.
+    std::atomic<uint32_t> next{1};
+    std::vector<Range> ranges;
+
+private:
+    std::mutex mutex;
+    std::condition_variable doneOne;
+};
+
+}  // namespace
+
+// One other connection with its kept statement and the thread that reads ranges of a table,
+// kept waiting between reads: a thread started at each read waits for the scheduler's next
+// period on a busy machine, where a waiting one that is woken runs at once.
+struct SQLiteDataBase::RangeConnection {
+    // Has the thread, started at the first read, claim ranges of `table` until none is left, a
+    // range fails or `table.stop` is set; raises std::system_error, nothing started, when the
+    // thread cannot be made. Only after Wait may the next one start.
+    void Start(RangeTable& table)
     {
         if (!thread.joinable())
             thread = std::thread(&RangeConnection::Serve, this);
         std::lock_guard<std::mutex> hold(mutex);
-        given = range;
-        pending = true;
+        given = &table;
         wake.notify_one();
     }
-    // Returns once the range started last is read: what it wrote is then the caller's.
+    // Returns once the thread has stopped claiming ranges of the table started last.
     void Wait()
     {
         std::unique_lock<std::mutex> hold(mutex);
-        done.wait(hold, [this] { return !pending && !running; });
+        done.wait(hold, [this] { return given == nullptr && !running; });
     }
     ~RangeConnection()
     {
@@ -228,14 +293,28 @@ private:
     {
         std::unique_lock<std::mutex> hold(mutex);
         for (;;) {
-            wake.wait(hold, [this] { return stop || pending; });
+            wake.wait(hold, [this] { return stop || given != nullptr; });
             if (stop)
                 return;
-            const Range range = given;
-            pending = false;
+            RangeTable& table = *given;
+            given = nullptr;
             running = true;
             hold.unlock();
-            ReadRangeApart(*this, range.part, range.low, range.high, *range.stop, *range.into, *range.complete);
+            for (;;) {
+                if (table.stop.load(std::memory_order_relaxed))
+                    break;
+                const uint32_t claimed = table.ClaimNext();
+                if (claimed >= table.count)
+                    break;
+                RangeTable::Range& range = table.ranges[claimed];
+                ReadRangeApart(*this, table.part, table.Low(claimed), table.High(claimed), table.stop, *range.into,
+                               range.complete);
+                const bool complete = range.complete;
+                table.MarkDone(claimed);
+                // The caller reads a failed range again; the next ones are left to the others.
+                if (!complete)
+                    break;
+            }
             hold.lock();
             running = false;
             done.notify_one();
@@ -247,8 +326,7 @@ private:
     std::condition_variable wake;
     std::condition_variable done;
     // Under `mutex`.
-    Range given{};
-    bool pending = false;
+    RangeTable* given = nullptr;
     bool running = false;
     bool stop = false;
 };
@@ -343,22 +421,13 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
     // This connection's read, held open until every range is read: no write commits meanwhile.
     if (sqlite3_exec(connection, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         RaiseExecuteError(sqlite3_errmsg(connection), MyString("BEGIN"), sqlite3_extended_errcode(connection));
-    std::atomic<bool> stop{false};
-    // The connections whose threads read a range of this read, to wait for.
+    // The connections whose threads claim ranges of this read, to wait for.
     std::vector<RangeConnection*> reading;
-    // Each other range into a reader of the caller's own where it gives one, else copied for
-    // the caller's reader; outside the try, so that a failure joins the threads before the
-    // readers they fill go.
-    struct Apart {
-        std::unique_ptr<RowReader> into;
-        bool own = false;
-        bool complete = false;
-    };
-    std::vector<Apart> apart;
+    // Outside the try, so that a failure joins the threads before the table they read into goes.
+    std::unique_ptr<RangeTable> table;
     const auto waitAll = [&reading] {
         for (RangeConnection* other : reading)
-            if (other != nullptr)
-                other->Wait();
+            other->Wait();
         reading.clear();
     };
     try {
@@ -368,19 +437,24 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
         if (span < static_cast<uint64_t>(kRangedReadRows)) {
             RunStatements(read.plain, &reader);
         } else {
-            // A thread for each range but the first: a few are enough to read a file at once.
+            // A thread for each part but the first: a few are enough to read a file at once.
             const uint32_t parts = std::min(rangedReadParts, 16u);
-            const uint64_t width = span / parts + (span % parts != 0 ? 1 : 0);
-            const auto lowOf = [&](uint32_t part) { return static_cast<int64_t>(static_cast<uint64_t>(low) + part * width); };
-            const auto highOf = [&](uint32_t part) {
-                return part + 1 == parts ? high : static_cast<int64_t>(static_cast<uint64_t>(lowOf(part)) + width - 1);
-            };
+            // Several ranges a part, none of fewer than kRangeIds ids but one a part at least.
+            const auto ranges = static_cast<uint32_t>(std::clamp<uint64_t>(
+                span / static_cast<uint64_t>(kRangeIds), parts, static_cast<uint64_t>(parts) * kRangesPerPart));
+            table = std::make_unique<RangeTable>(read.part.GetCString(), low, high, span, ranges);
+            // Each other range into a reader of the caller's own where it gives one, else copied
+            // for the caller's reader.
+            for (uint32_t range = 1; range < ranges; ++range) {
+                RangeTable::Range& apart = table->ranges[range];
+                apart.into = reader.NewRangeReader();
+                apart.own = apart.into != nullptr;
+                if (!apart.own)
+                    apart.into = std::make_unique<RangeRows>();
+            }
             const char* file = sqlite3_db_filename(connection, "main");
             rangeConnections.resize(parts - 1);
-            apart.resize(parts - 1);
-            reading.assign(parts, nullptr);
-            for (uint32_t part = 1; part < parts; ++part) {
-                auto& other = rangeConnections[part - 1];
+            for (auto& other : rangeConnections) {
                 if (other == nullptr && file != nullptr && *file != '\0') {
                     // Read-only, without a busy timeout: a busy file is read here instead, at once.
                     // The program's SQL functions are left out on purpose: they build strings
@@ -392,47 +466,67 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
                     // Closed by its owner, opened or not.
                     std::unique_ptr<RangeConnection, RangeConnectionClose> opened(new RangeConnection);
                     if (sqlite3_open_v2(file, &opened->connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                                        nullptr) == SQLITE_OK)
+                                        nullptr) == SQLITE_OK) {
+                        // The file's pages through a mapping of the system's cache: a connection
+                        // reads other ranges at each read, which its own page cache would copy in
+                        // from the file again. Refused, the pages are read as before.
+                        sqlite3_exec(opened->connection, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
                         other = std::move(opened);
+                    }
                 }
                 if (other == nullptr)
                     continue;
                 try {
-                    Apart& range = apart[part - 1];
-                    range.into = reader.NewRangeReader();
-                    range.own = range.into != nullptr;
-                    if (!range.own)
-                        range.into = std::make_unique<RangeRows>();
-                    other->Start({read.part.GetCString(), lowOf(part), highOf(part), &stop, range.into.get(),
-                                  &range.complete});
-                    reading[part] = other.get();
+                    other->Start(*table);
+                    reading.push_back(other.get());
                 } catch (const std::system_error&) {
-                    // No thread: read here.
+                    // No thread: its share is claimed by the others and read here.
                 }
             }
-            ReadRangeHere(read.part, lowOf(0), highOf(0), reader);
-            // Each range handed on as soon as its own thread is done, while the later ones read.
-            for (uint32_t part = 1; part < parts; ++part) {
-                Apart& range = apart[part - 1];
-                if (reading[part] != nullptr) {
-                    reading[part]->Wait();
-                    reading[part] = nullptr;
-                }
-                if (!range.complete) {
-                    ReadRangeHere(read.part, lowOf(part), highOf(part), reader);
+            ReadRangeHere(read.part, table->Low(0), table->High(0), reader);
+            // Each range handed on in order as soon as it is read, while the later ones are; one
+            // that nobody has claimed yet is read here, straight into the caller's reader. While
+            // the next one is being read elsewhere, this thread reads a later one as the others
+            // do; a failure there leaves it to be read again in its turn.
+            for (uint32_t range = 1; range < ranges; ++range) {
+                RangeTable::Range& apart = table->ranges[range];
+                if (table->Claim(range)) {
+                    ReadRangeHere(read.part, table->Low(range), table->High(range), reader);
                 } else {
-                    ++rangesReadApart;
-                    if (range.own)
-                        reader.TakeRange(*range.into);
-                    else
-                        static_cast<const RangeRows&>(*range.into).HandTo(reader);
+                    while (!table->IsDone(range)) {
+                        const uint32_t later = table->ClaimNext();
+                        if (later >= ranges) {
+                            table->WaitFor(range);
+                            break;
+                        }
+                        RangeTable::Range& ahead = table->ranges[later];
+                        ahead.here = true;
+                        try {
+                            ReadRangeHere(read.part, table->Low(later), table->High(later), *ahead.into);
+                            ahead.complete = true;
+                        } catch (...) {
+                            ahead.complete = false;
+                        }
+                        table->MarkDone(later);
+                    }
+                    if (!apart.complete) {
+                        ReadRangeHere(read.part, table->Low(range), table->High(range), reader);
+                    } else {
+                        rangesReadApart += apart.here ? 0 : 1;
+                        if (apart.own)
+                            reader.TakeRange(*apart.into);
+                        else
+                            static_cast<const RangeRows&>(*apart.into).HandTo(reader);
+                    }
                 }
                 // Given back as soon as handed on.
-                range.into.reset();
+                apart.into.reset();
             }
+            waitAll();
         }
     } catch (...) {
-        stop = true;
+        if (table != nullptr)
+            table->stop = true;
         waitAll();
         sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;

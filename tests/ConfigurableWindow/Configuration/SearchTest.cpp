@@ -399,14 +399,14 @@ TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
         const char* label;
         std::function<void()> before;
         std::function<void()> after;
-        // Read in ranges (ordered by id), and how many of them on the other connections.
+        // Read in ranges (ordered by id), and some of them on the other connections.
         bool ranged;
-        uint32_t apart;
+        bool apart;
         // A name the rows must hold.
         const char* present;
     };
     const Case cases[] = {
-        {"the few rows of the fixture", [] {}, [] {}, false, 0, "Dupont"},
+        {"the few rows of the fixture", [] {}, [] {}, false, false, "Dupont"},
         // The lowest free descriptor as the limit: no file can be opened, those open stay.
         {"other connections that cannot be opened",
          [&] {
@@ -418,15 +418,15 @@ TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
              none.rlim_cur = static_cast<rlim_t>(free);
              ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
          },
-         [&] { ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0); }, true, 0, "p6000"},
-        {"many rows", [] {}, [] {}, true, 3, "p6000"},
+         [&] { ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0); }, true, false, "p6000"},
+        {"many rows", [] {}, [] {}, true, true, "p6000"},
         {"rows added and removed since the last search",
          [&] {
              AddPatients(700, "q");
              Run("DELETE FROM ConfigurableWindowTableDataText WHERE TextEntries_0 LIKE 'p1%'");
              Run("UPDATE ConfigurableWindowTableData SET DbSyncLocallyDeleted = 1 WHERE entry_id % 7 = 0");
          },
-         [] {}, true, 3, "q6701"},
+         [] {}, true, true, "q6701"},
         {"an edit not written yet",
          [&] {
              const std::string row = One("SELECT entry_id FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = "
@@ -435,8 +435,8 @@ TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
              pending->SetTextEntries(MyString("Dupond"), I(0));
              ASSERT_EQ(One("SELECT count(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = 'Dupond'"), "0");
          },
-         [&] { pending.reset(); }, true, 3, "Dupond"},
-        {"inside a transaction", [&] { db.BeginTransaction(); }, [&] { db.RollbackTransaction(); }, false, 0,
+         [&] { pending.reset(); }, true, true, "Dupond"},
+        {"inside a transaction", [&] { db.BeginTransaction(); }, [&] { db.RollbackTransaction(); }, false, false,
          "Dupond"},
     };
     for (const Case& c : cases) {
@@ -448,7 +448,7 @@ TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
         for (const SearchCriterions& search : searches) {
             db.SetRangedReadParts(4);
             const auto found = rowsOf(search);
-            const uint32_t apart = db.GetRangesReadApart();
+            const bool apart = db.GetRangesReadApart() > 0;
             db.SetRangedReadParts(1);
             auto expected = rowsOf(search);
             if (c.ranged)

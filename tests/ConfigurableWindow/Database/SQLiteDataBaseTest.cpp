@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -478,6 +479,14 @@ struct RangeTexts : DataBase::RowReader {
     bool apart = false;
     int raiseAt = 0;
     int rangesRaiseAt = 0;
+    // Rows filled on the first thread other than the maker to fill one wait this long each.
+    std::chrono::microseconds slowRows{0};
+    struct Threads {
+        std::mutex mutex;
+        std::thread::id slowed;
+        int slowedRows = 0;
+    };
+    std::shared_ptr<Threads> threads = std::make_shared<Threads>();
     int rows = 0;
     // Rows read on a thread other than the one that made the reader.
     int elsewhere = 0;
@@ -488,7 +497,20 @@ struct RangeTexts : DataBase::RowReader {
     {
         if (++rows == raiseAt)
             throw MyException("Test", "ReadRow", "refused");
-        elsewhere += std::this_thread::get_id() != maker ? 1 : 0;
+        const std::thread::id here = std::this_thread::get_id();
+        elsewhere += here != maker ? 1 : 0;
+        if (here != maker && slowRows.count() > 0) {
+            bool slowed = false;
+            {
+                std::lock_guard<std::mutex> hold(threads->mutex);
+                if (threads->slowed == std::thread::id())
+                    threads->slowed = here;
+                slowed = threads->slowed == here;
+                threads->slowedRows += slowed ? 1 : 0;
+            }
+            if (slowed)
+                std::this_thread::sleep_for(slowRows);
+        }
         std::string row;
         for (uint32_t c = 0; c < cells.GetCount(); ++c) {
             uint32_t length = 0;
@@ -503,6 +525,9 @@ struct RangeTexts : DataBase::RowReader {
             return nullptr;
         auto range = std::make_unique<RangeTexts>();
         range->raiseAt = rangesRaiseAt;
+        range->maker = maker;
+        range->slowRows = slowRows;
+        range->threads = threads;
         return range;
     }
     void TakeRange(RowReader& range) override
@@ -513,6 +538,20 @@ struct RangeTexts : DataBase::RowReader {
     }
 };
 
+// Table t of the small schema filled to `rows` rows ("v" and the id after the seed), and a
+// read of it in ranges of id whose plain form is ordered otherwise.
+DataBase::RangedRead FilledForRanges(SQLiteDataBase& db, int rows)
+{
+    db.Execute(MyString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %d) "
+                        "INSERT INTO t (v) SELECT 'v' || i FROM n",
+                        rows - 1));
+    DataBase::RangedRead read;
+    read.plain = MyString("SELECT id AS ID, v FROM t ORDER BY v");
+    read.part = MyString("SELECT id AS ID, v FROM t WHERE id BETWEEN ?1 AND ?2 ORDER BY id");
+    read.bounds = MyString("SELECT min(id), max(id) FROM t");
+    return read;
+}
+
 // A ranged read gives the rows of one read ordered by id, whether the other ranges come to
 // the caller's reader as copies or into range readers of its own on their threads; a range
 // whose reader raises is read again, whole, on the calling thread; the caller's reader raising
@@ -520,12 +559,7 @@ struct RangeTexts : DataBase::RowReader {
 TEST_F(EngineExecute, ARangedReadGivesEveryRowOnceInOrderOfId)
 {
     SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
-    db.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
-               "INSERT INTO t (v) SELECT 'v' || i FROM n");
-    DataBase::RangedRead read;
-    read.plain = MyString("SELECT id AS ID, v FROM t ORDER BY v");
-    read.part = MyString("SELECT id AS ID, v FROM t WHERE id BETWEEN ?1 AND ?2 ORDER BY id");
-    read.bounds = MyString("SELECT min(id), max(id) FROM t");
+    const DataBase::RangedRead read = FilledForRanges(db, 10000);
     std::vector<std::string> expected;
     for (const auto& row : Rows(db, "SELECT id, v FROM t ORDER BY id"))
         expected.push_back(row[0] + " " + row[1]);
@@ -548,7 +582,7 @@ TEST_F(EngineExecute, ARangedReadGivesEveryRowOnceInOrderOfId)
         reader.apart = c.apart;
         reader.rangesRaiseAt = c.raiseAt;
         db.ExecuteRangedRead(read, reader);
-        EXPECT_EQ(db.GetRangesReadApart(), c.readApart ? SQLiteDataBase::DefaultRangedReadParts() - 1 : 0);
+        EXPECT_EQ(db.GetRangesReadApart() > 0, c.readApart);
         EXPECT_EQ(reader.elsewhere > 0, c.elsewhere);
         EXPECT_TRUE(reader.seen == expected) << reader.seen.size() << " rows";
     }
@@ -572,6 +606,34 @@ std::vector<std::string> JoinedRows(SQLiteDataBase& db, const char* sql)
         joined.push_back(text);
     }
     return joined;
+}
+
+// A connection whose thread reads slowly holds up the caller for a small part of the table
+// only: the ranges it has not begun are read by the others, the rows still given in order of id.
+TEST_F(EngineExecute, ARangedReadLeavesASlowConnectionFewRows)
+{
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    const DataBase::RangedRead read = FilledForRanges(db, 40000);
+    const std::vector<std::string> expected = JoinedRows(db, "SELECT id, v FROM t ORDER BY id");
+    ASSERT_EQ(expected.size(), 40000u);
+    const uint32_t parts = 4;
+    db.SetRangedReadParts(parts);
+    // Copied for the caller, the rows are slowed on no thread.
+    for (const bool apart : {false, true}) {
+        SCOPED_TRACE(apart ? "range readers" : "copied for the caller");
+        RangeTexts reader;
+        reader.apart = apart;
+        reader.slowRows = 200us;
+        db.ExecuteRangedRead(read, reader);
+        EXPECT_GT(db.GetRangesReadApart(), 0u);
+        if (apart) {
+            // Half of an equal share at most.
+            EXPECT_GT(reader.threads->slowedRows, 0);
+            EXPECT_LE(reader.threads->slowedRows, 40000 / static_cast<int>(parts) / 2);
+        }
+        EXPECT_TRUE(reader.seen == expected) << reader.seen.size() << " rows";
+    }
+    db.SetRangedReadParts(SQLiteDataBase::DefaultRangedReadParts());
 }
 
 // The range statement stays prepared on each connection between reads: a schema change
@@ -615,7 +677,7 @@ TEST_F(EngineExecute, ARangedReadAfterASchemaChangeReadsTheSchemaThen)
                 continue;
             }
             db.ExecuteRangedRead(read, reader);
-            EXPECT_EQ(db.GetRangesReadApart(), SQLiteDataBase::DefaultRangedReadParts() - 1);
+            EXPECT_GT(db.GetRangesReadApart(), 0u);
             const auto expected = JoinedRows(db, "SELECT * FROM w ORDER BY id");
             ASSERT_GE(expected.size(), 8000u);
             EXPECT_EQ(Rows(db, "SELECT * FROM w LIMIT 1")[0].size(), step.columns);
@@ -679,7 +741,7 @@ TEST_F(EngineConnections, RangedReadsOfTwoDatabasesInTurnsGiveEachItsOwnRows)
         RangeTexts reader;
         reader.apart = true;
         both[which]->ExecuteRangedRead(read, reader);
-        EXPECT_EQ(both[which]->GetRangesReadApart(), SQLiteDataBase::DefaultRangedReadParts() - 1);
+        EXPECT_GT(both[which]->GetRangesReadApart(), 0u);
         EXPECT_TRUE(reader.seen == JoinedRows(*both[which], "SELECT id, v FROM t ORDER BY id"));
         EXPECT_EQ(reader.seen.size(), which == 0 ? 9000u : 7000u);
     }
@@ -740,7 +802,7 @@ TEST_F(EngineConnections, ARangedReadSeesTheJournalModeAndTheBoundsAsTheyThenAre
             continue;
         }
         db->ExecuteRangedRead(read, reader);
-        EXPECT_EQ(db->GetRangesReadApart(), step.ranges ? SQLiteDataBase::DefaultRangedReadParts() - 1 : 0);
+        EXPECT_EQ(db->GetRangesReadApart() > 0, step.ranges);
         EXPECT_TRUE(reader.seen == JoinedRows(*db, "SELECT id, v FROM t ORDER BY id")) << reader.seen.size() << " rows";
         ASSERT_EQ(reader.seen.size(), 9000u);
         EXPECT_EQ(reader.seen[0], step.first);
