@@ -25,12 +25,13 @@
 // CsvExport: "Exporter" clicked in the search window, the file dialog answered with the path,
 // the file written and its message answered; beside, the same bytes written from the same rows
 // through a plain file stream (the files are compared first).
-// StationBuilt: the window of the station (a tabbed search of one entry: the search window
-// beside the record window) made by GetInstance in a frame not shown, destroyed untimed;
-// beside, the same shown controls made directly in a plain frame (BuildPlainStation).
-// StationShown: the station opened as a target frame, then the event loop run until its list
-// has been painted and no event waits; beside, the plain frame's controls made, shown and
-// drawn the same way.
+// StationBuilt: the window of the station (a tabbed search of two entries, the patients' search
+// window beside their record window shown, the doctors' pair behind the second button) made by
+// GetInstance in a frame not shown, destroyed untimed; beside, the controls shown made directly
+// in a plain frame (BuildPlainStation).
+// StationShown: the station opened as a target frame, then the event loop run until its
+// shown list has been painted and no event waits; beside, the plain frame's controls made,
+// shown and drawn the same way.
 // The counters "ratio" and "cpu_ratio" of each are the window's time over the direct one's.
 
 #include <algorithm>
@@ -41,6 +42,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -120,6 +122,8 @@ const RelationId kAttending = RelationId::From(1);
 const WindowId kRecordWindow = WindowId::From(1);
 const WindowId kSearchWindow = WindowId::From(2);
 const WindowId kStationWindow = WindowId::From(3);
+const WindowId kDoctorSearchWindow = WindowId::From(4);
+const WindowId kDoctorWindow = WindowId::From(5);
 
 // A field of the application.
 struct Field {
@@ -233,12 +237,13 @@ GridCellFieldsSelector::DatabaseValue_t ListedFields()
 }
 
 // The result list: the prefix (one selection, no filter label), the common record, the list's
-// section (the four columns, no menu, no scripts) and its own (no buttons but "Chercher").
-Buffer ResultListData()
+// section (`columns`, by default the patients' four; no menu, no scripts) and its own (no
+// buttons but "Chercher").
+Buffer ResultListData(const GridCellFieldsSelector::DatabaseValue_t& columns = ListedFields())
 {
     Buffer list(100u);
     list << ListResultInterface::PARAMETERS_VERSION;
-    GridCellFieldsSelector::FromDbValueToString(ListedFields()).Serialise(list);
+    GridCellFieldsSelector::FromDbValueToString(columns).Serialise(list);
     MyArray<Buffer>().Serialise(list);
     MyArray<MyString>().Serialise(list);
     for (int i = 0; i < 3; ++i)
@@ -296,8 +301,8 @@ void StoreLink(const DbId& view, const TableLinkEntryType& type, const RelationI
     row.Save(true);
 }
 
-// A window type on the patients whose default selector shows its one view; returns the view.
-DbId StoreWindow(const WindowId& window, const char* name, bool forSearch)
+// A window type on `table` whose default selector shows its one view; returns the view.
+DbId StoreWindow(const WindowId& window, const char* name, bool forSearch, const TableId& table = kPatients)
 {
     const DbId view = viewdef::StoreView(window.Val(), viewdef::ViewBlob("Vue", SelectedEntryWindow::Config_t()));
     SelectorSelection::Data_t selection;
@@ -312,7 +317,7 @@ DbId StoreWindow(const WindowId& window, const char* name, bool forSearch)
     type.SetWindowId(window);
     type.SetName(M(name));
     type.SetIsForSearch(Bool(forSearch));
-    type.SetMainTableId(kPatients);
+    type.SetMainTableId(table);
     type.SetSelectorType(Selector::DEFAULT_SELECTOR_ID);
     type.SetSelectorId(selector.GetConfigurableWindowSelectorID());
     type.Save(true);
@@ -477,15 +482,29 @@ private:
         StoreEntry(search, NormalGuiElement::TextType, kName, 0, Blob(kName.label, TextSection()));
         StoreLink(search, TableLinkElement::SearchResultType, Configuration::INVALID_RELATION_ID, 1, ResultListData());
         viewdef::StoreSpecial(search, viewdef::kTop, CsvGenerator::TYPE, 2, CsvData());
-        // The station: one entry, whose one tab searches through the search window and shows
-        // the record picked in the record window.
-        TabbedSearchElement::Entry_t patients;
-        patients.name = M(names::kPatients);
-        patients.searchWindows.AddElement(kSearchWindow);
-        patients.resultWindows.AddElement(kRecordWindow);
-        patients.tabNames.AddElement(MyString());
+        // The doctors' search window (the name, the list of names) and record window.
+        const DbId doctorSearch = StoreWindow(kDoctorSearchWindow, "Recherche medecin", true, kDoctors);
+        StoreEntry(doctorSearch, NormalGuiElement::TextType, kDoctorName, 0, Blob(kDoctorName.label, TextSection()));
+        GridCellFieldsSelector::DatabaseValue_t doctorColumns(kDoctors);
+        doctorColumns.fields.AddElement(kDoctorName.Entry());
+        doctorColumns.names.AddElement(M(kDoctorName.label));
+        StoreLink(doctorSearch, TableLinkElement::SearchResultType, Configuration::INVALID_RELATION_ID, 1,
+                  ResultListData(doctorColumns));
+        StoreEntry(StoreWindow(kDoctorWindow, names::kDoctors, false, kDoctors), NormalGuiElement::TextType,
+                   kDoctorName, 0, Blob(kDoctorName.label, TextSection()));
+        // The station: the patients' entry, whose one tab searches through the search window and
+        // shows the record picked in the record window, then the doctors' entry.
         MyArray<TabbedSearchElement::Entry_t> entries;
-        entries.AddElement(patients);
+        for (const auto& [name, searchWindow, recordWindow] :
+             {std::tuple(names::kPatientsEntry, kSearchWindow, kRecordWindow),
+              std::tuple(names::kDoctorsEntry, kDoctorSearchWindow, kDoctorWindow)}) {
+            TabbedSearchElement::Entry_t entry;
+            entry.name = M(name);
+            entry.searchWindows.AddElement(searchWindow);
+            entry.resultWindows.AddElement(recordWindow);
+            entry.tabNames.AddElement(MyString());
+            entries.AddElement(entry);
+        }
         Buffer tabbed = viewdef::ElementRecord("Recherche");
         TabbedSearchElement::WriteEntries(tabbed, entries);
         viewdef::StoreSpecial(StoreWindow(kStationWindow, names::kStationWindow, false), viewdef::kTop,
@@ -962,8 +981,8 @@ Window* BuildStation(wxFrame& frame)
 
 // The controls the station shows, made directly in `frame` as a program written for this one
 // window would make them: a splitter between two scrolled panes, the search form above the
-// entry's button on the left (the name with its phonetic box, "Chercher", the list of the four
-// columns, the export's button and column boxes), the record form on the right (the four
+// entries' two buttons on the left (the name with its phonetic box, "Chercher", the list of the
+// four columns, the export's button and column boxes), the record form on the right (the four
 // entries, the doctor's choice, the two buttons), each with its label.
 void BuildPlainStation(wxFrame& frame)
 {
@@ -998,7 +1017,8 @@ void BuildPlainStation(wxFrame& frame)
     search->SetScrollRate(10, 10);
     auto* leftSizer = new wxBoxSizer(wxVERTICAL);
     leftSizer->Add(search, 1, wxEXPAND);
-    leftSizer->Add(new wxBitmapButton(left, wxID_ANY, wxBitmap(100, 32, 32)), 0, wxEXPAND);
+    for (int entry = 0; entry < 2; ++entry)
+        leftSizer->Add(new wxBitmapButton(left, wxID_ANY, wxBitmap(100, 32, 32)), 0, wxEXPAND);
     left->SetSizer(leftSizer);
     auto* record = new wxScrolledWindow(splitter, wxID_ANY);
     auto* entries = new wxFlexGridSizer(2, 5, 5);
@@ -1038,10 +1058,13 @@ void BuildPlainStation(wxFrame& frame)
     frame.SetSizerAndFit(sizer);
 }
 
-void StationBuilt(benchmark::State& state)
+// Runs `program` and `raw` in turns, each given the place of the top-level window it makes
+// and true when its step succeeded; the window is destroyed untimed before the next step.
+template <class Program, class Raw>
+void StationInTurns(benchmark::State& state, Program&& program, Raw&& raw, const char* error)
 {
     Setting::Get();
-    wxFrame* frame = nullptr;
+    wxTopLevelWindow* frame = nullptr;
     const auto gone = [&frame] {
         if (frame != nullptr)
             frame->Destroy();
@@ -1049,18 +1072,26 @@ void StationBuilt(benchmark::State& state)
         Flush();
     };
     inturns::RunInTurnsEachAfter(
-        state, gone,
-        [&] {
-            frame = new wxFrame(nullptr, wxID_ANY, "bench");
-            return BuildStation(*frame) != nullptr;
+        state, gone, [&] { return program(frame); }, [&] { return raw(frame); }, error);
+    gone();
+}
+
+void StationBuilt(benchmark::State& state)
+{
+    StationInTurns(
+        state,
+        [](wxTopLevelWindow*& frame) {
+            auto* made = new wxFrame(nullptr, wxID_ANY, "bench");
+            frame = made;
+            return BuildStation(*made) != nullptr;
         },
-        [&] {
-            frame = new wxFrame(nullptr, wxID_ANY, "bench");
-            BuildPlainStation(*frame);
+        [](wxTopLevelWindow*& frame) {
+            auto* made = new wxFrame(nullptr, wxID_ANY, "bench");
+            frame = made;
+            BuildPlainStation(*made);
             return true;
         },
         "the station was not built");
-    gone();
 }
 BENCHMARK(StationBuilt)->Unit(benchmark::kMillisecond);
 
@@ -1068,8 +1099,16 @@ BENCHMARK(StationBuilt)->Unit(benchmark::kMillisecond);
 // it; false when not within its bound.
 bool Drawn(wxWindow& top)
 {
-    auto* list = Find<wxListCtrl>(&top);
-    wxWindow* lines = list != nullptr ? LinesWindow(*list) : nullptr;
+    std::vector<wxListCtrl*> lists;
+    Collect(&top, lists);
+    wxWindow* lines = nullptr;
+    for (wxListCtrl* list : lists) {
+        bool shown = true;
+        for (wxWindow* up = list; up != &top && shown; up = up->GetParent())
+            shown = up->IsShown();
+        if (shown)
+            lines = LinesWindow(*list);
+    }
     if (lines == nullptr)
         return false;
     auto painted = std::make_shared<bool>(false);
@@ -1098,21 +1137,13 @@ wxTopLevelWindow* OpenStation()
 
 void StationShown(benchmark::State& state)
 {
-    Setting::Get();
-    wxTopLevelWindow* frame = nullptr;
-    const auto gone = [&frame] {
-        if (frame != nullptr)
-            frame->Destroy();
-        frame = nullptr;
-        Flush();
-    };
-    inturns::RunInTurnsEachAfter(
-        state, gone,
-        [&] {
+    StationInTurns(
+        state,
+        [](wxTopLevelWindow*& frame) {
             frame = OpenStation();
             return frame != nullptr && Drawn(*frame);
         },
-        [&] {
+        [](wxTopLevelWindow*& frame) {
             auto* plain = new wxFrame(nullptr, wxID_ANY, M(names::kStationTitle));
             frame = plain;
             BuildPlainStation(*plain);
@@ -1120,7 +1151,6 @@ void StationShown(benchmark::State& state)
             return Drawn(*plain);
         },
         "the station was not drawn");
-    gone();
 }
 BENCHMARK(StationShown)->Unit(benchmark::kMillisecond);
 
