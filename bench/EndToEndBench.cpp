@@ -7,7 +7,8 @@
 // list of three), the doctors (a name), each patient with one attending doctor; a record window
 // on the patients with the four entries, the doctor's choice list and the buttons "OK" and
 // "Historique"; a search window with the phonetic name, the result list and the CSV element.
-// One doctor and three patients are stored before the run.
+// One doctor and three patients are stored before the run; the station ("Accueil") holds
+// both windows.
 //
 // EnterAndSave: the record window opened as a modal target on a new patient, each entry given
 // its value and its toolkit event, the partner chosen, "OK" clicked (the target saves); beside,
@@ -24,6 +25,13 @@
 // CsvExport: "Exporter" clicked in the search window, the file dialog answered with the path,
 // the file written and its message answered; beside, the same bytes written from the same rows
 // through a plain file stream (the files are compared first).
+// StationBuilt: the window of the station (a tabbed search of two entries, the patients' search
+// window beside their record window shown, the doctors' pair behind the second button) made by
+// GetInstance in a frame not shown, destroyed untimed; beside, the controls shown made directly
+// in a plain frame (BuildPlainStation).
+// StationShown: the station opened as a target frame, then the event loop run until its
+// shown list has been painted and no event waits; beside, the plain frame's controls made,
+// shown and drawn the same way.
 // The counters "ratio" and "cpu_ratio" of each are the window's time over the direct one's.
 
 #include <algorithm>
@@ -34,11 +42,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <wx/bmpbuttn.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combo.h>
 #include <wx/combobox.h>
 #include <wx/datectrl.h>
 #include <wx/dateevt.h>
@@ -48,8 +60,12 @@
 #include <wx/listctrl.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
+#include <wx/splitter.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "ConfigurableWindow/src/Configurator/GridCellFieldsSelector.h"
@@ -65,6 +81,7 @@
 #include "ConfigurableWindow/src/Element/Gui/NumberEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/ActionButton.h"
 #include "ConfigurableWindow/src/Element/Gui/Specials/CsvGenerator.h"
+#include "ConfigurableWindow/src/Element/Gui/Specials/TabbedSearchElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/OneToXEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ListResultInterface.h"
@@ -104,6 +121,9 @@ const TableId kDoctors = TableId::From(2);
 const RelationId kAttending = RelationId::From(1);
 const WindowId kRecordWindow = WindowId::From(1);
 const WindowId kSearchWindow = WindowId::From(2);
+const WindowId kStationWindow = WindowId::From(3);
+const WindowId kDoctorSearchWindow = WindowId::From(4);
+const WindowId kDoctorWindow = WindowId::From(5);
 
 // A field of the application.
 struct Field {
@@ -217,12 +237,13 @@ GridCellFieldsSelector::DatabaseValue_t ListedFields()
 }
 
 // The result list: the prefix (one selection, no filter label), the common record, the list's
-// section (the four columns, no menu, no scripts) and its own (no buttons but "Chercher").
-Buffer ResultListData()
+// section (`columns`, by default the patients' four; no menu, no scripts) and its own (no
+// buttons but "Chercher").
+Buffer ResultListData(const GridCellFieldsSelector::DatabaseValue_t& columns = ListedFields())
 {
     Buffer list(100u);
     list << ListResultInterface::PARAMETERS_VERSION;
-    GridCellFieldsSelector::FromDbValueToString(ListedFields()).Serialise(list);
+    GridCellFieldsSelector::FromDbValueToString(columns).Serialise(list);
     MyArray<Buffer>().Serialise(list);
     MyArray<MyString>().Serialise(list);
     for (int i = 0; i < 3; ++i)
@@ -280,8 +301,8 @@ void StoreLink(const DbId& view, const TableLinkEntryType& type, const RelationI
     row.Save(true);
 }
 
-// A window type on the patients whose default selector shows its one view; returns the view.
-DbId StoreWindow(const WindowId& window, const char* name, bool forSearch)
+// A window type on `table` whose default selector shows its one view; returns the view.
+DbId StoreWindow(const WindowId& window, const char* name, bool forSearch, const TableId& table = kPatients)
 {
     const DbId view = viewdef::StoreView(window.Val(), viewdef::ViewBlob("Vue", SelectedEntryWindow::Config_t()));
     SelectorSelection::Data_t selection;
@@ -296,7 +317,7 @@ DbId StoreWindow(const WindowId& window, const char* name, bool forSearch)
     type.SetWindowId(window);
     type.SetName(M(name));
     type.SetIsForSearch(Bool(forSearch));
-    type.SetMainTableId(kPatients);
+    type.SetMainTableId(table);
     type.SetSelectorType(Selector::DEFAULT_SELECTOR_ID);
     type.SetSelectorId(selector.GetConfigurableWindowSelectorID());
     type.Save(true);
@@ -461,6 +482,33 @@ private:
         StoreEntry(search, NormalGuiElement::TextType, kName, 0, Blob(kName.label, TextSection()));
         StoreLink(search, TableLinkElement::SearchResultType, Configuration::INVALID_RELATION_ID, 1, ResultListData());
         viewdef::StoreSpecial(search, viewdef::kTop, CsvGenerator::TYPE, 2, CsvData());
+        // The doctors' search window (the name, the list of names) and record window.
+        const DbId doctorSearch = StoreWindow(kDoctorSearchWindow, "Recherche medecin", true, kDoctors);
+        StoreEntry(doctorSearch, NormalGuiElement::TextType, kDoctorName, 0, Blob(kDoctorName.label, TextSection()));
+        GridCellFieldsSelector::DatabaseValue_t doctorColumns(kDoctors);
+        doctorColumns.fields.AddElement(kDoctorName.Entry());
+        doctorColumns.names.AddElement(M(kDoctorName.label));
+        StoreLink(doctorSearch, TableLinkElement::SearchResultType, Configuration::INVALID_RELATION_ID, 1,
+                  ResultListData(doctorColumns));
+        StoreEntry(StoreWindow(kDoctorWindow, names::kDoctors, false, kDoctors), NormalGuiElement::TextType,
+                   kDoctorName, 0, Blob(kDoctorName.label, TextSection()));
+        // The station: the patients' entry, whose one tab searches through the search window and
+        // shows the record picked in the record window, then the doctors' entry.
+        MyArray<TabbedSearchElement::Entry_t> entries;
+        for (const auto& [name, searchWindow, recordWindow] :
+             {std::tuple(names::kPatientsEntry, kSearchWindow, kRecordWindow),
+              std::tuple(names::kDoctorsEntry, kDoctorSearchWindow, kDoctorWindow)}) {
+            TabbedSearchElement::Entry_t entry;
+            entry.name = M(name);
+            entry.searchWindows.AddElement(searchWindow);
+            entry.resultWindows.AddElement(recordWindow);
+            entry.tabNames.AddElement(MyString());
+            entries.AddElement(entry);
+        }
+        Buffer tabbed = viewdef::ElementRecord("Recherche");
+        TabbedSearchElement::WriteEntries(tabbed, entries);
+        viewdef::StoreSpecial(StoreWindow(kStationWindow, names::kStationWindow, false), viewdef::kTop,
+                              SpecialGuiElement::TabbedSearchType, 0, tabbed);
 
         ConfigurableWindowDataAccess lambert(kDoctors, DbId(DbId::NEW_ID), false);
         lambert.SetTextEntries(M(names::kDoctor), kSub, SubTableIndex::From(kDoctorName.index));
@@ -914,6 +962,197 @@ void CsvExport(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(plaincsv::ReadWhole(plain).size());
 }
 BENCHMARK(CsvExport)->Unit(benchmark::kMillisecond);
+
+// --- the station: built, then shown until drawn ----------------------------------------------
+
+// The station's window made in `frame` as its content (the frame not shown).
+Window* BuildStation(wxFrame& frame)
+{
+    Window* window = Window::GetInstance(nullptr, false, &frame, kStationWindow, nullptr, DbId(DbId::NEW_ID), false,
+                                         DbId(DbId::NEW_ID), DbId(DbId::NEW_ID),
+                                         MyArray<TableRelation::LinkedTableInfo_t>(), Window::AddCallback_t(),
+                                         Window::AddCallback_t(), nullptr, RelationPath(),
+                                         MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(window, 1, wxEXPAND);
+    frame.SetSizerAndFit(sizer);
+    return window;
+}
+
+// The controls the station shows, made directly in `frame` as a program written for this one
+// window would make them: a splitter between two scrolled panes, the search form above the
+// entries' two buttons on the left (the name with its phonetic box, "Chercher", the list of the
+// four columns, the export's button and column boxes), the record form on the right (the four
+// entries, the doctor's choice, the two buttons), each with its label.
+void BuildPlainStation(wxFrame& frame)
+{
+    auto* splitter = new wxSplitterWindow(&frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D);
+    auto* left = new wxPanel(splitter, wxID_ANY);
+    auto* search = new wxScrolledWindow(left, wxID_ANY);
+    auto* form = new wxFlexGridSizer(2, 5, 5);
+    form->Add(new wxStaticText(search, wxID_ANY, M(names::kName)), 0, wxALIGN_CENTER_VERTICAL);
+    auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
+    nameRow->Add(new wxTextCtrl(search, wxID_ANY), 1, wxEXPAND);
+    auto* phonetic = new wxCheckBox(search, wxID_ANY, wxString());
+    phonetic->SetToolTip(wxString(TranslatedString(TextEntry::PHONETIC_TIP)));
+    nameRow->Add(phonetic, 0, wxALIGN_CENTER_VERTICAL);
+    form->Add(nameRow, 1, wxEXPAND);
+    auto* results = new wxBoxSizer(wxVERTICAL);
+    results->Add(new wxButton(search, wxID_ANY, wxString(TranslatedString("Chercher"))), 0, wxALIGN_CENTER | wxALL, 5);
+    auto* list = new wxListCtrl(search, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL);
+    for (const Field& field : kListed)
+        list->AppendColumn(M(field.label));
+    results->Add(list, 1, wxEXPAND | wxALL, 5);
+    form->AddSpacer(0);
+    form->Add(results, 1, wxEXPAND);
+    form->Add(new wxStaticText(search, wxID_ANY, "Export"), 0, wxALIGN_CENTER_VERTICAL);
+    auto* exporting = new wxBoxSizer(wxVERTICAL);
+    exporting->Add(new wxButton(search, wxID_ANY, wxString(TranslatedString("Exporter"))), 0, wxALL, 5);
+    for (const Field& field : kListed)
+        exporting->Add(new wxCheckBox(search, wxID_ANY, M(field.label)), 0, wxALL, 2);
+    form->Add(exporting);
+    form->AddGrowableCol(1);
+    form->AddGrowableRow(1);
+    search->SetSizer(form);
+    search->SetScrollRate(10, 10);
+    auto* leftSizer = new wxBoxSizer(wxVERTICAL);
+    leftSizer->Add(search, 1, wxEXPAND);
+    for (int entry = 0; entry < 2; ++entry)
+        leftSizer->Add(new wxBitmapButton(left, wxID_ANY, wxBitmap(100, 32, 32)), 0, wxEXPAND);
+    left->SetSizer(leftSizer);
+    auto* record = new wxScrolledWindow(splitter, wxID_ANY);
+    auto* entries = new wxFlexGridSizer(2, 5, 5);
+    const auto labelled = [record, entries](const char* label, const std::function<wxWindow*()>& control) {
+        entries->Add(new wxStaticText(record, wxID_ANY, M(label)), 0, wxALIGN_CENTER_VERTICAL);
+        entries->Add(control(), 1, wxEXPAND);
+    };
+    labelled(names::kName, [record] { return new wxTextCtrl(record, wxID_ANY); });
+    // The date's text and button; its calendar, never shown here, is not made (as the entry's).
+    labelled(names::kBirth, [record] { return new wxComboCtrl(record, wxID_ANY); });
+    labelled(names::kWeight, [record] { return new wxSpinCtrl(record, wxID_ANY); });
+    labelled(names::kGroup, [record] {
+        wxString groups[3];
+        for (int i = 0; i < 3; ++i)
+            groups[i] = M(names::kGroupValues[i]);
+        return new wxComboBox(record, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 3, groups,
+                              wxCB_READONLY);
+    });
+    labelled(names::kAttending, [record] {
+        const wxString doctor = M(names::kDoctor);
+        return new wxChoice(record, wxID_ANY, wxDefaultPosition, wxDefaultSize, 1, &doctor);
+    });
+    for (const char* button : {"OK", "Historique"})
+        labelled(button, [record, button] { return new wxButton(record, wxID_ANY, button); });
+    entries->AddGrowableCol(1);
+    record->SetSizer(entries);
+    record->SetScrollRate(10, 10);
+    splitter->SplitVertically(left, record, TabbedSearchElement::INITIAL_SASH);
+    // A splitter asks no size of its own: both panes' whole forms beside the sash.
+    const wxSize searchSide = leftSizer->GetMinSize();
+    const wxSize recordSide = entries->GetMinSize();
+    splitter->SetMinSize(wxSize(std::max(searchSide.x, TabbedSearchElement::INITIAL_SASH) + splitter->GetSashSize() +
+                                    recordSide.x,
+                                std::max(searchSide.y, recordSide.y)));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(splitter, 1, wxEXPAND);
+    frame.SetSizerAndFit(sizer);
+}
+
+// Runs `program` and `raw` in turns, each given the place of the top-level window it makes
+// and true when its step succeeded; the window is destroyed untimed before the next step.
+template <class Program, class Raw>
+void StationInTurns(benchmark::State& state, Program&& program, Raw&& raw, const char* error)
+{
+    Setting::Get();
+    wxTopLevelWindow* frame = nullptr;
+    const auto gone = [&frame] {
+        if (frame != nullptr)
+            frame->Destroy();
+        frame = nullptr;
+        Flush();
+    };
+    inturns::RunInTurnsEachAfter(
+        state, gone, [&] { return program(frame); }, [&] { return raw(frame); }, error);
+    gone();
+}
+
+void StationBuilt(benchmark::State& state)
+{
+    StationInTurns(
+        state,
+        [](wxTopLevelWindow*& frame) {
+            auto* made = new wxFrame(nullptr, wxID_ANY, "bench");
+            frame = made;
+            return BuildStation(*made) != nullptr;
+        },
+        [](wxTopLevelWindow*& frame) {
+            auto* made = new wxFrame(nullptr, wxID_ANY, "bench");
+            frame = made;
+            BuildPlainStation(*made);
+            return true;
+        },
+        "the station was not built");
+}
+BENCHMARK(StationBuilt)->Unit(benchmark::kMillisecond);
+
+// The list's lines under `top` painted and no event waiting, the loop run as the program runs
+// it; false when not within its bound.
+bool Drawn(wxWindow& top)
+{
+    std::vector<wxListCtrl*> lists;
+    Collect(&top, lists);
+    wxWindow* lines = nullptr;
+    for (wxListCtrl* list : lists) {
+        bool shown = true;
+        for (wxWindow* up = list; up != &top && shown; up = up->GetParent())
+            shown = up->IsShown();
+        if (shown)
+            lines = LinesWindow(*list);
+    }
+    if (lines == nullptr)
+        return false;
+    auto painted = std::make_shared<bool>(false);
+    lines->Bind(wxEVT_PAINT, [painted](wxPaintEvent& event) {
+        event.Skip();
+        *painted = true;
+    });
+    return RunLoopUntil([&painted] { return *painted && !wxTheApp->HasPendingEvents(); });
+}
+
+// The station opened as the menu entry opens it: a target frame on a new record.
+wxTopLevelWindow* OpenStation()
+{
+    TargetWindow target(M(names::kStationTitle), kPatients, false, false,
+                        MyArray<FieldSelector::AdditionalTableInfo_t>(), TargetWindow::FRAME_TYPE, kStationWindow,
+                        MyArray<TargetWindow::Entry_t>());
+    DbId shown;
+    target.Show(shown, nullptr, false, DbId(DbId::NEW_ID), MyArray<TableRelation::LinkedTableInfo_t>(), {},
+                TargetWindow::AddCallback_t(), TargetWindow::AddCallback_t(),
+                MyArray<ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false);
+    for (wxWindow* top : wxTopLevelWindows)
+        if (auto* frame = dynamic_cast<TargetWindow::Frame*>(top))
+            return frame;
+    return nullptr;
+}
+
+void StationShown(benchmark::State& state)
+{
+    StationInTurns(
+        state,
+        [](wxTopLevelWindow*& frame) {
+            frame = OpenStation();
+            return frame != nullptr && Drawn(*frame);
+        },
+        [](wxTopLevelWindow*& frame) {
+            auto* plain = new wxFrame(nullptr, wxID_ANY, M(names::kStationTitle));
+            frame = plain;
+            BuildPlainStation(*plain);
+            plain->Show();
+            return Drawn(*plain);
+        },
+        "the station was not drawn");
+}
+BENCHMARK(StationShown)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

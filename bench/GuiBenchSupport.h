@@ -2,10 +2,15 @@
 
 // The start and the end of the main of a benchmark program that needs the toolkit (a display:
 // xvfb-run). BenchMain.cpp is the main of the others.
+#include <chrono>
+#include <functional>
+
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/window.h>
 
 #include "ConfigurableWindow/src/Application/ProcessHeap.h"
 
@@ -43,4 +48,35 @@ inline int RunGuiBenchmarks(int& argc, char** argv, void (*release)() = nullptr)
         release();
     EndGuiBenchmark();
     return 0;
+}
+
+// A list control's own drawing window: the tallest of its children, the other being its header.
+inline wxWindow* LinesWindow(wxWindow& list)
+{
+    wxWindow* lines = nullptr;
+    for (wxWindow* child : list.GetChildren())
+        if (lines == nullptr || child->GetSize().y > lines->GetSize().y)
+            lines = child;
+    return lines;
+}
+
+// Runs the event loop, idle time included, as the program's loop runs it, until `done` holds
+// (10 s at most); false when it never did.
+inline bool RunLoopUntil(const std::function<bool()>& done)
+{
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        if (loop.Pending()) {
+            loop.Dispatch();
+            continue;
+        }
+        wxTheApp->ProcessPendingEvents();
+        if (!wxTheApp->ProcessIdle())
+            loop.DispatchTimeout(1);
+    }
+    return true;
 }

@@ -36,7 +36,6 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -271,37 +270,6 @@ void SearchWindowOpening(benchmark::State& state)
     benchmark::DoNotOptimize(characters);
 }
 BENCHMARK(SearchWindowOpening)->Unit(benchmark::kMillisecond);
-
-// The list's own drawing window: the tallest of its children, the other being its header.
-wxWindow* LinesWindow(wxWindow& list)
-{
-    wxWindow* lines = nullptr;
-    for (wxWindow* child : list.GetChildren())
-        if (lines == nullptr || child->GetSize().y > lines->GetSize().y)
-            lines = child;
-    return lines;
-}
-
-// Runs the event loop, idle time included, until `done` holds (10 s at most); false when it
-// never did.
-bool RunLoopUntil(const std::function<bool()>& done)
-{
-    wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        if (loop.Pending()) {
-            loop.Dispatch();
-            continue;
-        }
-        wxTheApp->ProcessPendingEvents();
-        if (!wxTheApp->ProcessIdle())
-            loop.DispatchTimeout(1);
-    }
-    return true;
-}
 
 void SearchWindowShown(benchmark::State& state)
 {
