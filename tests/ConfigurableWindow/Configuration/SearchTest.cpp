@@ -2,6 +2,7 @@
 // only the local form has (the deletion filter) and the statement's logging.
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,10 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
@@ -44,6 +43,14 @@ namespace {
 using namespace SearchCasesDetail;
 
 class LocalOnlySearch : public SearchCases<LocalSearch> {};
+
+// While set, the read-only connections opened fail to open (an automatic extension's error fails
+// the opening), as a file that cannot be opened again does.
+std::atomic<bool> refuseReadOnly{false};
+int RefuseReadOnlyConnections(sqlite3* connection, const char**, const sqlite3_api_routines*)
+{
+    return refuseReadOnly && sqlite3_db_readonly(connection, "main") == 1 ? SQLITE_ERROR : SQLITE_OK;
+}
 
 TEST_F(LocalOnlySearch, LocallyDeletedRowsAreLeftOut)
 {
@@ -348,8 +355,9 @@ TEST_F(LocalOnlySearch, RelatedTableWrapperInBothDirections)
 }
 
 // A large search read in ranges of the main table's id on several connections gives the rows
-// of one read, ordered by that id; a small one, one inside a transaction and one whose other
-// connections cannot be opened are read on the database's own connection.
+// of one read, ordered by that id, the ranges read on the calling thread in their place; a small
+// one, one inside a transaction and one whose other connections cannot be opened are read on
+// the database's own connection.
 TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
 {
     auto& db = dynamic_cast<SQLiteDataBase&>(ConfigurableWindowTableContentAccess::GetDatabase());
@@ -383,8 +391,14 @@ TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
     SearchCriterions visits = Patients();
     visits.AddResult(Step(kRelation, true), T(kVisits), Configuration::TextStorageType, Sub(0), I(0));
     std::unique_ptr<ConfigurableWindowTableDataTextAccessImpl> pending;
-    rlimit files{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    const auto refuseOtherConnections = [] {
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&RefuseReadOnlyConnections));
+        refuseReadOnly = true;
+    };
+    const auto allowOtherConnections = [] {
+        refuseReadOnly = false;
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&RefuseReadOnlyConnections));
+    };
     struct Case {
         const char* label;
         std::function<void()> before;
@@ -397,18 +411,21 @@ TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
     };
     const Case cases[] = {
         {"the few rows of the fixture", [] {}, [] {}, false, 0, "Dupont"},
-        // The lowest free descriptor as the limit: no file can be opened, those open stay.
         {"other connections that cannot be opened",
          [&] {
              addPatients(6000, "p");
-             const int free = dup(0);
-             ASSERT_GE(free, 0);
-             close(free);
-             rlimit none = files;
-             none.rlim_cur = static_cast<rlim_t>(free);
-             ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+             refuseOtherConnections();
          },
-         [&] { ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0); }, true, 0, "p6000"},
+         allowOtherConnections, true, 0, "p6000"},
+        // The second range's connection opened by a read in two ranges, the later ones never:
+        // their ranges, read on the calling thread, come after it.
+        {"only the first other connection opened",
+         [&] {
+             db.SetRangedReadParts(2);
+             rowsOf(Patients());
+             refuseOtherConnections();
+         },
+         allowOtherConnections, true, 1, "p6000"},
         {"many rows", [] {}, [] {}, true, 3, "p6000"},
         {"rows added and removed since the last search",
          [&] {
