@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -34,8 +35,13 @@ const gint kCallTimeoutMs = 3000;
 GDBusConnection* g_bus = nullptr;
 std::string g_clientPath;
 guint g_subscription = 0;
-// An EndSession came: the exit path answers it once the records are stored.
-bool g_endSessionToAnswer = false;
+guint g_filter = 0;
+// The client paths of the EndSession signals read from the bus, noted by the connection's filter
+// on GDBus's worker thread as each arrives: the exit path answers the end once the records are
+// stored, also one whose signal the GUI thread has not dispatched when it leaves (the exit path
+// turns no loop). Under g_endsLock.
+std::mutex g_endsLock;
+std::set<std::string> g_endsReceived;
 
 void SayOfTheBus(const std::string& text)
 {
@@ -70,6 +76,23 @@ void AnswerEndSession(GDBusConnection* bus, bool wait)
     g_variant_unref(reply);
 }
 
+GDBusMessage* NoteEndSession(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer)
+{
+    if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_SIGNAL &&
+        g_strcmp0(g_dbus_message_get_interface(message), kClientInterface) == 0 &&
+        g_strcmp0(g_dbus_message_get_member(message), "EndSession") == 0 && g_dbus_message_get_path(message) != nullptr) {
+        const std::lock_guard<std::mutex> hold(g_endsLock);
+        g_endsReceived.insert(g_dbus_message_get_path(message));
+    }
+    return message;
+}
+
+bool EndSessionReceived()
+{
+    const std::lock_guard<std::mutex> hold(g_endsLock);
+    return g_endsReceived.count(g_clientPath) != 0;
+}
+
 void OnClientSignal(GDBusConnection* bus, const gchar*, const gchar* path, const gchar*, const gchar* signal, GVariant*,
                     gpointer)
 {
@@ -79,10 +102,8 @@ void OnClientSignal(GDBusConnection* bus, const gchar*, const gchar* path, const
     EventGuard::Run([&] {
         if (std::strcmp(signal, "QueryEndSession") == 0) {
             AnswerEndSession(bus, false);
-        } else if (std::strcmp(signal, "EndSession") == 0) {
-            g_endSessionToAnswer = true;
-            EndWithTheSession();
-        } else if (std::strcmp(signal, "Stop") == 0) {
+        } else if (std::strcmp(signal, "EndSession") == 0 || std::strcmp(signal, "Stop") == 0) {
+            // EndSession's answer waits for the exit path (NoteEndSession noted it).
             EndWithTheSession();
         }
         // CancelEndSession: nothing was changed by the QueryEndSession before it.
@@ -94,12 +115,17 @@ void CloseBus()
     if (g_subscription != 0)
         g_dbus_connection_signal_unsubscribe(g_bus, g_subscription);
     g_subscription = 0;
-    // A private connection: closed here, whoever else still holds a reference.
+    if (g_filter != 0)
+        g_dbus_connection_remove_filter(g_bus, g_filter);
+    g_filter = 0;
+    // A private connection: closed here, whoever else still holds a reference. Once closed, its
+    // filter runs no more.
     g_dbus_connection_close_sync(g_bus, nullptr, nullptr);
     g_object_unref(g_bus);
     g_bus = nullptr;
     g_clientPath.clear();
-    g_endSessionToAnswer = false;
+    const std::lock_guard<std::mutex> hold(g_endsLock);
+    g_endsReceived.clear();
 }
 
 // The connection and its authentication, given up when the bus has not completed them within
@@ -161,6 +187,8 @@ bool FollowSessionBus()
     const char* startupId = std::getenv("DESKTOP_AUTOSTART_ID");
     if (startupId != nullptr && !g_utf8_validate(startupId, -1, nullptr))
         startupId = nullptr;
+    // Before the registration, as the subscription below.
+    g_filter = g_dbus_connection_add_filter(g_bus, &NoteEndSession, nullptr, nullptr);
     // Subscribed before the registration, for every client path: a signal the manager sends
     // right after its answer would find no subscription made after it. Handled in the GUI
     // thread's main context (the thread-default one here), after this function: by then the
@@ -193,7 +221,14 @@ void LeaveSessionBus()
     if (g_bus == nullptr)
         return;
     if (!g_dbus_connection_is_closed(g_bus)) {
-        if (g_endSessionToAnswer)
+        // Answered by the manager once it read this: every signal it sent before is read by then
+        // (one sender's messages come in their order), an EndSession sent while the exit ran too.
+        GVariant* pong = g_dbus_connection_call_sync(g_bus, kManagerName, kManagerPath, "org.freedesktop.DBus.Peer",
+                                                     "Ping", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                                                     kCallTimeoutMs, nullptr, nullptr);
+        if (pong != nullptr)
+            g_variant_unref(pong);
+        if (EndSessionReceived())
             AnswerEndSession(g_bus, true);
         // The manager forgets a client whose connection closes, too; the error is no concern.
         GVariant* reply = g_dbus_connection_call_sync(g_bus, kManagerName, kManagerPath, kManagerInterface,

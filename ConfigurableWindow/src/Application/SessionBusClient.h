@@ -19,8 +19,9 @@ namespace Application {
 // a call while following does nothing and answers true.
 bool FollowSessionBus();
 
-// Answers the EndSession received (ok), leaves the manager and closes the connection; nothing
-// when nothing is followed. FollowSessionBus may follow again afterwards. GUI thread only.
+// Answers the EndSession received (ok), also one the manager sent before and the GUI thread has
+// not dispatched yet, leaves the manager and closes the connection; nothing when nothing is
+// followed. FollowSessionBus may follow again afterwards. GUI thread only.
 void LeaveSessionBus();
 
 // Whether FollowSessionBus registered and LeaveSessionBus has not run since.

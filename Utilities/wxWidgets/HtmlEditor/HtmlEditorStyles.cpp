@@ -18,6 +18,7 @@
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
 #include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
+#include "Utilities/wxWidgets/Widgets/WindowGeometry.h"
 
 namespace {
 
@@ -326,7 +327,7 @@ HtmlEditorStyles::HtmlEditorStylesDlg::HtmlEditorStylesDlg(wxWindow* parent, int
     SetSizer(dialogSizer);
     Layout();
     panelSizer->Fit(m_panel);
-    dialogSizer->Fit(this);
+    WindowGeometry::FitToSizer(*this);
     Centre(wxBOTH);
 }
 

@@ -75,6 +75,12 @@ void FitUnlessRestored(wxTopLevelWindow& window, bool restored, long width, long
         window.Fit();
 }
 
+void FitToSizer(wxTopLevelWindow& window)
+{
+    if (wxSizer* sizer = window.GetSizer())
+        window.SetSize(sizer->ComputeFittingWindowSize(&window));
+}
+
 void GrowToContent(wxTopLevelWindow& window)
 {
     wxSizer* sizer = window.GetSizer();

@@ -37,6 +37,13 @@ void Save(const wxTopLevelWindow& window, const MyString& section);
 // both are positive (position kept), else the toolkit's Fit.
 void FitUnlessRestored(wxTopLevelWindow& window, bool restored, long width, long height);
 
+// Sizes hidden `window` (with a sizer) to the size its sizer needs, as the sizer's Fit does, but
+// by its outer size: a resizable window whose client size was set while hidden has that size held
+// on its content by GTK until a late idle, whose release lays out and paints the whole window
+// again after its first paint. For a window shown through Settling::BeforeShow, which sizes it by
+// its client area while the toolkit knows no decorations.
+void FitToSizer(wxTopLevelWindow& window);
+
 // Grows `window` (not maximised, with a sizer) to the size its sizer needs and to the width its
 // title needs beside the window manager's buttons, within the display, so that a remembered or preset size smaller than the content
 // shows it whole; never shrinks it.

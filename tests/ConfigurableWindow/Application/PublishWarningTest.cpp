@@ -9,8 +9,8 @@
 #include "ConfigurableWindow/src/Application/PublishWarning.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
 #include "Utilities/ConfigurationManager.h"
-#include "Utilities/MyStaticInitialisator.h"
 #include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
+#include "tests/ConfigurableWindow/Database/GlobalSettingsTestSupport.h"
 
 namespace {
 
@@ -27,14 +27,14 @@ class PublishWarningTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MyStaticInitialisator::Reset();
+        globalsettings::ResetRegistry();
         UseRemoteDatabase = 0;
     }
     void TearDown() override
     {
         Application::SetWarningPublisher({});
         UseRemoteDatabase = 0;
-        MyStaticInitialisator::Reset();
+        globalsettings::ResetRegistry();
     }
     void InstallRecorder()
     {
@@ -61,7 +61,7 @@ TEST_F(PublishWarningTest, SentOnlyWhenOnlineServicesAreConfiguredOrInRemoteMode
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.configured ? c.configured : "no key") + (c.remote ? ", remote" : ", local"));
         sent.clear();
-        MyStaticInitialisator::Reset();
+        globalsettings::ResetRegistry();
         if (c.configured != nullptr)
             ConfigurationManager::WriteString("OnlineService", "Configured", c.configured);
         UseRemoteDatabase = c.remote;

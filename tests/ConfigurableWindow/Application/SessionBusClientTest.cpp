@@ -225,6 +225,27 @@ TEST_F(SessionBus, AnEndToldTwiceIsSaidOnce)
     EXPECT_TRUE(m_manager->Told("answered end 1")) << testing::PrintToString(m_manager->Lines());
 }
 
+// Mended: an end sent while the exit path runs (after XSMP's die was taken, say), which turns no
+// loop: the GUI thread has not dispatched its signal when the path leaves, and the program left
+// without answering it.
+TEST_F(SessionBus, AnEndNotDispatchedYetWhenTheProgramLeavesIsAnswered)
+{
+    ASSERT_TRUE(StartBus());
+    ASSERT_TRUE(StartManager());
+    ASSERT_TRUE(Application::FollowSessionBus());
+    m_manager->Send("end");
+    // Waited for without the event loop, which would dispatch the signal.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!m_manager->Told("sent end") && std::chrono::steady_clock::now() < deadline)
+        usleep(10 * 1000);
+    ASSERT_TRUE(m_manager->Told("sent end")) << testing::PrintToString(m_manager->Lines());
+    Application::LeaveSessionBus();
+    EXPECT_TRUE(guitest::WaitUntil([&] { return m_manager->Told("unregistered"); }));
+    const std::vector<std::string>& told = m_manager->Lines();
+    const auto at = [&](const char* line) { return std::find(told.begin(), told.end(), line) - told.begin(); };
+    EXPECT_LT(at("answered end 1"), at("unregistered")) << testing::PrintToString(told);
+}
+
 // Mended: a manager that ends the session as the program registers (a logout as it starts).
 // Its end, sent right after the registration's answer, came before the subscription and was
 // dropped: never taken, never answered.

@@ -10,10 +10,10 @@
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
 #include "Utilities/Buffer.h"
-#include "Utilities/MyStaticInitialisator.h"
 #include "Utilities/Translation.h"
 #include "tests/ConfigurableWindow/Configuration/TypeAccessCases.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
+#include "tests/ConfigurableWindow/Database/GlobalSettingsTestSupport.h"
 #include "tests/Utilities/ProgramCatalogue.h"
 
 namespace {
@@ -275,8 +275,8 @@ std::string Bytes(const Buffer& buffer)
 // Exceptions log themselves through the singleton registry.
 class FieldEntry : public ::testing::Test {
 protected:
-    void SetUp() override { MyStaticInitialisator::Reset(); }
-    void TearDown() override { MyStaticInitialisator::Reset(); }
+    void SetUp() override { globalsettings::ResetRegistry(); }
+    void TearDown() override { globalsettings::ResetRegistry(); }
 };
 
 TEST_F(FieldEntry, SerialisedFormByteForByte)

@@ -2,6 +2,7 @@
 // only the local form has (the deletion filter) and the statement's logging.
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,10 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
@@ -64,6 +63,14 @@ protected:
         Run("UPDATE ConfigurableWindowTableData SET DbSyncFKClientEntryId = entry_id WHERE DbSyncFKClientEntryId < 0");
     }
 };
+
+// While set, the read-only connections opened fail to open (an automatic extension's error fails
+// the opening), as a file that cannot be opened again does.
+std::atomic<bool> refuseReadOnly{false};
+int RefuseReadOnlyConnections(sqlite3* connection, const char**, const sqlite3_api_routines*)
+{
+    return refuseReadOnly && sqlite3_db_readonly(connection, "main") == 1 ? SQLITE_ERROR : SQLITE_OK;
+}
 
 TEST_F(LocalOnlySearch, LocallyDeletedRowsAreLeftOut)
 {
@@ -368,8 +375,9 @@ TEST_F(LocalOnlySearch, RelatedTableWrapperInBothDirections)
 }
 
 // A large search read in ranges of the main table's id on several connections gives the rows
-// of one read, ordered by that id; a small one, one inside a transaction and one whose other
-// connections cannot be opened are read on the database's own connection.
+// of one read, ordered by that id, the ranges read on the calling thread in their place; a small
+// one, one inside a transaction and one whose other connections cannot be opened are read on
+// the database's own connection.
 TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
 {
     auto& db = dynamic_cast<SQLiteDataBase&>(ConfigurableWindowTableContentAccess::GetDatabase());
@@ -393,8 +401,14 @@ TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
     SearchCriterions visits = Patients();
     visits.AddResult(Step(kRelation, true), T(kVisits), Configuration::TextStorageType, Sub(0), I(0));
     std::unique_ptr<ConfigurableWindowTableDataTextAccessImpl> pending;
-    rlimit files{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    const auto refuseOtherConnections = [] {
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&RefuseReadOnlyConnections));
+        refuseReadOnly = true;
+    };
+    const auto allowOtherConnections = [] {
+        refuseReadOnly = false;
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&RefuseReadOnlyConnections));
+    };
     struct Case {
         const char* label;
         std::function<void()> before;
@@ -407,18 +421,21 @@ TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
     };
     const Case cases[] = {
         {"the few rows of the fixture", [] {}, [] {}, false, false, "Dupont"},
-        // The lowest free descriptor as the limit: no file can be opened, those open stay.
         {"other connections that cannot be opened",
          [&] {
              AddPatients(6000, "p");
-             const int free = dup(0);
-             ASSERT_GE(free, 0);
-             close(free);
-             rlimit none = files;
-             none.rlim_cur = static_cast<rlim_t>(free);
-             ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+             refuseOtherConnections();
          },
-         [&] { ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0); }, true, false, "p6000"},
+         allowOtherConnections, true, false, "p6000"},
+        // The second range's connection opened by a read in two ranges, the later ones never:
+        // their ranges, read on the calling thread, come after it.
+        {"only the first other connection opened",
+         [&] {
+             db.SetRangedReadParts(2);
+             rowsOf(Patients());
+             refuseOtherConnections();
+         },
+         allowOtherConnections, true, true, "p6000"},
         {"many rows", [] {}, [] {}, true, true, "p6000"},
         {"rows added and removed since the last search",
          [&] {

@@ -4,12 +4,10 @@
 
 #include "ConfigurableWindow/src/Database/TulvoGenerationInfo.h"
 #include "tests/ConfigurableWindow/Database/GlobalSettingsTestSupport.h"
-#include "Utilities/MyStaticInitialisator.h"
 
 void FacadeTest::SetUp()
 {
-    MyStaticInitialisator::Reset();
-    globalsettings::Forget();
+    globalsettings::ResetRegistry();
     SQLiteTest::SetUp();
     const std::string script = ReadFileBytes(KYL_TULVO_SCHEMA_SCRIPT);
     ASSERT_FALSE(script.empty()) << KYL_TULVO_SCHEMA_SCRIPT;
@@ -25,7 +23,7 @@ void FacadeTest::SetUp()
 
 void FacadeTest::TearDown()
 {
-    MyStaticInitialisator::Reset();
+    globalsettings::ResetRegistry();
     SQLiteTest::TearDown();
 }
 

@@ -8,20 +8,14 @@
 
 #include "ConfigurableWindow/src/Database/PostgresqlEngineBuilder.h"
 #include "Utilities/MyStaticInitialisator.h"
+#include "tests/ConfigurableWindow/Database/CommonTestSupport.h"
 
 namespace {
 
-class RegistryEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { registry = std::make_unique<MyStaticInitialisator>(); }
-    void TearDown() override { registry.reset(); }
-
-private:
-    std::unique_ptr<MyStaticInitialisator> registry;
-};
-
+// The per-user folders in a root of the program's own: the fixtures' resets remove the global
+// settings file there, never one of the user's.
 [[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new RegistryEnvironment);
+    ::testing::AddGlobalTestEnvironment(new PrivateFoldersEnvironment("postgresql-test"));
 
 std::atomic<int> databaseCounter{0};
 

@@ -10,6 +10,7 @@
 #include "ConfigurableWindow/src/Database/PostgresqlEngineBuilder.h"
 #include "Utilities/CodePage.h"
 #include "Utilities/MyStaticInitialisator.h"
+#include "tests/ConfigurableWindow/Database/GlobalSettingsTestSupport.h"
 
 std::unique_ptr<RemoteTableTest::Suite> RemoteTableTest::suite;
 std::string RemoteTableTest::refusedPrefix;
@@ -126,7 +127,7 @@ void RemoteTableTest::SetUp()
         FAIL() << "KYL_TEST_PG_PORT is not set: the test command starts the PostgreSQL cluster";
     if (suite->skip == "skip")
         GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
-    MyStaticInitialisator::Reset();
+    globalsettings::ResetRegistry();
     PostgresqlEngineBuilder::SetLibraryFileName("libpq.so.5");
     PostgresqlDataBase::SetConfirmationHook(nullptr);
     refusedPrefix.clear();
@@ -164,7 +165,7 @@ void RemoteTableTest::TearDown()
     MyException::SetLineWriter(nullptr);
     PostgresqlDataBase::SetStatementObserver(nullptr, nullptr);
     PostgresqlDataBase::SetConfirmationHook(nullptr);
-    MyStaticInitialisator::Reset();
+    globalsettings::ResetRegistry();
     for (const std::string& table : droppedTriggers)
         Admin().Run("CREATE OR REPLACE TRIGGER \"" + table + "ClientEntryId\" BEFORE INSERT ON \"" + table +
                     "\" FOR EACH ROW EXECUTE FUNCTION \"TulvoSetClientEntryId\"()");

@@ -7,12 +7,14 @@
 #include <wx/choicdlg.h>
 #include <wx/choice.h>
 #include <wx/clrpicker.h>
+#include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
 #include "Utilities/wxWidgets/HtmlEditor/HtmlEditorStyles.h"
 #include "tests/Utilities/FilesTestSupport.h"
+#include "tests/Utilities/wxWidgets/DecorationsTestSupport.h"
 
 namespace {
 
@@ -315,6 +317,23 @@ TEST_F(HtmlEditorStylesEdit, ConfirmingWithoutChangeStillCounts)
                   ChooseKind(3), WriteCss("", wxID_OK), ChooseKind(-1));
     EXPECT_TRUE(changed);
     EXPECT_EQ(style.GetSize(), 92u);
+}
+
+// Once the toolkit knows the window manager's decorations for a window with a title bar and a
+// border, the style dialog shows at the size of its content and paints once: fitted by its
+// client size while hidden, GTK held that size on the content and released it after the first
+// paint, which laid out and painted the dialog again.
+TEST_F(HtmlEditorStylesEdit, WithTheDecorationsKnownTheStyleDialogShowsAtTheSizeOfItsContentAndPaintsOnce)
+{
+    ASSERT_TRUE(guitest::LearnDecorations(wxCAPTION | wxRESIZE_BORDER, {1, 1, 20, 5}));
+    StylesDlg dialog(nullptr, 1, "Edition du style");
+    dialog.ShallRegister(false);
+    const wxSize content = dialog.GetSizer()->ComputeFittingClientSize(&dialog);
+    wxWindow* panel = dialog.GetChildren().GetFirst()->GetData();
+    EXPECT_EQ(guitest::PaintsOnShowing(dialog, *panel), 1);
+    EXPECT_EQ(dialog.GetClientSize(), content);
+    EXPECT_EQ(dialog.GetSize(), content + wxSize(2, 25));
+    EXPECT_EQ(panel->GetSize(), content);
 }
 
 }  // namespace

@@ -1,48 +1,22 @@
 #include <chrono>
 
-#include <gdk/gdk.h>
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
-#include <wx/dcclient.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
 #include "Utilities/wxWidgets/Widgets/RegisteringDialog.h"
 #include "Utilities/wxWidgets/Widgets/RegisteringFrame.h"
 #include "tests/Utilities/FilesTestSupport.h"
+#include "tests/Utilities/wxWidgets/DecorationsTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace {
 
-// The test display runs no window manager: the decorations a window manager gives (left, right,
-// top, bottom) are set on a shown window as one would, so that the toolkit learns them.
-void GiveDecorations(wxTopLevelWindow& window)
-{
-    GdkWindow* gdk = gtk_widget_get_window(window.GetHandle());
-    ASSERT_NE(gdk, nullptr);
-    const long extents[4] = {1, 1, 20, 5};
-    gdk_property_change(gdk, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"), gdk_atom_intern_static_string("CARDINAL"),
-                        32, GDK_PROP_MODE_REPLACE, reinterpret_cast<const guchar*>(extents), 4);
-    ASSERT_TRUE(guitest::WaitUntil([&] { return window.GetSize() - window.GetClientSize() == wxSize(2, 25); }))
-        << "the toolkit did not take the decorations";
-}
-
-// A panel filling its window that counts its paints.
-struct CountedPanel : wxPanel {
-    explicit CountedPanel(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(120, 80))
-    {
-        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-            wxPaintDC dc(this);
-            ++paints;
-        });
-    }
-    int paints = 0;
-};
-
+// A panel filling `window`.
 template <class Window>
-CountedPanel* Fill(Window& window)
+wxPanel* Fill(Window& window)
 {
-    auto* panel = new CountedPanel(&window);
+    auto* panel = new wxPanel(&window, wxID_ANY, wxDefaultPosition, wxSize(120, 80));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(panel, 1, wxEXPAND);
     window.SetSizer(sizer);
@@ -60,22 +34,15 @@ TEST(ShownGeometry, WithTheDecorationsKnownAWindowShowsAtItsSizeAndPaintsOnce)
     first.ShallRegister(false);
     first.SetSize(40, 40, 200, 150);
     ASSERT_TRUE(guitest::ShowAndWait(first));
-    GiveDecorations(first);
+    ASSERT_TRUE(guitest::GiveDecorations(first, {1, 1, 20, 5})) << "the toolkit did not take the decorations";
 
-    const auto paintsOf = [](wxTopLevelWindow& window, CountedPanel* panel) {
-        window.Show();
-        EXPECT_TRUE(guitest::WaitUntil([&] { return panel->paints > 0; })) << "never painted";
-        // The release came at the first idle of low priority after the first paint.
-        guitest::WaitUntil([] { return false; }, std::chrono::milliseconds(400));
-        return panel->paints;
-    };
     {
         SCOPED_TRACE("a frame");
         RegisteringFrame frame("Second", "Second", nullptr);
         frame.ShallRegister(false);
-        CountedPanel* panel = Fill(frame);
+        wxPanel* panel = Fill(frame);
         frame.Fit(360, 240);
-        EXPECT_EQ(paintsOf(frame, panel), 1);
+        EXPECT_EQ(guitest::PaintsOnShowing(frame, *panel), 1);
         EXPECT_EQ(frame.GetSize(), wxSize(360, 240));
         EXPECT_EQ(frame.GetClientSize(), wxSize(358, 215));
     }
@@ -83,9 +50,9 @@ TEST(ShownGeometry, WithTheDecorationsKnownAWindowShowsAtItsSizeAndPaintsOnce)
         SCOPED_TRACE("a dialog");
         RegisteringDialog dialog(&first, "Dialogue", "Dialog");
         dialog.ShallRegister(false);
-        CountedPanel* panel = Fill(dialog);
+        wxPanel* panel = Fill(dialog);
         dialog.Fit(300, 200);
-        EXPECT_EQ(paintsOf(dialog, panel), 1);
+        EXPECT_EQ(guitest::PaintsOnShowing(dialog, *panel), 1);
         EXPECT_EQ(dialog.GetSize(), wxSize(300, 200));
         EXPECT_EQ(dialog.GetClientSize(), wxSize(298, 175));
     }
