@@ -1,6 +1,7 @@
 #include "Utilities/wxWidgets/Widgets/RegisteringDialog.h"
 
 #include "Utilities/ConfigurationManager.h"
+#include "Utilities/wxWidgets/Widgets/FrameExtents.h"
 #include "Utilities/wxWidgets/Widgets/RegisteringFrame.h"
 #include "Utilities/wxWidgets/Widgets/WindowGeometry.h"
 
@@ -24,7 +25,7 @@ RegisteringDialog::~RegisteringDialog()
     if (!m_shallRegister)
         return;
     try {
-        WindowGeometry::Save(*this, m_configurationName);
+        WindowGeometry::Save(*this, m_configurationName, m_settling.LastShown());
     } catch (const MyException&) {
         // No configuration (or a name it cannot hold): the geometry is simply not kept. The
         // exception has already been written to the exception log.
@@ -36,6 +37,12 @@ bool RegisteringDialog::Show(bool show)
     if (show && !IsShown()) {
         WindowGeometry::GrowToContent(*this);
         m_settling.BeforeShow(*this);
+    }
+    if (show)
+        FrameExtents::WatchWhileShown(*this);
+    else if (IsShown()) {
+        m_settling.BeforeHide(*this);
+        FrameExtents::IgnoreWhileHidden(*this);
     }
     return wxDialog::Show(show);
 }

@@ -1,6 +1,7 @@
 #include "Utilities/wxWidgets/Widgets/RegisteringFrame.h"
 
 #include "Utilities/ConfigurationManager.h"
+#include "Utilities/wxWidgets/Widgets/FrameExtents.h"
 #include "Utilities/wxWidgets/Widgets/WindowGeometry.h"
 
 namespace {
@@ -75,7 +76,7 @@ void RegisteringFrame::SaveConfig(bool keepRegistering)
 void RegisteringFrame::SaveConfig()
 {
     if (m_shallRegister)
-        WindowGeometry::Save(*this, m_configurationName);
+        WindowGeometry::Save(*this, m_configurationName, m_settling.LastShown());
 }
 
 bool RegisteringFrame::Show(bool show)
@@ -91,6 +92,12 @@ bool RegisteringFrame::Show(bool show)
         else if (m_positionRestored)
             WindowGeometry::MoveWithinDisplay(*this);
         m_settling.BeforeShow(*this);
+    }
+    if (show)
+        FrameExtents::WatchWhileShown(*this);
+    else if (IsShown()) {
+        m_settling.BeforeHide(*this);
+        FrameExtents::IgnoreWhileHidden(*this);
     }
     const bool changed = wxFrame::Show(show);
     // What is built or laid out once the window shows (a tabbed search's windows, their sash)

@@ -51,11 +51,12 @@ Restored_t Restore(wxTopLevelWindow& window, const MyString& section)
     return restored;
 }
 
-void Save(const wxTopLevelWindow& window, const MyString& section)
+void Save(const wxTopLevelWindow& window, const MyString& section, const std::optional<Shown_t>& lastShown)
 {
-    const bool maximised = window.IsMaximized();
-    const wxSize size = window.GetSize();
-    const wxPoint position = window.GetPosition();
+    const bool fromScreen = window.IsShown() || !lastShown;
+    const bool maximised = fromScreen ? window.IsMaximized() : lastShown->maximised;
+    const wxSize size = fromScreen ? window.GetSize() : lastShown->rect.GetSize();
+    const wxPoint position = fromScreen ? window.GetPosition() : lastShown->rect.GetPosition();
     ConfigurationManager::WriteLong(section, "IsFullScreen", maximised ? 1 : 0);
     if (maximised)
         return;
@@ -248,6 +249,11 @@ void Settling::Changed(wxTopLevelWindow& window)
     // inside it, GTK goes on with the size it was dispatching.
     m_pending = true;
     window.CallAfter([this, &window] { Correct(window); });
+}
+
+void Settling::BeforeHide(const wxTopLevelWindow& window)
+{
+    m_lastShown = Shown_t{window.IsMaximized(), window.GetRect()};
 }
 
 void Settling::Correct(wxTopLevelWindow& window)

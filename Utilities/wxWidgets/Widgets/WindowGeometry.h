@@ -28,10 +28,18 @@ struct Restored_t {
 // (ConfigurationManager::NoConfigurationFile) ends the restore silently.
 Restored_t Restore(wxTopLevelWindow& window, const MyString& section);
 
+// The geometry of a window as it last showed on screen.
+struct Shown_t {
+    bool maximised = false;
+    wxRect rect;
+};
+
 // Writes the geometry of `window` to `section`: "IsFullScreen", then the four geometry keys
-// when the window is not maximised (maximised, they keep their earlier values). Lets
+// when the window is not maximised (maximised, they keep their earlier values). A hidden window
+// writes `lastShown` when given: once it is withdrawn, the window manager puts the window where
+// its frame was and the toolkit reports that place less the decorations. Lets
 // ConfigurationManager's exceptions pass.
-void Save(const wxTopLevelWindow& window, const MyString& section);
+void Save(const wxTopLevelWindow& window, const MyString& section, const std::optional<Shown_t>& lastShown = std::nullopt);
 
 // Sizes `window` for its content when no stored geometry was applied: width x height when
 // both are positive (position kept), else the toolkit's Fit.
@@ -88,6 +96,10 @@ public:
     void BeforeShow(wxTopLevelWindow& window);
     // Called from the window's size and move events (`window` is the window, shown or not).
     void Changed(wxTopLevelWindow& window);
+    // Before a shown `window` hides: keeps the geometry it has on screen.
+    void BeforeHide(const wxTopLevelWindow& window);
+    // What BeforeHide kept, if it was called.
+    const std::optional<Shown_t>& LastShown() const { return m_lastShown; }
 
 private:
     bool Settled(const wxTopLevelWindow& window) const;
@@ -110,6 +122,7 @@ private:
     // first return from maximised goes to the restored rectangle instead.
     std::optional<wxRect> m_normal;
     bool m_normalPending = false;
+    std::optional<Shown_t> m_lastShown;
 };
 
 }  // namespace WindowGeometry
