@@ -413,7 +413,9 @@ TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
         const char* label;
         std::function<void()> before;
         std::function<void()> after;
-        // Read in ranges (ordered by id), and some of them on the other connections.
+        // Read in ranges (ordered by id); on the other connections too, or (false) on the
+        // calling thread's alone. The calling thread takes ranges while it waits, so how many
+        // the others take is their threads' race, none included.
         bool ranged;
         bool apart;
         // A name the rows must hold.
@@ -471,7 +473,9 @@ TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
             if (c.ranged)
                 std::stable_sort(expected.begin(), expected.end(),
                                  [&](const auto& a, const auto& b) { return localId(a) < localId(b); });
-            EXPECT_EQ(apart, c.apart);
+            if (!c.apart) {
+                EXPECT_FALSE(apart);
+            }
             EXPECT_EQ(found.size(), expected.size());
             EXPECT_TRUE(found == expected);
             if (&search == &searches[0]) {
@@ -536,9 +540,9 @@ TEST_F(LocalOnlySearch, EachRangeSeeksTheSubTableRowsByTheirRecord)
         SearchCriterions search = Patients();
         if (c.bank != Configuration::NoStorageType)
             search.AddCriterion(RelationPath(), T(kPatients), c.bank, Sub(c.subTable), I(c.field), c.criterion);
+        // Which connection reads which range is the threads' race: the plans below are the
+        // statement's, whoever ran it.
         const auto found = rowsOf(search, 4);
-        // The connections take the ranges in turn: how many each reads is not fixed.
-        EXPECT_GT(db.GetRangesReadApart(), 0u);
         auto expected = rowsOf(search, 1);
         std::stable_sort(expected.begin(), expected.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
