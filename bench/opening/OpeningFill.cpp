@@ -30,6 +30,7 @@
 #include "ConfigurableWindow/src/Application/ProcessHeap.h"
 #include "ConfigurableWindow/src/Application/ProgramStart.h"
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
+#include "ConfigurableWindow/src/Configuration/FieldSlots.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataAccess.h"
@@ -169,17 +170,8 @@ std::optional<Slot> FindField(ConfigurableWindowTypeAccess& access, const FieldT
 Slot AddField(ConfigurableWindowTypeAccess& access, const FieldType& type, const char* label)
 {
     const Configuration::FieldTypeInfo& kind = Kind(type);
-    int32_t slot = 0;
-    for (;;) {
-        const int32_t high = (access.*kind.getMaxSimplifiedIndex)().Val();
-        while (slot <= high && (access.*kind.getUsed)(SimplifiedIndex::From(slot)).GetValue())
-            ++slot;
-        if (slot <= high)
-            break;
-        (access.*kind.appendAdditionalFields)();
-        slot = 0;
-    }
-    const SimplifiedIndex index = SimplifiedIndex::From(slot);
+    bool appended = false;
+    const SimplifiedIndex index = FirstFreeSlot(kind, access, appended);
     (access.*kind.setUsed)(Bool(true), index);
     (access.*kind.setLabel)(MyString("%s", label), index);
     (access.*kind.setType)(type, index);

@@ -7,6 +7,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
+#include "ConfigurableWindow/src/Configuration/FieldSlots.h"
 #include "ConfigurableWindow/src/Configurator/Choosers.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/DialogShell.h"
 #include "ConfigurableWindow/src/Configurator/Dialogs/TableConfigurator.h"
@@ -145,22 +146,14 @@ void TypeConfigurator::OnAddField(wxCommandEvent&)
         return;
     const auto k = static_cast<uint32_t>(chosen);
     const Configuration::FieldTypeInfo& kind = kinds.GetElement(k);
-    int32_t slot = 0;
-    for (;;) {
-        const int32_t high = (access.*kind.getMaxSimplifiedIndex)().Val();
-        while (slot <= high && (access.*kind.getUsed)(SimplifiedIndex::From(slot)).GetValue())
-            ++slot;
-        if (slot <= high)
-            break;
-        (access.*kind.appendAdditionalFields)();
+    bool appended = false;
+    const SimplifiedIndex index = FirstFreeSlot(kind, access, appended);
+    if (appended)
         pending = true;  // the type row's count of writable sub-tables
-        slot = 0;
-    }
     MyString label;
     if (!DialogShell::AskText(this, "Veuillez entrer le nom du nouveau champ :", "Ajout d'un champ", MyString(), true,
                               label))
         return;
-    const SimplifiedIndex index = SimplifiedIndex::From(slot);
     (access.*kind.setUsed)(Bool(true), index);
     (access.*kind.setLabel)(label, index);
     (access.*kind.setType)(Base(kind.id), index);
