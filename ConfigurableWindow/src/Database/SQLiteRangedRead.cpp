@@ -179,6 +179,11 @@ bool UsesWriteAheadLog(sqlite3* connection, sqlite3_stmt*& kept, std::string& ke
     return wal;
 }
 
+}  // namespace
+
+// Named, not anonymous: the engine's range connections (declared in its header) hold it.
+namespace sqliteranges {
+
 // The ranges of one read, claimed in id order by the threads of the other connections and by
 // the calling thread, which takes range 0 and hands every range on in order. A thread that
 // lands on a slower or busier core reads fewer of them instead of holding the caller.
@@ -247,7 +252,9 @@ private:
     std::condition_variable doneOne;
 };
 
-}  // namespace
+}  // namespace sqliteranges
+
+using sqliteranges::RangeTable;
 
 // One other connection with its kept statement and the thread that reads ranges of a table,
 // kept waiting between reads: a thread started at each read waits for the scheduler's next
