@@ -62,6 +62,13 @@ Buffer Encoded(int width, int height, wxBitmapType type)
     return bytes;
 }
 
+Buffer PhotoOf(const std::string& bytes)
+{
+    Buffer photo(100u);
+    photo.PushPod(static_cast<uint32_t>(bytes.size()), bytes.data());
+    return photo;
+}
+
 // A photo of 262 bytes that the toolkit's reader, in the picture reader, takes about a second
 // to decode: a 10000 x 10000 bitmap of eight planes in runs.
 Buffer SlowPhoto()
@@ -69,10 +76,7 @@ Buffer SlowPhoto()
     std::string runs;
     for (int i = 0; i < 100; ++i)
         runs += std::string("\x81\x55", 2);
-    const std::string bytes = craftedpictures::Ilbm({{10000, 10000}}, 8, true, true, runs);
-    Buffer photo(100u);
-    photo.PushPod(static_cast<uint32_t>(bytes.size()), bytes.data());
-    return photo;
+    return PhotoOf(craftedpictures::Ilbm({{10000, 10000}}, 8, true, true, runs));
 }
 
 std::string Magic(const Buffer& bytes, uint32_t count)
@@ -259,7 +263,7 @@ TEST_F(ImageEntryTest, APageOfSlowPhotosShowsTheWaitDialogAndGivesThePage)
         bool waits;
     } cases[] = {
         {"a quick photo", Encoded(20, 10, wxBITMAP_TYPE_PNG), false},
-        {"a slow photo", SlowPhoto(), true},
+        {"a slow photo", PhotoOf(craftedpictures::PastThePageWait()), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -277,11 +281,14 @@ TEST_F(ImageEntryTest, APageOfSlowPhotosShowsTheWaitDialogAndGivesThePage)
             }
         });
         watch.Start(50);
+        const auto began = std::chrono::steady_clock::now();
         const std::string page =
             S(Configuration::GetStringValue(Record(), Configuration::ImageFieldType, kPhoto.Sub(), kPhoto.Index(), 1));
         watch.Stop();
         EXPECT_NE(page.find("<img src=\"file://"), std::string::npos) << page;
-        EXPECT_EQ(shown, c.waits);
+        EXPECT_EQ(shown, c.waits) << "the page's picture took "
+                                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count()
+                                  << " ms";
         EXPECT_EQ(disabled, c.waits);
         EXPECT_TRUE(window->IsEnabled());
         Close();

@@ -611,6 +611,14 @@ std::string Ilbm(const std::vector<std::pair<uint16_t, uint16_t>>& sizes, int pl
     return form + chunks;
 }
 
+std::string PastThePageWait()
+{
+    std::string runs;
+    for (int i = 0; i < 100; ++i)
+        runs += std::string("\x81\x55", 2);
+    return Ilbm({{10000, 10000}}, 24, true, true, runs);
+}
+
 std::string FaxPage(uint32_t width, uint32_t height)
 {
     return WriteTiff("w", [&](TIFF* tiff) {

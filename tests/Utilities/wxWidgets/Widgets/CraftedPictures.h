@@ -105,6 +105,12 @@ uint8_t Grey44Luma(uint32_t x, uint32_t y);
 std::string Ilbm(const std::vector<std::pair<uint16_t, uint16_t>>& sizes, int planes, bool runLength, bool colours,
                  const std::string& body);
 
+// A bitmap of a few hundred bytes that the picture reader takes about two seconds of processor
+// time to decode (10000 x 10000 of 24 planes in runs, at the default pixel limit): longer than
+// the page path waits before it shows its wait dialog, on a fast machine too, and within the
+// reader's processor limit. Eight planes take about half of it, too near that delay.
+std::string PastThePageWait();
+
 // The crafted pictures of the formats the toolkit's reader decodes whole that read their
 // size otherwise than a glance at their header would: each with its name.
 std::vector<std::pair<std::string, std::string>> WholeFormatTricks();

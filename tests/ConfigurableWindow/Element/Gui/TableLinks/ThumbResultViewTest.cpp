@@ -421,8 +421,11 @@ TEST_F(ThumbResultViewTest, SlowPhotosComeWhenDecodedAndNeverInAReusedThumbnail)
     // A slow picture on the page path, while the list's photos decode: the wait dialog shows,
     // and the page gets its picture.
     {
+        const std::string pastTheWait = craftedpictures::PastThePageWait();
+        Buffer slower(100u);
+        slower.PushPod(static_cast<uint32_t>(pastTheWait.size()), pastTheWait.data());
         ConfigurableWindowDataAccess page(kCards, DbId(DbId::NEW_ID), false);
-        page.SetBufferEntries(slow, kPhoto.Sub(), kPhoto.Index());
+        page.SetBufferEntries(slower, kPhoto.Sub(), kPhoto.Index());
         bool shown = false;
         wxTimer watch;
         watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
@@ -430,10 +433,13 @@ TEST_F(ThumbResultViewTest, SlowPhotosComeWhenDecodedAndNeverInAReusedThumbnail)
                 shown = shown || (dynamic_cast<WaitDialog*>(top) != nullptr && top->IsShown());
         });
         watch.Start(50);
+        const auto began = std::chrono::steady_clock::now();
         const std::string html =
             S(Configuration::GetStringValue(page, Configuration::ImageFieldType, kPhoto.Sub(), kPhoto.Index(), 1));
         watch.Stop();
-        EXPECT_TRUE(shown);
+        EXPECT_TRUE(shown) << "the page's picture took "
+                           << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count()
+                           << " ms";
         EXPECT_NE(html.find("<img src=\"file://"), std::string::npos) << html;
     }
     ASSERT_TRUE(guitest::WaitUntil(decoded, std::chrono::milliseconds(60000)));
