@@ -24,6 +24,7 @@
 #include "Utilities/Base64.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyDate.h"
+#include "Utilities/MyException.h"
 #include "Utilities/MyHour.h"
 #include "Utilities/MyTimestamp.h"
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/ListResultTestSupport.h"

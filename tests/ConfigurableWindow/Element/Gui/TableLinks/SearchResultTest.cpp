@@ -83,6 +83,27 @@ protected:
         return std::vector<std::string>(first, names.end());
     }
     static std::string NameOf(Entry& entry) { return entrytest::S(entry.GetElementConfiguration().name); }
+    // Opens the search window whose result list has the columns of `slots` and searches with
+    // the real pointer on its button; the list once it shows `lines` lines, else null (the
+    // test failed).
+    CW::ListResultBaseElement* SearchWithTheButton(const std::vector<entrytest::Slot>& slots, int lines)
+    {
+        listresulttest::SectionShape shape;
+        shape.columns = slots;
+        StoreSearchResult(searchView, DisplayData(Stored(), listresulttest::Section(shape)));
+        Entry* entry = Open(kSearch, DbId(DbId::NEW_ID)) != nullptr ? Only<Entry>() : nullptr;
+        auto* view = entry != nullptr ? dynamic_cast<CW::ListResultBaseElement*>(entry->GetListPtr()) : nullptr;
+        if (view == nullptr || !guitest::WaitUntil([&] { return view->IsShownOnScreen(); })) {
+            ADD_FAILURE() << "no list shown";
+            return nullptr;
+        }
+        if (!realpointer::ClickAt(realpointer::Centre(entry->GetSearchButton()->GetScreenRect())) ||
+            !guitest::WaitUntil([&] { return view->GetItemCount() == lines; })) {
+            ADD_FAILURE() << "lines: " << view->GetItemCount();
+            return nullptr;
+        }
+        return view;
+    }
 
     DbId resultRow;
 };
@@ -443,20 +464,9 @@ TEST_F(SearchResultTest, AnUnreadableDateOrHourFromAPeerSortsAsEmptyInTheSearchW
         "WHERE SubTableId = 0 AND TextEntries_9 = '1901-01-01'");
     Run("UPDATE ConfigurableWindowTableDataText SET TextEntries_1 = 'midi', DbSyncLocallyModified = 0 "
         "WHERE SubTableId = 1 AND TextEntries_1 = '01:01:01'");
-    listresulttest::SectionShape shape;
-    shape.columns = {kDate, kHour};
-    StoreSearchResult(searchView, DisplayData(Stored(), listresulttest::Section(shape)));
     guitest::NoDialog noBox;
-    ASSERT_NE(Open(kSearch, DbId(DbId::NEW_ID)), nullptr);
-    Entry* entry = Only<Entry>();
-    ASSERT_NE(entry, nullptr);
-    auto* view = dynamic_cast<CW::ListResultBaseElement*>(entry->GetListPtr());
+    CW::ListResultBaseElement* view = SearchWithTheButton({kDate, kHour}, 4);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(guitest::WaitUntil([&] { return view->IsShownOnScreen(); }));
-
-    wxButton& search = *entry->GetSearchButton();
-    ASSERT_TRUE(realpointer::ClickAt(realpointer::Centre(search.GetScreenRect())));
-    ASSERT_TRUE(guitest::WaitUntil([&] { return view->GetItemCount() == 4; })) << view->GetItemCount();
     // By the first column, the dates, the earliest first: the unreadable one as the empty date.
     EXPECT_EQ(listresulttest::Shown(*view), (std::vector<int64_t>{bad.GetId(), early.GetId(), card.GetId(), late.GetId()}));
 
@@ -489,18 +499,9 @@ TEST_F(SearchResultTest, ARealTitleClickSortsAColumnOfEachTypeByWhatItShows)
     StoreCard({{kName, "b"}, {kFax, "02 9"}, {kBits, "10"}, {kSex, "Femme"}, {kStamp, "2024-01-05 10:00:00"}});
     StoreCard({{kName, "c"}, {kFax, "02 10"}, {kBits, "x"}, {kSex, "<Autre & co>"}, {kStamp, "2023-12-31 23:59:59"}});
     StoreCard({{kName, "d"}, {kBits, "9"}, {kStamp, "pas une date"}});
-    listresulttest::SectionShape shape;
-    shape.columns = {kName, kFax, kBits, kSex, kStamp};
-    StoreSearchResult(searchView, DisplayData(Stored(), listresulttest::Section(shape)));
     guitest::NoDialog noBox;
-    ASSERT_NE(Open(kSearch, DbId(DbId::NEW_ID)), nullptr);
-    Entry* entry = Only<Entry>();
-    ASSERT_NE(entry, nullptr);
-    auto* view = dynamic_cast<CW::ListResultBaseElement*>(entry->GetListPtr());
+    CW::ListResultBaseElement* view = SearchWithTheButton({kName, kFax, kBits, kSex, kStamp}, 4);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(guitest::WaitUntil([&] { return view->IsShownOnScreen(); }));
-    ASSERT_TRUE(realpointer::ClickAt(realpointer::Centre(entry->GetSearchButton()->GetScreenRect())));
-    ASSERT_TRUE(guitest::WaitUntil([&] { return view->GetItemCount() == 4; })) << view->GetItemCount();
     view->ShowAsCurrent(card);
     wxWindow* titles = Titles(*view);
     ASSERT_NE(titles, nullptr);
