@@ -20,6 +20,7 @@
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ThumbResultBaseElement.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+#include "Utilities/MyDate.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/SearchResultTestSupport.h"
 #include "tests/Utilities/wxWidgets/RealPointer.h"
@@ -487,26 +488,31 @@ TEST_F(SearchResultTest, AnUnreadableDateOrHourFromAPeerSortsAsEmptyInTheSearchW
 }
 
 // A search window's list with a column of each type that sorted by a wrong key or raised
-// (fax, bitwise, value list, date-time), each title clicked with the real pointer: the lines
+// (fax, bitwise, value list, date-time) and an optional date, each title clicked with the real pointer: the lines
 // read back from the list stand in the order of what they show, the current record stays
 // highlighted, no box comes.
 TEST_F(SearchResultTest, ARealTitleClickSortsAColumnOfEachTypeByWhatItShows)
 {
     using entrytest::kBits;
     using entrytest::kFax;
+    using entrytest::kOptionalDate;
     using entrytest::kSex;
     using listresulttest::kStamp;
-    StoreCard({{kName, "b"}, {kFax, "02 9"}, {kBits, "10"}, {kSex, "Femme"}, {kStamp, "2024-01-05 10:00:00"}});
-    StoreCard({{kName, "c"}, {kFax, "02 10"}, {kBits, "x"}, {kSex, "<Autre & co>"}, {kStamp, "2023-12-31 23:59:59"}});
-    StoreCard({{kName, "d"}, {kBits, "9"}, {kStamp, "pas une date"}});
+    const std::string unset = entrytest::S(MyDate::INVALID_DATE.ToDbString(SQLITE_STATEMENT));
+    StoreCard({{kName, "b"}, {kFax, "02 9"}, {kBits, "10"}, {kSex, "Femme"}, {kStamp, "2024-01-05 10:00:00"},
+               {kOptionalDate, unset}});
+    StoreCard({{kName, "c"}, {kFax, "02 10"}, {kBits, "x"}, {kSex, "<Autre & co>"}, {kStamp, "2023-12-31 23:59:59"},
+               {kOptionalDate, "2023-05-06"}});
+    StoreCard({{kName, "d"}, {kBits, "9"}, {kStamp, "pas une date"}, {kOptionalDate, unset}});
     guitest::NoDialog noBox;
-    CW::ListResultBaseElement* view = SearchWithTheButton({kName, kFax, kBits, kSex, kStamp}, 4);
+    CW::ListResultBaseElement* view = SearchWithTheButton({kName, kFax, kBits, kSex, kStamp, kOptionalDate}, 4);
     ASSERT_NE(view, nullptr);
     view->ShowAsCurrent(card);
     wxWindow* titles = Titles(*view);
     ASSERT_NE(titles, nullptr);
 
-    // The fixture's card: fax "02 765 43 21", bitwise "9", "Homme", no date-time.
+    // The fixture's card: fax "02 765 43 21", bitwise "9", "Homme", no date-time, optional date
+    // 2 January 2024.
     const struct {
         int column;
         std::vector<std::string> lines;
@@ -515,6 +521,7 @@ TEST_F(SearchResultTest, ARealTitleClickSortsAColumnOfEachTypeByWhatItShows)
         {2, {"9", "9", "10", "x"}},
         {3, {"", "<Autre & co>", "Femme", "Homme"}},
         {4, {"2023-12-31 23:59:59", "2024-01-05 10:00:00", "", "pas une date"}},
+        {5, {"N/A", "N/A", "06-05-2023", "02-01-2024"}},
     };
     for (const auto& click : clicks) {
         SCOPED_TRACE(view->GetColumnWidth(click.column));
