@@ -488,9 +488,9 @@ TEST_F(SearchResultTest, AnUnreadableDateOrHourFromAPeerSortsAsEmptyInTheSearchW
 }
 
 // A search window's list with a column of each type that sorted by a wrong key or raised
-// (fax, bitwise, value list, date-time) and an optional date, each title clicked with the real pointer: the lines
-// read back from the list stand in the order of what they show, the current record stays
-// highlighted, no box comes.
+// (fax, bitwise, value list, date-time) and an optional date, each title clicked with the real
+// pointer: the lines read back from the list stand in the order of what they show, the current
+// record stays highlighted, no box comes.
 TEST_F(SearchResultTest, ARealTitleClickSortsAColumnOfEachTypeByWhatItShows)
 {
     using entrytest::kBits;
