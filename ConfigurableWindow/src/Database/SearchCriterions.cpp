@@ -392,7 +392,12 @@ MyString SearchCriterions::GetDisplayableField(const MyArray<MyString>& row, uin
     // stops on it.
     if (type == C::DateFieldType || type == C::OptionalDateFieldType) {
         MyDate date;
-        return temporals.ReadDate(value, date) ? date.ToString() : value;
+        if (!temporals.ReadDate(value, date))
+            return value;
+        // An optional date left unset, as the record's display strings show it.
+        if (type == C::OptionalDateFieldType && date == MyDate::INVALID_DATE)
+            return TranslatedString("N/A");
+        return date.ToString();
     }
     if (type == C::TimeFieldType) {
         MyHour hour;

@@ -248,6 +248,8 @@ TEST_F(SearchCriterionsTest, DisplayableFieldByType)
         {"'1'", C::BoolFieldType, "non"},
         {"2021-03-05", C::DateFieldType, "05-03-2021"},
         {"2021-03-05", C::OptionalDateFieldType, "05-03-2021"},
+        {"0000-00-00", C::OptionalDateFieldType, "N/A"},
+        {"0000-00-00", C::DateFieldType, "00-00-0000"},
         {"09:05:07", C::TimeFieldType, "09h05"},
         // The save-history flag does not change the rule.
         {"1", FieldType::FromRaw(-7 - 1000000001), "oui"},

@@ -209,8 +209,13 @@ std::vector<std::string> EntryWorld::FoundTexts(const Slot& slot)
 DbId EntryWorld::StoreCard(const std::vector<std::pair<Slot, std::string>>& texts)
 {
     ConfigurableWindowDataAccess record(kCards, DbId(DbId::NEW_ID), false);
+    const std::vector<std::pair<std::string, DbId>> listed{{"Femme", female}, {"Homme", male}, {"<Autre & co>", other}};
     for (const auto& [slot, text] : texts) {
-        if (slot.bank == Configuration::PhoneticTextStorageType)
+        if (slot.bank == Configuration::TableStorageType) {
+            for (const auto& [name, value] : listed)
+                if (name == text)
+                    record.SetTableEntries(value, slot.Sub(), slot.Index());
+        } else if (slot.bank == Configuration::PhoneticTextStorageType)
             record.SetPhoneticTextEntries(MyString("%s", text.c_str()), slot.Sub(), slot.Index());
         else
             record.SetTextEntries(MyString("%s", text.c_str()), slot.Sub(), slot.Index());

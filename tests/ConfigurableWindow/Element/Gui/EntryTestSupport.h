@@ -194,7 +194,8 @@ public:
     // What the criteria of the opened search window find: the stored texts of `slot` of the
     // cards found, sorted.
     std::vector<std::string> FoundTexts(const Slot& slot);
-    // A new stored card with the given texts (text bank) and no other value.
+    // A new stored card with the given texts (text banks) and no other value; for a value-list
+    // field the text names the entry ("Femme", "Homme", "<Autre & co>"; any other: none).
     DbId StoreCard(const std::vector<std::pair<Slot, std::string>>& texts);
 
     // What `generator` writes for the definition row `row` (its stored DisplayData) on the

@@ -22,7 +22,9 @@
 #include "ConfigurableWindow/src/Window/SelectedEntryWindow.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyDate.h"
+#include "Utilities/MyException.h"
 #include "Utilities/MyHour.h"
+#include "Utilities/MyTimestamp.h"
 #include "Utilities/PartsOnThreads.h"
 #include "Utilities/Translation.h"
 
@@ -36,11 +38,27 @@ namespace {
 
 using C = Configuration;
 
-bool ComparesAsText(const FieldType& t)
+// What a column's rows are ordered by: the value or the text each cell shows. A type whose
+// cell is its stored text as it is compares that text; the others the text the list shows.
+enum class SortRule { StoredText, Number, Date, Hour, Flag, Timestamp, ShownText, Identity };
+
+SortRule SortRuleOf(const FieldType& t)
 {
-    return t == C::TextFieldType || t == C::PhoneticTextFieldType || t == C::MultilineTextFieldType ||
-           t == C::FormattedTextFieldType || t == C::EMailFieldType || t == C::PhoneFieldType ||
-           t == C::BoolFieldType || t == C::TableFieldType || t == C::BitwiseBoolFieltType;
+    if (t == C::TextFieldType || t == C::PhoneticTextFieldType || t == C::FormattedTextFieldType ||
+        t == C::EMailFieldType || t == C::PhoneFieldType || t == C::FaxFieldType)
+        return SortRule::StoredText;
+    if (t == C::IntegerFieldType || t == C::FloatFieldType || t == C::BitwiseBoolFieltType)
+        return SortRule::Number;
+    if (t == C::DateFieldType || t == C::OptionalDateFieldType)
+        return SortRule::Date;
+    if (t == C::TimeFieldType)
+        return SortRule::Hour;
+    if (t == C::BoolFieldType)
+        return SortRule::Flag;
+    if (t == C::DateTimeFieltType)
+        return SortRule::Timestamp;
+    // Multi-line texts, value lists and the plug-ins' types.
+    return SortRule::ShownText;
 }
 
 // The whole text as a number; false for an empty text or one with anything after the number.
@@ -92,6 +110,25 @@ int64_t TemporalKey(const MyString& text, bool date, SearchCriterions::StoredTem
     MyHour read;
     temporals.ReadHour(text, read);
     return int64_t(read.GetHour()) * 10000 + read.GetMinute() * 100 + read.GetSecond();
+}
+
+// The stored date and time `text` as the number YYYYMMDDHHMMSS; false for an empty text or
+// one that does not read (the cell shows the text as stored).
+bool ReadTimestamp(const MyString& text, double& value)
+{
+    if (text.IsEmpty())
+        return false;
+    MyTimestamp read;
+    try {
+        read = MyTimestamp::GetFromDbString(text, SQLITE_STATEMENT);
+    } catch (const MyException&) {
+        return false;
+    }
+    const MyDate& date = read.GetDate();
+    const MyHour& hour = read.GetHour();
+    value = double(date.GetYear()) * 1e10 + date.GetMonth() * 1e8 + date.GetDay() * 1e6 + hour.GetHour() * 1e4 +
+            hour.GetMinute() * 100 + hour.GetSecond();
+    return true;
 }
 
 // The widths of texts drawn in one font on one screen, as the toolkit measured them, kept for
@@ -328,10 +365,13 @@ wxString ListResultBaseElement::OnGetItemText(long item, long column) const
     if (item < 0 || static_cast<uint32_t>(item) >= ShownLines() || column < 0 ||
         static_cast<uint32_t>(column) >= parameters.columns.fields.GetSize())
         return wxString();
-    const MyArray<MyString>& row = GetElementByListIndex(item);
-    return wxString(SearchCriterions::GetDisplayableField(row, static_cast<uint32_t>(column),
-                                                          parameters.columns.fields.GetElement(column).type,
-                                                          tableValueLabels, storedTemporals));
+    return wxString(ShownText(GetElementByListIndex(item), static_cast<uint32_t>(column)));
+}
+
+MyString ListResultBaseElement::ShownText(const MyArray<MyString>& row, uint32_t column) const
+{
+    return SearchCriterions::GetDisplayableField(row, column, parameters.columns.fields.GetElement(column).type,
+                                                 tableValueLabels, storedTemporals);
 }
 
 // --- sorting --------------------------------------------------------------------------------------
@@ -387,40 +427,42 @@ ListResultBaseElement::SortKeys_t ListResultBaseElement::MakeSortKeys()
     const uint32_t count = results.GetSize();
     const uint32_t parts = count >= rowsSortedInRuns ? kSortRuns : 1;
     const bool byColumn = sortColumn < parameters.columns.fields.GetSize();
-    const FieldType t = byColumn ? parameters.columns.fields.GetElement(sortColumn).type : FieldType();
-    const bool date = t == C::DateFieldType || t == C::OptionalDateFieldType;
-    const bool temporal = date || t == C::TimeFieldType;
-    const bool number = t == C::IntegerFieldType || t == C::FloatFieldType;
-    // Texts and numbers are read in the parts below; dates and hours (whose reader keeps the
-    // unreadable ones) and the shown form of the other types here, after the identities.
-    const bool keysInParts = byColumn && !temporal && (number || ComparesAsText(t));
-    if (byColumn && !temporal) {
-        keys.kind = number ? SortKeys_t::ByNumber : SortKeys_t::ByText;
-        if (number) {
-            keys.texts.resize(count);
-            keys.numbers.resize(count);
-            keys.isNumber.resize(count);
-        } else {
-            keys.heads.resize(count);
-            keys.tails.resize(count);
-            keys.lengths.resize(count);
-        }
+    const SortRule rule =
+        byColumn ? SortRuleOf(parameters.columns.fields.GetElement(sortColumn).type) : SortRule::Identity;
+    // Stored texts and numbers are read in the parts below; the other keys (whose readers keep
+    // state: the unreadable dates and hours, the value lists, the plug-ins' converters) here,
+    // after the identities.
+    const bool keysInParts = rule == SortRule::StoredText || rule == SortRule::Number;
+    const bool number = rule == SortRule::Number || rule == SortRule::Timestamp;
+    if (number) {
+        keys.kind = SortKeys_t::ByNumber;
+        keys.texts.resize(count);
+        keys.numbers.resize(count);
+        keys.isNumber.resize(count);
+    } else if (rule == SortRule::StoredText || rule == SortRule::ShownText) {
+        keys.kind = SortKeys_t::ByText;
+        keys.heads.resize(count);
+        keys.tails.resize(count);
+        keys.lengths.resize(count);
     }
     const Results_t& cells = results;
     const uint32_t column = sortColumn + 1;
     // Whether some text key is longer than its heads (those are made in a second pass, into
     // texts sized only then). Each part writes its own flag.
     std::vector<uint8_t> longKeys(parts, 0);
-    const auto readKeys = [&keys, &cells, column, number](uint32_t from, uint32_t to, const auto& textOf) {
+    // textOf(row): the text row `row` is ordered by.
+    const auto readKeys = [&keys, &cells, column, rule](uint32_t from, uint32_t to, const auto& textOf) {
         bool longer = false;
         for (uint32_t row = from; row < to; ++row) {
-            const MyString& text = cells.GetElement(row).GetElement(column);
-            if (number) {
-                keys.texts[row] = FoldedKey(textOf(text));
-                keys.isNumber[row] = ReadNumber(text, keys.numbers[row]) ? 1 : 0;
+            if (rule == SortRule::Number || rule == SortRule::Timestamp) {
+                const MyString& text = cells.GetElement(row).GetElement(column);
+                keys.texts[row] = FoldedKey(text);
+                const bool read = rule == SortRule::Number ? ReadNumber(text, keys.numbers[row])
+                                                           : ReadTimestamp(text, keys.numbers[row]);
+                keys.isNumber[row] = read ? 1 : 0;
                 continue;
             }
-            const MyString& shown = textOf(text);
+            const MyString& shown = textOf(row);
             const char* c = shown.GetCString();
             const size_t length = strnlen(c, SortKeys_t::kHeadBytes + 1);
             uint64_t head = 0;
@@ -439,10 +481,10 @@ ListResultBaseElement::SortKeys_t ListResultBaseElement::MakeSortKeys()
         }
         return longer;
     };
-    const auto readLongKeys = [&keys, &cells, column](uint32_t from, uint32_t to, const auto& textOf) {
+    const auto readLongKeys = [&keys](uint32_t from, uint32_t to, const auto& textOf) {
         for (uint32_t row = from; row < to; ++row)
             if (keys.lengths[row] > SortKeys_t::kHeadBytes)
-                keys.texts[row] = FoldedKey(textOf(cells.GetElement(row).GetElement(column)));
+                keys.texts[row] = FoldedKey(textOf(row));
     };
     // The identities the search filed compare by a key of their normal part (local id, then
     // user data: DbId::Compare's order of two such), made in the parts. When a row has no such
@@ -455,7 +497,9 @@ ListResultBaseElement::SortKeys_t ListResultBaseElement::MakeSortKeys()
     const bool allFiled = filed.GetSize() >= count;
     keys.idKeys.resize(allFiled ? count : 0);
     std::vector<uint8_t> keyed(parts, 1);
-    const auto ownText = [](const MyString& text) -> const MyString& { return text; };
+    const auto storedText = [&cells, column](uint32_t row) -> const MyString& {
+        return cells.GetElement(row).GetElement(column);
+    };
     InParts(parts, [&](uint32_t part) {
         const DbId unset(DbId::NEW_ID);
         const auto from = static_cast<uint32_t>(uint64_t(count) * part / parts);
@@ -469,13 +513,13 @@ ListResultBaseElement::SortKeys_t ListResultBaseElement::MakeSortKeys()
             keys.idKeys[row] = (uint64_t(static_cast<uint32_t>(id.GetId()) ^ 0x80000000u) << 32) | id.GetUserData();
         }
         if (keysInParts)
-            longKeys[part] = readKeys(from, to, ownText) ? 1 : 0;
+            longKeys[part] = readKeys(from, to, storedText) ? 1 : 0;
     });
     if (keysInParts && std::find(longKeys.begin(), longKeys.end(), 1) != longKeys.end()) {
         keys.texts.resize(count);
         InParts(parts, [&](uint32_t part) {
             readLongKeys(static_cast<uint32_t>(uint64_t(count) * part / parts),
-                         static_cast<uint32_t>(uint64_t(count) * (part + 1) / parts), ownText);
+                         static_cast<uint32_t>(uint64_t(count) * (part + 1) / parts), storedText);
         });
     }
     if (!allFiled || std::find(keyed.begin(), keyed.end(), 0) != keyed.end()) {
@@ -484,19 +528,39 @@ ListResultBaseElement::SortKeys_t ListResultBaseElement::MakeSortKeys()
         for (uint32_t row = 0; row < count; ++row)
             keys.ids.push_back(GetEntryIdFromEntryId(row));
     }
-    if (!byColumn || keysInParts)
-        return keys;
-    if (temporal) {
+    switch (rule) {
+    case SortRule::StoredText:
+    case SortRule::Number:
+    case SortRule::Identity:
+        break;
+    case SortRule::Date:
+    case SortRule::Hour:
+    case SortRule::Flag:
         keys.kind = SortKeys_t::ByKey;
         keys.keys.reserve(count);
+        for (uint32_t row = 0; row < count; ++row) {
+            const MyString& text = cells.GetElement(row).GetElement(column);
+            // A flag shows "oui" for "1" alone, "non" for any other text.
+            keys.keys.push_back(rule == SortRule::Flag ? (text == "1" ? 1 : 0)
+                                                       : TemporalKey(text, rule == SortRule::Date, storedTemporals));
+        }
+        break;
+    case SortRule::Timestamp:
+        readKeys(0, count, storedText);
+        break;
+    case SortRule::ShownText: {
+        // Made once: a key longer than its heads reads its text again.
+        std::vector<MyString> shown;
+        shown.reserve(count);
         for (uint32_t row = 0; row < count; ++row)
-            keys.keys.push_back(TemporalKey(results.GetElement(row).GetElement(column), date, storedTemporals));
-        return keys;
+            shown.push_back(ShownText(cells.GetElement(row), sortColumn));
+        const auto shownText = [&shown](uint32_t row) -> const MyString& { return shown[row]; };
+        if (readKeys(0, count, shownText)) {
+            keys.texts.resize(count);
+            readLongKeys(0, count, shownText);
+        }
+        break;
     }
-    const auto shownText = [&t](const MyString& text) { return C::GetStringValueFromDbValue(text, t, 0); };
-    if (readKeys(0, count, shownText)) {
-        keys.texts.resize(count);
-        readLongKeys(0, count, shownText);
     }
     return keys;
 }

@@ -17,10 +17,13 @@ class wxListEvent;
 namespace ConfigurableWindow {
 
 // The list view of result rows: a virtual report list with one column per field chosen by the
-// designer, sorted by a clicked column (a new column starts descending, ties by record identity;
-// integer and float columns by value, non-numbers after numbers). Column widths and the sort
-// order are kept per user in section "ListResultBaseElement_<element id>". With check boxes the
-// multiple choice is the ticked lines and activation does nothing. GUI thread only.
+// designer, sorted by a clicked column (a new column starts ascending, ties by record identity):
+// integer, float and bitwise columns by value, non-numbers after numbers; dates, hours and
+// booleans by value; date-time columns by value, texts that are none after them; the other
+// types by the texts their cells show (stored texts, value-list labels, multi-line texts on one
+// line, a plug-in's display text), case aside. Column widths and the sort order are kept per
+// user in section "ListResultBaseElement_<element id>". With check boxes the multiple choice
+// is the ticked lines and activation does nothing. GUI thread only.
 // Queued by a list to itself, and so handed up its parents, once it has measured its shown
 // texts again: a window sized by what its lists need sizes itself again.
 wxDECLARE_EVENT(EVT_RESULT_LIST_MEASURED, wxCommandEvent);
@@ -112,10 +115,13 @@ private:
     // window's layout asks for the best size many times. Measured again for another font or
     // scale.
     int TextHeight() const;
+    // The text that `row` shows in column `column` (below the number of columns).
+    MyString ShownText(const MyArray<MyString>& row, uint32_t column) const;
     // What the sort compares, read from the rows before it: per row its identity and, by the
-    // sort column's type, a date or hour key, a number (when the whole text is one) beside
-    // the text, or the text (the row's own, or the shown form for the other types), each text
-    // as a key whose byte order is the case-insensitive order of MyString::Compare.
+    // sort column's type, a date, hour or boolean key, a number (when the whole text is one,
+    // or a date-time's value) beside the text, or the text (the row's own, or the shown form
+    // for the other types), each text as a key whose byte order is the case-insensitive order
+    // of MyString::Compare.
     struct SortKeys_t {
         enum Kind { ByIdentity, ByKey, ByNumber, ByText } kind = ByIdentity;
         // Every row's identity by the key of its normal part, or (when some row has none)

@@ -24,7 +24,9 @@
 #include "Utilities/Base64.h"
 #include "Utilities/ConfigurationManager.h"
 #include "Utilities/MyDate.h"
+#include "Utilities/MyException.h"
 #include "Utilities/MyHour.h"
+#include "Utilities/MyTimestamp.h"
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/ListResultTestSupport.h"
 
 namespace listresulttest {
@@ -595,15 +597,26 @@ TEST_F(ListResultTest, TextColumnsSortCaseAsideAccentedBytesFirstAndPrefixesFirs
     EXPECT_EQ(Shown(made->View()), expected);
 }
 
-// The order a list gave before it read its sort keys ahead: each comparison read the cells
-// themselves (texts by MyString's case-insensitive Compare, numbers by value before every
-// non-number, dates and hours as read, an unreadable one as the empty one), ties by identity.
-int OrderBeforeSortKeys(const entrytest::Slot& slot, const MyString& x, const MyString& y)
+// The order a user reads, row by row from the cells themselves: numbers (integer, float,
+// bitwise) by value before every non-number; dates and hours as read, an unreadable one as the
+// empty one; date-times by value before the texts that are none; every other type by the text
+// its cell shows (`shown`), case aside as MyString's Compare; ties by identity.
+int ExpectedOrder(const entrytest::Slot& slot, const MyString& x, const MyString& y, const MyString& shownX,
+                  const MyString& shownY)
 {
     using C = CW::Configuration;
     const CW::FieldType t = slot.Type();
-    if (t == C::IntegerFieldType || t == C::FloatFieldType) {
-        const auto number = [](const MyString& text, double& value) {
+    const auto valuesFirst = [&](auto a, auto b, const auto& read) -> int {
+        const bool aValue = read(x, a);
+        const bool bValue = read(y, b);
+        if (aValue && bValue)
+            return a < b ? -1 : (b < a ? 1 : 0);
+        if (aValue != bValue)
+            return aValue ? -1 : 1;
+        return x.Compare(y, false);
+    };
+    if (t == C::IntegerFieldType || t == C::FloatFieldType || t == C::BitwiseBoolFieltType) {
+        return valuesFirst(0.0, 0.0, [](const MyString& text, double& value) {
             char* end = nullptr;
             value = std::strtod(text.GetCString(), &end);
             if (end == text.GetCString())
@@ -611,19 +624,20 @@ int OrderBeforeSortKeys(const entrytest::Slot& slot, const MyString& x, const My
             while (*end == ' ')
                 ++end;
             return *end == '\0';
-        };
-        double a = 0;
-        double b = 0;
-        const bool aNumber = number(x, a);
-        const bool bNumber = number(y, b);
-        if (aNumber && bNumber)
-            return a < b ? -1 : (a > b ? 1 : 0);
-        if (aNumber != bNumber)
-            return aNumber ? -1 : 1;
-        return x.Compare(y, false);
+        });
+    }
+    if (t == C::DateTimeFieltType) {
+        return valuesFirst(MyTimestamp(), MyTimestamp(), [](const MyString& text, MyTimestamp& value) {
+            try {
+                value = MyTimestamp::GetFromDbString(text, SQLITE_STATEMENT);
+                return !text.IsEmpty();
+            } catch (const MyException&) {
+                return false;
+            }
+        });
     }
     CW::SearchCriterions::StoredTemporals temporals;
-    if (t == C::DateFieldType) {
+    if (t == C::DateFieldType || t == C::OptionalDateFieldType) {
         MyDate a;
         MyDate b;
         temporals.ReadDate(x, a);
@@ -637,7 +651,7 @@ int OrderBeforeSortKeys(const entrytest::Slot& slot, const MyString& x, const My
         temporals.ReadHour(y, b);
         return a.Compare(b);
     }
-    return x.Compare(y, false);
+    return shownX.Compare(shownY, false);
 }
 
 struct OrderCase {
@@ -645,11 +659,13 @@ struct OrderCase {
     std::vector<std::string> stored;
 };
 
-// Every kind of sorted column, over texts that tell orders apart (case, letters beside the
-// signs between 'Z' and 'a', Windows-1252 bytes from 0x80, prefixes, texts alike past their
-// first 8 and 16 bytes, 0x80 bytes where a shorter text ends, empty texts, ties), numbers beside non-numbers, and dates and hours with
-// unreadable ones: the lines stand in exactly the order of the comparison the list made
-// before, both ways.
+// Every type a list column can show, over texts that tell orders apart (case, letters beside
+// the signs between 'Z' and 'a', Windows-1252 bytes from 0x80, prefixes, texts alike past their
+// first 8 and 16 bytes, 0x80 bytes where a shorter text ends, empty texts, ties), numbers beside
+// non-numbers (9 and 10), dates, hours and date-times across years with unreadable ones, line
+// breaks a multi-line cell shows as blanks, booleans stored otherwise than "1" or "0", value
+// lists whose labels order otherwise than their entries: the lines stand in exactly the order
+// of the cell-by-cell comparison, both ways.
 TEST_F(ListResultTest, EverySortedColumnKeepsTheOrderOfTheCellByCellComparison)
 {
     const std::string date1 = entrytest::S(MyDate(5, 1, 2020).ToDbString(SQLITE_STATEMENT));
@@ -662,13 +678,29 @@ TEST_F(ListResultTest, EverySortedColumnKeepsTheOrderOfTheCellByCellComparison)
                                             "Dupontel-Martin\x80", "Dupontel-Martine\x80", "Dupontel-Martinez",
                                             "dupontel-martinez-lopez", "DUPONTEL-MARTINEZ-LOPEZ", "Dupontel-Martinez-Lope",
                                             "Dupontel-Martine\x80\x80", "Dupontel-Marti\x80\x80", "Dupontel-Marti"};
+    // Shown with each "\r\n", "\r" and "\n" as one blank.
+    std::vector<std::string> lines = texts;
+    lines.insert(lines.end(), {"a\r\nb", "a\nc", "a b", "a\ra", "Dupontel-Martine\r\nz", "Dupontel-Martine\nb",
+                               "Dupontel-Martine a", "\n", "\r\n\r\n"});
+    const std::string unset = entrytest::S(MyDate::INVALID_DATE.ToDbString(SQLITE_STATEMENT));
     const std::vector<OrderCase> cases = {
         {entrytest::kName, texts},
         {entrytest::kCity, texts},
+        {entrytest::kFax, texts},
+        {entrytest::kPhone, texts},
+        {entrytest::kEMail, texts},
+        {entrytest::kFormatted, texts},
+        {entrytest::kNotes, lines},
         {entrytest::kInteger, {"10", "9", "-3", "", "abc", "ABC", "1e3", " 7", "7 ", "007", "2.5", "10", "x9"}},
         {entrytest::kFloat, {"1.5", "-0.25", "", "x", "1,5", "3", "0.0", "-0", "inf", "1.50"}},
+        {entrytest::kBits, {"10", "9", "", "2", "x", "10", "0"}},
         {entrytest::kDate, {date1, date2, "", "pas une date", date1, "2020-13-45", date2}},
+        {entrytest::kOptionalDate, {date1, unset, date2, "", unset, "pas une date", date2}},
         {entrytest::kHour, {hour1, hour2, "", "midi", hour1, "25:61:00"}},
+        {kStamp, {"2024-03-05 10:00:00", "2023-12-31 23:59:59", "2024-3-5 9:00:00", "", "pas une date",
+                  "1999-01-01 00:00:00", "2024-03-05 10:00:00", "2024-03-05", "abc 10:00:00"}},
+        {entrytest::kBool, {"1", "0", "", "x", "1", "'1'", "0"}},
+        {entrytest::kSex, {"Homme", "Femme", "<Autre & co>", "", "Femme", "Homme"}},
     };
     // One card per row of the longest case, each with its row of every case.
     size_t cards = 0;
@@ -689,17 +721,23 @@ TEST_F(ListResultTest, EverySortedColumnKeepsTheOrderOfTheCellByCellComparison)
                 CW::ListResultBaseElement& view = made->View();
                 std::vector<int64_t> shown = Shown(view);
                 ASSERT_EQ(shown.size(), stored + 1) << "the stored cards and the fixture's own";
-                std::vector<std::pair<MyString, int64_t>> rows;
-                for (const int64_t id : shown)
-                    rows.emplace_back(view.GetElementByID(DbId(id)).GetElement(1), id);
-                std::vector<std::pair<MyString, int64_t>> expected = rows;
-                std::sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
-                    const int order = OrderBeforeSortKeys(c.slot, a.first, b.first);
-                    return order != 0 ? order < 0 : a.second < b.second;
+                struct Row {
+                    MyString stored;
+                    MyString shown;
+                    int64_t id;
+                };
+                std::vector<Row> expected;
+                for (long line = 0; line < static_cast<long>(shown.size()); ++line)
+                    expected.push_back({view.GetElementByID(DbId(shown[line])).GetElement(1),
+                                        MyString(view.OnGetItemText(line, 0)),
+                                        shown[line]});
+                std::sort(expected.begin(), expected.end(), [&](const Row& a, const Row& b) {
+                    const int order = ExpectedOrder(c.slot, a.stored, b.stored, a.shown, b.shown);
+                    return order != 0 ? order < 0 : a.id < b.id;
                 });
                 std::vector<int64_t> expectedIds;
-                for (const auto& row : expected)
-                    expectedIds.push_back(row.second);
+                for (const Row& row : expected)
+                    expectedIds.push_back(row.id);
                 EXPECT_EQ(shown, expectedIds);
                 ClickColumn(view, 0);
                 std::reverse(expectedIds.begin(), expectedIds.end());

@@ -27,6 +27,11 @@ namespace listresulttest {
 namespace CW = ConfigurableWindow;
 using entrytest::Slot;
 
+// A date-time field, which the card table's type does not declare: a list reads its column
+// all the same.
+inline const Slot kStamp{CW::Configuration::TextStorageType, 1, 4, CW::Configuration::DateTimeFieltType,
+                         "Horodatage"};
+
 // A list of the card table, its view a ListResultBaseElement filling the panel.
 class TestList : public CW::ListResultInterface {
 public:

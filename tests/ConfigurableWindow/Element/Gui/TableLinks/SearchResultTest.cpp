@@ -20,6 +20,7 @@
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ThumbResultBaseElement.h"
 #include "ConfigurableWindow/src/Window/HtmlGenerator.h"
+#include "Utilities/MyDate.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/SearchResultTestSupport.h"
 #include "tests/Utilities/wxWidgets/RealPointer.h"
@@ -83,6 +84,27 @@ protected:
         return std::vector<std::string>(first, names.end());
     }
     static std::string NameOf(Entry& entry) { return entrytest::S(entry.GetElementConfiguration().name); }
+    // Opens the search window whose result list has the columns of `slots` and searches with
+    // the real pointer on its button; the list once it shows `lines` lines, else null (the
+    // test failed).
+    CW::ListResultBaseElement* SearchWithTheButton(const std::vector<entrytest::Slot>& slots, int lines)
+    {
+        listresulttest::SectionShape shape;
+        shape.columns = slots;
+        StoreSearchResult(searchView, DisplayData(Stored(), listresulttest::Section(shape)));
+        Entry* entry = Open(kSearch, DbId(DbId::NEW_ID)) != nullptr ? Only<Entry>() : nullptr;
+        auto* view = entry != nullptr ? dynamic_cast<CW::ListResultBaseElement*>(entry->GetListPtr()) : nullptr;
+        if (view == nullptr || !guitest::WaitUntil([&] { return view->IsShownOnScreen(); })) {
+            ADD_FAILURE() << "no list shown";
+            return nullptr;
+        }
+        if (!realpointer::ClickAt(realpointer::Centre(entry->GetSearchButton()->GetScreenRect())) ||
+            !guitest::WaitUntil([&] { return view->GetItemCount() == lines; })) {
+            ADD_FAILURE() << "lines: " << view->GetItemCount();
+            return nullptr;
+        }
+        return view;
+    }
 
     DbId resultRow;
 };
@@ -395,6 +417,37 @@ TEST_F(SearchResultTest, AFailedSearchIsToldAndKeepsTheListShown)
     CW::SearchCriterions::SetFailureHook(previous);
 }
 
+// The list's column titles: its child along its top, above the rows; null when it has none.
+wxWindow* Titles(CW::ListResultBaseElement& view)
+{
+    wxWindow* header = nullptr;
+    for (wxWindow* child : view.GetChildren())
+        if (child->GetPosition().y == 0 && child->GetSize().y > 0 && view.GetChildren().size() == 2)
+            header = child;
+    return header;
+}
+
+// A real click on the title of `column` in `titles` (Titles of `view`), which sorts as it is
+// handled: waited for until the toolkit hands it over, however loaded the machine. The column
+// the click named, -1 when none came.
+int ClickTitle(CW::ListResultBaseElement& view, wxWindow& titles, int column)
+{
+    int left = 0;
+    for (int c = 0; c < column; ++c)
+        left += view.GetColumnWidth(c);
+    const wxPoint title(left + view.GetColumnWidth(column) / 2, titles.GetClientSize().y / 2);
+    int clicked = -1;
+    const auto seen = [&](wxListEvent& event) {
+        event.Skip();  // the list's own handler sorts
+        clicked = event.GetColumn();
+    };
+    view.Bind(wxEVT_LIST_COL_CLICK, seen);
+    if (realpointer::ClickAt(titles.ClientToScreen(title)))
+        guitest::WaitUntil([&] { return clicked != -1; }, std::chrono::seconds(60));
+    view.Unbind(wxEVT_LIST_COL_CLICK, seen);
+    return clicked;
+}
+
 // Dates and hours that a synchronising peer wrote as texts no date or hour reads, in a search
 // window's result list sorted by them: the search is run with the window's button, the hour
 // column's header is clicked, both with the real pointer. The bad texts sort as empty ones,
@@ -412,43 +465,15 @@ TEST_F(SearchResultTest, AnUnreadableDateOrHourFromAPeerSortsAsEmptyInTheSearchW
         "WHERE SubTableId = 0 AND TextEntries_9 = '1901-01-01'");
     Run("UPDATE ConfigurableWindowTableDataText SET TextEntries_1 = 'midi', DbSyncLocallyModified = 0 "
         "WHERE SubTableId = 1 AND TextEntries_1 = '01:01:01'");
-    listresulttest::SectionShape shape;
-    shape.columns = {kDate, kHour};
-    StoreSearchResult(searchView, DisplayData(Stored(), listresulttest::Section(shape)));
     guitest::NoDialog noBox;
-    ASSERT_NE(Open(kSearch, DbId(DbId::NEW_ID)), nullptr);
-    Entry* entry = Only<Entry>();
-    ASSERT_NE(entry, nullptr);
-    auto* view = dynamic_cast<CW::ListResultBaseElement*>(entry->GetListPtr());
+    CW::ListResultBaseElement* view = SearchWithTheButton({kDate, kHour}, 4);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(guitest::WaitUntil([&] { return view->IsShownOnScreen(); }));
-
-    wxButton& search = *entry->GetSearchButton();
-    ASSERT_TRUE(realpointer::ClickAt(realpointer::Centre(search.GetScreenRect())));
-    ASSERT_TRUE(guitest::WaitUntil([&] { return view->GetItemCount() == 4; })) << view->GetItemCount();
     // By the first column, the dates, the earliest first: the unreadable one as the empty date.
     EXPECT_EQ(listresulttest::Shown(*view), (std::vector<int64_t>{bad.GetId(), early.GetId(), card.GetId(), late.GetId()}));
 
-    // The list's column titles: its child along its top, above the rows.
-    wxWindow* header = nullptr;
-    for (wxWindow* child : view->GetChildren())
-        if (child->GetPosition().y == 0 && child->GetSize().y > 0 && view->GetChildren().size() == 2)
-            header = child;
+    wxWindow* header = Titles(*view);
     ASSERT_NE(header, nullptr);
-    const wxPoint hourTitle(view->GetColumnWidth(0) + view->GetColumnWidth(1) / 2, header->GetClientSize().y / 2);
-    // The header's click, which sorts as it is handled: waited for until the toolkit hands it
-    // over, however loaded the machine; which column it names is then checked.
-    int clicked = -1;
-    const auto seen = [&](wxListEvent& event) {
-        event.Skip();  // the list's own handler sorts
-        clicked = event.GetColumn();
-    };
-    view->Bind(wxEVT_LIST_COL_CLICK, seen);
-    ASSERT_TRUE(realpointer::ClickAt(header->ClientToScreen(hourTitle)));
-    const bool handed = guitest::WaitUntil([&] { return clicked != -1; }, std::chrono::seconds(60));
-    view->Unbind(wxEVT_LIST_COL_CLICK, seen);
-    ASSERT_TRUE(handed) << "the header's click never came";
-    ASSERT_EQ(clicked, 1) << "widths " << view->GetColumnWidth(0) << "/" << view->GetColumnWidth(1);
+    ASSERT_EQ(ClickTitle(*view, *header, 1), 1) << "widths " << view->GetColumnWidth(0) << "/" << view->GetColumnWidth(1);
     // The unreadable hour as the empty one first, the latest last.
     ASSERT_EQ(view->GetSortColumn(), 1u);
     EXPECT_EQ(listresulttest::Shown(*view), (std::vector<int64_t>{bad.GetId(), early.GetId(), card.GetId(), late.GetId()}));
@@ -460,6 +485,56 @@ TEST_F(SearchResultTest, AnUnreadableDateOrHourFromAPeerSortsAsEmptyInTheSearchW
     const std::string logged = ReadFileBytes(DataDir() / "exceptions.log");
     for (const char* text : {"invalid format : pas une date", "invalid format : midi"})
         EXPECT_EQ(CountOccurrences(logged, text), 1u) << text << "\n" << logged;
+}
+
+// A search window's list with a column of each type that sorted by a wrong key or raised
+// (fax, bitwise, value list, date-time) and an optional date, each title clicked with the real
+// pointer: the lines read back from the list stand in the order of what they show, the current
+// record stays highlighted, no box comes.
+TEST_F(SearchResultTest, ARealTitleClickSortsAColumnOfEachTypeByWhatItShows)
+{
+    using entrytest::kBits;
+    using entrytest::kFax;
+    using entrytest::kOptionalDate;
+    using entrytest::kSex;
+    using listresulttest::kStamp;
+    const std::string unset = entrytest::S(MyDate::INVALID_DATE.ToDbString(SQLITE_STATEMENT));
+    StoreCard({{kName, "b"}, {kFax, "02 9"}, {kBits, "10"}, {kSex, "Femme"}, {kStamp, "2024-01-05 10:00:00"},
+               {kOptionalDate, unset}});
+    StoreCard({{kName, "c"}, {kFax, "02 10"}, {kBits, "x"}, {kSex, "<Autre & co>"}, {kStamp, "2023-12-31 23:59:59"},
+               {kOptionalDate, "2023-05-06"}});
+    StoreCard({{kName, "d"}, {kBits, "9"}, {kStamp, "pas une date"}, {kOptionalDate, unset}});
+    guitest::NoDialog noBox;
+    CW::ListResultBaseElement* view = SearchWithTheButton({kName, kFax, kBits, kSex, kStamp, kOptionalDate}, 4);
+    ASSERT_NE(view, nullptr);
+    view->ShowAsCurrent(card);
+    wxWindow* titles = Titles(*view);
+    ASSERT_NE(titles, nullptr);
+
+    // The fixture's card: fax "02 765 43 21", bitwise "9", "Homme", no date-time, optional date
+    // 2 January 2024.
+    const struct {
+        int column;
+        std::vector<std::string> lines;
+    } clicks[] = {
+        {1, {"", "02 10", "02 765 43 21", "02 9"}},
+        {2, {"9", "9", "10", "x"}},
+        {3, {"", "<Autre & co>", "Femme", "Homme"}},
+        {4, {"2023-12-31 23:59:59", "2024-01-05 10:00:00", "", "pas une date"}},
+        {5, {"N/A", "N/A", "06-05-2023", "02-01-2024"}},
+    };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(view->GetColumnWidth(click.column));
+        ASSERT_EQ(ClickTitle(*view, *titles, click.column), click.column);
+        guitest::ProcessPendingEvents();
+        std::vector<std::string> lines;
+        for (long line = 0; line < view->GetItemCount(); ++line)
+            lines.push_back(view->GetItemText(line, click.column).utf8_string());
+        EXPECT_EQ(lines, click.lines) << "column " << click.column;
+        MyArray<DbId> highlighted;
+        view->GetMultipleSelection(highlighted);
+        EXPECT_EQ(listresulttest::Ids(highlighted), (std::vector<int64_t>{card.GetId()}));
+    }
 }
 
 // Mended: a search window whose date text was refused searched on the date its picker held
