@@ -1,7 +1,6 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -130,8 +129,8 @@ Opened_t OpenAndHide(wxTopLevelWindow& window, CountedPanel& panel, const wxSize
     return {counted, panel.sizes, shown};
 }
 
-// A frame shown on `display`, which runs a window manager, for the windows opened over it; the
-// decorations that manager gives a window with a title bar.
+// The frame shown first on the process's display, which runs a window manager, for the windows
+// opened over it; and the decorations that manager gives a window with a title bar.
 struct ManagedMain_t {
     RegisteringFrame frame{"Principal", "Main", nullptr};
     wxSize decorations;
@@ -214,7 +213,8 @@ struct OtherWindow_t {
 
 // The dialogs are resizable, as the frame is: the window manager gives a window of fixed size
 // no bottom edge, and the toolkit keeps one set of decorations for both, so a fixed dialog shown
-// teaches the frame a bottom edge too few whether or not it hides.
+// teaches the frame a bottom edge too few whether or not it hides. GTK's own dialogs (message
+// box, file chooser) are left out: they never pass the property to the toolkit.
 const OtherWindow_t kOtherWindows[] = {
     {"a plain dialog, shown and hidden",
      [](ManagedMain_t& main) {
@@ -263,6 +263,16 @@ void ReopenAfterOtherWindows()
     }
 }
 
+// Runs `run` in a fresh process of this program on an X server of its own under openbox.
+void RunUnderAWindowManager(void (*run)())
+{
+    xtest::WindowManagerDisplay managed;
+    ASSERT_FALSE(managed.Name().empty()) << "no X server with a window manager";
+    xtest::Display_t display;
+    xtest::UsingDisplay onManaged(display, managed.Name());
+    KYL_EXPECT_IN_FRESH_PROCESS(run());
+}
+
 // Under a window manager (openbox), which clears the frame extents of a window it withdraws and
 // puts a withdrawn window where its frame was: a window hidden while its toolkit object lives on
 // (a frame hidden before it is destroyed, a dialog ended) must neither leave the toolkit
@@ -273,11 +283,7 @@ void ReopenAfterOtherWindows()
 // second on, and of a dialog between them, paints at the size it was given only.
 TEST(ShownGeometry, UnderAWindowManagerEveryOpeningPaintsAtItsStoredSizeOnly)
 {
-    xtest::WindowManagerDisplay managed;
-    ASSERT_FALSE(managed.Name().empty()) << "no X server with a window manager";
-    xtest::Display_t display;
-    xtest::UsingDisplay onManaged(display, managed.Name());
-    KYL_EXPECT_IN_FRESH_PROCESS(OpenAndHideWindows());
+    RunUnderAWindowManager(&OpenAndHideWindows);
 }
 
 // The same for every kind of top-level window the program shows: a window hidden while its
@@ -286,11 +292,7 @@ TEST(ShownGeometry, UnderAWindowManagerEveryOpeningPaintsAtItsStoredSizeOnly)
 // class it is made of.
 TEST(ShownGeometry, UnderAWindowManagerAFrameReopensAtItsStoredSizeAfterAnyOtherWindow)
 {
-    xtest::WindowManagerDisplay managed;
-    ASSERT_FALSE(managed.Name().empty()) << "no X server with a window manager";
-    xtest::Display_t display;
-    xtest::UsingDisplay onManaged(display, managed.Name());
-    KYL_EXPECT_IN_FRESH_PROCESS(ReopenAfterOtherWindows());
+    RunUnderAWindowManager(&ReopenAfterOtherWindows);
 }
 
 }  // namespace
