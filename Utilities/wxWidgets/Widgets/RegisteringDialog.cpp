@@ -1,7 +1,6 @@
 #include "Utilities/wxWidgets/Widgets/RegisteringDialog.h"
 
 #include "Utilities/ConfigurationManager.h"
-#include "Utilities/wxWidgets/Widgets/FrameExtents.h"
 #include "Utilities/wxWidgets/Widgets/RegisteringFrame.h"
 #include "Utilities/wxWidgets/Widgets/WindowGeometry.h"
 
@@ -38,12 +37,8 @@ bool RegisteringDialog::Show(bool show)
         WindowGeometry::GrowToContent(*this);
         m_settling.BeforeShow(*this);
     }
-    if (show)
-        FrameExtents::WatchWhileShown(*this);
-    else if (IsShown()) {
+    if (!show && IsShown())
         m_settling.BeforeHide(*this);
-        FrameExtents::IgnoreWhileHidden(*this);
-    }
     return wxDialog::Show(show);
 }
 
