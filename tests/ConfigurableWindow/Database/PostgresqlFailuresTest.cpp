@@ -527,8 +527,12 @@ TEST_F(PostgresqlFailures, AStatementTheServerCancelsIsToldAsCancelled)
             Db().Execute("SET statement_timeout TO '500ms'");
         if (c.stop == Stop::OtherThread)
             stopper = std::thread([&] {
+                // Refused while nothing runs: asked again until the statement is sent, however
+                // late a loaded machine sends it.
+                const auto until = std::chrono::steady_clock::now() + 10s;
                 std::this_thread::sleep_for(500ms);
-                stopped = Db().Cancel();
+                while (!(stopped = Db().Cancel()) && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(50ms);
             });
         PostgresqlDataBase::WaitHook_t previous = nullptr;
         if (c.stop == Stop::WaitHook)
