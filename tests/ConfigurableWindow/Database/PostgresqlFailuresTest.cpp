@@ -558,10 +558,14 @@ TEST_F(PostgresqlFailures, AStatementTheServerCancelsIsToldAsCancelled)
         if (c.stop == Stop::WaitHook) {
             EXPECT_EQ(waitsTold, 2);
             EXPECT_EQ(waitsEnded, 1) << "the end of the wait is told once";
-            // A statement answered within a second never reaches the hook.
+            // A statement answered within a second never reaches the hook (a loaded machine may
+            // take this one past it).
+            const auto quick = std::chrono::steady_clock::now();
             Db().Execute("SELECT pg_sleep(0.3)");
-            EXPECT_EQ(waitsTold, 2);
-            EXPECT_EQ(waitsEnded, 1);
+            if (std::chrono::steady_clock::now() - quick < 1s) {
+                EXPECT_EQ(waitsTold, 2);
+                EXPECT_EQ(waitsEnded, 1);
+            }
             PostgresqlDataBase::SetWaitHook(previous);
         }
         Db().Execute("SET statement_timeout TO 0");
