@@ -527,8 +527,12 @@ TEST_F(PostgresqlFailures, AStatementTheServerCancelsIsToldAsCancelled)
             Db().Execute("SET statement_timeout TO '500ms'");
         if (c.stop == Stop::OtherThread)
             stopper = std::thread([&] {
+                // Refused while nothing runs: asked again until the statement is sent, however
+                // late a loaded machine sends it.
+                const auto until = std::chrono::steady_clock::now() + 10s;
                 std::this_thread::sleep_for(500ms);
-                stopped = Db().Cancel();
+                while (!(stopped = Db().Cancel()) && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(50ms);
             });
         PostgresqlDataBase::WaitHook_t previous = nullptr;
         if (c.stop == Stop::WaitHook)
@@ -554,10 +558,14 @@ TEST_F(PostgresqlFailures, AStatementTheServerCancelsIsToldAsCancelled)
         if (c.stop == Stop::WaitHook) {
             EXPECT_EQ(waitsTold, 2);
             EXPECT_EQ(waitsEnded, 1) << "the end of the wait is told once";
-            // A statement answered within a second never reaches the hook.
+            // A statement answered within a second never reaches the hook (a loaded machine may
+            // take this one past it).
+            const auto quick = std::chrono::steady_clock::now();
             Db().Execute("SELECT pg_sleep(0.3)");
-            EXPECT_EQ(waitsTold, 2);
-            EXPECT_EQ(waitsEnded, 1);
+            if (std::chrono::steady_clock::now() - quick < 1s) {
+                EXPECT_EQ(waitsTold, 2);
+                EXPECT_EQ(waitsEnded, 1);
+            }
             PostgresqlDataBase::SetWaitHook(previous);
         }
         Db().Execute("SET statement_timeout TO 0");

@@ -399,7 +399,9 @@ bool StopAtOnce(const MyString&) { return true; }
 // its own: the list the stopped state holds is still a permutation of its values.
 TEST_F(LibraryLoops, ASortTheWatchStopsKeepsTheListsValues)
 {
-    const lua_Integer size = 1 << 20;
+    // The library's own comparisons sort a million values in about a third of a second in the
+    // sanitized build, too near the bound for a faster machine: four million take well past it.
+    const lua_Integer size = 1 << 22;
     const Lua::RunawayPrompt_t previous = Lua::SetRunawayPrompt(&StopAtOnce);
     for (const char* sort : {"table.sort(list, function(a, b) return a < b end)", "table.sort(list)"}) {
         std::vector<lua_Integer> kept;

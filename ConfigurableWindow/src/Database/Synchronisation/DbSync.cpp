@@ -165,6 +165,7 @@ DbSync::~DbSync()
         {
             std::lock_guard guard(pendingLock);
             discardExecutors = true;
+            ending = true;
             if (activeChannel != nullptr)
                 activeChannel->Close();
         }
@@ -399,6 +400,10 @@ void DbSync::SetActivePhase(Communication* channel, Phase_t phase)
     std::lock_guard guard(pendingLock);
     activeChannel = channel;
     activePhase = phase;
+    // A channel made after the engine's end began (the run was still connecting) is closed as
+    // the end closes the one it finds, or the run would wait for the server's answer.
+    if (ending && channel != nullptr)
+        channel->Close();
 }
 
 void DbSync::DrainExecutors(bool discard)

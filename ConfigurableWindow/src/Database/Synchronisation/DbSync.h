@@ -351,11 +351,12 @@ private:
     MyMutex queueLock;
 
     // Executors queued and not yet dealt with by the GUI thread, the discard mode of a failed
-    // restore, and the phase under way.
+    // restore, whether the engine's end has begun, and the phase under way.
     std::mutex pendingLock;
     std::condition_variable pendingChanged;
     uint32_t pendingExecutors = 0;
     bool discardExecutors = false;
+    bool ending = false;
     Communication* activeChannel = nullptr;
     Phase_t activePhase = PHASE_NONE;
 

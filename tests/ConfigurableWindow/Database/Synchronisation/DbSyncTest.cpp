@@ -487,25 +487,36 @@ TEST_F(SyncEngineTest, SecondRunWhileRunningIsIgnored)
     EXPECT_EQ(server.Finish(), "");
 }
 
-// An engine destroyed while its run waits on a silent server ends the run at once; the
-// callback is not called.
+// An engine destroyed while its run waits on a silent server, or while the run is still
+// connecting to it, ends the run at once; the callback is not called.
 TEST_F(SyncEngineTest, DestroyingTheEngineEndsItsRun)
 {
-    SyncScript script;
-    script.fault = Fault::kSilentBeforeAnswer;
-    SyncObserved observed;
-    SyncTestServer server(MakeSyncScript(script, observed));
-    StatusRecord record;
-    StartRun("sync", server.Port(), record, false, true, false);
-    // Time to reach the wait for the answer.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto start = std::chrono::steady_clock::now();
-    engine.reset();
-    EXPECT_LT(ElapsedMilliseconds(start), 2000);
-    EXPECT_TRUE(record.statuses.empty());
-    EXPECT_EQ(server.Finish(), "");
-    EXPECT_EQ(observed.request.accessToken, "token-xyz");
-    EXPECT_TRUE(observed.clientClosed);
+    for (const bool requestRead : {true, false}) {
+        SCOPED_TRACE(requestRead ? "waiting for the answer" : "connecting");
+        if (engine == nullptr)
+            engine = std::make_unique<DbSync>(*handler);
+        SyncScript script;
+        script.fault = Fault::kSilentBeforeAnswer;
+        SyncObserved observed;
+        SyncTestServer server(MakeSyncScript(script, observed));
+        StatusRecord record;
+        StartRun("sync", server.Port(), record, false, true, false);
+        // A loaded machine takes any time to get the run to the server's wait.
+        if (requestRead) {
+            ASSERT_TRUE(RunLoopUntil([&] { return observed.requestRead.load(); }));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        engine.reset();
+        EXPECT_LT(ElapsedMilliseconds(start), 2000);
+        EXPECT_TRUE(record.statuses.empty());
+        // Ended before its request, the run leaves the server a request cut short.
+        const std::string served = server.Finish();
+        if (requestRead) {
+            EXPECT_EQ(served, "");
+            EXPECT_EQ(observed.request.accessToken, "token-xyz");
+            EXPECT_TRUE(observed.clientClosed);
+        }
+    }
 }
 
 // A waiting caller gets control back once the run has ended and its callback has been called;

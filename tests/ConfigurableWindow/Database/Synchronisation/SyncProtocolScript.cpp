@@ -260,6 +260,7 @@ void RunRefresh(Session& session, const SyncScript& script, SyncObserved& observ
 void RunWholeScript(Session& session, const SyncScript& script, SyncObserved& observed)
 {
     observed.request = ReadSyncRequest(session, script.tlsContext);
+    observed.requestRead = true;
     if (script.fault == Fault::kSilentBeforeAnswer) {
         observed.clientClosed = session.WaitForClientClose(kClientCloseWait);
         return;

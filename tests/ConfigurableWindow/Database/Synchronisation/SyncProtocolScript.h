@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -92,6 +93,9 @@ struct SyncScript {
 // What the server saw, filled while the script runs (read it after SyncTestServer::Finish).
 struct SyncObserved {
     SyncRequest request;
+    // Set once the whole request is read: the one member a test may read while the server runs
+    // (the client then waits for the answer).
+    std::atomic<bool> requestRead{false};
     std::vector<ClientMessage> restoreMessages;
     std::vector<ClientMessage> refreshMessages;
     // The client's message 6 came before the last table had answered.

@@ -204,7 +204,10 @@ TEST_F(RemoteSearchResultTest, ASlowSearchShowsTheWaitAndStopsWhenAsked)
     watch.join();
     EXPECT_EQ(searchresulttest::ShownIds(*entry), std::vector<int64_t>{durand.GetId()});
     EXPECT_GE(quick, 400ms) << "the search read the slowed texts";
-    EXPECT_FALSE(boxSeen) << "a box for a search answered within a second";
+    // A loaded machine may take the statement past the second, where a box is due.
+    if (quick < 1s) {
+        EXPECT_FALSE(boxSeen) << "a box for a search answered within a second";
+    }
 
     texts.Sleep(60);
     busybox::Answered waited;
