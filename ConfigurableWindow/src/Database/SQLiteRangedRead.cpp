@@ -450,14 +450,14 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
             const auto ranges = static_cast<uint32_t>(std::clamp<uint64_t>(
                 span / static_cast<uint64_t>(kRangeIds), parts, static_cast<uint64_t>(parts) * kRangesPerPart));
             table = std::make_unique<RangeTable>(read.part.GetCString(), low, high, span, ranges);
-            // Each other range into a reader of the caller's own where it gives one, else copied
-            // for the caller's reader.
-            for (uint32_t range = 1; range < ranges; ++range) {
-                RangeTable::Range& apart = table->ranges[range];
-                apart.into = reader.NewRangeReader();
-                apart.own = apart.into != nullptr;
-                if (!apart.own)
-                    apart.into = std::make_unique<RangeRows>();
+            // Each range into a reader of the caller's own where it gives one, whichever thread
+            // reads it, else each range read elsewhere copied for the caller's reader.
+            for (uint32_t range = 0; range < ranges; ++range) {
+                RangeTable::Range& each = table->ranges[range];
+                each.into = reader.NewRangeReader();
+                each.own = each.into != nullptr;
+                if (!each.own && range > 0)
+                    each.into = std::make_unique<RangeRows>();
             }
             const char* file = sqlite3_db_filename(connection, "main");
             rangeConnections.resize(parts - 1);
@@ -490,15 +490,30 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
                     // No thread: its share is claimed by the others and read here.
                 }
             }
-            ReadRangeHere(read.part, table->Low(0), table->High(0), reader);
-            // Each range handed on in order as soon as it is read, while the later ones are; one
-            // that nobody has claimed yet is read here, straight into the caller's reader. While
-            // the next one is being read elsewhere, this thread reads a later one as the others
-            // do; a failure there leaves it to be read again in its turn.
-            for (uint32_t range = 1; range < ranges; ++range) {
-                RangeTable::Range& apart = table->ranges[range];
-                if (table->Claim(range)) {
+            // `range` read here in its turn and handed on the way a range read elsewhere is: into
+            // a reader of the caller's own (a new one when a failed read filled the last), else
+            // straight into the caller's reader.
+            const auto readInTurn = [&](uint32_t range, bool failedBefore) {
+                RangeTable::Range& turn = table->ranges[range];
+                if (turn.own && failedBefore) {
+                    turn.into = reader.NewRangeReader();
+                    turn.own = turn.into != nullptr;
+                }
+                if (!turn.own) {
                     ReadRangeHere(read.part, table->Low(range), table->High(range), reader);
+                    return;
+                }
+                ReadRangeHere(read.part, table->Low(range), table->High(range), *turn.into);
+                reader.TakeRange(*turn.into);
+            };
+            // Each range handed on in order as soon as it is read, while the later ones are; one
+            // that nobody has claimed yet (range 0 is this thread's) is read here. While the next
+            // one is being read elsewhere, this thread reads a later one as the others do; a
+            // failure there leaves it to be read again in its turn.
+            for (uint32_t range = 0; range < ranges; ++range) {
+                RangeTable::Range& apart = table->ranges[range];
+                if (range == 0 || table->Claim(range)) {
+                    readInTurn(range, false);
                 } else {
                     while (!table->IsDone(range)) {
                         const uint32_t later = table->ClaimNext();
@@ -517,7 +532,7 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
                         table->MarkDone(later);
                     }
                     if (!apart.complete) {
-                        ReadRangeHere(read.part, table->Low(range), table->High(range), reader);
+                        readInTurn(range, true);
                     } else {
                         rangesReadApart += apart.here ? 0 : 1;
                         if (apart.own)

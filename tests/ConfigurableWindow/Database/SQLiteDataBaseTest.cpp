@@ -471,9 +471,10 @@ TEST_F(EngineExecute, ExecuteRowsReaderFailureFreesTheConnection)
     EXPECT_EQ(Value(db, "SELECT count(*) FROM t"), "4");
 }
 
-// Each row as its cells joined by spaces ("id v"), read by a reader that takes the other ranges into readers of its own
-// when `apart` is set; it raises at its row numbered `raiseAt`, its range readers at theirs
-// numbered `rangesRaiseAt` (none for 0).
+// Each row as its cells joined by spaces ("id v"), read by a reader that takes every range into readers of its own
+// when `apart` is set; it raises at its row numbered `raiseAt` (a range taken counting its
+// rows), its range readers filled on another thread at theirs numbered `rangesRaiseAt` (none
+// for 0).
 struct RangeTexts : DataBase::RowReader {
     std::vector<std::string> seen;
     bool apart = false;
@@ -491,13 +492,15 @@ struct RangeTexts : DataBase::RowReader {
     // Rows read on a thread other than the one that made the reader.
     int elsewhere = 0;
     std::thread::id maker = std::this_thread::get_id();
+    // The caller's reader, which NewRangeReader was asked of.
+    const RangeTexts* top = this;
 
     void Columns(uint32_t, const char* const*) override {}
     void ReadRow(const DataBase::Cells& cells) override
     {
-        if (++rows == raiseAt)
-            throw MyException("Test", "ReadRow", "refused");
         const std::thread::id here = std::this_thread::get_id();
+        if (++rows == raiseAt && (this == top || here != maker))
+            throw MyException("Test", "ReadRow", "refused");
         elsewhere += here != maker ? 1 : 0;
         if (here != maker && slowRows.count() > 0) {
             bool slowed = false;
@@ -528,11 +531,16 @@ struct RangeTexts : DataBase::RowReader {
         range->maker = maker;
         range->slowRows = slowRows;
         range->threads = threads;
+        range->top = this;
         return range;
     }
     void TakeRange(RowReader& range) override
     {
         const auto& taken = static_cast<const RangeTexts&>(range);
+        const int before = rows;
+        rows += static_cast<int>(taken.seen.size());
+        if (raiseAt > before && raiseAt <= rows)
+            throw MyException("Test", "TakeRange", "refused");
         seen.insert(seen.end(), taken.seen.begin(), taken.seen.end());
         elsewhere += taken.elsewhere;
     }
