@@ -154,11 +154,14 @@ public:
         virtual void ReadRow(const Cells& cells);
         // For ExecuteRangedRead: a reader of its own for one range, asked on the calling
         // thread, which the engine may fill on another thread while this one reads; it must
-        // share nothing written with this reader or any other. Null, the default, has every
-        // row handed to this reader on the calling thread.
+        // share nothing written with this reader or any other. A reader that gives them is
+        // handed every row of a read in ranges through TakeRange, whichever thread read each
+        // range, and rows through ReadRow only for a read not in ranges. Null, the default,
+        // has every row handed to this reader on the calling thread, in order.
         virtual std::unique_ptr<RowReader> NewRangeReader() { return nullptr; }
-        // Once `range`'s thread ended: takes its rows after those read so far, as if each had
-        // been handed here. Called only with what NewRangeReader gave, in range order.
+        // Once `range` is read: takes its rows after those of the ranges taken before, as if
+        // each had been handed here. Called only with what NewRangeReader gave, each range
+        // once, in range order.
         virtual void TakeRange(RowReader& range) { (void)range; }
     };
     // Runs `statement` as Execute does and hands its rows to `reader` as they come, without

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,12 @@ public:
     static uint32_t DefaultRangedReadParts();
     // The ranges the last ExecuteRangedRead read on its other connections.
     uint32_t GetRangesReadApart() const { return rangesReadApart; }
+    // For tests only, which connection reads which range: with a value, the other connections
+    // pass on each range whose bit is set in it (bit r for range r) as if their file were busy,
+    // and this one reads range 0 and those, in turn, waiting for each other range to be read
+    // elsewhere instead of taking it (unless no other connection is left to). Without one,
+    // the default, the threads' race decides.
+    void SetRangesReadHereForTests(std::optional<uint64_t> ranges) { rangesReadHereForTests = ranges; }
     // Runs the statements and hands every row to `row` (SQLite's own arrays: a NULL value is
     // a null pointer); nothing is collected. A non-zero return from `row` stops the run, which
     // then raises as Execute does. The caller must not hold the lock, even with `takeLock`
@@ -477,6 +484,7 @@ private:
     std::string journalModeHereText;
     uint32_t rangedReadParts = DefaultRangedReadParts();
     uint32_t rangesReadApart = 0;
+    std::optional<uint64_t> rangesReadHereForTests;
     MyString path;
     // Works on another object's connection and lock and owns neither.
     bool attached = false;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -199,9 +200,10 @@ struct RangeTable {
         bool done = false;
     };
 
-    RangeTable(const char* partText, int64_t first, int64_t last, uint64_t span, uint32_t rangeCount)
+    RangeTable(const char* partText, int64_t first, int64_t last, uint64_t span, uint32_t rangeCount,
+               std::optional<uint64_t> hereForTests)
         : part(partText), low(first), high(last), width(span / rangeCount + (span % rangeCount != 0 ? 1 : 0)),
-          count(rangeCount), ranges(rangeCount)
+          count(rangeCount), readHereForTests(hereForTests), ranges(rangeCount)
     {
     }
     int64_t Low(uint32_t range) const { return static_cast<int64_t>(static_cast<uint64_t>(low) + range * width); }
@@ -236,12 +238,42 @@ struct RangeTable {
         std::unique_lock<std::mutex> hold(mutex);
         doneOne.wait(hold, [this, range] { return ranges[range].done; });
     }
+    // Around each thread that claims ranges: counted before it starts, so that HoldFor never
+    // waits for a range no thread is left to claim.
+    void Serving()
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        ++serving;
+    }
+    void Served()
+    {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            --serving;
+        }
+        doneOne.notify_one();
+    }
+    // For SetRangesReadHereForTests: the other connections pass `range` on, to be read in turn
+    // here.
+    bool PassedOn(uint32_t range) const
+    {
+        return readHereForTests.has_value() && ((*readHereForTests >> range) & 1) != 0;
+    }
+    // For SetRangesReadHereForTests: returns once another thread is done with `range`, or none
+    // is left to claim it.
+    void HoldFor(uint32_t range)
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        doneOne.wait(hold, [this, range] { return ranges[range].done || serving == 0; });
+    }
 
     const char* const part;
     const int64_t low;
     const int64_t high;
     const uint64_t width;
     const uint32_t count;
+    // At most 64 ranges (16 parts of 4), bit r for range r.
+    const std::optional<uint64_t> readHereForTests;
     std::atomic<bool> stop{false};
     // Range 0 is the caller's from the start.
     std::atomic<uint32_t> next{1};
@@ -250,6 +282,8 @@ struct RangeTable {
 private:
     std::mutex mutex;
     std::condition_variable doneOne;
+    // Under `mutex`.
+    uint32_t serving = 0;
 };
 
 }  // namespace sqliteranges
@@ -314,6 +348,11 @@ private:
                 if (claimed >= table.count)
                     break;
                 RangeTable::Range& range = table.ranges[claimed];
+                // Left incomplete: read again in its turn on the calling thread.
+                if (table.PassedOn(claimed)) {
+                    table.MarkDone(claimed);
+                    continue;
+                }
                 ReadRangeApart(*this, table.part, table.Low(claimed), table.High(claimed), table.stop, *range.into,
                                range.complete);
                 const bool complete = range.complete;
@@ -322,6 +361,7 @@ private:
                 if (!complete)
                     break;
             }
+            table.Served();
             hold.lock();
             running = false;
             done.notify_one();
@@ -449,15 +489,16 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
             // Several ranges a part, none of fewer than kRangeIds ids but one a part at least.
             const auto ranges = static_cast<uint32_t>(std::clamp<uint64_t>(
                 span / static_cast<uint64_t>(kRangeIds), parts, static_cast<uint64_t>(parts) * kRangesPerPart));
-            table = std::make_unique<RangeTable>(read.part.GetCString(), low, high, span, ranges);
-            // Each other range into a reader of the caller's own where it gives one, else copied
-            // for the caller's reader.
-            for (uint32_t range = 1; range < ranges; ++range) {
-                RangeTable::Range& apart = table->ranges[range];
-                apart.into = reader.NewRangeReader();
-                apart.own = apart.into != nullptr;
-                if (!apart.own)
-                    apart.into = std::make_unique<RangeRows>();
+            table = std::make_unique<RangeTable>(read.part.GetCString(), low, high, span, ranges,
+                                                 rangesReadHereForTests);
+            // Each range into a reader of the caller's own where it gives one, whichever thread
+            // reads it, else each range read elsewhere copied for the caller's reader.
+            for (uint32_t range = 0; range < ranges; ++range) {
+                RangeTable::Range& each = table->ranges[range];
+                each.into = reader.NewRangeReader();
+                each.own = each.into != nullptr;
+                if (!each.own && range > 0)
+                    each.into = std::make_unique<RangeRows>();
             }
             const char* file = sqlite3_db_filename(connection, "main");
             rangeConnections.resize(parts - 1);
@@ -483,22 +524,41 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
                 }
                 if (other == nullptr)
                     continue;
+                table->Serving();
                 try {
                     other->Start(*table);
                     reading.push_back(other.get());
                 } catch (const std::system_error&) {
                     // No thread: its share is claimed by the others and read here.
+                    table->Served();
                 }
             }
-            ReadRangeHere(read.part, table->Low(0), table->High(0), reader);
-            // Each range handed on in order as soon as it is read, while the later ones are; one
-            // that nobody has claimed yet is read here, straight into the caller's reader. While
-            // the next one is being read elsewhere, this thread reads a later one as the others
-            // do; a failure there leaves it to be read again in its turn.
-            for (uint32_t range = 1; range < ranges; ++range) {
-                RangeTable::Range& apart = table->ranges[range];
-                if (table->Claim(range)) {
+            // `range` read here in its turn and handed on the way a range read elsewhere is: into
+            // a reader of the caller's own (a new one when a failed read filled the last), else
+            // straight into the caller's reader.
+            const auto readInTurn = [&](uint32_t range, bool failedBefore) {
+                RangeTable::Range& turn = table->ranges[range];
+                if (turn.own && failedBefore) {
+                    turn.into = reader.NewRangeReader();
+                    turn.own = turn.into != nullptr;
+                }
+                if (!turn.own) {
                     ReadRangeHere(read.part, table->Low(range), table->High(range), reader);
+                    return;
+                }
+                ReadRangeHere(read.part, table->Low(range), table->High(range), *turn.into);
+                reader.TakeRange(*turn.into);
+            };
+            // Each range handed on in order as soon as it is read, while the later ones are; one
+            // that nobody has claimed yet (range 0 is this thread's) is read here. While the next
+            // one is being read elsewhere, this thread reads a later one as the others do; a
+            // failure there leaves it to be read again in its turn.
+            for (uint32_t range = 0; range < ranges; ++range) {
+                RangeTable::Range& apart = table->ranges[range];
+                if (range > 0 && table->readHereForTests.has_value())
+                    table->HoldFor(range);
+                if (range == 0 || table->Claim(range)) {
+                    readInTurn(range, false);
                 } else {
                     while (!table->IsDone(range)) {
                         const uint32_t later = table->ClaimNext();
@@ -517,7 +577,7 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
                         table->MarkDone(later);
                     }
                     if (!apart.complete) {
-                        ReadRangeHere(read.part, table->Low(range), table->High(range), reader);
+                        readInTurn(range, true);
                     } else {
                         rangesReadApart += apart.here ? 0 : 1;
                         if (apart.own)

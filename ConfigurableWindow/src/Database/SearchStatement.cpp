@@ -757,19 +757,10 @@ public:
     }
     // A range's array is kept whole, its block shared: its rows, made on another thread, are
     // copied once into an array of the size of all of them (Rows) instead of into `found` as
-    // it grows. The rows read here so far go before it: a range the engine reads again on the
-    // calling thread comes to ReadRow in its turn, between ranges it took.
+    // it grows.
     void TakeRange(RowReader& range) override
     {
         auto& rows = static_cast<SearchRows&>(range);
-        if (found.GetSize() != 0) {
-            taken.push_back(found);
-            takenRows += found.GetSize();
-            found = MyArray<MyArray<MyString>>();
-            if (identified)
-                takenIds.push_back(std::move(identities));
-            identities.clear();
-        }
         taken.push_back(rows.found);
         takenRows += taken.back().GetSize();
         identified = identified && rows.identified;
@@ -777,10 +768,10 @@ public:
             takenIds.push_back(std::move(rows.identities));
     }
 
-    // Every row read, in the order read: each range taken and each run of rows read here
-    // around them; the reader keeps none of them. A read in ranges has its rows placed in parts
-    // at once, each part placing whole ranges and letting their arrays go: each row's block,
-    // made on its range's thread, is counted and released on one thread only.
+    // Every row in the order given: those of ReadRow, then each range taken; the reader keeps
+    // none of them. A read in ranges has its rows placed in parts at once, each part placing
+    // whole ranges and letting their arrays go: each row's block, made on its range's thread,
+    // is counted and released on one thread only.
     MyArray<MyArray<MyString>> Rows()
     {
         if (taken.empty())
@@ -788,16 +779,14 @@ public:
         if (found.GetSize() == 0 && taken.size() == 1)
             return taken.front();
         const auto count = static_cast<uint32_t>(found.GetSize() + takenRows);
-        std::vector<MyArray<MyArray<MyString>>*> sources;
-        std::vector<uint32_t> starts;
-        uint32_t start = 0;
+        std::vector<MyArray<MyArray<MyString>>*> sources{&found};
+        std::vector<uint32_t> starts{0};
+        uint32_t start = found.GetSize();
         for (MyArray<MyArray<MyString>>& range : taken) {
             sources.push_back(&range);
             starts.push_back(start);
             start += range.GetSize();
         }
-        sources.push_back(&found);
-        starts.push_back(start);
         auto all = MyArray<MyArray<MyString>>::WithExactCapacity(count);
         // The slots of an array of exact capacity follow each other; each is built below
         // before the array is used (copies of rows raise nothing).
@@ -823,15 +812,10 @@ public:
     {
         if (!identified)
             return false;
-        std::vector<DbId> all;
-        if (takenIds.empty()) {
-            all = std::move(identities);
-        } else {
-            all.reserve(found.GetSize() + takenRows);
-            for (std::vector<DbId>& range : takenIds)
-                all.insert(all.end(), range.begin(), range.end());
-            all.insert(all.end(), identities.begin(), identities.end());
-        }
+        std::vector<DbId> all = std::move(identities);
+        all.reserve(found.GetSize() + takenRows);
+        for (std::vector<DbId>& range : takenIds)
+            all.insert(all.end(), range.begin(), range.end());
         // One identity a row, or none is handed over.
         if (all.size() != found.GetSize() + takenRows)
             return false;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -420,7 +421,12 @@ TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
         bool apart;
         // A name the rows must hold.
         const char* present;
+        // The setting for tests decides which connection reads each range: `apart` is exact.
+        bool held = false;
     };
+    // The other connections pass these ranges on to the calling thread (bit r for range r).
+    const auto readHere = [&db](uint64_t ranges) { return [&db, ranges] { db.SetRangesReadHereForTests(ranges); }; };
+    const auto raceAgain = [&db] { db.SetRangesReadHereForTests(std::nullopt); };
     const Case cases[] = {
         {"the few rows of the fixture", [] {}, [] {}, false, false, "Dupont"},
         {"other connections that cannot be opened",
@@ -439,6 +445,10 @@ TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
          },
          allowOtherConnections, true, true, "p6000"},
         {"many rows", [] {}, [] {}, true, true, "p6000"},
+        // Ranges 0, 2 and 4 read on the calling thread, 1, 3 and those after 4 on the others.
+        {"ranges read here between ranges read apart", readHere(0b10100), raceAgain, true, true, "p6000", true},
+        {"every range read here though the others could", readHere(~uint64_t{0}), raceAgain, true, false, "p6000",
+         true},
         {"rows added and removed since the last search",
          [&] {
              AddPatients(700, "q");
@@ -473,8 +483,8 @@ TEST_F(LocalOnlySearch, ARangedReadGivesTheRowsOfOneRead)
             if (c.ranged)
                 std::stable_sort(expected.begin(), expected.end(),
                                  [&](const auto& a, const auto& b) { return localId(a) < localId(b); });
-            if (!c.apart) {
-                EXPECT_FALSE(apart);
+            if (!c.apart || c.held) {
+                EXPECT_EQ(apart, c.apart);
             }
             EXPECT_EQ(found.size(), expected.size());
             EXPECT_TRUE(found == expected);

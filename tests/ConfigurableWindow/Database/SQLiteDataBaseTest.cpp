@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -471,9 +473,10 @@ TEST_F(EngineExecute, ExecuteRowsReaderFailureFreesTheConnection)
     EXPECT_EQ(Value(db, "SELECT count(*) FROM t"), "4");
 }
 
-// Each row as its cells joined by spaces ("id v"), read by a reader that takes the other ranges into readers of its own
-// when `apart` is set; it raises at its row numbered `raiseAt`, its range readers at theirs
-// numbered `rangesRaiseAt` (none for 0).
+// Each row as its cells joined by spaces ("id v"), read by a reader that takes every range into readers of its own
+// when `apart` is set; it raises at its row numbered `raiseAt` (a range taken counting its
+// rows), its range readers filled on another thread at theirs numbered `rangesRaiseAt` (none
+// for 0).
 struct RangeTexts : DataBase::RowReader {
     std::vector<std::string> seen;
     bool apart = false;
@@ -491,13 +494,15 @@ struct RangeTexts : DataBase::RowReader {
     // Rows read on a thread other than the one that made the reader.
     int elsewhere = 0;
     std::thread::id maker = std::this_thread::get_id();
+    // The caller's reader, which NewRangeReader was asked of.
+    const RangeTexts* top = this;
 
     void Columns(uint32_t, const char* const*) override {}
     void ReadRow(const DataBase::Cells& cells) override
     {
-        if (++rows == raiseAt)
-            throw MyException("Test", "ReadRow", "refused");
         const std::thread::id here = std::this_thread::get_id();
+        if (++rows == raiseAt && (this == top || here != maker))
+            throw MyException("Test", "ReadRow", "refused");
         elsewhere += here != maker ? 1 : 0;
         if (here != maker && slowRows.count() > 0) {
             bool slowed = false;
@@ -528,11 +533,16 @@ struct RangeTexts : DataBase::RowReader {
         range->maker = maker;
         range->slowRows = slowRows;
         range->threads = threads;
+        range->top = this;
         return range;
     }
     void TakeRange(RowReader& range) override
     {
         const auto& taken = static_cast<const RangeTexts&>(range);
+        const int before = rows;
+        rows += static_cast<int>(taken.seen.size());
+        if (raiseAt > before && raiseAt <= rows)
+            throw MyException("Test", "TakeRange", "refused");
         seen.insert(seen.end(), taken.seen.begin(), taken.seen.end());
         elsewhere += taken.elsewhere;
     }
@@ -633,6 +643,52 @@ TEST_F(EngineExecute, ARangedReadLeavesASlowConnectionFewRows)
         }
         EXPECT_TRUE(reader.seen == expected) << reader.seen.size() << " rows";
     }
+    db.SetRangedReadParts(SQLiteDataBase::DefaultRangedReadParts());
+}
+
+// Ranges read on the other connections and ranges read on the calling thread, in any mix, come
+// to the caller's reader in range order, each once: the setting for tests has the other
+// connections pass on the ranges marked for the calling thread, which waits for the others'.
+TEST_F(EngineExecute, RangesReadHereAndApartComeInRangeOrder)
+{
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    const DataBase::RangedRead read = FilledForRanges(db, 10000);
+    const std::vector<std::string> expected = JoinedRows(db, "SELECT id, v FROM t ORDER BY id");
+    ASSERT_EQ(expected.size(), 10000u);
+    // Four parts: ten ranges of 1000 ids.
+    db.SetRangedReadParts(4);
+    const auto marked = [](std::initializer_list<uint32_t> ranges) {
+        uint64_t bits = 0;
+        for (const uint32_t range : ranges)
+            bits |= uint64_t{1} << range;
+        return bits;
+    };
+    const struct {
+        const char* label;
+        uint64_t here;
+        uint32_t apart;
+    } cases[] = {
+        {"every range after the first apart", 0, 9},
+        {"every other range here", marked({2, 4, 6, 8}), 5},
+        {"the second apart, the later ones here", marked({2, 3, 4, 5, 6, 7, 8, 9}), 1},
+        {"a run here between runs apart", marked({3, 4, 5}), 6},
+        {"the last one here", marked({9}), 8},
+        {"every range here", ~uint64_t{0}, 0},
+    };
+    for (const auto& c : cases) {
+        for (const bool apart : {false, true}) {
+            SCOPED_TRACE(std::string(c.label) + (apart ? ", range readers" : ", copied for the caller"));
+            db.SetRangesReadHereForTests(c.here);
+            RangeTexts reader;
+            reader.apart = apart;
+            db.ExecuteRangedRead(read, reader);
+            EXPECT_EQ(db.GetRangesReadApart(), c.apart);
+            // Range readers are filled on the threads that read them; copies are handed on here.
+            EXPECT_EQ(reader.elsewhere, apart ? 1000 * static_cast<int>(c.apart) : 0);
+            EXPECT_TRUE(reader.seen == expected) << reader.seen.size() << " rows";
+        }
+    }
+    db.SetRangesReadHereForTests(std::nullopt);
     db.SetRangedReadParts(SQLiteDataBase::DefaultRangedReadParts());
 }
 
