@@ -3,10 +3,10 @@
 //   "draw:N"       draws N temporary file names and prints one per line;
 //   "skip-draw:N"  the same after SkipTempDirCleanup();
 //   "folders:return", "folders:exit"  the owner of the test folders (TestFoldersTest.cpp): makes
-//                  one, starts "folders-child", forks a child that ends through exit(), prints
-//                  "made PATH" for each folder, then "child-left 1" when the child's folder
-//                  outlived it and "kept 1" when the forked child left its own, and ends by
-//                  returning from main() or by exit(1);
+//                  one, and one that it removes and makes again, starts "folders-child", forks
+//                  a child that ends through exit(), prints "made PATH" for each folder, then
+//                  "child-left 1" when the child's folder outlived it and "kept 1" when the
+//                  forked child left its own, and ends by returning from main() or by exit(1);
 //   "folders-child"  makes a scratch tree, prints "made PATH" and ends without removing it.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,8 +29,16 @@ namespace {
 int RunFolderOwner(bool exits)
 {
     const std::filesystem::path own = testfolders::Make("folders-owner");
-    if (own.empty())
+    // Removed early, then made again by someone that still used it (a helper writing below it).
+    const std::filesystem::path again = testfolders::Make("folders-again");
+    if (own.empty() || again.empty())
         return 2;
+    // Moved aside until the new one is made: not the same folder, whatever the disk reuses.
+    const std::filesystem::path aside = again.string() + ".aside";
+    std::filesystem::rename(again, aside);
+    std::filesystem::create_directories(again / "storage");
+    std::filesystem::remove_all(aside);
+    std::printf("made %s\n", again.c_str());
     std::string made;
     if (ChildProcess("folders-child").Finish(made) != 0)
         return 3;

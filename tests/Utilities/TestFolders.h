@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -62,21 +61,14 @@ inline Owned& State()
     return *state;
 }
 
-// Removes every folder the list names (only the very folder that was made: same device and
-// inode), then the list.
+// Removes every folder the list names, then the list. A folder removed earlier may be there
+// again: a helper that outlived that removal (the web view's) made its path anew.
 inline void RemoveListed(const std::string& list)
 {
     std::ifstream in(list);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        unsigned long long device = 0, inode = 0;
-        std::string path;
-        if (!(fields >> device >> inode) || !std::getline(fields >> std::ws, path) || path.empty())
-            continue;
+    for (std::string path; std::getline(in, path);) {
         struct stat status{};
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-            status.st_dev != device || status.st_ino != inode)
+        if (path.empty() || ::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
             continue;
         std::error_code ignored;
         // Tests may leave read-only folders behind; remove_all never follows links.
@@ -147,20 +139,14 @@ inline std::filesystem::path Make(const std::string& prefix, const Needs& needs 
     std::string pattern = (Base(prefix.size() + 7, needs) / (prefix + ".XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
         return {};
-    struct stat status{};
     const char* list = std::getenv(detail::kListVariable);
     const int descriptor = list != nullptr ? ::open(list, O_WRONLY | O_APPEND | O_CLOEXEC) : -1;
-    if (::stat(pattern.c_str(), &status) != 0 || descriptor < 0) {
-        if (descriptor >= 0)
-            ::close(descriptor);
-        ::rmdir(pattern.c_str());
-        return {};
-    }
     // One write of one line: children of the owner append at the same time.
-    const std::string line = std::to_string(static_cast<unsigned long long>(status.st_dev)) + " " +
-                             std::to_string(static_cast<unsigned long long>(status.st_ino)) + " " + pattern + "\n";
-    const bool written = ::write(descriptor, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    ::close(descriptor);
+    const std::string line = pattern + "\n";
+    const bool written =
+        descriptor >= 0 && ::write(descriptor, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    if (descriptor >= 0)
+        ::close(descriptor);
     if (!written) {
         ::rmdir(pattern.c_str());
         return {};

@@ -20,8 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // An owner of its own (FilesTestMain.cpp's "folders:" modes): each folder it and its child
-// printed is gone once it ended, by the end of main() and by exit() alike; the child's outlived
-// the child, and the child forked from the owner left the owner's in place.
+// printed is gone once it ended, by the end of main() and by exit() alike, one made again after
+// an early removal too; the child's outlived the child, and the child forked from the owner
+// left the owner's in place.
 TEST(TestFolders, GoWithTheirOwnerWithWhatItsChildrenLeft)
 {
     for (const auto& [mode, status] : {std::pair<const char*, int>{"folders:return", 0}, {"folders:exit", 1}}) {
@@ -35,7 +36,7 @@ TEST(TestFolders, GoWithTheirOwnerWithWhatItsChildrenLeft)
             if (line.rfind("made ", 0) == 0)
                 made.push_back(line.substr(5));
         }
-        ASSERT_EQ(made.size(), 2u) << output;
+        ASSERT_EQ(made.size(), 3u) << output;
         EXPECT_NE(output.find("child-left 1\n"), std::string::npos) << output;
         EXPECT_NE(output.find("kept 1\n"), std::string::npos) << output;
         for (const std::string& folder : made)
