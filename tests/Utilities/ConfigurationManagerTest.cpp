@@ -21,6 +21,7 @@
 #include "FilesTestSupport.h"
 #include "Utilities/ExceptionLog.h"
 #include "Utilities/MyFileSystemAccess.h"
+#include "tests/Utilities/TestFolders.h"
 
 namespace {
 
@@ -196,8 +197,9 @@ TEST(ConfigurationFiles, WhatAnObjectDoesToItsFile)
 
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string folder = "/tmp/config-case.XXXXXX";
-        ASSERT_NE(mkdtemp(folder.data()), nullptr);
+        // The file may be another user's, opened as that user.
+        const std::string folder = testfolders::Make("config-case", {.otherUsers = true}).string();
+        ASSERT_FALSE(folder.empty());
         // A shared folder that anybody may write into.
         ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
         const std::string path = folder + "/config.txt";

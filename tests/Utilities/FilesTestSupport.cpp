@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/Utilities/TestFolders.h"
+
 namespace {
 
 const char* const VARIABLES[] = {"XDG_RUNTIME_DIR", "TMPDIR", "HOME", "KYL_HOME"};
@@ -21,13 +23,13 @@ const char* const VARIABLES[] = {"XDG_RUNTIME_DIR", "TMPDIR", "HOME", "KYL_HOME"
 
 ScratchEnvironment::ScratchEnvironment()
 {
-    // Always under /tmp, whatever the caller's TMPDIR: the case's own TMPDIR is a folder in
-    // here, and the libraries that put sockets in it (GLib's D-Bus server among them) cut a path
-    // past 108 bytes, so a long one made every socket they tried the same, and taken.
-    std::string pattern = "/tmp/files-test.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    m_root = pattern;
+    // The case's own TMPDIR and runtime folder are folders in here, and the libraries that put
+    // sockets in them (GLib's D-Bus server among them) cut a path past 107 bytes: room for
+    // "/runtime" and a socket's name. A child that ends without this destructor leaves the
+    // tree to the test process (testfolders::Make).
+    m_root = testfolders::Make("files-test", {.socketRoom = 8 + 32}).string();
+    if (m_root.empty())
+        throw std::runtime_error("no temporary folder");
     for (const char* name : {"runtime", "tmp", "home", "kylhome", "work"})
         std::filesystem::create_directory(m_root + "/" + name);
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Utilities/Platform/WrittenFileRecord.h"
+#include "tests/Utilities/TestFolders.h"
 
 namespace {
 
@@ -26,9 +27,8 @@ namespace fs = std::filesystem;
 class WrittenFileRecordTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/written-record.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_home = pattern;
+        m_home = testfolders::Make("written-record");
+        ASSERT_FALSE(m_home.empty());
         const char* previous = std::getenv("KYL_HOME");
         m_previous = previous != nullptr ? previous : "";
         m_hadPrevious = previous != nullptr;

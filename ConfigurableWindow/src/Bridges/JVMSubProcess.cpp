@@ -316,16 +316,19 @@ void ServerData::Initialise(const JSON::Element& message)
         temporaryDirectoryOption = MyString("-Djava.io.tmpdir=%s", MyFileSystemAccess::GetFullName(directory).GetCString());
         MyFileSystemAccess::SaveFile(Buffer(temporaryDirectoryOption), first);
 
-        JavaVMOption options[3];
+        JavaVMOption options[4];
         options[0].optionString = classPath.data();
         options[1].optionString = const_cast<char*>(temporaryDirectoryOption.GetCString());
         // 0 is "unlimited" on this runtime, which refuses -1.
         options[2].optionString = const_cast<char*>("-XX:MaxJavaStackTraceDepth=0");
+        // The runtime removes its performance data file (under /tmp, whatever java.io.tmpdir
+        // says) only at its own end, which this process's _exit skips.
+        options[3].optionString = const_cast<char*>("-XX:-UsePerfData");
         for (JavaVMOption& option : options)
             option.extraInfo = nullptr;
         JavaVMInitArgs arguments;
         arguments.version = JNI_VERSION_1_2;
-        arguments.nOptions = 3;
+        arguments.nOptions = 4;
         arguments.options = options;
         arguments.ignoreUnrecognized = JNI_FALSE;
 

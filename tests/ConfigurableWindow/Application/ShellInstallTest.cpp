@@ -22,6 +22,7 @@
 
 #include "tests/ConfigurableWindow/Application/ShellTestSupport.h"
 #include "tests/ConfigurableWindow/Application/ShownWindows.h"
+#include "tests/Utilities/TestFolders.h"
 
 extern char** environ;
 
@@ -106,9 +107,8 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        char pattern[] = "/tmp/kyl-install-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_prefix = pattern;
+        m_prefix = testfolders::Make("kyl-install");
+        ASSERT_FALSE(m_prefix.empty());
     }
     void TearDown() override
     {

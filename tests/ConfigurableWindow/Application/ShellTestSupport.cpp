@@ -16,10 +16,17 @@ namespace shelltest {
 void ShellTest::SetUp()
 {
     m_savedDirectory = std::filesystem::current_path();
-    // An earlier test of this process took its private folders away.
+    // An earlier test of this process took its private folders away: the folders go where
+    // the process's first ones went.
+    static const char* const first = std::getenv("TMPDIR");
+    static const std::string firstTemporary = first != nullptr ? first : "";
     const char* temporary = std::getenv("TMPDIR");
-    if (temporary != nullptr && !std::filesystem::is_directory(temporary))
-        setenv("TMPDIR", "/tmp", 1);
+    if (temporary != nullptr && !std::filesystem::is_directory(temporary)) {
+        if (firstTemporary.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", firstTemporary.c_str(), 1);
+    }
     m_root = MakePrivateFolders("shell-test");
     ASSERT_FALSE(m_root.empty());
     m_home = m_root / "KYL_HOME";

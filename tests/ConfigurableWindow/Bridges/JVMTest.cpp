@@ -1,11 +1,21 @@
 // The Java bridge as a plug-in uses it: JVM::Invoke in a real GUI event loop, against the real
 // helper process (this program in its helper mode) on the system's Java 17 runtime, and
 // against fake helpers where a fault must be provoked.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
 #include "ConfigurableWindow/src/Bridges/JVM.h"
+#include "ConfigurableWindow/src/Bridges/JVMWire.h"
 #include "Utilities/ConfigurationManager.h"
+#include "Utilities/Platform/ProcessLauncher.h"
 #include "tests/ConfigurableWindow/Bridges/JavaBridgeTestSupport.h"
 #include "tests/Utilities/FilesTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
@@ -29,6 +39,26 @@ void Reverse(const JVMServer::CppMethodTriggerData_t& data)
     calls.push_back(std::string("Reverse ") + data.argument.GetCString());
     const std::string text(data.argument.GetCString());
     data.result = MyString("%s", std::string(text.rbegin(), text.rend()).c_str());
+}
+
+std::string WholeFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The process whose environment holds `entry` ("NAME=value"), or 0.
+pid_t ProcessWith(const std::string& entry)
+{
+    std::error_code error;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = process.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (('\0' + WholeFile(process.path() / "environ")).find('\0' + entry + '\0') != std::string::npos)
+            return static_cast<pid_t>(std::stol(name));
+    }
+    return 0;
 }
 
 class JVMTest : public testing::Test {
@@ -86,6 +116,29 @@ TEST_F(JVMTest, JavaMethodsRunUnderTheWaitDialogAndThePrivateLoop)
     EXPECT_EQ(Run(*jvm, "bridgetest.Samples", "count", ""), "2");
     // Stack traces are not cut at the default depth (the option this runtime accepts).
     EXPECT_GT(std::stoi(Run(*jvm, "bridgetest.Samples", "deepTrace", "")), 3000);
+}
+
+// The helper ends with _exit, past the runtime's own end: a file that the runtime keeps while it
+// runs (its performance data, in a fixed folder of /tmp) would stay behind at every end.
+TEST_F(JVMTest, TheHelpersRuntimeKeepsNoFileOfItsOwn)
+{
+    std::string token;
+    JVMServer::SetHelperLauncher([&](const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+        for (const std::string& entry : environment) {
+            if (entry.rfind(std::string(JVMWire::TOKEN_VARIABLE) + "=", 0) == 0)
+                token = entry;
+        }
+        return Platform::StartProcess(argv, environment);
+    });
+    auto jvm = NewBridge();
+    EXPECT_EQ(Run(*jvm, "bridgetest.Samples", "echo", "x"), "x");
+    JVMServer::SetHelperLauncher({});
+    ASSERT_FALSE(token.empty());
+    const pid_t helper = ProcessWith(token);
+    ASSERT_GT(helper, 0);
+    const std::string mapped = WholeFile("/proc/" + std::to_string(helper) + "/maps");
+    ASSERT_NE(mapped.find("libjvm.so"), std::string::npos);
+    EXPECT_EQ(mapped.find("hsperfdata"), std::string::npos);
 }
 
 TEST_F(JVMTest, JavaCallsProgramMethodsInTurnAndWritesLogLines)

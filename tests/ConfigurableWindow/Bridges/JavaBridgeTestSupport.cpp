@@ -12,6 +12,7 @@
 
 #include "ConfigurableWindow/src/Application/HelperModes.h"
 #include "Utilities/Platform/ProcessLauncher.h"
+#include "tests/Utilities/TestFolders.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace bridgetest {
@@ -44,15 +45,11 @@ bool Free(int type, uint16_t port)
 void PrepareProgram(int argc, char** argv)
 {
     if (std::getenv("KYL_JAVA_BRIDGE_TEST_ROOT") == nullptr) {
-        std::string root = (std::filesystem::temp_directory_path() / "java-bridge-test.XXXXXX").string();
-        if (::mkdtemp(root.data()) != nullptr) {
+        // Removed when the GUI test main ends, after the helpers.
+        const std::filesystem::path root = testfolders::Make("java-bridge-test");
+        if (!root.empty()) {
             ::setenv("KYL_JAVA_BRIDGE_TEST_ROOT", root.c_str(), 1);
             ::setenv("KYL_HOME", root.c_str(), 1);
-            static const std::string kept = root;
-            std::atexit([] {
-                std::error_code ignored;
-                std::filesystem::remove_all(kept, ignored);
-            });
         }
         ::setenv("JAVA_HOME", "/usr/lib/jvm/default-java", 1);
         const char* sanitizer = std::getenv("ASAN_OPTIONS");
@@ -183,8 +180,9 @@ void FakeHelper::Finish()
 
 void SendLogToFile()
 {
-    const char* root = std::getenv("XDG_RUNTIME_DIR");
-    LogPath() = std::string(root != nullptr ? root : "/tmp") + "/bridge-test.log";
+    // The program's own folder (PrepareProgram), removed with it.
+    const char* root = std::getenv("KYL_JAVA_BRIDGE_TEST_ROOT");
+    LogPath() = (root != nullptr ? std::filesystem::path(root) : std::filesystem::temp_directory_path()) / "bridge-test.log";
     std::remove(LogPath().c_str());
     MyException::ReconfigureLogFile(MyString("%s", LogPath().c_str()), MyException::DEBUG);
 }

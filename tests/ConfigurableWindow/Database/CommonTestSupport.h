@@ -16,19 +16,21 @@
 
 #include "Utilities/MyStaticInitialisator.h"
 #include "tests/ConfigurableWindow/Database/ReadyMadeConfiguration.h"
+#include "tests/Utilities/TestFolders.h"
 
 
-// Makes "/tmp/<prefix>.XXXXXX" and points the per-user folders of the process (settings,
-// private temporary folder, data home) into it; empty on failure. Always under /tmp, whatever
-// the caller's TMPDIR: the libraries that put sockets in the process's TMPDIR or runtime folder
-// (GLib's D-Bus server, which the web view starts, among them) cut a path past 108 bytes, and
-// with a long one every name they tried was the same, taken one.
+// Makes "<temporary folder>/<prefix>.XXXXXX" (testfolders::Make: removed at the end of the
+// test process at the latest) and points the per-user folders of the process (settings, private
+// temporary folder, data home) into it; empty on failure. The libraries that put sockets in the
+// process's TMPDIR or runtime folder (GLib's D-Bus server, which the web view starts, names
+// its socket "dbus-" and ten letters) need room below it: with a long TMPDIR the root is made
+// under /tmp.
 inline std::filesystem::path MakePrivateFolders(const std::string& prefix)
 {
-    std::string pattern = "/tmp/" + prefix + ".XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
+    // "/XDG_RUNTIME_DIR", the longest of the folders below, and a socket's name.
+    const std::filesystem::path root = testfolders::Make(prefix, {.socketRoom = 16 + 32});
+    if (root.empty())
         return {};
-    const std::filesystem::path root = pattern;
     for (const char* variable : {"KYL_HOME", "HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"}) {
         const std::filesystem::path folder = root / variable;
         std::filesystem::create_directories(folder);
@@ -43,8 +45,8 @@ inline std::filesystem::path MakePrivateFolders(const std::string& prefix)
 // singleton registry lives from SetUp() to TearDown(). The root goes again at the end.
 class PrivateFoldersEnvironment : public ::testing::Environment {
 public:
-    // The root is "/tmp/<prefix>.XXXXXX" (MakePrivateFolders); `subfolders` are made in it
-    // before the registry.
+    // The root is "<temporary folder>/<prefix>.XXXXXX" (MakePrivateFolders); `subfolders` are
+    // made in it before the registry.
     explicit PrivateFoldersEnvironment(std::string prefix, std::vector<std::string> subfolders = {})
         : m_prefix(std::move(prefix)), m_subfolders(std::move(subfolders))
     {

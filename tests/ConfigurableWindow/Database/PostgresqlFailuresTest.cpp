@@ -24,6 +24,7 @@
 #include "Utilities/MyException.h"
 #include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
 #include "tests/ConfigurableWindow/Database/PostgresqlTestSupport.h"
+#include "tests/Utilities/TestFolders.h"
 
 namespace {
 
@@ -643,9 +644,9 @@ TEST_F(PostgresqlFailures, ASilentNameServerIsGivenUpWithinTheLookupBound)
     ASSERT_EQ(inet_pton(AF_INET, "127.0.0.77", &address.sin_addr), 1);
     if (server.socket < 0 || bind(server.socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         GTEST_SKIP() << "no name server can be bound at 127.0.0.77:53: " << std::strerror(errno);
-    char folder[] = "/tmp/kyl-resolver-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::filesystem::path configuration = std::filesystem::path(folder) / "resolv.conf";
+    const std::filesystem::path folder = testfolders::Make("kyl-resolver");
+    ASSERT_FALSE(folder.empty());
+    const std::filesystem::path configuration = folder / "resolv.conf";
     std::ofstream(configuration) << "nameserver 127.0.0.77\noptions timeout:10 attempts:3\n";
     auto silent = NewSettings();
     silent->host = "db.kyl-test.example";

@@ -80,15 +80,17 @@ private:
 };
 
 // The main of a remote-mode test program: private folders "<prefix>.XXXXXX" for the settings
-// and the data directories, the process-wide mode flag set before any facade exists, the
-// folders removed at the end.
+// and the data directories (none for a listing of the cases), the process-wide mode flag set
+// before any facade exists, the folders removed at the end.
 inline int RemoteModeMain(int argc, char** argv, const char* prefix)
 {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
     RemoteModeTest::root = MakePrivateFolders(prefix);
     if (RemoteModeTest::root.empty())
         return 1;
     UseRemoteDatabase = 1;
-    ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();
     std::error_code ignored;
     std::filesystem::remove_all(RemoteModeTest::root, ignored);

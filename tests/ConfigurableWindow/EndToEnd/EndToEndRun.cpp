@@ -55,6 +55,7 @@
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndNames.h"
 #include "tests/ConfigurableWindow/EndToEnd/EndToEndSteps.h"
 #include "tests/Utilities/SystemTestSupport.h"
+#include "tests/Utilities/TestFolders.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 extern char** environ;
@@ -781,12 +782,12 @@ class OwnCluster {
 public:
     OwnCluster()
     {
-        char folder[] = "/tmp/kyl-e2e-pg-XXXXXX";
-        if (::mkdtemp(folder) == nullptr) {
+        // Requests() is a socket in the folder, which the server's user reaches.
+        m_folder = testfolders::Make("kyl-e2e-pg", {.socketRoom = 9, .otherUsers = true});
+        if (m_folder.empty()) {
             m_error = "no temporary folder";
             return;
         }
-        m_folder = folder;
         m_script = (fs::path(Variable("KYL_TEST_SOURCE_DIR")) / "scripts/pg-test-cluster.sh").string();
         // The server runs as the system user postgres when the tests run as root.
         fs::permissions(m_folder, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);

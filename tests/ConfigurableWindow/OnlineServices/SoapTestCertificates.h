@@ -7,6 +7,8 @@
 
 #include <stdlib.h>
 
+#include "tests/Utilities/TestFolders.h"
+
 namespace SoapTest {
 
 // Certificates made with the openssl command line in a private temporary folder: a CA
@@ -18,10 +20,9 @@ class TestCertificates {
 public:
     TestCertificates()
     {
-        char pattern[] = "/tmp/soap-certificates-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            throw std::runtime_error("mkdtemp");
-        m_folder = pattern;
+        m_folder = testfolders::Make("soap-certificates").string();
+        if (m_folder.empty())
+            throw std::runtime_error("no temporary folder");
         const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes";
         Run("openssl req -x509 " + key + " -keyout ca.key -out ca.pem -days 2 -subj /CN=SoapTestCA");
         Run("openssl req -x509 " + key + " -keyout other.key -out other.pem -days 2 -subj /CN=OtherCA");

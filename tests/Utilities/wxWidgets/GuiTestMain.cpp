@@ -23,6 +23,7 @@
 #include <wx/log.h>
 
 #include "Utilities/wxWidgets/Widgets/GuardedApp.h"
+#include "tests/Utilities/TestFolders.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace guitest {
@@ -127,12 +128,12 @@ constexpr std::chrono::seconds kOrphansEndLimit{5};
 
 void RunInChildWithPrivateDataFolders()
 {
-    // Under /tmp whatever TMPDIR is, as the cases' own scratch folders: the web view's helpers
-    // may keep sockets below these folders, whose paths are bounded.
-    std::string pattern = "/tmp/gui-test-data.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
+    // This process removes the folders the tests make, once every process that may use them
+    // has ended; the web view's helpers may keep sockets below the data folders.
+    const std::filesystem::path made = testfolders::Make("gui-test-data", {.socketRoom = 32});
+    if (made.empty())
         return;
-    const std::string root = pattern;
+    const std::string root = made.string();
     std::fflush(nullptr);
     pid_t child = -1;
     if (prctl(PR_SET_CHILD_SUBREAPER, 1) == 0)
@@ -171,12 +172,14 @@ void RunInChildWithPrivateDataFolders()
 
 int main(int argc, char** argv)
 {
-    if (guitest::StartupHook_t hook = guitest::GetStartupHook())
-        hook(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    // Listing the cases (the build does it to register them) needs no display.
+    // Listing the cases (the build does it to register them) needs no display and no folders.
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
+    // Before the hook, whose folders then go when this process ends, after the child's.
+    testfolders::OwnFolders();
+    if (guitest::StartupHook_t hook = guitest::GetStartupHook())
+        hook(argc, argv);
     RunInChildWithPrivateDataFolders();
     // No accessibility bus on the test display.
     setenv("NO_AT_BRIDGE", "1", 0);

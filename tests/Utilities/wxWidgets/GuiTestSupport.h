@@ -72,9 +72,10 @@ std::string OutputFolder();
 // test output folder, for a user to look at.
 void SaveScreenshot(wxWindow& window, wxTopLevelWindow& host, const char* file);
 
-// A function the GUI test main calls first of all with main()'s arguments, before GoogleTest
-// and the toolkit start: a program whose tests start helper copies of itself serves their
-// modes there. Set from a static initialiser; returns true.
+// A function the GUI test main calls with main()'s arguments once GoogleTest has taken its own
+// (never for a listing of the cases), before the toolkit starts: a program whose tests start
+// helper copies of itself serves their modes there. Set from a static initialiser; returns
+// true.
 using StartupHook_t = void (*)(int argc, char** argv);
 bool SetStartupHook(StartupHook_t hook);
 StartupHook_t GetStartupHook();

@@ -16,6 +16,7 @@
 #include "ConfigurableWindow/src/Element/Gui/Specials/CsvGenerator.h"
 #include "tests/ConfigurableWindow/Element/DialogAnswers.h"
 #include "tests/ConfigurableWindow/Element/Gui/Outputs/OutputElementTestSupport.h"
+#include "tests/Utilities/TestFolders.h"
 
 namespace {
 
@@ -60,8 +61,8 @@ protected:
         entrytest::EntryTest::SetUp();
         // The program-wide registries are emptied between tests.
         CW::CsvGenerator::Register();
-        char pattern[] = "/tmp/csvgen-XXXXXX";
-        folder = mkdtemp(pattern);
+        folder = testfolders::Make("csvgen").string();
+        ASSERT_FALSE(folder.empty());
     }
     void TearDown() override
     {
