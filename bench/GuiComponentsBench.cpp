@@ -3,9 +3,7 @@
 //   hex text of their pictures, apart and in turns in one benchmark (and the search it runs,
 //   alone);
 //   GetIcon beside the toolkit decoding the same PNG bytes into a bitmap;
-//   ConstructMenu of 1,000 actions in 50 sub-menus beside building the same items directly;
-//   a frame shown and hidden, and 1,000 events sent to a window, with the filter that follows
-//   every top-level window's show events (FrameExtents::EveryWindow) beside the same without it.
+//   ConstructMenu of 1,000 actions in 50 sub-menus beside building the same items directly.
 
 #include <atomic>
 #include <cstdio>
@@ -17,8 +15,6 @@
 #include <vector>
 
 #include <sqlite3.h>
-#include <wx/evtloop.h>
-#include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/mstream.h>
 
@@ -27,7 +23,6 @@
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
 #include "ConfigurableWindow/src/TopLevelWindow/ActionHandlerManager.h"
 #include "ConfigurableWindow/src/TopLevelWindow/MenuAndToolBar.h"
-#include "Utilities/wxWidgets/Widgets/FrameExtents.h"
 #include "Utilities/wxWidgets/Widgets/ImageFromBuffer.h"
 #include "Utilities/wxWidgets/Widgets/Pictures/PictureDecoders.h"
 #include "bench/BenchSupport.h"
@@ -509,66 +504,6 @@ void BM_ConstructMenuDirectly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSubMenus * kActionsPerSubMenu);
 }
 
-// Dispatches what the X server and the toolkit have queued.
-void DispatchPending()
-{
-    wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    while (loop.Pending())
-        loop.Dispatch();
-    wxTheApp->ProcessPendingEvents();
-}
-
-// Runs `path` in turns with the filter installed (the program's side) and without it; the
-// filter's installation and removal, a few list operations, are timed with it.
-template <class Path>
-void WithTheFilterBesideWithout(benchmark::State& state, Path&& path)
-{
-    std::optional<FrameExtents::EveryWindow> filter;
-    inturns::RunInTurnsEachAfter(
-        state, &DispatchPending,
-        [&] {
-            filter.emplace();
-            const bool ok = path();
-            filter.reset();
-            return ok;
-        },
-        path);
-}
-
-void BM_ShowAndHideFrameFollowed(benchmark::State& state)
-{
-    wxFrame frame(nullptr, wxID_ANY, "Cadre", wxDefaultPosition, wxSize(300, 200));
-    // Realised and mapped once, as a window shown again is.
-    frame.Show();
-    RunLoopUntil([&] { return frame.IsShownOnScreen(); });
-    frame.Hide();
-    WithTheFilterBesideWithout(state, [&] {
-        frame.Show();
-        frame.Hide();
-        return !frame.IsShown();
-    });
-}
-
-constexpr int kEvents = 1000;
-
-void BM_EventsFollowed(benchmark::State& state)
-{
-    wxFrame frame(nullptr, wxID_ANY, "Cadre");
-    int handled = 0;
-    frame.Bind(wxEVT_BUTTON, [&handled](wxCommandEvent&) { ++handled; });
-    WithTheFilterBesideWithout(state, [&] {
-        handled = 0;
-        for (int i = 0; i < kEvents; ++i) {
-            wxCommandEvent event(wxEVT_BUTTON, frame.GetId());
-            event.SetEventObject(&frame);
-            frame.ProcessWindowEvent(event);
-        }
-        return handled == kEvents;
-    });
-    state.SetItemsProcessed(state.iterations() * 2 * kEvents);
-}
-
 BENCHMARK(BM_LoadIcons)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadIconsRawSqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadIconsBesideRaw)->Unit(benchmark::kMillisecond);
@@ -592,8 +527,6 @@ BENCHMARK(BM_CameraPhotographWholeInReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CameraPhotographWholeInTheProgram)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConstructMenu)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConstructMenuDirectly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShowAndHideFrameFollowed)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EventsFollowed)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,8 +1,5 @@
 #include "Utilities/wxWidgets/Widgets/FrameExtents.h"
 
-#include <wx/event.h>
-#include <wx/toplevel.h>
-
 #ifdef __WXGTK3__
 #include <gtk/gtk.h>
 #endif
@@ -32,26 +29,14 @@ void SetWatched(wxTopLevelWindow&, bool) {}
 
 }  // namespace
 
-EveryWindow::EveryWindow()
+void IgnoreWhileHidden(wxTopLevelWindow& window)
 {
-    wxEvtHandler::AddFilter(this);
+    SetWatched(window, false);
 }
 
-EveryWindow::~EveryWindow()
+void WatchWhileShown(wxTopLevelWindow& window)
 {
-    wxEvtHandler::RemoveFilter(this);
-}
-
-// The toolkit sends the show event once GTK has shown or hidden the window and before the event
-// loop runs again, so before the window manager's answer is translated. A window's destructor
-// hides it too, but then the object is no longer a top-level window and its native window goes
-// with it.
-int EveryWindow::FilterEvent(wxEvent& event)
-{
-    if (event.GetEventType() == wxEVT_SHOW)
-        if (auto* window = dynamic_cast<wxTopLevelWindow*>(event.GetEventObject()))
-            SetWatched(*window, static_cast<wxShowEvent&>(event).IsShown());
-    return Event_Skip;
+    SetWatched(window, true);
 }
 
 }  // namespace FrameExtents

@@ -1,6 +1,7 @@
 #include "Utilities/wxWidgets/Widgets/RegisteringDialog.h"
 
 #include "Utilities/ConfigurationManager.h"
+#include "Utilities/wxWidgets/Widgets/FrameExtents.h"
 #include "Utilities/wxWidgets/Widgets/RegisteringFrame.h"
 #include "Utilities/wxWidgets/Widgets/WindowGeometry.h"
 
@@ -37,8 +38,12 @@ bool RegisteringDialog::Show(bool show)
         WindowGeometry::GrowToContent(*this);
         m_settling.BeforeShow(*this);
     }
-    if (!show && IsShown())
+    if (show)
+        FrameExtents::WatchWhileShown(*this);
+    else if (IsShown()) {
         m_settling.BeforeHide(*this);
+        FrameExtents::IgnoreWhileHidden(*this);
+    }
     return wxDialog::Show(show);
 }
 

@@ -1,6 +1,7 @@
 #include "Utilities/wxWidgets/Widgets/RegisteringFrame.h"
 
 #include "Utilities/ConfigurationManager.h"
+#include "Utilities/wxWidgets/Widgets/FrameExtents.h"
 #include "Utilities/wxWidgets/Widgets/WindowGeometry.h"
 
 namespace {
@@ -92,8 +93,12 @@ bool RegisteringFrame::Show(bool show)
             WindowGeometry::MoveWithinDisplay(*this);
         m_settling.BeforeShow(*this);
     }
-    if (!show && IsShown())
+    if (show)
+        FrameExtents::WatchWhileShown(*this);
+    else if (IsShown()) {
         m_settling.BeforeHide(*this);
+        FrameExtents::IgnoreWhileHidden(*this);
+    }
     const bool changed = wxFrame::Show(show);
     // What is built or laid out once the window shows (a tabbed search's windows, their sash)
     // asks for its room after this call: a window with no size of its own grows to it then,

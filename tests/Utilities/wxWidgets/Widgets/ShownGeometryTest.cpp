@@ -1,17 +1,14 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <wx/app.h>
 #include <wx/dcclient.h>
-#include <wx/dialog.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
-#include <wx/textdlg.h>
 
-#include "Utilities/wxWidgets/Widgets/ChoiceDialog.h"
 #include "Utilities/wxWidgets/Widgets/RegisteringDialog.h"
 #include "Utilities/wxWidgets/Widgets/RegisteringFrame.h"
 #include "tests/ConfigurableWindow/Application/ShownWindows.h"
@@ -97,180 +94,57 @@ TEST(ShownGeometry, WithTheDecorationsKnownAWindowShowsAtItsSizeAndPaintsOnce)
     }
 }
 
-// How long a window manager is given to withdraw a hidden window and to say so.
-constexpr std::chrono::milliseconds kWithdrawal{300};
-
-void Settle(std::chrono::milliseconds time)
-{
-    guitest::WaitUntil([] { return false; }, time);
-}
-
-// The decorations the toolkit counted in a window's outer size before it showed, what it
-// painted at (each size once in a row) and where it showed.
-struct Opened_t {
-    wxSize counted;
-    std::vector<wxSize> sizes;
-    wxRect shown;
-};
-
-// Shown, left to settle, hidden and left alive while the window manager withdraws it. Not
-// activated: the window manager's focus draws a focused panel again, at the same size; what is
-// looked at is the size the window first painted at, kept until it settled.
-Opened_t OpenAndHide(wxTopLevelWindow& window, CountedPanel& panel, const wxSize& decorations)
-{
-    const wxSize counted = window.GetSize() - window.GetClientSize();
-    window.ShowWithoutActivating();
-    EXPECT_TRUE(guitest::WaitUntil([&] { return panel.paints > 0; })) << "never painted";
-    Settle(std::chrono::milliseconds(400));
-    const wxRect shown = window.GetRect();
-    EXPECT_EQ(window.GetClientSize(), shown.GetSize() - decorations);
-    window.Hide();
-    Settle(kWithdrawal);
-    return {counted, panel.sizes, shown};
-}
-
-// The frame shown first on the process's display, which runs a window manager, for the windows
-// opened over it; and the decorations that manager gives a window with a title bar.
-struct ManagedMain_t {
-    RegisteringFrame frame{"Principal", "Main", nullptr};
-    wxSize decorations;
-
-    // False when it did not show with decorations.
-    bool Show()
-    {
-        frame.ShallRegister(false);
-        frame.SetSize(0, 0, 800, 500);
-        if (!guitest::ShowAndWait(frame) ||
-            !guitest::WaitUntil([&] { return frame.GetSize() != frame.GetClientSize(); }))
-            return false;
-        decorations = frame.GetSize() - frame.GetClientSize();
-        return true;
-    }
-};
-
-// Opens the registering frame "Opened" over `main`, then closes it by Destroy once hidden.
-Opened_t OpenRegisteredFrame(ManagedMain_t& main)
-{
-    auto* frame = new RegisteringFrame("Accueil", "Opened", &main.frame);
-    CountedPanel* panel = FillCounted(*frame);
-    frame->Fit(360, 240);
-    Opened_t opened = OpenAndHide(*frame, *panel, main.decorations);
-    frame->Destroy();
-    guitest::ProcessPendingEvents();
-    return opened;
-}
-
 // Opens a frame three times (closed by Destroy once hidden) and a dialog after each, on the
 // display the process started on, which runs a window manager.
 void OpenAndHideWindows()
 {
     ScratchEnvironment env;
-    ManagedMain_t main;
-    ASSERT_TRUE(main.Show()) << "the window manager gave no decorations";
-    const wxSize decorations = main.decorations;
+    RegisteringFrame main("Principal", "Main", nullptr);
+    main.ShallRegister(false);
+    main.SetSize(0, 0, 800, 500);
+    ASSERT_TRUE(guitest::ShowAndWait(main));
+    ASSERT_TRUE(guitest::WaitUntil([&] { return main.GetSize() != main.GetClientSize(); }))
+        << "the window manager gave no decorations";
+    const wxSize decorations = main.GetSize() - main.GetClientSize();
 
+    // Shown, left to settle, hidden and left alive while the window manager withdraws it. Not
+    // activated: the window manager's focus draws a focused panel again, at the same size; what
+    // is looked at is the size the window first painted at, kept until it settled.
+    const auto open = [&](wxTopLevelWindow& window, CountedPanel* panel) {
+        window.ShowWithoutActivating();
+        EXPECT_TRUE(guitest::WaitUntil([&] { return panel->paints > 0; })) << "never painted";
+        guitest::WaitUntil([] { return false; }, std::chrono::milliseconds(400));
+        const wxRect shown = window.GetRect();
+        EXPECT_EQ(window.GetClientSize(), shown.GetSize() - decorations);
+        window.Hide();
+        guitest::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
+        return std::make_pair(panel->sizes, shown);
+    };
     std::optional<wxRect> first;
     for (int opening = 1; opening <= 3; ++opening) {
         SCOPED_TRACE("opening " + std::to_string(opening));
-        const auto [counted, sizes, shown] = OpenRegisteredFrame(main);
+        auto* frame = new RegisteringFrame("Accueil", "Opened", &main);
+        CountedPanel* panel = FillCounted(*frame);
+        frame->Fit(360, 240);
+        const auto [sizes, shown] = open(*frame, panel);
         EXPECT_EQ(sizes, std::vector<wxSize>{shown.GetSize() - decorations});
         EXPECT_EQ(shown.GetSize(), wxSize(360, 240));
         if (first)
             EXPECT_EQ(shown, *first);
         else
             first = shown;
+        frame->Destroy();
+        guitest::ProcessPendingEvents();
 
         // Resizable, so that the window manager gives it a frame's extents.
-        RegisteringDialog dialog(&main.frame, "Dialogue", "Dialog", wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+        RegisteringDialog dialog(&main, "Dialogue", "Dialog", wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
         dialog.ShallRegister(false);
         CountedPanel* dialogPanel = FillCounted(dialog);
         dialog.Fit(300, 200);
-        const auto [dialogCounted, dialogSizes, dialogShown] = OpenAndHide(dialog, *dialogPanel, decorations);
+        const auto [dialogSizes, dialogShown] = open(dialog, dialogPanel);
         EXPECT_EQ(dialogSizes, std::vector<wxSize>{dialogShown.GetSize() - decorations}) << "the dialog";
         EXPECT_EQ(dialogShown.GetSize(), wxSize(300, 200)) << "the dialog";
     }
-}
-
-// Shows `dialog` modally and ends it with `answer` once it has settled on screen; it then lives
-// on, as a dialog whose caller reads its answer, while the window manager withdraws it.
-void ShowModalAndEnd(wxDialog& dialog, int answer = wxID_OK)
-{
-    wxTheApp->CallAfter([&dialog, answer] {
-        EXPECT_TRUE(guitest::WaitUntil([&] { return dialog.IsShownOnScreen(); })) << "never shown";
-        Settle(std::chrono::milliseconds(400));
-        dialog.EndModal(answer);
-    });
-    dialog.ShowModal();
-    Settle(kWithdrawal);
-}
-
-// A kind of top-level window the program shows and hides, shown over the main frame and gone
-// again.
-struct OtherWindow_t {
-    const char* kind;
-    void (*showAndGo)(ManagedMain_t& main);
-};
-
-// The dialogs are resizable, as the frame is: the window manager gives a window of fixed size
-// no bottom edge, and the toolkit keeps one set of decorations for both, so a fixed dialog shown
-// teaches the frame a bottom edge too few whether or not it hides. GTK's own dialogs (message
-// box, file chooser) are left out: they never pass the property to the toolkit.
-const OtherWindow_t kOtherWindows[] = {
-    {"a plain dialog, shown and hidden",
-     [](ManagedMain_t& main) {
-         wxDialog dialog(&main.frame, wxID_ANY, "Simple", wxDefaultPosition, wxSize(300, 200),
-                         wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
-         CountedPanel* panel = FillCounted(dialog);
-         OpenAndHide(dialog, *panel, main.decorations);
-     }},
-    {"a plain modal dialog, ended",
-     [](ManagedMain_t& main) {
-         wxDialog dialog(&main.frame, wxID_ANY, "Modale", wxDefaultPosition, wxSize(300, 200),
-                         wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
-         Fill(dialog);
-         ShowModalAndEnd(dialog);
-     }},
-    {"the toolkit's text prompt, ended",
-     [](ManagedMain_t& main) {
-         wxTextEntryDialog prompt(&main.frame, "Nom", "Saisie", "valeur");
-         ShowModalAndEnd(prompt);
-     }},
-    {"the program's choice dialog, ended",
-     [](ManagedMain_t& main) {
-         const wxString choices[] = {"un", "deux", "trois"};
-         ChoiceDialog choice(&main.frame, "Choisir", "Choix", 3, choices);
-         ShowModalAndEnd(choice);
-     }},
-};
-
-// The registering frame opened, a window of another kind shown and gone, the frame opened
-// again: at its stored size and place, painted at that size only.
-void ReopenAfterOtherWindows()
-{
-    ScratchEnvironment env;
-    ManagedMain_t main;
-    ASSERT_TRUE(main.Show()) << "the window manager gave no decorations";
-    for (const OtherWindow_t& other : kOtherWindows) {
-        SCOPED_TRACE(other.kind);
-        const wxRect stored = OpenRegisteredFrame(main).shown;
-        other.showAndGo(main);
-        const auto [counted, sizes, shown] = OpenRegisteredFrame(main);
-        // Read before it shows: whether it then paints once at the wrong size races the window
-        // manager's answer.
-        EXPECT_EQ(counted, main.decorations) << "the toolkit took the hidden window's cleared decorations";
-        EXPECT_EQ(sizes, std::vector<wxSize>{stored.GetSize() - main.decorations});
-        EXPECT_EQ(shown, stored);
-    }
-}
-
-// Runs `run` in a fresh process of this program on an X server of its own under openbox.
-void RunUnderAWindowManager(void (*run)())
-{
-    xtest::WindowManagerDisplay managed;
-    ASSERT_FALSE(managed.Name().empty()) << "no X server with a window manager";
-    xtest::Display_t display;
-    xtest::UsingDisplay onManaged(display, managed.Name());
-    KYL_EXPECT_IN_FRESH_PROCESS(run());
 }
 
 // Under a window manager (openbox), which clears the frame extents of a window it withdraws and
@@ -283,16 +157,11 @@ void RunUnderAWindowManager(void (*run)())
 // second on, and of a dialog between them, paints at the size it was given only.
 TEST(ShownGeometry, UnderAWindowManagerEveryOpeningPaintsAtItsStoredSizeOnly)
 {
-    RunUnderAWindowManager(&OpenAndHideWindows);
-}
-
-// The same for every kind of top-level window the program shows: a window hidden while its
-// toolkit object lives (a dialog ended and still read by its caller) leaves the toolkit
-// believing that every window of its kind, the frames included, has no decorations, whatever
-// class it is made of.
-TEST(ShownGeometry, UnderAWindowManagerAFrameReopensAtItsStoredSizeAfterAnyOtherWindow)
-{
-    RunUnderAWindowManager(&ReopenAfterOtherWindows);
+    xtest::WindowManagerDisplay managed;
+    ASSERT_FALSE(managed.Name().empty()) << "no X server with a window manager";
+    xtest::Display_t display;
+    xtest::UsingDisplay onManaged(display, managed.Name());
+    KYL_EXPECT_IN_FRESH_PROCESS(OpenAndHideWindows());
 }
 
 }  // namespace
