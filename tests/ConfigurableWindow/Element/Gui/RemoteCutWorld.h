@@ -92,6 +92,12 @@ protected:
         // The server's return may be reported only now, on a loaded machine: its box is
         // answered while the world stops rather than left for nobody to close.
         Boxes late([](wxDialog*) { return wxID_OK; });
+        // Told while the server watch lives: once the registry is gone nothing ends that wait,
+        // and a later test of the process would wait for it in its first cut.
+        if (proxy != nullptr) {
+            EXPECT_TRUE(guitest::WaitUntil([] { return !ServerReturn::IsAwaiting(); }, std::chrono::seconds(20)))
+                << "a loss's return not told";
+        }
         StopWorld();
         RemoteModeTest::TearDown();
         proxy.reset();
