@@ -5,6 +5,7 @@
 // what the tests of a write with the server out of reach stand on. The program's start-up
 // hook must put the process in remote mode before any facade exists.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,9 +17,11 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include "ConfigurableWindow/src/Window/ServerReturn.h"
 #include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
+#include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace remotecut {
 
@@ -89,6 +92,12 @@ protected:
         // The server's return may be reported only now, on a loaded machine: its box is
         // answered while the world stops rather than left for nobody to close.
         Boxes late([](wxDialog*) { return wxID_OK; });
+        // Told while the server watch lives: once the registry is gone nothing ends that wait,
+        // and a later test of the process would wait for it in its first cut.
+        if (proxy != nullptr) {
+            EXPECT_TRUE(guitest::WaitUntil([] { return !ServerReturn::IsAwaiting(); }, std::chrono::seconds(20)))
+                << "a loss's return not told";
+        }
         StopWorld();
         RemoteModeTest::TearDown();
         proxy.reset();
@@ -97,10 +106,12 @@ protected:
     // Cuts the relay (the answer to the next request holding `commit` lost when `lostCommit`,
     // else the server gone) and runs `write`. Its first box is answered OK after a lost
     // COMMIT, else "Reessayer" once the server is back when `retry`, "Annuler" otherwise; any
-    // later dialog is given up. The server is back when it returns.
+    // later dialog is given up. The server is back when it returns. An earlier cut's return is
+    // told first (AwaitServerReturn).
     Shown CutAndRun(bool lostCommit, bool retry, const std::function<void()>& write,
                     const char* commit = "COMMIT TRANSACTION")
     {
+        AwaitServerReturn();
         if (lostCommit)
             proxy->DropAround(LoopbackProxy::Commit::DropAnswerThenDown, commit);
         else
@@ -146,6 +157,19 @@ protected:
             return ::testing::AssertionFailure()
                    << "its retry \"" << shown.yesLabels[0] << "\", not \"" << retryLabel << "\"";
         return ::testing::AssertionSuccess();
+    }
+
+    // The return of a server whose loss was reported comes at the server watch's next tick,
+    // in whatever event loop runs then: within a later write, among its boxes, or next to a
+    // lost COMMIT's own "Connexion retablie". Waited for here, its box (the only one expected)
+    // answered OK.
+    static void AwaitServerReturn()
+    {
+        Boxes told([](wxDialog*) { return wxID_OK; });
+        EXPECT_TRUE(guitest::WaitUntil([] { return !ServerReturn::IsAwaiting(); }, std::chrono::seconds(20)))
+            << "an earlier loss's return not told";
+        for (const std::string& caption : told.captions)
+            EXPECT_EQ(caption, "Connexion retablie");
     }
 
     std::unique_ptr<LoopbackProxy> proxy;
