@@ -312,6 +312,8 @@ const char* const kPingTimeout = "2";
 // A statement waiting longer than this is reported to the wait hook, then at every tick.
 constexpr std::chrono::milliseconds kWaitToldAfter(1000);
 constexpr std::chrono::milliseconds kWaitTick(250);
+// How often a stop asked is sent again while the statement's answer waits.
+constexpr std::chrono::milliseconds kCancelAgainAfter(500);
 // The longest a COMMIT whose answer was lost is asked after, connecting included.
 constexpr std::chrono::milliseconds kLostCommitWait(10000);
 // How long a connection attempt may last (connect_timeout above), so that one is started
@@ -648,7 +650,31 @@ bool PostgresqlDataBase::Cancel()
     if (!m_running || m_cancel == nullptr)
         return false;
     char error[256];
-    return Pq::PQcancel(m_cancel, error, sizeof error) == 1;
+    // Sent is not applied: a server still reading the statement drops the request, and the
+    // statement's wait sends it again until the answer comes.
+    if (Pq::PQcancel(m_cancel, error, sizeof error) != 1)
+        return false;
+    m_stopAsked = true;
+    return true;
+}
+
+void PostgresqlDataBase::CancelAgainIfAsked(Waiting& waiting)
+{
+    std::lock_guard<std::mutex> held(m_cancelLock);
+    if (!m_stopAsked || m_cancel == nullptr)
+        return;
+    const auto now = Clock::now();
+    if (waiting.cancelAgain == Clock::time_point{}) {
+        waiting.cancelAgain = now + kCancelAgainAfter;
+        return;
+    }
+    if (now < waiting.cancelAgain)
+        return;
+    waiting.cancelAgain = now + kCancelAgainAfter;
+    // Sent from this thread before the statement's answer is read: PQcancel returns once the
+    // server has taken the request, so it can never reach a statement sent after this one.
+    char error[256];
+    (void)Pq::PQcancel(m_cancel, error, sizeof error);
 }
 
 PostgresqlDataBase::WaitHook_t PostgresqlDataBase::SetWaitHook(WaitHook_t hook)
@@ -690,6 +716,7 @@ bool PostgresqlDataBase::AwaitInput(Waiting& waiting)
             hook(*this, static_cast<int>(
                             std::chrono::duration_cast<std::chrono::milliseconds>(now - waiting.sent).count()));
         }
+        CancelAgainIfAsked(waiting);
         const auto until = std::min({silentUntil, waiting.deadline, now + kWaitTick});
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
         pollfd ready{socket, POLLIN, 0};
@@ -730,6 +757,7 @@ PGresult* PostgresqlDataBase::Exec(const char* text, int silenceMs, Clock::time_
         {
             std::lock_guard<std::mutex> held(engine.m_cancelLock);
             engine.m_running = running;
+            engine.m_stopAsked = false;
         }
     } running(*this);
     // A wait the hook was called for gets its end call, whichever way it ends.

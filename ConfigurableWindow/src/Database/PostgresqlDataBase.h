@@ -200,7 +200,9 @@ public:
     // Asks the server to stop the statement this instance is running now, from any thread
     // (a wait hook's, a GUI's while the statement runs on another): the statement then raises
     // with kind Cancelled, the connection kept. False when none runs or the request could not
-    // be sent (a library without the cancel functions among others). A statement sent later
+    // be sent (a library without the cancel functions among others). True once sent: the
+    // statement's wait sends it again every half second until the answer comes, as the server
+    // drops a request that reaches it before it has read the statement. A statement sent later
     // is never stopped by it. May block while it connects to the server (a few seconds at
     // most on a server gone).
     bool Cancel();
@@ -372,6 +374,8 @@ private:
         Clock::time_point heard;
         // When the wait hook is called next.
         Clock::time_point nextTold;
+        // When a stop asked is sent again (unset until one is seen).
+        Clock::time_point cancelAgain{};
         int silenceMs;
         // A bound on the whole wait (max: none, and a silent server is asked whether it is there).
         Clock::time_point deadline;
@@ -396,6 +400,9 @@ private:
     bool ServerTakesConnections() const;
     // With the semaphore held: the cancel request of the current connection.
     void RenewCancel();
+    // Sends the cancel request again while a stop asked for the statement under way has not
+    // ended it (from the statement's own thread, in its wait).
+    void CancelAgainIfAsked(Waiting& waiting);
     // With the semaphore held: the connection answers and was not given up on.
     bool IsUp() const;
     // With the semaphore held: a new connection with the same settings, its session set up
@@ -448,11 +455,14 @@ private:
     // Read by the server watch's thread: set when the connection is found lost, cleared once
     // a session is set up on a new one.
     std::atomic<bool> m_lost{false};
-    // Guards m_cancel and m_running, which Cancel reads from any thread.
+    // Guards m_cancel, m_running and m_stopAsked, which Cancel uses from any thread.
     std::mutex m_cancelLock;
     pg_cancel* m_cancel = nullptr;
     // A statement is under way (between its send and its last result).
     bool m_running = false;
+    // Cancel sent a request for the statement under way. The server drops a request that
+    // comes while it still reads the statement: it is sent again while the answer waits.
+    bool m_stopAsked = false;
     // Where the connection goes and the server watch asks; fixed at construction. No
     // password. The host's numeric addresses, looked up once, comma-separated (empty for a
     // socket folder, a list of hosts or a name without one), and the host named once for each.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -101,10 +102,23 @@ void LoopbackProxy::Run()
     std::vector<std::pair<int, int>> links;
     // Clients accepted while silent, never answered.
     std::vector<int> unanswered;
+    // What clients sent that waits for its time (HoldQueries), in the order it came.
+    struct Held {
+        int client, server;
+        std::chrono::steady_clock::time_point due;
+        std::string bytes;
+    };
+    std::vector<Held> held;
     const auto drop = [&](size_t i) {
-        close(links[i].first);
+        const int client = links[i].first;
+        held.erase(std::remove_if(held.begin(), held.end(), [&](const Held& h) { return h.client == client; }),
+                   held.end());
+        close(client);
         close(links[i].second);
         links.erase(links.begin() + static_cast<std::ptrdiff_t>(i));
+    };
+    const auto holding = [&](int client) {
+        return std::any_of(held.begin(), held.end(), [&](const Held& h) { return h.client == client; });
     };
     char buffer[65536];
     // What the rate lets pass of the server's answers, in bytes, refilled as time goes.
@@ -127,13 +141,25 @@ void LoopbackProxy::Run()
                 close(client);
             unanswered.clear();
         }
+        // Held bytes whose time came go on; a connection's later bytes wait for its earlier ones.
+        std::vector<int> waiting;
+        for (size_t h = 0; h < held.size();) {
+            const bool behind = std::find(waiting.begin(), waiting.end(), held[h].client) != waiting.end();
+            if (behind || held[h].due > now) {
+                waiting.push_back(held[h].client);
+                ++h;
+                continue;
+            }
+            (void)WriteAll(held[h].server, held[h].bytes.data(), held[h].bytes.size());
+            held.erase(held.begin() + static_cast<std::ptrdiff_t>(h));
+        }
         std::vector<pollfd> watched{{m_listen, POLLIN, 0}};
         for (const auto& link : links) {
             watched.push_back({link.first, POLLIN, 0});
             // Silent: the server's answers stay in its socket.
             watched.push_back({link.second, static_cast<short>(silent || throttled ? 0 : POLLIN), 0});
         }
-        if (poll(watched.data(), watched.size(), throttled ? 5 : 20) <= 0)
+        if (poll(watched.data(), watched.size(), throttled || !held.empty() ? 5 : 20) <= 0)
             continue;
         if (watched[0].revents != 0) {
             const int client = accept(m_listen, nullptr, nullptr);
@@ -202,6 +228,14 @@ void LoopbackProxy::Run()
                         m_silent = true;
                     drop(i);
                     break;
+                }
+                const int hold = m_holdMs;
+                const bool query = hold > 0 && buffer[0] == 'Q';
+                if (query || holding(links[i].first)) {
+                    held.push_back({links[i].first, links[i].second,
+                                    std::chrono::steady_clock::now() + std::chrono::milliseconds(query ? hold : 0),
+                                    std::string(buffer, static_cast<size_t>(count))});
+                    continue;
                 }
                 if (!WriteAll(links[i].second, buffer, static_cast<size_t>(count))) {
                     drop(i);

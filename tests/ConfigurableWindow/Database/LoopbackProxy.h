@@ -49,6 +49,10 @@ public:
     void SetRate(uint32_t bytesPerSecond) { m_rate = bytesPerSecond; }
     // Each request waits `delay` before it goes on to the server: a round trip costs it more.
     void SetDelay(std::chrono::milliseconds delay) { m_delayMs = static_cast<int>(delay.count()); }
+    // Each query message a client sends (a statement) reaches the server `hold` later, what
+    // follows it on its connection after it, while the relay goes on with everything else (new
+    // connections, a cancel request): a statement still on its way. 0: none held from then on.
+    void HoldQueries(std::chrono::milliseconds hold) { m_holdMs = static_cast<int>(hold.count()); }
     // The requests relayed so far (reads of what clients sent, each a round trip of a client
     // that waits for its answer before sending on).
     uint64_t Requests() const { return m_requests; }
@@ -77,6 +81,7 @@ private:
     std::string m_cut;
     std::atomic<uint32_t> m_rate{0};
     std::atomic<int> m_delayMs{0};
+    std::atomic<int> m_holdMs{0};
     std::atomic<uint64_t> m_requests{0};
     // Counts the relay loop's rounds, each counted before it looks at m_down.
     std::atomic<uint64_t> m_rounds{0};

@@ -503,37 +503,46 @@ std::atomic<int> waitsTold{0};
 std::atomic<int> waitsEnded{0};
 
 // A statement the server cancels raises as cancelled, never as out of reach: a limit the caller
-// set, a stop asked from another thread, a stop asked from the wait hook. The session goes on.
+// set, a stop asked from another thread, a stop asked from the wait hook; the last two also while
+// the statement is still on its way to the server, which drops a request that comes before it
+// has read the statement (the stop is sent again while the answer waits). The session goes on.
 TEST_F(PostgresqlFailures, AStatementTheServerCancelsIsToldAsCancelled)
 {
     enum class Stop { CallersLimit, OtherThread, WaitHook };
     struct Case {
         const char* name;
         Stop stop;
+        // How long the statement takes to reach the server.
+        std::chrono::milliseconds onItsWay;
     };
     const Case cases[] = {
-        {"the caller's statement_timeout", Stop::CallersLimit},
-        {"Cancel from another thread", Stop::OtherThread},
-        {"Cancel from the wait hook", Stop::WaitHook},
+        {"the caller's statement_timeout", Stop::CallersLimit, 0ms},
+        {"Cancel from another thread", Stop::OtherThread, 0ms},
+        {"Cancel from the wait hook", Stop::WaitHook, 0ms},
+        {"Cancel from another thread before the server has read the statement", Stop::OtherThread, 1s},
+        {"Cancel from the wait hook before the server has read the statement", Stop::WaitHook, 2s},
     };
     EXPECT_FALSE(Db().Cancel()) << "nothing runs";
     const uint64_t losses = PostgresqlDataBase::GetLossCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool held = c.onItsWay != 0ms;
         waitsTold = 0;
         waitsEnded = 0;
         std::thread stopper;
         std::atomic<bool> stopped{false};
         if (c.stop == Stop::CallersLimit)
             Db().Execute("SET statement_timeout TO '500ms'");
+        proxy->HoldQueries(c.onItsWay);
         if (c.stop == Stop::OtherThread)
             stopper = std::thread([&] {
                 // Refused while nothing runs: asked again until the statement is sent, however
-                // late a loaded machine sends it.
+                // late a loaded machine sends it; at once when the statement is still held.
                 const auto until = std::chrono::steady_clock::now() + 10s;
-                std::this_thread::sleep_for(500ms);
+                if (!held)
+                    std::this_thread::sleep_for(500ms);
                 while (!(stopped = Db().Cancel()) && std::chrono::steady_clock::now() < until)
-                    std::this_thread::sleep_for(50ms);
+                    std::this_thread::sleep_for(held ? 1ms : 50ms);
             });
         PostgresqlDataBase::WaitHook_t previous = nullptr;
         if (c.stop == Stop::WaitHook)
@@ -550,21 +559,27 @@ TEST_F(PostgresqlFailures, AStatementTheServerCancelsIsToldAsCancelled)
         const auto started = std::chrono::steady_clock::now();
         std::string reason;
         EXPECT_EQ(FailureOf([&] { Db().Execute("SELECT pg_sleep(30)"); }, &reason), Kind::Cancelled);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 3s + c.onItsWay);
+        proxy->HoldQueries(0ms);
         EXPECT_NE(reason.find("canceling statement"), std::string::npos) << reason;
         if (stopper.joinable()) {
             stopper.join();
             EXPECT_TRUE(stopped);
         }
         if (c.stop == Stop::WaitHook) {
-            EXPECT_EQ(waitsTold, 2);
+            // Told on until the stop took: past the second call when the first request was dropped.
+            const int told = waitsTold;
+            if (held)
+                EXPECT_GT(told, 2);
+            else
+                EXPECT_EQ(told, 2);
             EXPECT_EQ(waitsEnded, 1) << "the end of the wait is told once";
             // A statement answered within a second never reaches the hook (a loaded machine may
             // take this one past it).
             const auto quick = std::chrono::steady_clock::now();
             Db().Execute("SELECT pg_sleep(0.3)");
             if (std::chrono::steady_clock::now() - quick < 1s) {
-                EXPECT_EQ(waitsTold, 2);
+                EXPECT_EQ(waitsTold, told);
                 EXPECT_EQ(waitsEnded, 1);
             }
             PostgresqlDataBase::SetWaitHook(previous);
