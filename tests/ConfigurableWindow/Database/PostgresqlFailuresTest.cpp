@@ -730,8 +730,12 @@ TEST_F(PostgresqlFailures, TheServerWatchTellsOnceTheServerAnswersWithoutAStatem
     PostgresqlDataBase::SetStatementObserver(nullptr, nullptr);
     EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
 
-    // Lost again with the watch on: it tells again once the server is back.
+    // Lost again with the watch on: it tells again once the server is back. With nothing lost
+    // its first round tells at once: over before the cut, so that only a later round can
+    // count below.
+    told = 0;
     PostgresqlDataBase::WatchForServer(answered);
+    ASSERT_TRUE(WaitUntil([] { return told > 0; }, 10s));
     proxy->SetDown(true);
     EXPECT_EQ(FailureOf([&] { Db().Execute("SELECT 1"); }), Kind::Unreachable);
     told = 0;
