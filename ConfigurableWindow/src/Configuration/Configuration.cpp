@@ -167,6 +167,14 @@ const Configuration::FieldTypeInfo& Configuration::GetFielTypeInfoById(const Fie
     return registry.fieldTypes.GetElement(registry.fieldTypesById.Get(type));
 }
 
+const Configuration::FieldTypeInfo* Configuration::FindFielTypeInfoById(const FieldType& type)
+{
+    Configuration& registry = GetInstance();
+    if (!registry.fieldTypesById.Exists(type))
+        return nullptr;
+    return &registry.fieldTypes.GetElement(registry.fieldTypesById.Get(type));
+}
+
 namespace {
 
 // The used flag and stored type of every slot of one bank, read once for all the descriptors
@@ -220,6 +228,35 @@ MyArray<Configuration::TypeInfo_t> Configuration::GetAllFieldsOfTAble(const Tabl
         }
     }
     return fields;
+}
+
+bool Configuration::FindStoredBank(const TableId& tableId, const FieldType& type, const SubTableId& subTableId,
+                                   const SubTableIndex& subTableIndex, DbStorageType& storage)
+{
+    const auto rows = ConfigurableWindowTypeAccess::GetById(tableId);
+    if (rows.GetSize() == 0)
+        return false;
+    const ConfigurableWindowTypeAccess access(rows.GetElement(0).Id);
+    const MyArray<FieldTypeInfo>& types = GetInstance().fieldTypes;
+    const FullIndex_t full(subTableId, subTableIndex);
+    std::vector<BankSlots> read;
+    for (uint32_t t = 0; t < types.GetSize(); ++t) {
+        const FieldTypeInfo& info = types.GetElement(t);
+        const SimplifiedIndex index = info.getSimplifiedIndex(full);
+        // An index past the bank's width names another slot of it, or none.
+        if (info.getFullIndex(index) != full)
+            continue;
+        const BankSlots& bank = SlotsOf(access, info, read);
+        const int64_t k = int64_t(index.Val()) - bank.first;
+        if (k < 0 || k >= static_cast<int64_t>(bank.slots.size()))
+            continue;
+        const auto& [used, stored] = bank.slots[static_cast<size_t>(k)];
+        if (used && stored == type) {
+            storage = info.storageType;
+            return true;
+        }
+    }
+    return false;
 }
 
 Configuration::TypeInfo_t Configuration::GetFieldInfo(const TableId& tableId, const FieldType& type,

@@ -223,6 +223,9 @@ public:
     // InvalidParameter ("Get", "Element not found") for none. Valid until the next
     // registration.
     static const FieldTypeInfo& GetFielTypeInfoById(const FieldType& type);
+    // The same descriptor, or null for a type nobody registered (a stored field of a plug-in
+    // no longer loaded). Valid until the next registration.
+    static const FieldTypeInfo* FindFielTypeInfoById(const FieldType& type);
 
     // The used fields of the table, read afresh from its table type: grouped by field type in
     // registration order, each group by ascending simplified index. A used slot whose stored
@@ -234,6 +237,12 @@ public:
     // the "N/A" record (the translated label, type 0, sub-table 0, index 0) when none.
     static TypeInfo_t GetFieldInfo(const TableId& tableId, const FieldType& type, const SubTableId& subTableId,
                                    const SubTableIndex& subTableIndex);
+    // The bank whose used slot at that sub-table and index the table's type stores with
+    // `type` (parsed value): where a field of a type nobody registered is kept. False for none
+    // (and for a table without a table type); the type access's and the facades' errors pass
+    // through.
+    static bool FindStoredBank(const TableId& tableId, const FieldType& type, const SubTableId& subTableId,
+                               const SubTableIndex& subTableIndex, DbStorageType& storage);
 
     // Built by the singleton registry only.
     Configuration();

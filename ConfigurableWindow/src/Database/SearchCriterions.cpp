@@ -159,6 +159,12 @@ uint32_t SearchCriterions::AddResult(const RelationPath& path, const TableId& ta
     return ResultNames.GetSize();
 }
 
+uint32_t SearchCriterions::AddEmptyResult()
+{
+    ResultNames.AddElement(MyString());
+    return ResultNames.GetSize();
+}
+
 void SearchCriterions::AddEntry(const RelationPath& path, const TableId& table, const DbStorageType& storage,
                                 const SubTableId& subTable, const SubTableIndex& index, const Criterion& criterion,
                                 TableRelationCriterions_t& node)
@@ -403,6 +409,11 @@ MyString SearchCriterions::GetDisplayableField(const MyArray<MyString>& row, uin
         MyHour hour;
         return temporals.ReadHour(value, hour) ? hour.ToString(false) : value;
     }
+    // A picture is never part of a result row.
+    if (type == C::ImageFieldType)
+        return MyString("N/A");
+    if (C::FindFielTypeInfoById(type) == nullptr)
+        return value;
     return C::GetStringValueFromDbValue(value, type, 0);
 }
 

@@ -146,6 +146,10 @@ public:
     // no column is added.
     uint32_t AddResult(const RelationPath& path, const TableId& table, const DbStorageType& storage,
                        const SubTableId& subTable, const SubTableIndex& index);
+    // Adds a result column whose text is empty in every row and returns its position, as
+    // AddResult does: the place of a field the statement cannot return (a buffer field), so
+    // that the columns after it keep their positions. Joins nothing.
+    uint32_t AddEmptyResult();
     bool HasCriterions() const { return CriterionsAdded; }
 
     // Runs the search and returns one row per match: position 0 the main record's identity
@@ -230,9 +234,10 @@ public:
     };
     // The display text of result `column` (0 for the first) of `row` by field type; a date or
     // hour that does not read is given as stored, read through `temporals` (the first form
-    // reads through its own, each call a pass of its own). A column past the row's end raises
-    // MyArray's InvalidParameter; a type without its own rule goes to the configuration
-    // model's converter of database values and fails as it does.
+    // reads through its own, each call a pass of its own); an image "N/A", its plain-mode
+    // display, whatever the row holds; a type nobody registered (its plug-in gone) the stored
+    // text. A column past the row's end raises MyArray's InvalidParameter; a plug-in's type
+    // goes to its converter of database values and fails as it does.
     static MyString GetDisplayableField(const MyArray<MyString>& row, uint32_t column, const FieldType& type,
                                         const Labels_t& labels);
     static MyString GetDisplayableField(const MyArray<MyString>& row, uint32_t column, const FieldType& type,
@@ -299,6 +304,7 @@ private:
     TableRelationCriterions_t SearchTree;
     TableRelationCriterions_t ResultTree;
     TableRelationCriterions_t JoinTree;
+    // An empty name: a column of AddEmptyResult.
     MyArray<MyString> ResultNames;
     bool CriterionsAdded = false;
     // The rows the last first-form search gave (a second hold on their array, so that a change

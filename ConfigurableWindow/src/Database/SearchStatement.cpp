@@ -649,8 +649,10 @@ MyString SearchCriterions::BuildStatement(bool bare, bool ranged) const
     if (bare)
         statement += "\"" + p + "BV\" AS \"BV\", \"" + p + "CID\" AS \"CID\", \"" + p + "CEID\" AS \"CEID\", ";
     statement += "\"" + p + "ID\" AS \"ID\"";
-    for (uint32_t i = 0; i < ResultNames.GetSize(); ++i)
-        statement += ", " + Q(ResultNames.GetElement(i)) + " AS \"Result" + std::to_string(i) + "\"";
+    for (uint32_t i = 0; i < ResultNames.GetSize(); ++i) {
+        const MyString& name = ResultNames.GetElement(i);
+        statement += ", " + (name.IsEmpty() ? std::string("''") : Q(name)) + " AS \"Result" + std::to_string(i) + "\"";
+    }
     statement += " FROM (" + Str(inner) + ") AS TOTO";
     return MyString::OfBytes(statement.data(), static_cast<uint32_t>(statement.size()));
 }

@@ -369,6 +369,22 @@ TYPED_TEST_P(SearchCases, ResultColumnsAndJoins)
     EXPECT_EQ(link.GetClientID(), this->data.values[0].GetClientID());
     EXPECT_EQ(link.GetLocalId(), this->data.values[0].GetLocalId());
 
+    // An empty result column keeps the places of the columns after it, and alone still gives
+    // every record.
+    SearchCriterions blank = Patients();
+    EXPECT_EQ(blank.AddEmptyResult(), 2u);
+    EXPECT_EQ(blank.AddResult(RelationPath(), T(kPatients), Configuration::TextStorageType, Sub(0), I(0)), 3u);
+    Answer expected;
+    for (const auto& row : Found(Patients()))
+        expected.push_back({row[0], "", row[0]});
+    Answer withBlank = Found(blank);
+    std::sort(expected.begin(), expected.end());
+    std::sort(withBlank.begin(), withBlank.end());
+    EXPECT_EQ(withBlank, expected);
+    SearchCriterions alone(T(kPatients));
+    EXPECT_EQ(alone.AddEmptyResult(), 1u);
+    EXPECT_EQ(Found(alone, false), (Answer{{""}, {""}, {""}, {""}}));
+
     // The identity text is the record's.
     SearchCriterions one = Patients();
     Criterion record(S::IdEquals);

@@ -293,8 +293,10 @@ TEST_F(SearchCriterionsTest, DisplayableFieldOfAPluginTypeGoesToItsConverter)
     row.AddElement("1");
     row.AddElement("abc");
     EXPECT_EQ(Str(SearchCriterions::GetDisplayableField(row, 0, FieldType::FromRaw(500), {})), "ABC");
-    // A built-in type without a rule of its own has no converter.
-    EXPECT_THROW(SearchCriterions::GetDisplayableField(row, 0, Configuration::ImageFieldType, {}), MyException);
+    // A picture shows its plain-mode text, whatever the row holds; a type nobody registered
+    // (its plug-in gone) its stored text.
+    EXPECT_EQ(Str(SearchCriterions::GetDisplayableField(row, 0, Configuration::ImageFieldType, {})), "N/A");
+    EXPECT_EQ(Str(SearchCriterions::GetDisplayableField(row, 0, FieldType::FromRaw(501), {})), "abc");
 }
 
 // Operands reach the statement only as one literal: refused ones leave no trace.

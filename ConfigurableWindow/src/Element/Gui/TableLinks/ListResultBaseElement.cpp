@@ -61,6 +61,25 @@ SortRule SortRuleOf(const FieldType& t)
     return SortRule::ShownText;
 }
 
+// The bank the column's field is read from: its type's, or for a type nobody registered (its
+// plug-in gone) the bank the table's type keeps the field in; false when there is none.
+bool ColumnBank(const C::FieldEntry_t& field, DbStorageType& storage)
+{
+    if (const C::FieldTypeInfo* info = C::FindFielTypeInfoById(field.type)) {
+        storage = info->storageType;
+        return true;
+    }
+    return C::FindStoredBank(field.tableId, field.type, field.subTableId, field.subTableIndex, storage);
+}
+
+// Whether a search returns the fields of the bank (a buffer field it does not: its column is
+// empty).
+bool Searched(const DbStorageType& storage)
+{
+    return storage == C::NoStorageType || storage == C::TextStorageType || storage == C::PhoneticTextStorageType ||
+           storage == C::TableStorageType;
+}
+
 // The whole text as a number; false for an empty text or one with anything after the number.
 bool ReadNumber(const MyString& text, double& value)
 {
@@ -751,7 +770,8 @@ void ListResultBaseElement::RefreshElement(const ConfigurableWindowDataAccess::C
             if (!(field.type == modified.type) || !(field.subTableId == modified.subTableId) ||
                 !(field.subTableIndex == modified.subTableIndex))
                 continue;
-            const DbStorageType storage = Configuration::GetFielTypeInfoById(modified.type).storageType;
+            DbStorageType storage = C::NoStorageType;
+            ColumnBank(field, storage);
             MyString text;
             bool read = true;
             if (storage == C::TextStorageType)
@@ -868,6 +888,13 @@ bool ListResultBaseElement::ReconfigureColumns()
         SetItemCount(0);
     }
     tableValueLabels = SearchCriterions::ReadValueLabels(parameters.columns.fields);
+    for (uint32_t c = 0; c < parameters.columns.fields.GetSize(); ++c) {
+        const FieldType& type = parameters.columns.fields.GetElement(c).type;
+        if (C::FindFielTypeInfoById(type) == nullptr)
+            MyException::Log("ListResultBaseElement", MyException::ERROR,
+                             MyString("Column %u: the field type %d is not registered, its stored text is shown",
+                                      static_cast<unsigned>(c), static_cast<int>(type.RawVal())));
+    }
     const wxSize minimum = GetMinSize();
     if (static_cast<uint32_t>(GetColumnCount()) != parameters.titles.GetSize()) {
         ClearAll();
@@ -981,8 +1008,11 @@ void ListResultBaseElement::AppendSearchResults(SearchCriterions& criterions)
     const MyArray<Configuration::FieldEntry_t>& fields = parameters.columns.fields;
     for (uint32_t c = 0; c < fields.GetSize(); ++c) {
         const Configuration::FieldEntry_t& field = fields.GetElement(c);
-        criterions.AddResult(field.path, field.tableId, Configuration::GetFielTypeInfoById(field.type).storageType,
-                             field.subTableId, field.subTableIndex);
+        DbStorageType storage = C::NoStorageType;
+        if (ColumnBank(field, storage) && Searched(storage))
+            criterions.AddResult(field.path, field.tableId, storage, field.subTableId, field.subTableIndex);
+        else
+            criterions.AddEmptyResult();
     }
 }
 

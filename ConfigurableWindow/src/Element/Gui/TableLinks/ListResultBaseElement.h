@@ -21,9 +21,11 @@ namespace ConfigurableWindow {
 // integer, float and bitwise columns by value, non-numbers after numbers; dates, hours and
 // booleans by value; date-time columns by value, texts that are none after them; the other
 // types by the texts their cells show (stored texts, value-list labels, multi-line texts on one
-// line, a plug-in's display text), case aside. Column widths and the sort order are kept per
-// user in section "ListResultBaseElement_<element id>". With check boxes the multiple choice
-// is the ticked lines and activation does nothing. GUI thread only.
+// line, a plug-in's display text), case aside. A picture's column is an empty place in the
+// search and shows "N/A"; a column whose field type is no longer registered reads the bank
+// the table's type keeps the field in and shows its stored text. Column widths and the sort
+// order are kept per user in section "ListResultBaseElement_<element id>". With check boxes
+// the multiple choice is the ticked lines and activation does nothing. GUI thread only.
 // Queued by a list to itself, and so handed up its parents, once it has measured its shown
 // texts again: a window sized by what its lists need sizes itself again.
 wxDECLARE_EVENT(EVT_RESULT_LIST_MEASURED, wxCommandEvent);

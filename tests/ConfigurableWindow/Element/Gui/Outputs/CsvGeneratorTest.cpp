@@ -217,6 +217,20 @@ TEST_F(CsvGeneratorTest, AnUnreadableDateOrHourIsWrittenAsStoredAndLoggedOncePer
     }
 }
 
+// A picture's cell is its plain-mode text; a field whose plug-in is gone its stored text.
+TEST_F(CsvGeneratorTest, APictureOrAFieldOfAGoneTypeIsWrittenAsItsListShowsIt)
+{
+    const Slot gone{CW::Configuration::TextStorageType, 1, 6, CW::FieldType::FromRaw(502), "Disparu"};
+    CW::CsvGenerator* element = OpenWith(CsvSection(CsvFields({entrytest::kPhoto, gone, entrytest::kName})));
+    ASSERT_NE(element, nullptr);
+    MyArray<MyArray<MyString>> rows;
+    rows.AddElement(CsvRow({"1", "", "zz", "Dupont"}));
+    element->OnListResultRefreshed(rows);
+    const std::string path = folder + "/out.csv";
+    EXPECT_EQ(ExportTo(*element, path), std::vector<std::string>{"Le fichier a ete correctement genere !"});
+    EXPECT_EQ(ReadWhole(path), "\"Photo\";\"Disparu\";\"Nom\"\n\"N/A\";\"zz\";\"Dupont\"");
+}
+
 TEST_F(CsvGeneratorTest, NothingTickedShowsTheMessageAndNoFileDialog)
 {
     const struct {

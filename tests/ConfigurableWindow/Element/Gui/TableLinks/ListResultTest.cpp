@@ -20,6 +20,7 @@
 #include <wx/testing.h>
 
 #include "ConfigurableWindow/src/Configuration/TableRelation.h"
+#include "ConfigurableWindow/src/Database/ConfigurableWindowTypeAccess.h"
 #include "ConfigurableWindow/src/TopLevelWindow/ActionHandlerManager.h"
 #include "Utilities/Base64.h"
 #include "Utilities/ConfigurationManager.h"
@@ -27,6 +28,7 @@
 #include "Utilities/MyException.h"
 #include "Utilities/MyHour.h"
 #include "Utilities/MyTimestamp.h"
+#include "tests/ConfigurableWindow/Database/SQLiteTestSupport.h"
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/ListResultTestSupport.h"
 
 namespace listresulttest {
@@ -1113,6 +1115,98 @@ TEST_F(ListResultTest, ActivationChoosesTheLineUnlessBoxesAreShown)
     MyArray<DbId> selection;
     made->View().GetMultipleSelection(selection);
     EXPECT_EQ(Ids(selection), (std::vector<int64_t>{martin.GetId()})) << "the ticked lines, not the selected";
+}
+
+// --- every kind of column -----------------------------------------------------------------
+
+void UpperCased(const CW::Configuration::GetStringValueFromDbValueCallback_t& record)
+{
+    MyString text(record.dbValue);
+    text.ToUpper();
+    const_cast<MyString&>(record.result) = text;
+}
+
+// A field type of a plug-in, on the bank of a built-in one.
+void RegisterPluginType(const CW::FieldType& bankOf, int32_t id, const char* label,
+                        const Callback<CW::Configuration::GetStringValueFromDbValueCallback_t>& fromDb)
+{
+    CW::Configuration::FieldTypeInfo info = CW::Configuration::GetFielTypeInfoById(bankOf);
+    info.id = CW::FieldType::FromRaw(id);
+    info.label = MyString("%s", label);
+    CW::Configuration::RegisterFieldType(info, {}, fromDb);
+}
+
+// Whatever its field's type, a column leaves every record listed, the other columns in their
+// places, and sorts: a picture shows "N/A", a type whose plug-in is gone its stored text.
+TEST_F(ListResultTest, EveryKindOfColumnListsTheRecordsAndSorts)
+{
+    using C = CW::Configuration;
+    RegisterPluginType(C::TextFieldType, 500, "Code", &UpperCased);
+    RegisterPluginType(C::ImageFieldType, 501, "Scan", {});
+    const Slot code{C::TextStorageType, 1, 5, CW::FieldType::FromRaw(500), "Code"};
+    const Slot scan{C::BufferStorageType, 0, 0, CW::FieldType::FromRaw(501), "Scan"};
+    // Kept in the table's type as the plug-in left it; nobody registers it now.
+    const Slot gone{C::TextStorageType, 1, 6, CW::FieldType::FromRaw(502), "Disparu"};
+    {
+        ConfigurableWindowTypeAccess type(ConfigurableWindowTypeAccess::GetById(entrytest::kCards).GetElement(0).Id);
+        const CW::SimplifiedIndex slot = ConfigurableWindowTypeAccess::GetTextEntriesSimplifiedIndex(
+            C::FullIndex_t(gone.Sub(), gone.Index()));
+        type.SetTextEntriesUsed(Bool(true), slot);
+        type.SetTextEntriesLabels(MyString("%s", gone.label), slot);
+        type.SetTextEntriesTypes(gone.Type(), slot);
+        type.Save(true);
+    }
+    const struct {
+        Slot column;
+        const char* stored;  // null: nothing stored
+        const char* shown;
+    } cases[] = {
+        {kName, "Zoe", "Zoe"},
+        {entrytest::kNotes, "a\nb", "a b"},
+        {entrytest::kEMail, "z@x.fr", "z@x.fr"},
+        {entrytest::kPhone, "0102", "0102"},
+        {entrytest::kFax, "0103", "0103"},
+        {kInteger, "7", "7"},
+        {entrytest::kFloat, "1.5", "1.5"},
+        {entrytest::kFormatted, "riche", "riche"},
+        {entrytest::kBool, "1", "oui"},
+        {entrytest::kDate, "2024-03-05", "05-03-2024"},
+        {entrytest::kOptionalDate, "2024-03-05", "05-03-2024"},
+        {entrytest::kHour, "09:05:00", "09h05"},
+        {entrytest::kBits, "3", "3"},
+        {entrytest::kCity, "Lyon", "Lyon"},
+        {entrytest::kSex, "Femme", "Femme"},
+        {entrytest::kPhoto, nullptr, "N/A"},
+        {kStamp, "2024-03-05 09:05:00", "2024-03-05 09:05:00"},
+        {code, "abc", "ABC"},
+        {scan, nullptr, ""},
+        {gone, "zz", "zz"},
+    };
+    size_t cards = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column.label);
+        std::vector<std::pair<Slot, std::string>> texts{{kName, "Zoe"}};
+        if (c.stored != nullptr && c.column.Type() != kName.Type())
+            texts.emplace_back(c.column, c.stored);
+        const DbId zoe = StoreCard(texts);
+        ++cards;
+        SectionShape shape;
+        shape.columns = {c.column, kName};
+        TestList* made = MakeList(Section(shape));
+        ASSERT_NE(made, nullptr);
+        CW::ListResultBaseElement& view = made->View();
+        for (int click = 0; click < 3; ++click) {
+            const std::vector<int64_t> shown = Shown(view);
+            ASSERT_EQ(shown.size(), cards) << "after " << click << " clicks";
+            const size_t line = static_cast<size_t>(std::find(shown.begin(), shown.end(), zoe.GetId()) - shown.begin());
+            ASSERT_LT(line, shown.size());
+            EXPECT_EQ(Column(view, 0)[line], c.shown);
+            EXPECT_EQ(Column(view, 1)[line], "Zoe");
+            ClickColumn(view, 0);
+        }
+    }
+    const std::string logged = ReadFileBytes(DataDir() / "exceptions.log");
+    EXPECT_EQ(CountOccurrences(logged, "the field type 502 is not registered"), 1u) << logged;
 }
 
 }  // namespace

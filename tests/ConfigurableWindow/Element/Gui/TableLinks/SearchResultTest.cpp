@@ -537,6 +537,39 @@ TEST_F(SearchResultTest, ARealTitleClickSortsAColumnOfEachTypeByWhatItShows)
     }
 }
 
+// A picture's column in the search window: the button lists every card, each picture shows
+// "N/A", and a real click on its title sorts the cards by identity, no box shown.
+TEST_F(SearchResultTest, ARealTitleClickOnAPictureColumnKeepsEveryCardListed)
+{
+    const DbId b = StoreCard({{kName, "b"}});
+    const DbId c = StoreCard({{kName, "c"}});
+    guitest::NoDialog noBox;
+    CW::ListResultBaseElement* view = SearchWithTheButton({entrytest::kPhoto, kName}, 3);
+    ASSERT_NE(view, nullptr);
+    wxWindow* titles = Titles(*view);
+    ASSERT_NE(titles, nullptr);
+    // The name's title between the two: two clicks on one place would be a double click.
+    for (const int column : {0, 1, 0}) {
+        ASSERT_EQ(ClickTitle(*view, *titles, column), column);
+        guitest::ProcessPendingEvents();
+        EXPECT_EQ(listresulttest::Column(*view, 0), (std::vector<std::string>{"N/A", "N/A", "N/A"}));
+        std::vector<std::string> names = listresulttest::Column(*view, 1);
+        if (column == 1) {
+            std::vector<std::string> byName{"b", "c", "Dupont"};
+            if (view->GetSortDirection() == 0)
+                std::reverse(byName.begin(), byName.end());
+            EXPECT_EQ(names, byName);
+            continue;
+        }
+        std::vector<int64_t> byIdentity{card.GetId(), b.GetId(), c.GetId()};
+        if (view->GetSortDirection() == 0)
+            std::reverse(byIdentity.begin(), byIdentity.end());
+        EXPECT_EQ(listresulttest::Shown(*view), byIdentity);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"Dupont", "b", "c"}));
+    }
+}
+
 // Mended: a search window whose date text was refused searched on the date its picker held
 // (the mandatory date) or without the criterion (the optional one): results that the screen
 // does not show. The search is refused with the date's message instead: nothing searched, the
