@@ -439,7 +439,10 @@ wxBitmapButton& Magnifier(CW::SelectorEditor& selector)
 {
     wxBitmapButton& magnifier = SelectionButton(selector, "Changer la cible");
     wxBitmapButton& pencil = SelectionButton(selector, "Editer la cible");
-    EXPECT_LT(magnifier.GetScreenPosition().x, pencil.GetScreenPosition().x) << "the magnifier is not the first";
+    // Compared in their panel: each screen place is asked of the X server apart, and the window
+    // manager may place the dialog between the two questions.
+    EXPECT_EQ(magnifier.GetParent(), pencil.GetParent()) << "the two buttons of one selection";
+    EXPECT_LT(magnifier.GetPosition().x, pencil.GetPosition().x) << "the magnifier is not the first";
     return magnifier;
 }
 wxBitmapButton& Pencil(CW::SelectorEditor& selector)
