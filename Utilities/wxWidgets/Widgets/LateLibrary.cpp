@@ -140,42 +140,93 @@ Platform::ProgramFile HelperProgram(const char* name, wxString& error)
     return program;
 }
 
-void* Find(const char* library, const char* symbol, wxString& error)
+namespace {
+
+// The file names the library open at `opened` lists as the late libraries it needs.
+std::vector<std::string> LateNeeds(const std::string& opened)
 {
-    // GUI thread only, like the toolkit classes the libraries hold.
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> needs;
+    if (!Platform::ReadModuleResource(opened, Platform::kResourceTypeRawData, KYL_LATE_NEEDS_RESOURCE, bytes))
+        return needs;
+    std::string line;
+    for (const uint8_t byte : bytes) {
+        if (byte != '\n') {
+            line.push_back(static_cast<char>(byte));
+        } else if (!line.empty()) {
+            needs.push_back(line);
+            line.clear();
+        }
+    }
+    return needs;
+}
+
+// The library `library` loaded once for the life of the process, or the reason it is not.
+// GUI thread only, like the toolkit classes the libraries hold.
+const Loaded& Load(const std::string& library)
+{
     static std::map<std::string, Loaded> loaded;
     auto [entry, inserted] = loaded.try_emplace(library);
     Loaded& state = entry->second;
-    if (inserted) {
-        // A program that links the library (the tests) has it loaded, its modules started by
-        // the toolkit with the program's.
-        state.handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
-        if (state.handle == nullptr) {
-            const std::string folder = Folder();
-            const std::string path = folder + "/" + library;
-            if (folder.empty()) {
-                state.failure = Utf8(std::string(library) + " : le fichier du programme est introuvable");
-            } else if (const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC); descriptor < 0) {
-                state.failure = Utf8(path + " est introuvable");
-            } else {
-                // The stamp is read from, and the loader maps, this one open file: another file
-                // put under the name meanwhile is neither checked nor loaded.
-                const std::string opened = "/proc/self/fd/" + std::to_string(descriptor);
-                if (StampIsOurs(opened, path, state.failure)) {
-                    const wxClassInfo* previousFirst = wxClassInfo::GetFirst();
-                    // Inside the registry's plug-in bracket: the library's static initialisers
-                    // take their singletons' identifiers. By path, never by a search.
-                    std::string reason;
-                    state.handle = MyStaticInitialisator::OpenPluginLibrary(opened, reason);
-                    if (state.handle == nullptr)
-                        state.failure = wxString::FromUTF8(path + " : " + reason);
-                    else
-                        StartModulesSince(previousFirst);
-                }
-                close(descriptor);
-            }
+    if (!inserted)
+        return state;
+    // A program that links the library (the tests) has it loaded, its modules started by the
+    // toolkit with the program's.
+    state.handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (state.handle != nullptr)
+        return state;
+    const std::string folder = Folder();
+    const std::string path = folder + "/" + library;
+    if (folder.empty()) {
+        state.failure = Utf8(library + " : le fichier du programme est introuvable");
+        return state;
+    }
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        state.failure = Utf8(path + " est introuvable");
+        return state;
+    }
+    // The stamp is read from, and the loader maps, this one open file: another file put under
+    // the name meanwhile is neither checked nor loaded. The loader knows the library by this
+    // name from then on and answers a later open of the same name with it, so the descriptor
+    // stays open for the life of the process: no later library can be given the same name.
+    const std::string opened = "/proc/self/fd/" + std::to_string(descriptor);
+    if (!StampIsOurs(opened, path, state.failure)) {
+        close(descriptor);
+        return state;
+    }
+    // A library opened through its descriptor has that folder, /proc/self/fd, for its run path's
+    // $ORIGIN, so the late libraries it needs are loaded first: the loader then finds each by its
+    // name among those loaded. A need loading itself (a loop) finds it in progress.
+    state.failure = Utf8(path + " : chargement en cours");
+    for (const std::string& need : LateNeeds(opened)) {
+        const Loaded& needed = Load(need);
+        if (needed.handle == nullptr) {
+            state.failure = Utf8(path + " : ") + needed.failure;
+            close(descriptor);
+            return state;
         }
     }
+    const wxClassInfo* previousFirst = wxClassInfo::GetFirst();
+    // Inside the registry's plug-in bracket: the library's static initialisers take their
+    // singletons' identifiers. By path, never by a search.
+    std::string reason;
+    state.handle = MyStaticInitialisator::OpenPluginLibrary(opened, reason);
+    if (state.handle == nullptr) {
+        state.failure = wxString::FromUTF8(path + " : " + reason);
+        close(descriptor);
+        return state;
+    }
+    state.failure.clear();
+    StartModulesSince(previousFirst);
+    return state;
+}
+
+}  // namespace
+
+void* Find(const char* library, const char* symbol, wxString& error)
+{
+    const Loaded& state = Load(library);
     if (state.handle == nullptr) {
         error = state.failure;
         return nullptr;

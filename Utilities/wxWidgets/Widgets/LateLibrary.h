@@ -39,9 +39,10 @@ Platform::ProgramFile HelperProgram(const char* name, wxString& error);
 
 // The address of `symbol` in `library` (a file name such as "libKylRichText.so"), the library
 // loaded first if it is not: null, with `error` saying why, when the library is missing, was
-// made by another build, or lacks the symbol. A library is loaded once, by the toolkit's
-// plug-in loader (which starts the toolkit modules it brings), and kept for the life of the
-// process; a failed load is remembered with its reason. A program that links the library (the
+// made by another build, or lacks the symbol. A library is loaded once, after the late
+// libraries it needs (which it names in its build), by the toolkit's plug-in loader (which
+// starts the toolkit modules it brings), and kept for the life of the process under a name of
+// its own; a failed load is remembered with its reason. A program that links the library (the
 // tests) finds it loaded.
 void* Find(const char* library, const char* symbol, wxString& error);
 

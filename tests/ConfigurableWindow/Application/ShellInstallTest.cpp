@@ -200,17 +200,29 @@ TEST_F(ShellInstall, TheInstalledProgramRunsWithTheBuildTreeOutOfReach)
     EXPECT_EQ(Text(probeConsole).find("[  FAILED  ]"), std::string::npos) << Text(probeConsole);
 
     // The formatted-text entry's test program the same way, in a window on the packaged local
-    // script, the one file of the tree it still reads. The late libraries it links are this
-    // build's, found in the install.
+    // script, the one file of the tree it still reads: the formatted text and the script editor
+    // in both orders, as the program opens them. The library path names what the program's own
+    // run path finds (a folder of links to the install's libraries) but the two late libraries
+    // the case loads: the formatted text needs the rich text, which it then finds only by the
+    // loader's road, as in the program.
+    std::vector<std::string> entryEnvironment;
+#ifdef KYL_SHARED_LAYERS
+    const fs::path layers = m_prefix / "layers";
+    fs::create_directory(layers);
+    for (const fs::directory_entry& file : fs::directory_iterator(m_prefix / "lib/Tulvo"))
+        if (file.path().filename() != "libKylRichText.so" && file.path().filename() != "libKylFormattedText.so")
+            fs::create_symlink(file.path(), layers / file.path().filename());
+    entryEnvironment.push_back("LD_LIBRARY_PATH=" + layers.string());
+#endif
     const fs::path entryProbe = m_prefix / "bin" / fs::path(KYL_LATE_FORMATTED_TEXT_TESTS).filename();
     fs::copy_file(KYL_LATE_FORMATTED_TEXT_TESTS, entryProbe);
     const fs::path entryConsole = m_prefix / "entry.log";
-    child = Start({entryProbe.string(), "--gtest_filter=LateFormattedTextTest.*"}, entryConsole,
-                  {"LD_LIBRARY_PATH=" + (m_prefix / "lib/Tulvo").string()}, {Keep(KYL_TULVO_SCHEMA_SCRIPT, m_prefix)});
+    child = Start({entryProbe.string(), "--gtest_filter=LateFormattedTextTest.*"}, entryConsole, entryEnvironment,
+                  {Keep(KYL_TULVO_SCHEMA_SCRIPT, m_prefix)});
     ASSERT_GT(child, 0);
-    ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(120))) << "the formatted-text case did not end";
+    ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(120))) << "the formatted-text cases did not end";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Text(entryConsole);
-    EXPECT_NE(Text(entryConsole).find("[  PASSED  ] 1 test."), std::string::npos) << Text(entryConsole);
+    EXPECT_NE(Text(entryConsole).find("[  PASSED  ] 2 tests."), std::string::npos) << Text(entryConsole);
 
     Install();
     const fs::path console = m_prefix / "console.log";

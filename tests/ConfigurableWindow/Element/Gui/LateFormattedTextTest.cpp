@@ -2,12 +2,16 @@
 // its library, as the program itself does: the first entry loads it, and the rich-text library
 // with it. A record's stored form as a peer writes it is shown, typing is written back.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/frame.h>
 #include <wx/textctrl.h>
 
 #include "ConfigurableWindow/src/Element/Gui/FormattedTextEntry.h"
+#include "ConfigurableWindow/src/Lua/ScriptText.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/Utilities/wxWidgets/FreshProcess.h"
 
@@ -29,13 +33,12 @@ const char kStoredForm[] =
     "  </paragraphlayout>\r\n"
     "</richtext>\r\n";
 
-using LateFormattedTextTest = EntryTest;
-
-TEST_F(LateFormattedTextTest, TheFirstEntryLoadsItsLibraryShowsTheRecordAndWritesTyping)
-{
-    // In a process of its own: nothing of an earlier case may have loaded the library.
-    KYL_EXPECT_IN_FRESH_PROCESS({
-        ASSERT_EQ(wxClassInfo::FindClass("wxRichTextCtrl"), nullptr) << "the test program must not link the library";
+class LateFormattedTextTest : public EntryTest {
+protected:
+    // A stored record with a formatted text opened in its window: the entry shows the stored
+    // form; typing is written back at the save.
+    void OpenTheRecordAndWriteTyping()
+    {
         Buffer section(100u);
         section << FormattedTextEntry::VERSION << FormattedTextEntry::MODE_FULL;
         MyString().Serialise(section);
@@ -63,6 +66,44 @@ TEST_F(LateFormattedTextTest, TheFirstEntryLoadsItsLibraryShowsTheRecordAndWrite
         const std::string written = StoredText(kFormatted, stored);
         EXPECT_NE(written.find("ce matin"), std::string::npos) << written;
         EXPECT_NE(written.find("<richtext"), std::string::npos) << written;
+    }
+
+    // The script editor (the Lua console's text), from its own late library.
+    static void OpenTheScriptEditor()
+    {
+        wxString error;
+        ASSERT_TRUE(ConfigurableWindow::ScriptText::Load(error)) << error.utf8_str();
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "console");
+        {
+            const std::unique_ptr<ConfigurableWindow::ScriptText> text = ConfigurableWindow::ScriptText::New(frame);
+            ASSERT_NE(text, nullptr);
+            text->SetText("return 1");
+            EXPECT_EQ(text->GetText(), "return 1");
+        }
+        frame->Destroy();
+    }
+};
+
+TEST_F(LateFormattedTextTest, TheFirstEntryLoadsItsLibraryShowsTheRecordAndWritesTyping)
+{
+    // In a process of its own: nothing of an earlier case may have loaded the library.
+    KYL_EXPECT_IN_FRESH_PROCESS({
+        ASSERT_EQ(wxClassInfo::FindClass("wxRichTextCtrl"), nullptr) << "the test program must not link the library";
+        OpenTheRecordAndWriteTyping();
+    });
+}
+
+// Two late libraries loaded in one run, in either order: each is its own library, whichever
+// came first (the loader must never answer the second with the first).
+TEST_F(LateFormattedTextTest, TheScriptEditorAndTheFormattedTextLoadInEitherOrder)
+{
+    KYL_EXPECT_IN_FRESH_PROCESS({
+        OpenTheScriptEditor();
+        OpenTheRecordAndWriteTyping();
+    });
+    KYL_EXPECT_IN_FRESH_PROCESS({
+        OpenTheRecordAndWriteTyping();
+        OpenTheScriptEditor();
     });
 }
 

@@ -144,6 +144,29 @@ TEST_F(LateLibraryTest, TheRichTextLibraryLoadsAtFirstUseWithItsToolkitModuleSta
     });
 }
 
+// Two late libraries in one run, in either order: the second is loaded as itself, never
+// answered with the first.
+TEST_F(LateLibraryTest, TwoLibrariesLoadInOneRunInEitherOrder)
+{
+    const auto richText = [] {
+        EXPECT_EQ(Utf8(RichTextLibrary::ToText(Form(kWindowsForm), false)),
+                  "Compte rendu urgent\n\xc3\xa9t\xc3\xa9 & hiver");
+    };
+    const auto scriptEditor = [] {
+        wxString error;
+        EXPECT_NE(KYL_FIND_LATE_ENTRY(KYL_SCRIPT_TEXT_LIBRARY, KylNewScriptText, error), nullptr) << Utf8(error);
+    };
+    KYL_EXPECT_IN_FRESH_PROCESS({
+        ASSERT_FALSE(Loaded(KYL_SCRIPT_TEXT_LIBRARY)) << "the test program must not link the library";
+        richText();
+        scriptEditor();
+    });
+    KYL_EXPECT_IN_FRESH_PROCESS({
+        scriptEditor();
+        richText();
+    });
+}
+
 TEST_F(LateLibraryTest, TheViewShowsStoredFormsReadOnly)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "late library");
