@@ -207,9 +207,11 @@ bool Inside(const std::string& root, const std::string& real)
     return real == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0 && real[root.size()] == '/');
 }
 
+// What a backup leaves out is written at the log's default threshold: a user who looks for a
+// file the archive lacks finds why in the log as it is configured by default.
 void LogPassedOver(const std::string& path, const std::string& why)
 {
-    MyException::Log("BackupAction", MyException::INFO,
+    MyException::Log("BackupAction", MyException::ERROR,
                      MyString(wxString::FromUTF8("The file " + ShownName(path) + " is " + why + ": left out of the backup")));
 }
 
@@ -232,7 +234,7 @@ bool IsOwnBackup(int fd, const std::string& path)
 
 void LogGone(const std::string& path)
 {
-    MyException::Log("BackupAction", MyException::INFO,
+    MyException::Log("BackupAction", MyException::ERROR,
                      MyString(wxString::FromUTF8("The file " + ShownName(path) + " went away during the backup: left out")));
 }
 

@@ -1554,7 +1554,8 @@ TEST_F(ShellStart, TheBackupNamesWhatItPassesOverAndKeepsModesAndDates)
     backUp(source / "earlier.zuk");
     backUp(source / "backup.zuk");
     const fs::path log = Home() / "backup.log";
-    MyException::ReconfigureLogFile(MyString("%s", log.c_str()), MyException::DEBUG);
+    // At the log's default threshold, which writes errors only.
+    MyException::ReconfigureLogFile(MyString("%s", log.c_str()), MyException::ERROR);
     backUp(source / "backup.zuk");
     MyException::ReloadLogFile();
     ::close(listener);
