@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -25,6 +26,7 @@
 #include "Utilities/Platform/TerminationRequest.h"
 #include "tests/ConfigurableWindow/Application/TalkingProcess.h"
 #include "tests/Utilities/SystemTestSupport.h"
+#include "tests/Utilities/TestFolders.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace {
@@ -54,7 +56,7 @@ protected:
         Platform::ClearTerminationRequest();
     }
 
-    std::string Log() const { return m_folder / "exceptions.log"; }
+    std::string Log() const { return (m_folder / "exceptions.log").string(); }
     // The log's lines that speak of the session.
     std::vector<std::string> SessionLines() const
     {
@@ -94,7 +96,8 @@ protected:
         return lines.empty() ? std::string() : lines.front();
     }
 
-    testsupport::TemporaryFolder m_folder;
+    // The cases bind a socket in it: placed where its path fits a socket's, whatever TMPDIR is.
+    const std::filesystem::path m_folder = testfolders::Make("kyl-session-bus", {.socketRoom = 16});
     MyStaticInitialisator m_registry;
     std::unique_ptr<TalkingProcess> m_bus;
     std::unique_ptr<TalkingProcess> m_manager;
@@ -127,7 +130,7 @@ TEST_F(SessionBus, WithoutABusOrAManagerNothingIsFollowedAndOneLineSaysWhy)
         if (c.bus == Case::kUnset)
             unsetenv("DBUS_SESSION_BUS_ADDRESS");
         else if (c.bus == Case::kAbsent)
-            setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (m_folder / "no-bus")).c_str(), 1);
+            setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (m_folder / "no-bus").string()).c_str(), 1);
         else if (c.bus == Case::kNoManager) {
             ASSERT_TRUE(StartBus()) << "the private bus did not start";
         }
@@ -136,7 +139,7 @@ TEST_F(SessionBus, WithoutABusOrAManagerNothingIsFollowedAndOneLineSaysWhy)
         if (c.bus == Case::kSilent) {
             sockaddr_un where{};
             where.sun_family = AF_UNIX;
-            const std::string path = m_folder / "silent-bus";
+            const std::string path = (m_folder / "silent-bus").string();
             ASSERT_LT(path.size(), sizeof where.sun_path);
             std::memcpy(where.sun_path, path.c_str(), path.size() + 1);
             ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
