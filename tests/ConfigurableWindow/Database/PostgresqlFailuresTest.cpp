@@ -1030,4 +1030,59 @@ TEST_F(PostgresqlRefusals, ANoIsLoggedAsARefusalWithoutTheRecordsValues)
     }
 }
 
+// A far line is a slow line: through a relay holding each chunk 300 ms each way (and, for
+// an answer, 1 MB/s beside it), the connection is made, statements and a transaction run, a
+// statement silent past the silence bound is waited for (the server asked apart answers over
+// the same line), a long answer is read whole and a connection the server ended is made again;
+// nothing is called out of reach, and a wait past a second is told to the wait hook.
+TEST_F(PostgresqlFailures, AFarLineIsASlowLineNeverOutOfReach)
+{
+    static std::atomic<int> told;
+    told = 0;
+    const PostgresqlDataBase::WaitHook_t previous =
+        PostgresqlDataBase::SetWaitHook([](PostgresqlDataBase&, int waitedMs) { told += waitedMs >= 0 ? 1 : 0; });
+    proxy->SetLatency(300ms);
+    struct Step {
+        const char* name;
+        uint32_t rate;
+        const char* statement;
+        const char* value;
+    };
+    const Step steps[] = {
+        {"connected", 0, "SELECT name FROM patients", "Dupont"},
+        {"a write", 0, "UPDATE patients SET name = 'Dupontel' WHERE id = 1", nullptr},
+        {"a statement silent past the bound", 0, "SELECT pg_sleep(13), 'awake' AS state", "awake"},
+        {"a long answer at 1 MB/s", 1000000, "SELECT length(repeat('x', 3000000)) AS n", "3000000"},
+        {"a long answer's bytes at 1 MB/s", 1000000, "SELECT repeat('x', 2000000) AS n", nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        proxy->SetRate(step.rate);
+        try {
+            const auto rows = Db().Execute(MyString("%s", step.statement));
+            if (step.value != nullptr) {
+                const auto cells = ToCells(rows);
+                EXPECT_EQ(cells.at(0).back().second, step.value);
+            }
+        } catch (const MyException& error) {
+            ADD_FAILURE() << error.GetDescription().GetCString();
+        }
+    }
+    proxy->SetRate(0);
+    EXPECT_GT(told, 0);
+    try {
+        Db().BeginTransaction();
+        Db().Execute("UPDATE patients SET name = 'Dupont' WHERE id = 1");
+        Db().CommitTransaction();
+        Admin().Run("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                    "AND pid <> pg_backend_pid()");
+        EXPECT_EQ(ToCells(Db().Execute(PostgresqlDataBase::Read("SELECT name FROM patients"))).at(0).at(0).second,
+                  "Dupont");
+    } catch (const MyException& error) {
+        ADD_FAILURE() << error.GetDescription().GetCString();
+    }
+    EXPECT_EQ(StoredName(), "Dupont");
+    PostgresqlDataBase::SetWaitHook(previous);
+}
+
 }  // namespace
