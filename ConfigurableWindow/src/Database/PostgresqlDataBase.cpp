@@ -465,7 +465,7 @@ PostgresqlDataBase::PostgresqlDataBase(const MyString& name, RegistrationInfo& s
     // The connection goes to the addresses the lookup finds, in turn (the name kept beside each,
     // for the server's certificate and password file): the client library's own lookup is
     // bounded by nothing. A list of hosts is left to the library as given.
-    m_lookup = std::make_shared<PostgresqlHostLookup>(host);
+    m_lookup = PostgresqlHostLookup::Of(host);
     m_password.text = password;
     m_connectHost = host;
     if (m_lookup->IsName()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <map>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -34,6 +35,19 @@ PostgresqlHostLookup::PostgresqlHostLookup(std::string host)
     : m_host(std::move(host)),
       m_isName(!m_host.empty() && m_host[0] != '/' && m_host.find(',') == std::string::npos && !IsNumeric(m_host))
 {
+}
+
+std::shared_ptr<PostgresqlHostLookup> PostgresqlHostLookup::Of(const std::string& host)
+{
+    // A handful of names per process at most; never freed before the process ends, as the
+    // lookup threads may outlive any caller.
+    static std::mutex& lock = *new std::mutex;
+    static auto& lookups = *new std::map<std::string, std::shared_ptr<PostgresqlHostLookup>>;
+    std::lock_guard<std::mutex> held(lock);
+    std::shared_ptr<PostgresqlHostLookup>& lookup = lookups[host];
+    if (!lookup)
+        lookup = std::make_shared<PostgresqlHostLookup>(host);
+    return lookup;
 }
 
 std::chrono::milliseconds PostgresqlHostLookup::ResolverWait()

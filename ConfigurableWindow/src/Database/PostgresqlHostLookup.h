@@ -26,6 +26,9 @@ class PostgresqlHostLookup {
 public:
     // `host` as the settings give it.
     explicit PostgresqlHostLookup(std::string host);
+    // The process's lookup of `host`, made on the first request: a connection refused for a
+    // lookup that outlasted its wait leaves the late answer to the next connection's.
+    static std::shared_ptr<PostgresqlHostLookup> Of(const std::string& host);
     PostgresqlHostLookup(const PostgresqlHostLookup&) = delete;
     PostgresqlHostLookup& operator=(const PostgresqlHostLookup&) = delete;
 

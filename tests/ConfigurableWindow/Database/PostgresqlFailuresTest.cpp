@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -721,24 +722,48 @@ public:
 
     // Why it could not be bound; empty once it serves.
     const std::string& Error() const { return m_error; }
-    // The IPv4 address every A question gets from now on; empty: silent.
-    void Answer(const std::string& address)
+    // The IPv4 address every A question gets from now on; empty: silent. With `only`, the
+    // questions on other names are told the name does not exist, `late` after they came (the
+    // resolver then asks for the next name of its search list).
+    void Answer(const std::string& address, const std::string& only = std::string(),
+                std::chrono::milliseconds late = std::chrono::milliseconds(0))
     {
         std::lock_guard<std::mutex> held(m_lock);
         m_answer = address;
+        m_only = only;
+        m_late = late;
     }
 
 private:
     void Serve()
     {
+        struct Due {
+            std::chrono::steady_clock::time_point at;
+            std::vector<unsigned char> reply;
+            sockaddr_in to;
+        };
+        std::vector<Due> due;
         while (!m_stop) {
+            for (size_t d = 0; d < due.size();) {
+                if (due[d].at > std::chrono::steady_clock::now()) {
+                    ++d;
+                    continue;
+                }
+                (void)sendto(m_socket, due[d].reply.data(), due[d].reply.size(), 0,
+                             reinterpret_cast<const sockaddr*>(&due[d].to), sizeof due[d].to);
+                due.erase(due.begin() + static_cast<std::ptrdiff_t>(d));
+            }
             pollfd ready{m_socket, POLLIN, 0};
             if (poll(&ready, 1, 20) <= 0)
                 continue;
             std::string answer;
+            std::string only;
+            std::chrono::milliseconds late{};
             {
                 std::lock_guard<std::mutex> held(m_lock);
                 answer = m_answer;
+                only = m_only;
+                late = m_late;
             }
             // Silent: the question stays unread, as on a host that drops it.
             if (answer.empty())
@@ -751,8 +776,14 @@ private:
                 continue;
             // The question: its name's labels, then its type and class.
             size_t end = 12;
-            while (end < static_cast<size_t>(count) && query[end] != 0)
+            std::string name;
+            while (end < static_cast<size_t>(count) && query[end] != 0) {
+                if (!name.empty())
+                    name += '.';
+                name.append(reinterpret_cast<const char*>(query) + end + 1,
+                            std::min<size_t>(query[end], static_cast<size_t>(count) - end - 1));
                 end += query[end] + 1;
+            }
             if (end + 5 > static_cast<size_t>(count))
                 continue;
             end += 5;
@@ -770,7 +801,15 @@ private:
                 const auto* bytes = reinterpret_cast<const unsigned char*>(&address.s_addr);
                 reply.insert(reply.end(), bytes, bytes + 4);
             }
-            (void)sendto(m_socket, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&from), length);
+            if (only.empty() || name == only) {
+                (void)sendto(m_socket, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&from), length);
+                continue;
+            }
+            // Another name: no such name, and no record.
+            reply.resize(end);
+            reply[3] = 0x83;
+            reply[7] = 0;
+            due.push_back({std::chrono::steady_clock::now() + late, reply, from});
         }
     }
 
@@ -779,6 +818,8 @@ private:
     std::atomic<bool> m_stop{false};
     std::mutex m_lock;
     std::string m_answer;
+    std::string m_only;
+    std::chrono::milliseconds m_late{0};
     std::thread m_thread;
 };
 
@@ -836,6 +877,49 @@ TEST_F(PostgresqlFailures, ASilentNameServerIsGivenUpOnceTheResolversOwnWaitIsOv
     EXPECT_GE(took, 1900ms);
     EXPECT_LT(took, 3s);
     EXPECT_NE(reason.find("n'a pas pu etre trouve"), std::string::npos) << reason;
+}
+
+// A lookup that outlasts the wait the resolver is configured for (1 s: one server, 1 s, one try)
+// as its search list makes it ask for several names in turn (two told missing after 0.9 s each,
+// then the name itself): the first connection is refused, and the late answer, kept, makes the
+// next request connect at once while no name server answers any more.
+TEST_F(PostgresqlFailures, ALateAnswerOfTheNameServiceIsKeptForTheNextConnection)
+{
+    TestNameServer server("127.0.0.79");
+    if (!server.Error().empty())
+        GTEST_SKIP() << "no name server can be bound at 127.0.0.79:53: " << server.Error();
+    server.Answer("127.0.0.1", "db", 900ms);
+    auto slow = NewSettings();
+    slow->host = "db";
+    PostgresqlDataBase::RegisterDatabaseRegistrationInfo("SlowName", TestSettings(slow));
+    bool refused = false;
+    std::string name;
+    std::chrono::steady_clock::duration second{};
+    const std::string unshared = WithResolver(
+        "nameserver 127.0.0.79\nsearch a.kyl-test.example b.kyl-test.example\noptions timeout:1 attempts:1\n", [&] {
+        try {
+            PostgresqlDataBase::GetInstance("SlowName", "");
+        } catch (const PostgresqlDataBase::ConnectionRefused&) {
+            refused = true;
+        }
+        std::this_thread::sleep_for(2s);
+        server.Answer("");
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            name = ToCells(PostgresqlDataBase::GetInstance("SlowName", "").Execute("SELECT name FROM patients"))
+                       .at(0)
+                       .at(0)
+                       .second;
+        } catch (const MyException& error) {
+            ADD_FAILURE() << "not connected: " << error.GetDescription().GetCString();
+        }
+        second = std::chrono::steady_clock::now() - started;
+    });
+    if (!unshared.empty())
+        GTEST_SKIP() << "no mount namespace of the test's own here: " << unshared;
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(name, "Dupont");
+    EXPECT_LT(second, 1s);
 }
 
 // The first name server silent, the second answering: the lookup waits for the resolver to ask
