@@ -856,7 +856,7 @@ TEST_F(PostgresqlFailures, ASilentNameServerIsGivenUpOnceTheResolversOwnWaitIsOv
     if (!server.Error().empty())
         GTEST_SKIP() << "no name server can be bound at 127.0.0.77:53: " << server.Error();
     auto silent = NewSettings();
-    silent->host = "db.kyl-test.example";
+    silent->host = "silent.kyl-test.example";
     PostgresqlDataBase::RegisterDatabaseRegistrationInfo("SilentName", TestSettings(silent));
     bool refused = false;
     std::string reason;
