@@ -16,14 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netdb.h>
 #include <poll.h>
-#include <sys/socket.h>
 
 #include <wx/utils.h>
 
 #include "ConfigurableWindow/src/Database/PostgresqlEngineBuilder.h"
+#include "ConfigurableWindow/src/Database/PostgresqlHostLookup.h"
 #include "ConfigurableWindow/src/Database/SemaphoreHold.h"
 #include "Utilities/CodePage.h"
 #include "Utilities/MyDictionary.h"
@@ -319,8 +317,6 @@ constexpr std::chrono::milliseconds kLostCommitWait(10000);
 // How long a connection attempt may last (connect_timeout above), so that one is started
 // only while it can end within the lost COMMIT's wait.
 constexpr std::chrono::milliseconds kConnectWait(5000);
-// The name lookup's bound; connecting then goes to the address found.
-constexpr std::chrono::milliseconds kLookupWait(2000);
 
 // The connection string that carries the database's name, the options above and the host's
 // numeric address when it has one; the host, port, user and password go beside it, so that
@@ -383,72 +379,6 @@ int SessionStatementKind(const MyString& statement)
     if (statement.StartsWith(MyString("%s", "SET search_path TO")))
         return 1;
     return -1;
-}
-
-}  // namespace
-
-namespace {
-
-// What a bounded name lookup found.
-struct Looked {
-    // The lookup ended within its bound (found or not).
-    bool ended = false;
-    // The numeric addresses, in the order the name service gave them, at most four; none
-    // when the name has none.
-    std::vector<std::string> addresses;
-};
-
-// The numeric addresses of `host`, looked up on a thread of its own so that no caller (a
-// connection, the server watch, the registry's teardown, which waits for the watch) waits on
-// the name service past `limit`, nor once `ended()` holds (the lookup then ends alone and
-// touches nothing but its own state). A numeric host is its own address; a socket folder
-// (a leading '/') or an empty host has none to look up and ends at once with it as it is.
-template <class Ended>
-Looked LookUpAddress(const std::string& host, std::chrono::milliseconds limit, Ended&& ended)
-{
-    unsigned char probe[sizeof(in6_addr)];
-    if (host.empty() || host[0] == '/' || inet_pton(AF_INET, host.c_str(), probe) == 1 ||
-        inet_pton(AF_INET6, host.c_str(), probe) == 1)
-        return {true, {host}};
-    struct Lookup {
-        std::mutex lock;
-        std::condition_variable done;
-        bool finished = false;
-        std::vector<std::string> addresses;
-    };
-    const auto lookup = std::make_shared<Lookup>();
-    try {
-        std::thread([lookup, host] {
-            addrinfo hints{};
-            hints.ai_socktype = SOCK_STREAM;
-            addrinfo* found = nullptr;
-            std::vector<std::string> addresses;
-            if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0) {
-                for (const addrinfo* entry = found; entry != nullptr && addresses.size() < 4; entry = entry->ai_next) {
-                    char text[NI_MAXHOST];
-                    if (getnameinfo(entry->ai_addr, entry->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) ==
-                            0 &&
-                        std::find(addresses.begin(), addresses.end(), text) == addresses.end())
-                        addresses.emplace_back(text);
-                }
-                freeaddrinfo(found);
-            }
-            std::lock_guard<std::mutex> held(lookup->lock);
-            lookup->addresses = std::move(addresses);
-            lookup->finished = true;
-            lookup->done.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return {};
-    }
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::unique_lock<std::mutex> held(lookup->lock);
-    while (!lookup->finished && std::chrono::steady_clock::now() < deadline) {
-        lookup->done.wait_for(held, std::chrono::milliseconds(50));
-        if (!lookup->finished && ended())
-            return {};
-    }
-    return {lookup->finished, lookup->addresses};
 }
 
 }  // namespace
@@ -532,26 +462,20 @@ PostgresqlDataBase::PostgresqlDataBase(const MyString& name, RegistrationInfo& s
     m_watchDatabase = database;
     m_watchUser = user;
 
-    // The name is looked up once, within its bound, and the connection goes to the addresses
-    // found, in turn (the name kept beside each, for the server's certificate and password
-    // file): the client library's own lookup is bounded by nothing, and a reconnection would do
-    // it again. A list of hosts is left to the library as given.
+    // The connection goes to the addresses the lookup finds, in turn (the name kept beside each,
+    // for the server's certificate and password file): the client library's own lookup is
+    // bounded by nothing. A list of hosts is left to the library as given.
+    m_lookup = PostgresqlHostLookup::Of(host);
+    m_password.text = password;
     m_connectHost = host;
-    if (host.find(',') == std::string::npos) {
-        const Looked looked = LookUpAddress(host, kLookupWait, [] { return false; });
-        if (!looked.ended)
-            throw ConnectionRefused("PostgresqlDataBase",
-                                    "PostgresqlDataBase::PostgresqlDataBase() : Unable to connect to database",
-                                    MyString("The server's name could not be looked up within %d s",
-                                             static_cast<int>(kLookupWait.count() / 1000)));
-        if (!looked.addresses.empty() && !host.empty() && host[0] != '/') {
-            m_connectHost.clear();
-            for (const std::string& address : looked.addresses) {
-                const char* separator = m_hostAddress.empty() ? "" : ",";
-                m_hostAddress += separator + address;
-                m_connectHost += separator + host;
-            }
-        }
+    if (m_lookup->IsName()) {
+        const PostgresqlHostLookup::Found found = m_lookup->Look();
+        if (found.addresses.empty() && !found.answered)
+            throw ConnectionRefused(
+                "PostgresqlDataBase", "PostgresqlDataBase::PostgresqlDataBase() : Unable to connect to database",
+                MyString("Le nom du serveur n'a pas pu etre trouve : le service de noms n'a pas repondu en %d s",
+                         static_cast<int>(PostgresqlHostLookup::ResolverWait().count() / 1000)));
+        AimAt(found.addresses);
     }
 
     // Every reconnection (PQreset) keeps these options.
@@ -575,6 +499,14 @@ PostgresqlDataBase::PostgresqlDataBase(const MyString& name, RegistrationInfo& s
             "PostgresqlDataBase::PostgresqlDataBase() : Unable to set UTF-8 and standard "
             "conforming strings");
     }
+}
+
+void PostgresqlDataBase::AimAt(const std::vector<std::string>& addresses)
+{
+    // None found: the library looks the name up itself, and says why it cannot.
+    const PostgresqlHostLookup::Lists lists = m_lookup->ListsFor(addresses);
+    m_connectHost = lists.hosts;
+    m_hostAddress = lists.addresses;
 }
 
 PostgresqlDataBase::~PostgresqlDataBase()
@@ -796,13 +728,15 @@ PGresult* PostgresqlDataBase::Exec(const char* text, int silenceMs, Clock::time_
     }
 }
 
-void PostgresqlDataBase::EndCopy(int started)
+PostgresqlDataBase::CopyEnd PostgresqlDataBase::EndCopy(int started)
 {
+    CopyEnd end;
     auto status = static_cast<ExecStatusType>(started);
     Waiting waiting(kAnswerWaitMs, Clock::time_point::max());
-    const auto giveUp = [this] {
+    const auto giveUp = [this, &end] {
         // Only a new connection ends it: the next statement makes one.
         m_noAnswer = true;
+        return end;
     };
     for (;;) {
         if (status == PGRES_COPY_BOTH || !Pq::HasCopyEnd())
@@ -827,15 +761,23 @@ void PostgresqlDataBase::EndCopy(int started)
                     return giveUp();
             }
         }
-        // The text's remaining results to the end; a further COPY is ended in turn.
-        for (;;) {
+        // The text's remaining results to the end, the first the COPY's own; a further COPY is
+        // ended in turn.
+        for (bool own = true;; own = false) {
             while (Pq::PQisBusy(m_connection))
                 if (!AwaitInput(waiting))
                     return giveUp();
             PGresult* next = Pq::PQgetResult(m_connection);
             if (next == nullptr)
-                return;
+                return end;
             status = Pq::PQresultStatus(next);
+            const char* tag = Pq::PQcmdStatus(next);
+            if (status == PGRES_FATAL_ERROR)
+                end.failed = true;
+            else if (!own && !IsCopyState(status))
+                end.othersRan = true;
+            if (!end.failed && tag != nullptr && std::strcmp(tag, "COMMIT") == 0)
+                end.committedInside = true;
             Pq::PQclear(next);
             if (IsCopyState(status))
                 break;
@@ -850,7 +792,23 @@ bool PostgresqlDataBase::IsUp() const
 
 void PostgresqlDataBase::Reconnect(Clock::time_point deadline)
 {
-    Pq::PQreset(m_connection);
+    // The name is looked up again, so that a server whose address changed (a new lease, a
+    // moved tunnel end) is followed; the last addresses found when the name service finds none.
+    PGconn* fresh = nullptr;
+    if (m_lookup->IsName()) {
+        const std::string previous = m_hostAddress;
+        AimAt(m_lookup->Look([deadline] { return Clock::now() >= deadline; }).addresses);
+        if (m_hostAddress != previous)
+            fresh = Pq::PQsetdbLogin(m_connectHost.c_str(), m_watchPort.c_str(), nullptr, nullptr,
+                                     ConnectionString(m_watchDatabase, m_hostAddress).c_str(), m_watchUser.c_str(),
+                                     m_password.text.c_str());
+    }
+    if (fresh != nullptr) {
+        Pq::PQfinish(m_connection);
+        m_connection = fresh;
+    } else {
+        Pq::PQreset(m_connection);
+    }
     m_noAnswer = false;
     // A session set up only in part is not used: the next statement starts again.
     m_sessionReady = Pq::PQstatus(m_connection) == CONNECTION_OK && SetUpSession(deadline);
@@ -977,20 +935,29 @@ pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask, std::s
     MyString lostReason;
     bool lost = false;
     bool copied = false;
+    CopyEnd copy;
     {
         // The result is complete and independent of the connection once PQexec returns.
         SemaphoreHold hold(m_semaphore);
         EnsureConnected(statement);
         const auto send = [&] {
-            result.reset(Exec(text.c_str(), kAnswerWaitMs));
+            std::vector<PGresult*> before;
+            result.reset(Exec(text.c_str(), kAnswerWaitMs, Clock::time_point::max(), &before));
             // Ended here, so that the session goes on: the program neither sends nor reads a
-            // copy's rows.
+            // copy's rows. A result before it is a statement that ran: one that fails ends the text.
             if (result && IsCopyState(Pq::PQresultStatus(result.get()))) {
                 copied = true;
                 const ExecStatusType status = Pq::PQresultStatus(result.get());
                 result.reset();
-                EndCopy(status);
+                copy = EndCopy(status);
+                for (PGresult* earlier : before) {
+                    const char* tag = Pq::PQcmdStatus(earlier);
+                    copy.othersRan = copy.othersRan || !IsCopyState(Pq::PQresultStatus(earlier));
+                    copy.committedInside = copy.committedInside || (tag != nullptr && std::strcmp(tag, "COMMIT") == 0);
+                }
             }
+            for (PGresult* earlier : before)
+                Pq::PQclear(earlier);
         };
         send();
         if (!IsUp()) {
@@ -1029,6 +996,16 @@ pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask, std::s
                                    Pq::PQresultErrorMessage(result.get())),
                           lostReason, Kind::Unreachable);
     }
+    // The other statements of the text are in force when nothing of it failed (committed outside
+    // a transaction, in the caller's otherwise), or were committed by a COMMIT of the text's own:
+    // never reported as refused, which a caller could send again.
+    if (copied && copy.othersRan && (!copy.failed || copy.committedInside))
+        throw CopyRowsDropped(
+            kExecute,
+            MyString("Operation %s, the statements ran; the rows of its COPY were not read",
+                     NamedStatement(statement).GetCString()),
+            MyString("%s", "Les instructions ont ete executees ; les lignes de COPY TO STDOUT ne sont pas lues par le "
+                           "programme (utilisez SELECT)"));
     if (copied)
         throw ServerError(kExecute,
                           MyString("Operation %s, COPY to or from the program is not supported",
@@ -1428,16 +1405,19 @@ void PostgresqlDataBase::NoteConnection()
 
 bool PostgresqlDataBase::DataBaseFactory::LostServerAnswers()
 {
+    // What never changes once an instance is made: the connection's own host and addresses are
+    // the connecting thread's.
     struct Target {
-        std::string host, address, port, database, user;
+        std::shared_ptr<PostgresqlHostLookup> lookup;
+        std::string port, database, user;
     };
     std::vector<Target> targets;
     {
         SemaphoreHold hold(semaphore);
         for (const PostgresqlDataBase* instance : watched)
             if (instance->m_lost.load())
-                targets.push_back({instance->m_connectHost, instance->m_hostAddress, instance->m_watchPort,
-                                   instance->m_watchDatabase, instance->m_watchUser});
+                targets.push_back({instance->m_lookup, instance->m_watchPort, instance->m_watchDatabase,
+                                   instance->m_watchUser});
     }
     if (targets.empty())
         return true;
@@ -1446,16 +1426,17 @@ bool PostgresqlDataBase::DataBaseFactory::LostServerAnswers()
         return watch.quit;
     };
     for (const Target& target : targets) {
-        // The addresses the connection goes to, else the first the name has now; a socket
-        // folder or a list of hosts goes to the library as it is.
-        const std::string& host = target.host;
-        std::string address = target.address;
-        if (address.empty() && !host.empty() && host[0] != '/' && host.find(',') == std::string::npos) {
-            const Looked looked = LookUpAddress(host, kLookupWait, ended);
-            if (looked.addresses.empty())
+        // A name is looked up again, as the next connection will, so that a server that moved
+        // is found where it went; a socket folder or a list of hosts goes to the library as it is.
+        std::vector<std::string> addresses;
+        if (target.lookup->IsName()) {
+            addresses = target.lookup->Look(ended).addresses;
+            if (addresses.empty())
                 continue;
-            address = looked.addresses.front();
         }
+        const PostgresqlHostLookup::Lists lists = target.lookup->ListsFor(addresses);
+        const std::string& host = lists.hosts;
+        const std::string& address = lists.addresses;
         // The server says whether it takes connections before any password is asked.
         const char* const keywords[] = {"host", "hostaddr", "port", "dbname", "user", "connect_timeout", nullptr};
         const char* const values[] = {host.c_str(), address.c_str(), target.port.c_str(),

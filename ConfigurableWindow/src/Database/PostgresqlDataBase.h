@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 struct pg_conn;
 struct pg_result;
 struct pg_cancel;
+class PostgresqlHostLookup;
 
 // One connection to the remote PostgreSQL database of remote mode, reached through the
 // client library binding (PostgresqlEngineBuilder).
@@ -46,6 +49,16 @@ public:
     class Refused : public DataBase::InvalidOperation {
     public:
         using DataBase::InvalidOperation::InvalidOperation;
+    };
+    // A text that ran, all but the rows of its COPY TO STDOUT, which the program does not read
+    // (Execute says when): InvalidOperation of kind Engine, never Rejected, so that a caller
+    // does not take the text for refused and send it again.
+    class CopyRowsDropped : public DataBase::InvalidOperation {
+    public:
+        CopyRowsDropped(const MyString& functionName, const MyString& description, const MyString& reason)
+            : DataBase::InvalidOperation(functionName, description, Kind::Engine, reason)
+        {
+        }
     };
     // A connection that could not be made: InternalError (kind Unreachable) with its usual
     // text, and what the client library reported of it (the server's own reason among it, on one
@@ -145,9 +158,12 @@ public:
     // cancels (a limit the caller set, a stop asked through Cancel, an administrator's)
     // raises with kind Cancelled, the connection kept.
     //
-    // Every wait on a server gone is bounded: the host's name is looked up once, at
-    // construction, within 2 s, and connecting (the first time and again, to the addresses
-    // found) gives up after 5 s. An answer is read for as long as it keeps arriving; once it
+    // Every wait on a server gone is bounded: the host's name is looked up at each connection
+    // (the first and every new one, so that a changed address is followed) for as long as the
+    // resolver is configured to wait (its servers x timeout x attempts), the last addresses
+    // found used when it finds none, and connecting gives up after 5 s. A name never found
+    // within that wait refuses the first connection (ConnectionRefused, its reason in French);
+    // the lookup goes on, and its late answer is the next request's. An answer is read for as long as it keeps arriving; once it
     // has been silent (no byte at all) for 12 s the server is asked, on a connection of its
     // own, whether it takes connections (2 s at most): one that does is waited for again,
     // as it runs a long statement, one that does not raises Unreachable, the connection taken
@@ -157,7 +173,12 @@ public:
     // the connection drops under it outside a transaction: a BEGIN TRANSACTION and a Read.
     //
     // A COPY to or from the client is ended at once (nothing is sent, the rows sent are read
-    // and dropped) and raises ServerError of kind Rejected; the session goes on.
+    // and dropped); the session goes on. What it raises says what became of the text: nothing
+    // of it in force (a COPY alone, or a text that failed, a COPY FROM STDIN failing it, and so
+    // undone outside a transaction or failing the caller's): ServerError of kind Rejected. Its
+    // other statements ran (the COPY TO STDOUT read to its end and nothing failed, or a COMMIT
+    // of the text stored them): CopyRowsDropped, never a refusal; outside a transaction they
+    // are committed, inside one they belong to it as any statement's changes.
     MyArray<MyArray<result_t>> Execute(const MyString& statement) override;
 
     // A statement the program built to read and nothing else (no write, no function that
@@ -286,8 +307,9 @@ public:
     // and end the watch; while it does not, `answered` comes at longer and longer intervals
     // (up to a minute). Several callers may watch, each with its own `answered` (called in turn);
     // a second call with the same one starts the intervals afresh. The host's name is looked
-    // up apart, so that neither the watch nor the teardown waits on the name service past two
-    // seconds. Nothing is asked without the client library's ping function.
+    // up again each round (as a new connection would, the last addresses found when it finds
+    // none), apart, so that the teardown never waits on the name service. Nothing is asked
+    // without the client library's ping function.
     static void WatchForServer(ServerAnswered_t answered);
     // Ends the watch for `answered`. Once it returns, `answered` is not called again until the
     // next WatchForServer with it; it waits for a call under way, never for a server. The
@@ -393,9 +415,19 @@ private:
     // false once the wait is over (the caller gives the connection up). Each call either reads
     // or waits within the bound.
     bool AwaitInput(Waiting& waiting);
+    // What the statements after a COPY did, as EndCopy read them.
+    struct CopyEnd {
+        // A statement of the text failed (a COPY FROM STDIN ended among them): the server
+        // ended the text, and outside a transaction undid it.
+        bool failed = false;
+        // A statement other than a COPY ran to its end.
+        bool othersRan = false;
+        // One of them was a COMMIT, which stored what came before it whatever came after.
+        bool committedInside = false;
+    };
     // With the semaphore held, after Exec returned at a COPY of state `status`: ends it and
     // reads the text's remaining results to the end (dropped), or gives the connection up.
-    void EndCopy(int status);
+    CopyEnd EndCopy(int status);
     // Whether the server takes connections, asked apart from this connection, 2 s at most.
     bool ServerTakesConnections() const;
     // With the semaphore held: the cancel request of the current connection.
@@ -405,9 +437,11 @@ private:
     void CancelAgainIfAsked(Waiting& waiting);
     // With the semaphore held: the connection answers and was not given up on.
     bool IsUp() const;
-    // With the semaphore held: a new connection with the same settings, its session set up
-    // within `deadline`.
+    // With the semaphore held: a new connection with the same settings, to the addresses the
+    // host's name has now, its session set up within `deadline`.
     void Reconnect(Clock::time_point deadline);
+    // Sets m_connectHost and m_hostAddress for `addresses` (none: the host as given).
+    void AimAt(const std::vector<std::string>& addresses);
     // With the semaphore held: why the connection is lost, on one line.
     MyString LostReason() const;
     // With the semaphore held: finds, without waiting, a connection the server ended while
@@ -463,11 +497,24 @@ private:
     // Cancel sent a request for the statement under way. The server drops a request that
     // comes while it still reads the statement: it is sent again while the answer waits.
     bool m_stopAsked = false;
-    // Where the connection goes and the server watch asks; fixed at construction. No
-    // password. The host's numeric addresses, looked up once, comma-separated (empty for a
-    // socket folder, a list of hosts or a name without one), and the host named once for each.
+    // The host's name and the addresses it was last found at, shared with the server watch,
+    // which asks the server where a new connection would go.
+    std::shared_ptr<PostgresqlHostLookup> m_lookup;
+    // Where the connection goes, with the semaphore held: the host's numeric addresses, looked
+    // up again at each reconnection, comma-separated (empty for a socket folder, a list of
+    // hosts, a numeric host or a name never found), and the host named once for each.
     std::string m_hostAddress;
     std::string m_connectHost;
+    // A new connection's, where the host's addresses changed; wiped when the engine goes. The
+    // registry's settings keep it as long.
+    struct Secret {
+        std::string text;
+        Secret() = default;
+        Secret(const Secret&) = delete;
+        Secret& operator=(const Secret&) = delete;
+        ~Secret() { std::fill(text.begin(), text.end(), '\0'); }
+    } m_password;
+    // Fixed at construction. No password.
     std::string m_watchPort;
     std::string m_watchDatabase;
     std::string m_watchUser;

@@ -32,14 +32,26 @@ bool WriteAll(int fd, const char* bytes, size_t count)
 
 }  // namespace
 
-LoopbackProxy::LoopbackProxy(const char* serverHost, uint32_t serverPort) : m_serverPort(serverPort)
+LoopbackProxy::LoopbackProxy(const char* serverHost, uint32_t serverPort)
+    : LoopbackProxy(serverHost, serverPort, "127.0.0.1", 0)
+{
+}
+
+LoopbackProxy::LoopbackProxy(const char* serverHost, uint32_t serverPort, const char* listenHost, uint32_t listenPort)
+    : m_serverPort(serverPort)
 {
     if (inet_pton(AF_INET, serverHost, &m_serverAddress) != 1)
         throw std::runtime_error("the proxy needs the server's IPv4 address");
-    m_listen = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(listenPort));
+    if (inet_pton(AF_INET, listenHost, &address.sin_addr) != 1)
+        throw std::runtime_error("the proxy listens at an IPv4 address");
+    m_listen = socket(AF_INET, SOCK_STREAM, 0);
+    // A given port is bound again while the last run's connections linger in TIME_WAIT.
+    const int reuse = 1;
+    if (m_listen >= 0 && listenPort != 0)
+        (void)setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     socklen_t length = sizeof address;
     if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(m_listen, 16) != 0 || getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -109,16 +121,23 @@ void LoopbackProxy::Run()
         std::string bytes;
     };
     std::vector<Held> held;
+    // What the server answered that waits for its time (SetLatency), in the order it came.
+    std::vector<Held> late;
     const auto drop = [&](size_t i) {
         const int client = links[i].first;
         held.erase(std::remove_if(held.begin(), held.end(), [&](const Held& h) { return h.client == client; }),
                    held.end());
+        late.erase(std::remove_if(late.begin(), late.end(), [&](const Held& h) { return h.client == client; }),
+                   late.end());
         close(client);
         close(links[i].second);
         links.erase(links.begin() + static_cast<std::ptrdiff_t>(i));
     };
     const auto holding = [&](int client) {
         return std::any_of(held.begin(), held.end(), [&](const Held& h) { return h.client == client; });
+    };
+    const auto answering = [&](int client) {
+        return std::any_of(late.begin(), late.end(), [&](const Held& h) { return h.client == client; });
     };
     char buffer[65536];
     // What the rate lets pass of the server's answers, in bytes, refilled as time goes.
@@ -153,13 +172,25 @@ void LoopbackProxy::Run()
             (void)WriteAll(held[h].server, held[h].bytes.data(), held[h].bytes.size());
             held.erase(held.begin() + static_cast<std::ptrdiff_t>(h));
         }
+        std::vector<int> behindAnswers;
+        for (size_t h = 0; h < late.size();) {
+            const bool behind =
+                std::find(behindAnswers.begin(), behindAnswers.end(), late[h].client) != behindAnswers.end();
+            if (behind || late[h].due > now) {
+                behindAnswers.push_back(late[h].client);
+                ++h;
+                continue;
+            }
+            (void)WriteAll(late[h].client, late[h].bytes.data(), late[h].bytes.size());
+            late.erase(late.begin() + static_cast<std::ptrdiff_t>(h));
+        }
         std::vector<pollfd> watched{{m_listen, POLLIN, 0}};
         for (const auto& link : links) {
             watched.push_back({link.first, POLLIN, 0});
             // Silent: the server's answers stay in its socket.
             watched.push_back({link.second, static_cast<short>(silent || throttled ? 0 : POLLIN), 0});
         }
-        if (poll(watched.data(), watched.size(), throttled || !held.empty() ? 5 : 20) <= 0)
+        if (poll(watched.data(), watched.size(), throttled || !held.empty() || !late.empty() ? 5 : 20) <= 0)
             continue;
         if (watched[0].revents != 0) {
             const int client = accept(m_listen, nullptr, nullptr);
@@ -188,7 +219,12 @@ void LoopbackProxy::Run()
             if (!silent && fromServer.revents != 0) {
                 const size_t room = rate == 0 ? sizeof buffer : std::min(sizeof buffer, static_cast<size_t>(allowance));
                 const ssize_t count = recv(links[i].second, buffer, room, 0);
-                if (count <= 0 || !WriteAll(links[i].first, buffer, static_cast<size_t>(count))) {
+                const int latency = m_latencyMs;
+                if (count > 0 && (latency > 0 || answering(links[i].first))) {
+                    late.push_back({links[i].first, links[i].second,
+                                    std::chrono::steady_clock::now() + std::chrono::milliseconds(latency),
+                                    std::string(buffer, static_cast<size_t>(count))});
+                } else if (count <= 0 || !WriteAll(links[i].first, buffer, static_cast<size_t>(count))) {
                     drop(i);
                     break;
                 }
@@ -230,10 +266,12 @@ void LoopbackProxy::Run()
                     break;
                 }
                 const int hold = m_holdMs;
+                const int latency = m_latencyMs;
                 const bool query = hold > 0 && buffer[0] == 'Q';
-                if (query || holding(links[i].first)) {
+                if (query || latency > 0 || holding(links[i].first)) {
                     held.push_back({links[i].first, links[i].second,
-                                    std::chrono::steady_clock::now() + std::chrono::milliseconds(query ? hold : 0),
+                                    std::chrono::steady_clock::now() +
+                                        std::chrono::milliseconds(std::max(query ? hold : 0, latency)),
                                     std::string(buffer, static_cast<size_t>(count))});
                     continue;
                 }

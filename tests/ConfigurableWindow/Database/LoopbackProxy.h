@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-// A TCP relay on 127.0.0.1 in front of a server, to fail a connection where a test wants it:
+// A TCP relay on 127.0.0.1 (or another loopback address) in front of a server, to fail a connection where a test wants it:
 // as a stopped server (every connection closed, new ones closed at once), as a server gone
 // silent (nothing answered), right around a COMMIT or another statement, as a slow line
 // (answers passed at a given rate, each request delayed). Runs its own thread; the relayed
@@ -30,6 +30,9 @@ public:
     };
 
     LoopbackProxy(const char* serverHost, uint32_t serverPort);
+    // Listening at `listenHost` (a loopback IPv4 address) and `listenPort` (0: any free one), as a
+    // server would at an address of its own.
+    LoopbackProxy(const char* serverHost, uint32_t serverPort, const char* listenHost, uint32_t listenPort);
     ~LoopbackProxy();
     LoopbackProxy(const LoopbackProxy&) = delete;
     LoopbackProxy& operator=(const LoopbackProxy&) = delete;
@@ -49,6 +52,9 @@ public:
     void SetRate(uint32_t bytesPerSecond) { m_rate = bytesPerSecond; }
     // Each request waits `delay` before it goes on to the server: a round trip costs it more.
     void SetDelay(std::chrono::milliseconds delay) { m_delayMs = static_cast<int>(delay.count()); }
+    // Each chunk read, either way, goes on `latency` after it came, while the relay goes on
+    // with everything else: a far line (0: none from then on).
+    void SetLatency(std::chrono::milliseconds latency) { m_latencyMs = static_cast<int>(latency.count()); }
     // Each query message a client sends (a statement) reaches the server `hold` later, what
     // follows it on its connection after it, while the relay goes on with everything else (new
     // connections, a cancel request): a statement still on its way. 0: none held from then on.
@@ -82,6 +88,7 @@ private:
     std::atomic<uint32_t> m_rate{0};
     std::atomic<int> m_delayMs{0};
     std::atomic<int> m_holdMs{0};
+    std::atomic<int> m_latencyMs{0};
     std::atomic<uint64_t> m_requests{0};
     // Counts the relay loop's rounds, each counted before it looks at m_down.
     std::atomic<uint64_t> m_rounds{0};

@@ -1,10 +1,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -469,6 +472,52 @@ TEST_F(PostgresqlFailures, ACopyIsEndedAndRefusedAtOnce)
     PostgresqlDataBase::SetReconnectionHook(previous);
 }
 
+// A COPY TO STDOUT in a text of other statements: what is raised says whether the text's
+// writes are in force, as the rows stored show. Ran (the COPY read to its end and nothing
+// failed, or a COMMIT of the text's own stored what came before): never a refusal. Undone (a
+// COPY FROM STDIN, or another failure, ending the text): refused, nothing stored.
+TEST_F(PostgresqlFailures, ACopyInATextIsToldAsRefusedOnlyWhenNothingOfTheTextIsInForce)
+{
+    struct Case {
+        const char* text;
+        bool inTransaction;
+        bool ran;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"INSERT INTO patients VALUES (2, 'Martin'); COPY patients TO STDOUT", false, true, "Dupont,Martin"},
+        {"COPY patients TO STDOUT; INSERT INTO patients VALUES (2, 'Martin')", false, true, "Dupont,Martin"},
+        {"INSERT INTO patients VALUES (2, 'Martin'); COPY patients TO STDOUT", true, true, "Dupont,Martin"},
+        {"INSERT INTO patients VALUES (2, 'Martin'); COPY patients FROM STDIN", false, false, "Dupont"},
+        {"INSERT INTO patients VALUES (2, 'Martin'); COPY patients TO STDOUT; SELECT 1/0", false, false, "Dupont"},
+        {"INSERT INTO patients VALUES (2, 'Martin'); COMMIT; COPY patients FROM STDIN", false, true, "Dupont,Martin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.inTransaction ? " (in a transaction)" : ""));
+        Admin().Run("DELETE FROM patients WHERE id <> 1");
+        if (c.inTransaction)
+            Db().BeginTransaction();
+        bool ran = false;
+        Kind kind = Kind::Engine;
+        try {
+            Db().Execute(MyString("%s", c.text));
+            ADD_FAILURE() << "nothing raised";
+        } catch (const PostgresqlDataBase::CopyRowsDropped& dropped) {
+            ran = true;
+            kind = dropped.GetKind();
+        } catch (const DataBase::Failure& failure) {
+            kind = failure.GetKind();
+        }
+        if (c.inTransaction)
+            Db().CommitTransaction();
+        EXPECT_EQ(ran, c.ran);
+        EXPECT_EQ(kind == Kind::Rejected, !c.ran);
+        EXPECT_EQ(StoredName(), c.stored);
+        // The session goes on.
+        EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients WHERE id = 1")).at(0).at(0).second, "Dupont");
+    }
+}
+
 // A live server is waited for however long it takes: a statement that runs past the silence
 // bound, and an answer that keeps arriving past it over a slow line, are read to their end.
 TEST_F(PostgresqlFailures, ALiveServerIsWaitedForHoweverLongItsAnswerTakes)
@@ -643,41 +692,176 @@ TEST_F(PostgresqlFailures, AHostNameIsLookedUpOnceWithinItsBound)
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
 }
 
-// A name server that never answers (a resolver configuration of the test's own, bound over the
-// system's in a mount namespace of the connecting thread, naming a UDP socket the test holds and
-// never reads): the connection is refused within the lookup's bound, not after the C library's
-// retries (here up to a minute).
-TEST_F(PostgresqlFailures, ASilentNameServerIsGivenUpWithinTheLookupBound)
+// A name server of the test's own on UDP port 53 of a loopback address: silent (a socket never
+// read), or answering each A question with the address set and every other question with no
+// record, as a server of a zone holding the name only as IPv4 does.
+class TestNameServer {
+public:
+    explicit TestNameServer(const char* address) : m_socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in bound{};
+        bound.sin_family = AF_INET;
+        bound.sin_port = htons(53);
+        if (m_socket < 0 || inet_pton(AF_INET, address, &bound.sin_addr) != 1 ||
+            bind(m_socket, reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0) {
+            m_error = std::strerror(errno);
+            return;
+        }
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~TestNameServer()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_socket >= 0)
+            close(m_socket);
+    }
+    TestNameServer(const TestNameServer&) = delete;
+    TestNameServer& operator=(const TestNameServer&) = delete;
+
+    // Why it could not be bound; empty once it serves.
+    const std::string& Error() const { return m_error; }
+    // The IPv4 address every A question gets from now on; empty: silent. With `only`, the
+    // questions on other names are told the name does not exist, `late` after they came (the
+    // resolver then asks for the next name of its search list).
+    void Answer(const std::string& address, const std::string& only = std::string(),
+                std::chrono::milliseconds late = std::chrono::milliseconds(0))
+    {
+        std::lock_guard<std::mutex> held(m_lock);
+        m_answer = address;
+        m_only = only;
+        m_late = late;
+    }
+
+private:
+    void Serve()
+    {
+        struct Due {
+            std::chrono::steady_clock::time_point at;
+            std::vector<unsigned char> reply;
+            sockaddr_in to;
+        };
+        std::vector<Due> due;
+        while (!m_stop) {
+            for (size_t d = 0; d < due.size();) {
+                if (due[d].at > std::chrono::steady_clock::now()) {
+                    ++d;
+                    continue;
+                }
+                (void)sendto(m_socket, due[d].reply.data(), due[d].reply.size(), 0,
+                             reinterpret_cast<const sockaddr*>(&due[d].to), sizeof due[d].to);
+                due.erase(due.begin() + static_cast<std::ptrdiff_t>(d));
+            }
+            pollfd ready{m_socket, POLLIN, 0};
+            if (poll(&ready, 1, 20) <= 0)
+                continue;
+            std::string answer;
+            std::string only;
+            std::chrono::milliseconds late{};
+            {
+                std::lock_guard<std::mutex> held(m_lock);
+                answer = m_answer;
+                only = m_only;
+                late = m_late;
+            }
+            // Silent: the question stays unread, as on a host that drops it.
+            if (answer.empty())
+                continue;
+            unsigned char query[512];
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            const ssize_t count = recvfrom(m_socket, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&from), &length);
+            if (count < 17)
+                continue;
+            // The question: its name's labels, then its type and class.
+            size_t end = 12;
+            std::string name;
+            while (end < static_cast<size_t>(count) && query[end] != 0) {
+                if (!name.empty())
+                    name += '.';
+                name.append(reinterpret_cast<const char*>(query) + end + 1,
+                            std::min<size_t>(query[end], static_cast<size_t>(count) - end - 1));
+                end += query[end] + 1;
+            }
+            if (end + 5 > static_cast<size_t>(count))
+                continue;
+            end += 5;
+            const bool isA = query[end - 4] == 0 && query[end - 3] == 1;
+            std::vector<unsigned char> reply(query, query + end);
+            reply[2] = static_cast<unsigned char>(0x80 | (query[2] & 0x01));
+            reply[3] = 0x80;
+            reply[6] = 0, reply[7] = isA ? 1 : 0;
+            reply[8] = reply[9] = reply[10] = reply[11] = 0;
+            if (isA) {
+                in_addr address{};
+                inet_pton(AF_INET, answer.c_str(), &address);
+                const unsigned char record[] = {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0, 0, 0, 4};
+                reply.insert(reply.end(), record, record + sizeof record);
+                const auto* bytes = reinterpret_cast<const unsigned char*>(&address.s_addr);
+                reply.insert(reply.end(), bytes, bytes + 4);
+            }
+            if (only.empty() || name == only) {
+                (void)sendto(m_socket, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&from), length);
+                continue;
+            }
+            // Another name: no such name, and no record.
+            reply.resize(end);
+            reply[3] = 0x83;
+            reply[7] = 0;
+            due.push_back({std::chrono::steady_clock::now() + late, reply, from});
+        }
+    }
+
+    int m_socket;
+    std::string m_error;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::string m_answer;
+    std::string m_only;
+    std::chrono::milliseconds m_late{0};
+    std::thread m_thread;
+};
+
+// Runs `work` on a thread whose /etc/resolv.conf holds `configuration` (bound over the system's
+// in a mount namespace of that thread, which the lookup threads it starts share): the rest of
+// the process keeps the system's resolver. Empty, or why no such namespace can be made here.
+template <class Work>
+std::string WithResolver(const std::string& configuration, Work&& work)
 {
-    struct Silent {
-        int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        ~Silent() { close(socket); }
-    } server;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(53);
-    ASSERT_EQ(inet_pton(AF_INET, "127.0.0.77", &address.sin_addr), 1);
-    if (server.socket < 0 || bind(server.socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        GTEST_SKIP() << "no name server can be bound at 127.0.0.77:53: " << std::strerror(errno);
     const std::filesystem::path folder = testfolders::Make("kyl-resolver");
-    ASSERT_FALSE(folder.empty());
-    const std::filesystem::path configuration = folder / "resolv.conf";
-    std::ofstream(configuration) << "nameserver 127.0.0.77\noptions timeout:10 attempts:3\n";
-    auto silent = NewSettings();
-    silent->host = "db.kyl-test.example";
-    PostgresqlDataBase::RegisterDatabaseRegistrationInfo("SilentName", TestSettings(silent));
+    if (folder.empty())
+        return "no test folder";
+    const std::filesystem::path file = folder / "resolv.conf";
+    std::ofstream(file) << configuration;
     std::string unshared;
-    bool refused = false;
-    std::string reason;
-    std::chrono::steady_clock::duration took{};
-    // The namespace is the thread's own (and the lookup thread's it starts): the rest of the
-    // process keeps the system's resolver.
     std::thread([&] {
         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount(configuration.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
+            mount(file.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
             unshared = std::strerror(errno);
             return;
         }
+        work();
+    }).join();
+    std::filesystem::remove_all(folder);
+    return unshared;
+}
+
+// A name server that never answers (naming a UDP socket the test holds and never reads): the
+// connection is refused once the resolver's own wait is over (its servers x timeout x attempts,
+// here 2 s), not sooner, and not after the C library's longer retries; the refusal in French.
+TEST_F(PostgresqlFailures, ASilentNameServerIsGivenUpOnceTheResolversOwnWaitIsOver)
+{
+    TestNameServer server("127.0.0.77");
+    if (!server.Error().empty())
+        GTEST_SKIP() << "no name server can be bound at 127.0.0.77:53: " << server.Error();
+    auto silent = NewSettings();
+    silent->host = "silent.kyl-test.example";
+    PostgresqlDataBase::RegisterDatabaseRegistrationInfo("SilentName", TestSettings(silent));
+    bool refused = false;
+    std::string reason;
+    std::chrono::steady_clock::duration took{};
+    const std::string unshared = WithResolver("nameserver 127.0.0.77\noptions timeout:1 attempts:2\n", [&] {
         const auto started = std::chrono::steady_clock::now();
         try {
             PostgresqlDataBase::GetInstance("SilentName", "");
@@ -686,13 +870,119 @@ TEST_F(PostgresqlFailures, ASilentNameServerIsGivenUpWithinTheLookupBound)
             reason = error.GetReason().GetCString();
         }
         took = std::chrono::steady_clock::now() - started;
-    }).join();
-    std::filesystem::remove_all(folder);
+    });
     if (!unshared.empty())
         GTEST_SKIP() << "no mount namespace of the test's own here: " << unshared;
     EXPECT_TRUE(refused);
+    EXPECT_GE(took, 1900ms);
     EXPECT_LT(took, 3s);
-    EXPECT_NE(reason.find("could not be looked up"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("n'a pas pu etre trouve"), std::string::npos) << reason;
+}
+
+// A lookup that outlasts the wait the resolver is configured for (1 s: one server, 1 s, one try)
+// as its search list makes it ask for several names in turn (two told missing after 0.9 s each,
+// then the name itself): the first connection is refused, and the late answer, kept, makes the
+// next request connect at once while no name server answers any more.
+TEST_F(PostgresqlFailures, ALateAnswerOfTheNameServiceIsKeptForTheNextConnection)
+{
+    TestNameServer server("127.0.0.79");
+    if (!server.Error().empty())
+        GTEST_SKIP() << "no name server can be bound at 127.0.0.79:53: " << server.Error();
+    server.Answer("127.0.0.1", "db", 900ms);
+    auto slow = NewSettings();
+    slow->host = "db";
+    PostgresqlDataBase::RegisterDatabaseRegistrationInfo("SlowName", TestSettings(slow));
+    bool refused = false;
+    std::string name;
+    std::chrono::steady_clock::duration second{};
+    const std::string unshared = WithResolver(
+        "nameserver 127.0.0.79\nsearch a.kyl-test.example b.kyl-test.example\noptions timeout:1 attempts:1\n", [&] {
+        try {
+            PostgresqlDataBase::GetInstance("SlowName", "");
+        } catch (const PostgresqlDataBase::ConnectionRefused&) {
+            refused = true;
+        }
+        std::this_thread::sleep_for(2s);
+        server.Answer("");
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            name = ToCells(PostgresqlDataBase::GetInstance("SlowName", "").Execute("SELECT name FROM patients"))
+                       .at(0)
+                       .at(0)
+                       .second;
+        } catch (const MyException& error) {
+            ADD_FAILURE() << "not connected: " << error.GetDescription().GetCString();
+        }
+        second = std::chrono::steady_clock::now() - started;
+    });
+    if (!unshared.empty())
+        GTEST_SKIP() << "no mount namespace of the test's own here: " << unshared;
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(name, "Dupont");
+    EXPECT_LT(second, 1s);
+}
+
+// The first name server silent, the second answering: the lookup waits for the resolver to ask
+// the second (its timeout, 3 s, once) and the connection is made; a reconnection looks the name
+// up again and follows the server to its new address; while no name server answers, the
+// addresses last found are used.
+TEST_F(PostgresqlFailures, TheNameIsLookedUpAsLongAsTheResolverWaitsAndAgainAtEachReconnection)
+{
+    TestNameServer silent("127.0.0.77");
+    TestNameServer answering("127.0.0.78");
+    if (!silent.Error().empty() || !answering.Error().empty())
+        GTEST_SKIP() << "no name servers can be bound at 127.0.0.77 and .78: " << silent.Error() << answering.Error();
+    // The server first at an address of its own, through a relay there on the server's port.
+    std::unique_ptr<LoopbackProxy> first;
+    try {
+        first = std::make_unique<LoopbackProxy>(Server().host.c_str(), Server().port, "127.0.0.2", Server().port);
+    } catch (const std::exception& error) {
+        GTEST_SKIP() << "no relay at 127.0.0.2: " << error.what();
+    }
+    answering.Answer("127.0.0.2");
+    auto named = NewSettings();
+    named->host = "db.kyl-test.example";
+    PostgresqlDataBase::RegisterDatabaseRegistrationInfo("Named", TestSettings(named));
+    const auto select = [] {
+        return ToCells(PostgresqlDataBase::GetInstance("Named", "").Execute("SELECT name FROM patients")).at(0).at(0).second;
+    };
+    const std::string unshared =
+        WithResolver("nameserver 127.0.0.77\nnameserver 127.0.0.78\noptions timeout:3 attempts:1\n", [&] {
+            const auto started = std::chrono::steady_clock::now();
+            try {
+                EXPECT_EQ(select(), "Dupont");
+            } catch (const MyException& error) {
+                ADD_FAILURE() << "not connected: " << error.GetDescription().GetCString();
+                return;
+            }
+            const auto took = std::chrono::steady_clock::now() - started;
+            EXPECT_GE(took, 2900ms);
+            EXPECT_LT(took, 6s);
+
+            // Moved: the old address closes its connections and takes no new ones.
+            answering.Answer("127.0.0.1");
+            first->GoDown();
+            try {
+                EXPECT_EQ(select(), "Dupont");
+            } catch (const MyException& error) {
+                ADD_FAILURE() << "the new address was not followed: " << error.GetDescription().GetCString();
+            }
+
+            // No name server answers: the connection ended by the server is made again at the
+            // address last found (a read, sent again on the new connection).
+            answering.Answer("");
+            Admin().Run("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                        "AND pid <> pg_backend_pid()");
+            try {
+                const auto rows = PostgresqlDataBase::GetInstance("Named", "").Execute(
+                    PostgresqlDataBase::Read("SELECT name FROM patients"));
+                EXPECT_EQ(ToCells(rows).at(0).at(0).second, "Dupont");
+            } catch (const MyException& error) {
+                ADD_FAILURE() << "the last addresses were not used: " << error.GetDescription().GetCString();
+            }
+        });
+    if (!unshared.empty())
+        GTEST_SKIP() << "no mount namespace of the test's own here: " << unshared;
 }
 
 // Waits, at most `limit`, until `done` holds; true when it did.
@@ -822,6 +1112,61 @@ TEST_F(PostgresqlRefusals, ANoIsLoggedAsARefusalWithoutTheRecordsValues)
             }
         }
     }
+}
+
+// A far line is a slow line: through a relay holding each chunk 300 ms each way (and, for
+// an answer, 1 MB/s beside it), the connection is made, statements and a transaction run, a
+// statement silent past the silence bound is waited for (the server asked apart answers over
+// the same line), a long answer is read whole and a connection the server ended is made again;
+// nothing is called out of reach, and a wait past a second is told to the wait hook.
+TEST_F(PostgresqlFailures, AFarLineIsASlowLineNeverOutOfReach)
+{
+    static std::atomic<int> told;
+    told = 0;
+    const PostgresqlDataBase::WaitHook_t previous =
+        PostgresqlDataBase::SetWaitHook([](PostgresqlDataBase&, int waitedMs) { told += waitedMs >= 0 ? 1 : 0; });
+    proxy->SetLatency(300ms);
+    struct Step {
+        const char* name;
+        uint32_t rate;
+        const char* statement;
+        const char* value;
+    };
+    const Step steps[] = {
+        {"connected", 0, "SELECT name FROM patients", "Dupont"},
+        {"a write", 0, "UPDATE patients SET name = 'Dupontel' WHERE id = 1", nullptr},
+        {"a statement silent past the bound", 0, "SELECT pg_sleep(13), 'awake' AS state", "awake"},
+        {"a long answer at 1 MB/s", 1000000, "SELECT length(repeat('x', 3000000)) AS n", "3000000"},
+        {"a long answer's bytes at 1 MB/s", 1000000, "SELECT repeat('x', 2000000) AS n", nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        proxy->SetRate(step.rate);
+        try {
+            const auto rows = Db().Execute(MyString("%s", step.statement));
+            if (step.value != nullptr) {
+                const auto cells = ToCells(rows);
+                EXPECT_EQ(cells.at(0).back().second, step.value);
+            }
+        } catch (const MyException& error) {
+            ADD_FAILURE() << error.GetDescription().GetCString();
+        }
+    }
+    proxy->SetRate(0);
+    EXPECT_GT(told, 0);
+    try {
+        Db().BeginTransaction();
+        Db().Execute("UPDATE patients SET name = 'Dupont' WHERE id = 1");
+        Db().CommitTransaction();
+        Admin().Run("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                    "AND pid <> pg_backend_pid()");
+        EXPECT_EQ(ToCells(Db().Execute(PostgresqlDataBase::Read("SELECT name FROM patients"))).at(0).at(0).second,
+                  "Dupont");
+    } catch (const MyException& error) {
+        ADD_FAILURE() << error.GetDescription().GetCString();
+    }
+    EXPECT_EQ(StoredName(), "Dupont");
+    PostgresqlDataBase::SetWaitHook(previous);
 }
 
 }  // namespace
