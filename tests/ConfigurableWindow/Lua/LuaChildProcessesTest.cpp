@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -313,6 +314,11 @@ TEST_F(ChildProcesses, ACommandWhoseGuardIsKilledIsLostAndEndedWithTheProgram)
         {"a pipe held to the end, both killed",
          "f = io.popen(\"trap '' HUP; sleep 36.75; echo x\") print('ready') io.read() print('after') io.read()",
          "36.75", Both, nullptr},
+        // A read waiting for the command returns at once, as os.execute does.
+        {"a pipe read, both killed",
+         "f = io.popen(\"trap '' HUP; sleep 37.75; echo x\") print('ready') print(f:read('a')) print(f:close()) "
+         "print('after')",
+         "37.75", Both, "nil\tNo child processes\t10\r\nnil\tcommand lost: its guard ended before it (what it started "},
         {"a job left in the background, both killed",
          "os.execute(\"trap '' HUP; sleep 37.25 &\") print('ready') io.read() print('after') io.read()", "37.25", Both,
          nullptr},
@@ -338,6 +344,9 @@ TEST_F(ChildProcesses, ACommandWhoseGuardIsKilledIsLostAndEndedWithTheProgram)
         ASSERT_NE(CommandLine(guard).find(LuaChildProcesses::kGuardProgram), std::string::npos) << CommandLine(guard);
         const pid_t keeper = ParentOf(guard);
         ASSERT_NE(CommandLine(keeper).find(LuaChildProcesses::kGuardProgram), std::string::npos) << CommandLine(keeper);
+        std::ifstream groupOf("/proc/" + std::to_string(sleeps.front()) + "/cgroup");
+        const std::string group((std::istreambuf_iterator<char>(groupOf)), std::istreambuf_iterator<char>());
+        const bool grouped = group.find("/kyl-commands-") != std::string::npos;
         const auto killed = steady_clock::now();
         // Both at once: the keeper stopped first never sees the guard's end.
         if (c.killed == Both) {
@@ -354,6 +363,12 @@ TEST_F(ChildProcesses, ACommandWhoseGuardIsKilledIsLostAndEndedWithTheProgram)
         EXPECT_LT(steady_clock::now() - killed, seconds(5));
         if (c.answer != nullptr) {
             EXPECT_NE(session.Output().find(c.answer), std::string::npos) << session.Output();
+            // Both killed, what the command started is ended only by the commands' group, where
+            // the system let the program make one; elsewhere the script is told it may run on.
+            if (c.killed == Both) {
+                const char* told = grouped ? "(what it started was ended)" : "(what it started may still run)";
+                EXPECT_NE(session.Output().find(told), std::string::npos) << session.Output();
+            }
         }
         if (c.answer == nullptr) {
             // The pipe still held: with both guard processes gone, the command runs on below no
@@ -367,6 +382,23 @@ TEST_F(ChildProcesses, ACommandWhoseGuardIsKilledIsLostAndEndedWithTheProgram)
         for (const std::string& left : scriptprocesses::LeftAfter({c.sleep}, seconds(2)))
             ADD_FAILURE() << "a process with " << left << " was left";
     }
+}
+
+// An open pipe holds one descriptor of the program, as stock Lua's popen does: 64 pipes open at
+// once add 64, and closing them gives them back.
+TEST_F(ChildProcesses, AnOpenPipeHoldsOneDescriptor)
+{
+    const auto open = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    };
+    Lua lua(false);
+    // The guard's socket, there from the first command on.
+    lua.RunScript(MyString("os.execute('true')"));
+    const auto before = open();
+    lua.RunScript(MyString("pipes = {} for i = 1, 64 do pipes[i] = assert(io.popen('true')) end"));
+    EXPECT_EQ(open() - before, 64);
+    lua.RunScript(MyString("for i = 1, 64 do assert(pipes[i]:close()) end pipes = nil"));
+    EXPECT_EQ(open(), before);
 }
 
 // 300 jobs left in the background at once: once they ended, no process the scripts started is
