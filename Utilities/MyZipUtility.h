@@ -33,8 +33,10 @@
 // name twice, whose comment holds another end of archive (which a reader searching from the
 // end takes for the archive's) or whose 64-bit end names another directory is refused whole
 // (Damaged), so that what a caller lists and judges is what is unpacked. Memory follows the
-// records read, never what an end record announces. Names are read from the stored bytes, up to their first zero byte as other readers end them: UTF-8 when flagged so or well-formed; otherwise the bytes as they are when
-// the entry was made on Unix (a file name's own bytes there), code page 437 when made
+// records read, never what an end record announces; a record's comment is read from the file
+// where an entry is asked for with it, never held for all. Names are read from the stored
+// bytes, up to their first zero byte as other readers end them: UTF-8 when flagged so or
+// well-formed; otherwise the bytes as they are when the entry was made on Unix (a file name's own bytes there), code page 437 when made
 // elsewhere. Each name has one path (EntryPath), and an archive whose entries give one path
 // twice is refused whole too. Zero bytes after the end record (padding, as a copy to a device
 // leaves) are not part of the archive. Every
