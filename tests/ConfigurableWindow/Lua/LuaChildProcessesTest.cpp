@@ -292,6 +292,7 @@ TEST_F(ChildProcesses, ACommandWhoseGuardIsKilledIsLostAndEndedWithTheProgram)
         const char* sleep;    // the length of the command's sleep, which finds it
         Killed killed;
         const char* answer;   // what the script prints once the guard is gone; null: nothing
+        bool noGroup = false; // run where no commands' group can be made (its hierarchy covered)
     };
     const Case cases[] = {
         {"os.execute", "print('ready') print(os.execute('sleep 31.25; echo x')) print('after')", "31.25", Guard,
@@ -319,16 +320,37 @@ TEST_F(ChildProcesses, ACommandWhoseGuardIsKilledIsLostAndEndedWithTheProgram)
          "f = io.popen(\"trap '' HUP; sleep 37.75; echo x\") print('ready') print(f:read('a')) print(f:close()) "
          "print('after')",
          "37.75", Both, "nil\tNo child processes\t10\r\nnil\tcommand lost: its guard ended before it (what it started "},
+        // Where no group can be made, what the command left runs on, and the script is told so.
+        {"os.execute, both killed, no group",
+         "print('ready') print(os.execute(\"trap '' HUP; sleep 38.25; echo x\")) print('after')", "38.25", Both,
+         "nil\tcommand lost", true},
+        {"a pipe read, both killed, no group",
+         "f = io.popen(\"trap '' HUP; sleep 38.5; echo x\") print('ready') print(f:read('a')) print(f:close()) "
+         "print('after')",
+         "38.5", Both, "nil\tNo child processes\t10\r\nnil\tcommand lost", true},
         {"a job left in the background, both killed",
          "os.execute(\"trap '' HUP; sleep 37.25 &\") print('ready') io.read() print('after') io.read()", "37.25", Both,
          nullptr},
     };
     char program[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", program, sizeof program - 1), 0);
+    // The cgroup v2 hierarchy, covered by an empty file system in a mount namespace of the
+    // program's own for the cases without a group.
+    std::string hierarchy;
+    std::ifstream mounts("/proc/self/mountinfo");
+    for (std::string line; std::getline(mounts, line);) {
+        const size_t separator = line.find(" - cgroup2 ");
+        char point[4096] = {};
+        if (separator != std::string::npos && std::sscanf(line.c_str(), "%*s %*s %*s %*s %4095s", point) == 1)
+            hierarchy = point;
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TerminalSession session({program, "--gtest_filter=ChildProcesses.ScriptRunner"},
-                                {std::string(kRunnerScript) + "=" + c.script});
+        std::vector<std::string> argv = {program, "--gtest_filter=ChildProcesses.ScriptRunner"};
+        if (c.noGroup && !hierarchy.empty())
+            argv.insert(argv.begin(), {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                                       "mount -t tmpfs none \"$1\" && shift && exec \"$@\"", "sh", hierarchy});
+        TerminalSession session(argv, {std::string(kRunnerScript) + "=" + c.script});
         ASSERT_TRUE(session.Started());
         ASSERT_TRUE(session.ReadUntil("ready\r\n", seconds(20))) << session.Output();
         // The guard: the sleep's shell's parent, or the sleep's once its shell ended.
@@ -347,6 +369,9 @@ TEST_F(ChildProcesses, ACommandWhoseGuardIsKilledIsLostAndEndedWithTheProgram)
         std::ifstream groupOf("/proc/" + std::to_string(sleeps.front()) + "/cgroup");
         const std::string group((std::istreambuf_iterator<char>(groupOf)), std::istreambuf_iterator<char>());
         const bool grouped = group.find("/kyl-commands-") != std::string::npos;
+        if (c.noGroup) {
+            EXPECT_FALSE(grouped) << group;
+        }
         const auto killed = steady_clock::now();
         // Both at once: the keeper stopped first never sees the guard's end.
         if (c.killed == Both) {
@@ -379,8 +404,14 @@ TEST_F(ChildProcesses, ACommandWhoseGuardIsKilledIsLostAndEndedWithTheProgram)
             EXPECT_TRUE(session.Type("\n"));
         }
         EXPECT_TRUE(session.Ended(seconds(10)));
-        for (const std::string& left : scriptprocesses::LeftAfter({c.sleep}, seconds(2)))
-            ADD_FAILURE() << "a process with " << left << " was left";
+        // Without a group nothing ends what both guard processes left: it runs on, as the
+        // script was told (and is ended here).
+        const std::vector<std::string> left = scriptprocesses::LeftAfter({c.sleep}, seconds(c.noGroup ? 0 : 2));
+        if (c.noGroup)
+            EXPECT_EQ(left.size(), 1u);
+        else
+            for (const std::string& argument : left)
+                ADD_FAILURE() << "a process with " << argument << " was left";
     }
 }
 
