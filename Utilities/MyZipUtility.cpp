@@ -108,31 +108,41 @@ std::string MyZipUtility::ArchiveComment(int descriptor, const MyFileSystemAcces
     return ArchiveReader::CommentOf(descriptor, FullName(archive), "ListEntries");
 }
 
-void MyZipUtility::ListEntries(const MyFileSystemAccess::FileName_t& archive,
-                               const std::function<bool(const EntryInfo_t&)>& visit) {
-    const ArchiveReader reader(archive, "ListEntries");
+namespace {
+
+void VisitEntries(const ArchiveReader& reader, const std::function<bool(const MyZipUtility::EntryInfo_t&)>& visit,
+                  bool withComments) {
     for (uint64_t i = 0, count = reader.Count(); i < count; ++i)
-        if (!visit(reader.Entry(i)))
+        if (!visit(reader.Entry(i, withComments)))
             return;
 }
 
-void MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder) {
-    ExtractZipArchive(archive, folder, InflateLimit_t(), nullptr);
+}  // namespace
+
+void MyZipUtility::ListEntries(const MyFileSystemAccess::FileName_t& archive,
+                               const std::function<bool(const EntryInfo_t&)>& visit) {
+    VisitEntries(ArchiveReader(archive, "ListEntries"), visit, true);
 }
 
-void MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder,
-                                     const InflateLimit_t& limit) {
-    ExtractZipArchive(archive, folder, limit, nullptr);
+void MyZipUtility::ListEntries(int descriptor, const MyFileSystemAccess::FileName_t& archive,
+                               const std::function<bool(const EntryInfo_t&)>& visit, bool withComments) {
+    VisitEntries(ArchiveReader(descriptor, FullName(archive), "ListEntries"), visit, withComments);
 }
 
-bool MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder,
-                                     const InflateLimit_t& limit, const std::function<Admission_t(const EntryInfo_t&)>& admit) {
-    ArchiveReader reader(archive, "ExtractZipArchive");
+namespace {
+
+// ExtractZipArchive of the archive `reader` opened.
+bool Extract(ArchiveReader& reader, const MyString& folder, const MyZipUtility::InflateLimit_t& limit,
+             const std::function<MyZipUtility::Admission_t(const MyZipUtility::EntryInfo_t&)>& admit, bool withComments) {
+    using EntryInfo_t = MyZipUtility::EntryInfo_t;
+    using Admission_t = MyZipUtility::Admission_t;
+    using Placement_t = MyZipUtility::Placement_t;
+    using InternalError = MyZipUtility::InternalError;
     const uint64_t count = reader.Count();
     std::vector<bool> leftOut(count, false);
     if (admit)
         for (uint64_t i = 0; i < count; ++i) {
-            const Admission_t admission = admit(reader.Entry(i));
+            const Admission_t admission = admit(reader.Entry(i, withComments));
             if (admission == Admission_t::Refuse)
                 return false;
             leftOut[i] = admission == Admission_t::LeaveOut;
@@ -140,7 +150,7 @@ bool MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archi
     uint64_t announced = 0;
     const uint64_t bound = limit.For(reader.ArchiveSize());
     for (uint64_t i = 0; i < count; ++i) {
-        const EntryInfo_t info = reader.Entry(i);
+        const EntryInfo_t info = reader.Entry(i, false);
         if (leftOut[i])
             continue;
         reader.RefuseUnreadable(info);
@@ -160,7 +170,7 @@ bool MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archi
         throw InternalError("ExtractZipArchive", MyString("Unable to extract into %s", folder.GetCString()));
     Unpacker unpacker(reader, rootFolder.fd, root);
     for (uint64_t i = 0; i < count; ++i) {
-        const EntryInfo_t info = reader.Entry(i);
+        const EntryInfo_t info = reader.Entry(i, false);
         if (info.placement == Placement_t::Inside && !leftOut[i])
             unpacker.Write(i, info, bound, inflated);
     }
@@ -169,6 +179,30 @@ bool MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archi
     if (::syncfs(rootFolder.fd) != 0)
         throw InternalError("ExtractZipArchive", MyString("Unable to extract into %s : %s", folder.GetCString(), std::strerror(errno)));
     return true;
+}
+
+}  // namespace
+
+void MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder) {
+    ExtractZipArchive(archive, folder, InflateLimit_t(), nullptr);
+}
+
+void MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder,
+                                     const InflateLimit_t& limit) {
+    ExtractZipArchive(archive, folder, limit, nullptr);
+}
+
+bool MyZipUtility::ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder,
+                                     const InflateLimit_t& limit, const std::function<Admission_t(const EntryInfo_t&)>& admit) {
+    ArchiveReader reader(archive, "ExtractZipArchive");
+    return Extract(reader, folder, limit, admit, true);
+}
+
+bool MyZipUtility::ExtractZipArchive(int descriptor, const MyFileSystemAccess::FileName_t& archive, const MyString& folder,
+                                     const InflateLimit_t& limit, const std::function<Admission_t(const EntryInfo_t&)>& admit,
+                                     bool withComments) {
+    ArchiveReader reader(descriptor, FullName(archive), "ExtractZipArchive");
+    return Extract(reader, folder, limit, admit, withComments);
 }
 
 void MyZipUtility::ReadEntries(const Buffer& archive, uint64_t largestEntry,

@@ -33,8 +33,10 @@
 // name twice, whose comment holds another end of archive (which a reader searching from the
 // end takes for the archive's) or whose 64-bit end names another directory is refused whole
 // (Damaged), so that what a caller lists and judges is what is unpacked. Memory follows the
-// records read, never what an end record announces. Names are read from the stored bytes: UTF-8 when flagged so or well-formed; otherwise the bytes as they are when
-// the entry was made on Unix (a file name's own bytes there), code page 437 when made
+// records read, never what an end record announces; a record's comment is read from the file
+// where an entry is asked for with it, never held for all. Names are read from the stored
+// bytes, up to their first zero byte as other readers end them: UTF-8 when flagged so or
+// well-formed; otherwise the bytes as they are when the entry was made on Unix (a file name's own bytes there), code page 437 when made
 // elsewhere. Each name has one path (EntryPath), and an archive whose entries give one path
 // twice is refused whole too. Zero bytes after the end record (padding, as a copy to a device
 // leaves) are not part of the archive. Every
@@ -241,6 +243,10 @@ public:
     // read, and Damaged.
     static void ListEntries(const MyFileSystemAccess::FileName_t& archive,
                             const std::function<bool(const EntryInfo_t&)>& visit);
+    // The same of the archive open as `descriptor` (left open), named `archive` in errors;
+    // without `withComments`, every entry's comment empty (none is read).
+    static void ListEntries(int descriptor, const MyFileSystemAccess::FileName_t& archive,
+                            const std::function<bool(const EntryInfo_t&)>& visit, bool withComments = true);
 
     // An entry whose data is not what its headers announce: class "MyZipUtility", description
     // "The entry %s of the archive %s is damaged".
@@ -280,7 +286,8 @@ public:
     // setgid or sticky); the folder of a folder entry its modification time, once every entry
     // is written. A link entry is made as a link only where its text is relative and
     // stays inside `folder` (judged on the text, without following anything); otherwise it is
-    // left out. Once every entry is written the file system is flushed (syncfs), so that a
+    // left out, as is a link whose text is longer than a path can be, each with a line in the
+    // log. Once every entry is written the file system is flushed (syncfs), so that a
     // caller moving `folder` into place moves what is on the disk. Skipped are the entries that
     // are not Inside, and those whose path goes through a symbolic link or onto one (folders
     // are opened without following links, so none is followed even if one is swapped in).
@@ -303,6 +310,12 @@ public:
     // and false is returned.
     static bool ExtractZipArchive(const MyFileSystemAccess::FileName_t& archive, const MyString& folder,
                                   const InflateLimit_t& limit, const std::function<Admission_t(const EntryInfo_t&)>& admit);
+    // The same of the archive open as `descriptor` (left open), named `archive` in errors and
+    // in the log: a caller that checked that file unpacks that same file. Without
+    // `withComments`, `admit` sees every entry's comment empty (none is read).
+    static bool ExtractZipArchive(int descriptor, const MyFileSystemAccess::FileName_t& archive, const MyString& folder,
+                                  const InflateLimit_t& limit, const std::function<Admission_t(const EntryInfo_t&)>& admit,
+                                  bool withComments = true);
 
     // Calls `visit` with each entry of the archive held in `archive` ("in memory" in the
     // texts), in archive order, with its whole data (empty for a folder), until it returns

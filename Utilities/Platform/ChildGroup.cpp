@@ -9,14 +9,19 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Utilities/Platform/GuardRequest.h"
@@ -37,11 +42,44 @@ std::atomic<pid_t> g_children[kSlots];
 std::atomic<int> g_childCount{0};
 
 // The guard of this process's commands (its keeper, this process's child): its id (0 when none
-// runs) and its request socket. Started, sent to and found lost under the lock; the end reads
-// the id.
+// runs). Started, sent to and found lost under the lock; the end reads the id.
 std::mutex& g_guardLock = *new std::mutex;
 std::atomic<pid_t> g_guard{0};
-int g_requests = -1;
+
+}  // namespace
+
+// One guard as this process talks to it: its request socket, on which its reports come back,
+// and the reports read there that their waiters have not taken yet. Kept while it is the guard
+// of new commands or commands of it are not waited for, so that one socket serves them all.
+struct GuardLink {
+    pid_t pid = 0;
+    int socket = -1;
+    bool grouped = false;      // its keeper and commands are in the commands' group
+    // Guard lock: commands not yet waited for; lost with its keeper killed and no group to end
+    // what they left.
+    size_t waiting = 0;
+    bool leftRunning = false;
+    // Under `lock`.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool reading = false;      // a waiter reads the socket for all of them
+    bool lost = false;         // the socket closed: no report comes any more
+    std::unordered_map<uint64_t, GuardReport> reports;
+
+    ~GuardLink()
+    {
+        if (socket >= 0)
+            close(socket);
+    }
+};
+
+namespace {
+
+// Guard lock: every link kept, the current one (null: the next command starts a guard) and
+// the number of the last command sent.
+std::vector<GuardLink*>& g_links = *new std::vector<GuardLink*>;
+GuardLink* g_link = nullptr;
+uint64_t g_lastId = 0;
 
 // The program's end for the guards: they hold the reading end; the writing end closed (the end,
 // or this process gone) is their signal. Above the descriptors a start moves to fixed numbers.
@@ -315,7 +353,7 @@ public:
 // The guard, started unless one runs; false with errno set when it cannot be. Lock held.
 bool StartGuard(const ProgramFile& guard)
 {
-    if (g_guard.load() > 0)
+    if (g_link != nullptr)
         return true;
     const int end = EndForGuards();
     if (end < 0)
@@ -340,8 +378,15 @@ bool StartGuard(const ProgramFile& guard)
         if (grouped)
             arguments.emplace_back(g_group.folder);
         const pid_t pid = StartProgramFile(guard, arguments, environ, descriptors, grouped ? 7 : 5, error);
-        if (pid > 0)
+        if (pid > 0) {
+            auto* link = new GuardLink;
+            link->pid = pid;
+            link->socket = ours;
+            link->grouped = grouped;
+            g_links.push_back(link);
+            g_link = link;
             g_guard.store(pid);
+        }
     }
     if (theirs >= 0)
         close(theirs);
@@ -355,27 +400,41 @@ bool StartGuard(const ProgramFile& guard)
         errno = error;
         return false;
     }
-    g_requests = ours;
     return true;
 }
 
-// The guard `pid` went (its socket or a report closed): reaped once its keeper ended what it
-// left, and what is left in the commands' group (the keeper was killed with the guard) ended.
-// The next command starts a new one. Lock held.
-void GuardLost(pid_t pid)
+// The guard of `link` went (its socket closed): reaped once its keeper ended what it left, and
+// what is left in the commands' group (the keeper was killed with the guard) ended. The next
+// command starts a new one. Lock held.
+void GuardLost(GuardLink* link)
 {
-    if (pid <= 0 || g_guard.load() != pid)
+    if (link == nullptr || link != g_link)
         return;
-    if (g_requests >= 0)
-        close(g_requests);
-    g_requests = -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    g_link = nullptr;
+    {
+        const std::lock_guard<std::mutex> held(link->lock);
+        link->lost = true;
     }
+    link->changed.notify_all();
+    int status = 0;
+    pid_t reaped;
+    while ((reaped = waitpid(link->pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    // A keeper that ended by itself ended what the guard left first.
+    link->leftRunning = !link->grouped && !(reaped == link->pid && WIFEXITED(status));
     EndGroup(kChildGraceMilliseconds);
     if (g_group.found.load())
         rmdir(g_group.folder);
     g_guard.store(0);
+}
+
+// One command of `link` waited for. Lock held.
+void Release(GuardLink* link)
+{
+    if (--link->waiting > 0 || link == g_link)
+        return;
+    g_links.erase(std::find(g_links.begin(), g_links.end(), link));
+    delete link;
 }
 
 bool Valid(int fd) noexcept { return fcntl(fd, F_GETFD) != -1; }
@@ -394,7 +453,7 @@ bool SendAll(int to, const char* text, size_t length) noexcept
     return true;
 }
 
-// One request on the guard's socket; false when the guard is gone. Lock held.
+// One request on the current guard's socket; false when the guard is gone. Lock held.
 bool Send(const GuardRequest& request, const int* fds, int count, const std::string& text)
 {
     union {
@@ -406,20 +465,23 @@ bool Send(const GuardRequest& request, const int* fds, int count, const std::str
     struct msghdr message = {};
     message.msg_iov = &part;
     message.msg_iovlen = 1;
-    message.msg_control = control.buffer;
-    message.msg_controllen = CMSG_SPACE(sizeof(int) * static_cast<size_t>(count));
-    struct cmsghdr* header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(sizeof(int) * static_cast<size_t>(count));
-    std::memcpy(CMSG_DATA(header), fds, sizeof(int) * static_cast<size_t>(count));
+    if (count > 0) {
+        message.msg_control = control.buffer;
+        message.msg_controllen = CMSG_SPACE(sizeof(int) * static_cast<size_t>(count));
+        struct cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int) * static_cast<size_t>(count));
+        std::memcpy(CMSG_DATA(header), fds, sizeof(int) * static_cast<size_t>(count));
+    }
+    const int to = g_link->socket;
     ssize_t sent;
-    while ((sent = sendmsg(g_requests, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    while ((sent = sendmsg(to, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
     }
     if (sent < 0)
         return false;
-    return SendAll(g_requests, reinterpret_cast<const char*>(&request) + sent, sizeof request - static_cast<size_t>(sent)) &&
-           SendAll(g_requests, text.data(), text.size());
+    return SendAll(to, reinterpret_cast<const char*>(&request) + sent, sizeof request - static_cast<size_t>(sent)) &&
+           SendAll(to, text.data(), text.size());
 }
 
 GuardedShell Start(const ProgramFile& guard, const char* command, int input, int output, const sigset_t* atDefault)
@@ -450,12 +512,9 @@ GuardedShell Start(const ProgramFile& guard, const char* command, int input, int
     }
     request.textBytes = static_cast<uint32_t>(text.size());
 
-    int report[2] = {-1, -1};
-    if (pipe2(report, O_CLOEXEC) != 0)
-        return shell;
     const int folder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    int fds[kMostPassed] = {report[1]};
-    int count = 1;
+    int fds[kMostPassed] = {};
+    int count = 0;
     const int streams[3] = {input >= 0 ? input : STDIN_FILENO, output >= 0 ? output : STDOUT_FILENO, STDERR_FILENO};
     const uint32_t bits[3] = {kPassedInput, kPassedOutput, kPassedError};
     for (int stream = 0; stream < 3; ++stream) {
@@ -468,34 +527,32 @@ GuardedShell Start(const ProgramFile& guard, const char* command, int input, int
         fds[count++] = folder;
         request.passed |= kPassedFolder;
     }
-    pid_t guardPid = -1;
     int error = 0;
     {
         const std::lock_guard<std::mutex> held(g_guardLock);
         // A guard found gone is replaced once.
-        for (int attempt = 0; attempt < 2 && guardPid < 0; ++attempt) {
+        for (int attempt = 0; attempt < 2 && shell.link == nullptr; ++attempt) {
             if (!StartGuard(guard)) {
                 error = errno;
                 break;
             }
-            if (Send(request, fds, count, text))
-                guardPid = g_guard.load();
-            else
-                GuardLost(g_guard.load());
+            request.id = ++g_lastId;
+            if (Send(request, fds, count, text)) {
+                shell.guard = g_link->pid;
+                shell.id = request.id;
+                shell.link = g_link;
+                ++g_link->waiting;
+            } else {
+                GuardLost(g_link);
+            }
         }
-        if (guardPid < 0 && error == 0)
+        if (shell.link == nullptr && error == 0)
             error = ECHILD;
     }
-    close(report[1]);
     if (folder >= 0)
         close(folder);
-    if (guardPid < 0) {
-        close(report[0]);
+    if (shell.link == nullptr)
         errno = error;
-        return shell;
-    }
-    shell.guard = guardPid;
-    shell.report = report[0];
     return shell;
 }
 
@@ -529,58 +586,113 @@ GuardedShell StartGuardedShell(const ProgramFile& guard, const char* command, in
     return Start(guard, command, input, output, nullptr);
 }
 
-int WaitGuardedShell(GuardedShell& shell, bool* lost)
+bool AwaitGuardedStream(const GuardedShell& shell, int fd, short events)
 {
-    if (lost != nullptr)
-        *lost = false;
-    if (shell.guard <= 0) {
-        errno = ECHILD;
-        return -1;
-    }
-    unsigned char message[2 * sizeof(int)];
-    size_t got = 0;
-    while (got < sizeof message) {
-        const ssize_t count = read(shell.report, message + got, sizeof message - got);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        got += static_cast<size_t>(count);
-    }
-    close(shell.report);
-    const pid_t guard = shell.guard;
-    shell = GuardedShell();
-    if (got < sizeof message) {
-        // Only the guard holds the report's writing end: it went before the shell's end, and its
-        // keeper ends what it left.
-        {
-            const std::lock_guard<std::mutex> held(g_guardLock);
-            GuardLost(guard);
+    GuardLink* link = shell.link;
+    if (link == nullptr)
+        return true;
+    for (;;) {
+        // The socket's hangup alone: what comes on it is the waiters' to read.
+        struct pollfd watch[2] = {{fd, events, 0}, {link->socket, 0, 0}};
+        if (poll(watch, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return true;
         }
-        if (lost != nullptr)
-            *lost = true;
-        errno = ECHILD;
-        return -1;
+        if (watch[0].revents != 0)
+            return true;
+        if ((watch[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            const std::lock_guard<std::mutex> held(g_guardLock);
+            GuardLost(link);
+            return false;
+        }
     }
-    int status = 0;
-    int error = 0;
-    std::memcpy(&status, message, sizeof status);
-    std::memcpy(&error, message + sizeof status, sizeof error);
-    if (status == -1)
-        errno = error;
-    return status;
 }
 
-int RunGuardedShell(const ProgramFile& guard, const char* command, bool* lost)
+int WaitGuardedShell(GuardedShell& shell, bool* lost, bool* leftRunning)
 {
     if (lost != nullptr)
         *lost = false;
+    if (leftRunning != nullptr)
+        *leftRunning = false;
+    GuardLink* link = shell.link;
+    const uint64_t id = shell.id;
+    shell = GuardedShell();
+    if (link == nullptr) {
+        errno = ECHILD;
+        return -1;
+    }
+    GuardReport report;
+    bool reported = false;
+    {
+        // One waiter at a time reads the socket, for every waiter of the guard.
+        std::unique_lock<std::mutex> held(link->lock);
+        for (;;) {
+            const auto found = link->reports.find(id);
+            if (found != link->reports.end()) {
+                report = found->second;
+                link->reports.erase(found);
+                reported = true;
+                break;
+            }
+            if (link->lost)
+                break;
+            if (link->reading) {
+                link->changed.wait(held);
+                continue;
+            }
+            link->reading = true;
+            held.unlock();
+            GuardReport got;
+            size_t done = 0;
+            while (done < sizeof got) {
+                const ssize_t count = read(link->socket, reinterpret_cast<char*>(&got) + done, sizeof got - done);
+                if (count < 0 && errno == EINTR)
+                    continue;
+                if (count <= 0)
+                    break;
+                done += static_cast<size_t>(count);
+            }
+            held.lock();
+            link->reading = false;
+            if (done == sizeof got)
+                link->reports[got.id] = got;
+            else
+                link->lost = true;
+            link->changed.notify_all();
+        }
+    }
+    const std::lock_guard<std::mutex> held(g_guardLock);
+    if (!reported) {
+        // Only the guard writes on the socket: it went before the shell's end, and its keeper
+        // (or the commands' group) ends what it left.
+        GuardLost(link);
+        if (lost != nullptr)
+            *lost = true;
+        if (leftRunning != nullptr)
+            *leftRunning = link->leftRunning;
+        Release(link);
+        errno = ECHILD;
+        return -1;
+    }
+    Release(link);
+    if (report.status == -1)
+        errno = report.error;
+    return report.status;
+}
+
+int RunGuardedShell(const ProgramFile& guard, const char* command, bool* lost, bool* leftRunning)
+{
+    if (lost != nullptr)
+        *lost = false;
+    if (leftRunning != nullptr)
+        *leftRunning = false;
     sigset_t atDefault;
     const IgnoredInterrupts ignored(atDefault);
     GuardedShell shell = Start(guard, command, -1, -1, &atDefault);
     if (shell.guard < 0)
         return -1;
-    return WaitGuardedShell(shell, lost);
+    return WaitGuardedShell(shell, lost, leftRunning);
 }
 
 void EndChildGroup(int graceMilliseconds) noexcept

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 
 #include "Utilities/Platform/ProgramFile.h"
@@ -41,10 +42,15 @@ bool InChildGroup() noexcept;
 void AddToChildGroup(pid_t pid) noexcept;
 void RemoveFromChildGroup(pid_t pid) noexcept;
 
-// A command under the guard: the guard's id and the descriptor its report comes on.
+struct GuardLink;
+
+// A command under the guard: the guard's id (-1: none), the command's number and the guard's
+// link, whose one socket carries the reports of all its commands (a command holds no descriptor
+// of its own).
 struct GuardedShell {
     pid_t guard = -1;
-    int report = -1;
+    uint64_t id = 0;
+    GuardLink* link = nullptr;
 };
 
 // "/bin/sh -c command" under the guard program `guard` (its open file, which every start of a
@@ -58,14 +64,22 @@ struct GuardedShell {
 GuardedShell StartGuardedShell(const ProgramFile& guard, const char* command, int input, int output);
 
 // Waits for the shell's end: its wait status, as pclose answers it; -1 with errno set when it
-// is unknown. When the guard was lost before it reported (what it left is ended by its keeper),
-// `lost` (when given) is set, and the answer is -1 with ECHILD.
-int WaitGuardedShell(GuardedShell& shell, bool* lost = nullptr);
+// is unknown. When the guard was lost before it reported, `lost` (when given) is set, and the
+// answer is -1 with ECHILD; what it left is ended by its keeper or the commands' group, else
+// (both killed, no group) `leftRunning` (when given) is set: those processes may still run.
+// Any thread; `shell` is waited for once.
+int WaitGuardedShell(GuardedShell& shell, bool* lost = nullptr, bool* leftRunning = nullptr);
+
+// Waits until `fd` (a stream of the shell, not yet waited for) is ready for poll's `events`,
+// or answers false at once when the guard of `shell` is lost meanwhile (handled as
+// WaitGuardedShell handles it, which then answers lost): a read or write of the command's
+// stream never outwaits a command no guard holds.
+bool AwaitGuardedStream(const GuardedShell& shell, int fd, short events);
 
 // The command as the C library's system runs it, under `guard`: SIGINT and SIGQUIT ignored by
 // this process while it waits and at their defaults in the shell unless this process ignored
 // them. Answers its wait status, or -1 with errno set (and `lost` as WaitGuardedShell sets it).
-int RunGuardedShell(const ProgramFile& guard, const char* command, bool* lost = nullptr);
+int RunGuardedShell(const ProgramFile& guard, const char* command, bool* lost = nullptr, bool* leftRunning = nullptr);
 
 // Ends every process of the group: the guard is asked first (it ends the commands' processes,
 // SIGTERM, the grace, SIGKILL), the waited starts are sent SIGTERM then SIGKILL after

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "Utilities/CodePage.h"
@@ -27,15 +30,19 @@ void Put(std::string& out, uint64_t value, size_t bytes) {
         out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-// The archive as libzip reads it: the file's bytes up to the end of the checked directory,
-// then end records of our own, the 32-bit one with a comment of the longest length. libzip
-// looks for end records within that reach of the end only, so the checked directory is the
-// one it takes.
+// The archive as libzip reads it: the file's bytes up to the checked directory, that directory
+// as the reader hands it on (`directory`: each record without its comment, which libzip would
+// hold for every entry, its name ending at its first zero byte, as other readers end it), then
+// end records of our own, the 32-bit one with a comment of the longest length. libzip looks
+// for end records within that reach of the end only, so the checked directory is the one it
+// takes.
 class CheckedView {
 public:
-    CheckedView(const ArchiveBytes& read, uint64_t directoryEnd, uint64_t directory, uint64_t directorySize, uint64_t count)
-        : m_read(read), m_directoryEnd(directoryEnd) {
+    CheckedView(const ArchiveBytes& read, uint64_t directory, std::string records, uint64_t count)
+        : m_read(read), m_directory(directory), m_records(std::move(records)) {
         zip_error_init(&m_error);
+        const uint64_t directorySize = m_records.size();
+        const uint64_t directoryEnd = directory + directorySize;
         const bool zip64 = count >= 0xFFFF || directory >= kFull32 || directorySize >= kFull32;
         if (zip64) {
             Put(m_end, 0x06064B50, 4);
@@ -68,7 +75,7 @@ public:
     // libzip's source callback; the view is deleted when libzip frees its source.
     static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
         CheckedView& view = *static_cast<CheckedView*>(state);
-        const uint64_t size = view.m_directoryEnd + view.m_end.size();
+        const uint64_t size = view.m_directory + view.m_records.size() + view.m_end.size();
         switch (command) {
         case ZIP_SOURCE_OPEN:
             view.m_position = 0;
@@ -76,17 +83,26 @@ public:
         case ZIP_SOURCE_READ: {
             const uint64_t count = std::min<uint64_t>(length, size - std::min(view.m_position, size));
             unsigned char* into = static_cast<unsigned char*>(data);
-            uint64_t done = 0;
-            if (view.m_position < view.m_directoryEnd) {
-                done = std::min(count, view.m_directoryEnd - view.m_position);
-                if (!view.m_read(view.m_position, into, static_cast<size_t>(done))) {
-                    zip_error_set(&view.m_error, ZIP_ER_READ, EIO);
-                    return -1;
+            // The file's bytes, then the records, then the end: each piece of the read from its own.
+            for (uint64_t done = 0; done < count;) {
+                const uint64_t at = view.m_position + done;
+                uint64_t piece = 0;
+                if (at < view.m_directory) {
+                    piece = std::min(count - done, view.m_directory - at);
+                    if (!view.m_read(at, into + done, static_cast<size_t>(piece))) {
+                        zip_error_set(&view.m_error, ZIP_ER_READ, EIO);
+                        return -1;
+                    }
+                } else if (at < view.m_directory + view.m_records.size()) {
+                    piece = std::min(count - done, view.m_directory + view.m_records.size() - at);
+                    std::memcpy(into + done, view.m_records.data() + (at - view.m_directory), static_cast<size_t>(piece));
+                } else {
+                    piece = count - done;
+                    std::memcpy(into + done, view.m_end.data() + (at - view.m_directory - view.m_records.size()),
+                                static_cast<size_t>(piece));
                 }
+                done += piece;
             }
-            if (done < count)
-                std::memcpy(into + done, view.m_end.data() + (view.m_position + done - view.m_directoryEnd),
-                            static_cast<size_t>(count - done));
             view.m_position += count;
             return static_cast<zip_int64_t>(count);
         }
@@ -127,7 +143,8 @@ public:
 
 private:
     const ArchiveBytes& m_read;
-    uint64_t m_directoryEnd;
+    uint64_t m_directory;
+    std::string m_records;
     std::string m_end;
     uint64_t m_position = 0;
     zip_error_t m_error;
@@ -224,6 +241,16 @@ void ArchiveReader::ReadFrom(int fd) {
 ArchiveReader::ArchiveReader(const MyFileSystemAccess::FileName_t& archive, const char* function)
     : m_name(FullName(archive)), m_function(function) {
     OpenFile();
+    OpenRead();
+}
+
+ArchiveReader::ArchiveReader(int descriptor, const MyString& name, const char* function)
+    : m_name(name), m_function(function) {
+    ReadFrom(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+    OpenRead();
+}
+
+void ArchiveReader::OpenRead() {
     try {
         char start[8] = {};
         const bool read = m_read(0, start, std::min<uint64_t>(sizeof start, m_size));
@@ -363,7 +390,8 @@ ArchiveReader::End ArchiveReader::FindEnd(bool localFirst) const {
     return result;
 }
 
-uint64_t ArchiveReader::WalkRecords(const End& end, const std::function<void(const unsigned char*, uint64_t)>& visit) const {
+uint64_t ArchiveReader::WalkRecords(const End& end,
+                                    const std::function<void(const unsigned char*, uint64_t, uint64_t)>& visit) const {
     // A window of the directory: a record is at most its 46 bytes and three fields of 64 KiB.
     constexpr uint64_t kWindow = 256 * 1024;
     std::vector<unsigned char> window;
@@ -388,7 +416,7 @@ uint64_t ArchiveReader::WalkRecords(const End& end, const std::function<void(con
             Fail(Damaged::DamagedDirectory);
         const uint64_t length = kRecordSize + Little(record + 28, 2) + Little(record + 30, 2) + Little(record + 32, 2);
         record = take(at, length);
-        visit(record, index);
+        visit(record, index, at);
         at += length;
     }
     // A 32-bit count is the number of records modulo 65,536, as writers that pass it leave it.
@@ -402,7 +430,9 @@ void ArchiveReader::OpenChecked(const End& end, bool localFirst) {
     // Each entry's local header, data and data descriptor, one after another from the first
     // (a stub may come before it) to the directory.
     uint64_t next = UINT64_MAX;
-    const uint64_t count = WalkRecords(end, [&](const unsigned char* record, uint64_t index) {
+    std::string records;
+    m_comments.clear();
+    const uint64_t count = WalkRecords(end, [&](const unsigned char* record, uint64_t index, uint64_t at) {
         Central central;
         if (!ReadCentral(record, central))
             Fail(Damaged::DamagedDirectory);
@@ -418,6 +448,20 @@ void ArchiveReader::OpenChecked(const End& end, bool localFirst) {
         if (central.offset != next || central.offset > end.directory)
             Fail(localFirst || index > 0 ? Damaged::HeadersDisagree : Damaged::NotAZip);
         const uint64_t nameLength = Little(record + 28, 2);
+        const uint64_t extraLength = Little(record + 30, 2), commentLength = Little(record + 32, 2);
+        {
+            const unsigned char* name = record + kRecordSize;
+            const void* zero = std::memchr(name, 0, static_cast<size_t>(nameLength));
+            const uint64_t kept = zero != nullptr ? static_cast<uint64_t>(static_cast<const unsigned char*>(zero) - name) : nameLength;
+            const size_t start = records.size();
+            records.append(reinterpret_cast<const char*>(record), static_cast<size_t>(kRecordSize));
+            records[start + 28] = static_cast<char>(kept & 0xFF);
+            records[start + 29] = static_cast<char>(kept >> 8);
+            records[start + 32] = records[start + 33] = '\0';
+            records.append(reinterpret_cast<const char*>(name), static_cast<size_t>(kept));
+            records.append(reinterpret_cast<const char*>(name + nameLength), static_cast<size_t>(extraLength));
+            m_comments.push_back(RecordComment{at + kRecordSize + nameLength + extraLength, static_cast<uint32_t>(commentLength)});
+        }
         unsigned char local[kLocalSize + 65535 + 512];
         const uint64_t wanted = std::min<uint64_t>(kLocalSize + nameLength + 512, end.directory - central.offset);
         if (wanted < kLocalSize || !m_read(central.offset, local, static_cast<size_t>(wanted)) ||
@@ -446,6 +490,8 @@ void ArchiveReader::OpenChecked(const End& end, bool localFirst) {
         uint64_t localUnpacked = Little(local + 22, 4), localStored = Little(local + 18, 4);
         const uint64_t rawUnpacked = localUnpacked, rawStored = localStored;
         bool localZip64 = false;
+        // The sizes the local 64-bit field gives: they are the entry's, never passed over.
+        bool fromField[3] = {false, false, false};
         for (uint64_t e = 0; e + 4 <= localExtra;) {
             const uint64_t id = Little(extra + e, 2), length = Little(extra + e + 2, 2);
             if (e + 4 + length > localExtra)
@@ -453,9 +499,10 @@ void ArchiveReader::OpenChecked(const End& end, bool localFirst) {
             if (id == 1) {
                 localZip64 = true;
                 uint64_t field = e + 4;
-                for (uint64_t* value : {&localUnpacked, &localStored})
+                for (int v : {2, 1})
                     if ((rawUnpacked == kFull32 || rawStored == kFull32) && field + 8 <= e + 4 + length) {
-                        *value = Little(extra + field, 8);
+                        (v == 2 ? localUnpacked : localStored) = Little(extra + field, 8);
+                        fromField[v] = true;
                         field += 8;
                     }
             }
@@ -469,7 +516,8 @@ void ArchiveReader::OpenChecked(const End& end, bool localFirst) {
         const uint64_t centralValues[3] = {central.crc, central.stored, central.unpacked};
         const uint64_t centralRaw[3] = {Little(record + 16, 4), Little(record + 20, 4), Little(record + 24, 4)};
         for (int v = 0; v < 3; ++v)
-            if (localValues[v] != centralValues[v] && rawValues[v] != centralRaw[v] && !(descriptor && localValues[v] == 0))
+            if (localValues[v] != centralValues[v] && (fromField[v] || rawValues[v] != centralRaw[v]) &&
+                !(descriptor && localValues[v] == 0))
                 Fail(Damaged::HeadersDisagree);
         next = data + central.stored;
         if (descriptor) {
@@ -496,7 +544,7 @@ void ArchiveReader::OpenChecked(const End& end, bool localFirst) {
 
     zip_error_t error;
     zip_error_init(&error);
-    auto* view = new CheckedView(m_read, end.directory + end.directorySize, end.directory, end.directorySize, count);
+    auto* view = new CheckedView(m_read, end.directory, std::move(records), count);
     zip_source_t* source = zip_source_function_create(&CheckedView::Callback, view, &error);
     if (source == nullptr)
         delete view;
@@ -506,19 +554,24 @@ void ArchiveReader::OpenChecked(const End& end, bool localFirst) {
     const int code = zip_error_code_zip(&error);
     zip_error_fini(&error);
     if (m_zip == nullptr) {
-        if (code == ZIP_ER_MEMORY || code == ZIP_ER_READ || code == ZIP_ER_SEEK || code == ZIP_ER_OPEN)
+        if (code == ZIP_ER_MEMORY)
+            throw std::bad_alloc();
+        if (code == ZIP_ER_READ || code == ZIP_ER_SEEK || code == ZIP_ER_OPEN)
             throw MyZipUtility::InternalError(m_function, MyString("Unable to open the archive %s", m_name.GetCString()));
         Fail(Damaged::DamagedDirectory);
     }
     // libzip's entries are the records checked, one for one.
     if (Count() != count)
         Fail(Damaged::DamagedDirectory);
-    WalkRecords(end, [&](const unsigned char* record, uint64_t index) {
+    WalkRecords(end, [&](const unsigned char* record, uint64_t index, uint64_t) {
         Central central;
         zip_stat_t status;
         zip_stat_init(&status);
-        if (!ReadCentral(record, central) || zip_stat_index(m_zip, index, 0, &status) != 0 ||
-            (status.valid & ZIP_STAT_SIZE) == 0 || status.size != central.unpacked ||
+        if (!ReadCentral(record, central))
+            Fail(Damaged::DamagedDirectory);
+        if (zip_stat_index(m_zip, index, 0, &status) != 0)
+            FailLibzip();
+        if ((status.valid & ZIP_STAT_SIZE) == 0 || status.size != central.unpacked ||
             ((status.valid & ZIP_STAT_COMP_SIZE) != 0 && status.comp_size != central.stored) ||
             ((status.valid & ZIP_STAT_CRC) != 0 && status.crc != central.crc))
             Fail(Damaged::DamagedDirectory);
@@ -527,7 +580,15 @@ void ArchiveReader::OpenChecked(const End& end, bool localFirst) {
     RefuseRepeatedPaths(false);
 }
 
-MyZipUtility::EntryInfo_t ArchiveReader::Entry(uint64_t index) const {
+void ArchiveReader::FailLibzip() const {
+    // libzip's allocations are its own: one that failed is said as such, never as damage.
+    if (zip_error_code_zip(zip_get_error(m_zip)) == ZIP_ER_MEMORY)
+        throw std::bad_alloc();
+    throw Damaged(m_function, MyString("The central directory of the archive %s is damaged", m_name.GetCString()),
+                  Damaged::DamagedDirectory);
+}
+
+MyZipUtility::EntryInfo_t ArchiveReader::Entry(uint64_t index, bool withComment) const {
     const char* stored = zip_get_name(m_zip, index, ZIP_FL_ENC_RAW);
     const char* strict = zip_get_name(m_zip, index, ZIP_FL_ENC_STRICT);
     const char* guessed = zip_get_name(m_zip, index, ZIP_FL_ENC_GUESS);
@@ -537,8 +598,7 @@ MyZipUtility::EntryInfo_t ArchiveReader::Entry(uint64_t index) const {
     zip_stat_init(&status);
     if (stored == nullptr || strict == nullptr || guessed == nullptr || zip_stat_index(m_zip, index, 0, &status) != 0 ||
         zip_file_get_external_attributes(m_zip, index, 0, &system, &attributes) != 0)
-        throw Damaged(m_function, MyString("The central directory of the archive %s is damaged", m_name.GetCString()),
-                      Damaged::DamagedDirectory);
+        FailLibzip();
     const std::string raw(stored);
     // Made on Unix, a name is a file name's own bytes, and '\\' one of its characters.
     const bool unix = system == ZIP_OPSYS_UNIX || system == ZIP_OPSYS_OS_X;
@@ -561,9 +621,12 @@ MyZipUtility::EntryInfo_t ArchiveReader::Entry(uint64_t index) const {
                                                                           : MyZipUtility::kUnknownDate);
     const zip_int16_t central = zip_file_extra_fields_count(m_zip, index, ZIP_FL_CENTRAL);
     info.extraFields = central != 0;
-    zip_uint32_t commentLength = 0;
-    const char* comment = zip_file_get_comment(m_zip, index, &commentLength, ZIP_FL_ENC_RAW);
-    info.comment = comment != nullptr ? std::string(comment, commentLength) : std::string();
+    // Read from the file when asked: libzip holds no record's comment (CheckedView).
+    if (withComment && index < m_comments.size() && m_comments[index].length > 0) {
+        info.comment.assign(m_comments[index].length, '\0');
+        if (!m_read(m_comments[index].at, info.comment.data(), info.comment.size()))
+            throw MyZipUtility::InternalError(m_function, MyString("Unable to open the archive %s", m_name.GetCString()));
+    }
     return info;
 }
 
@@ -612,7 +675,7 @@ void ArchiveReader::RefuseRepeatedPaths(bool foldCase) const {
     std::vector<Key> keys;
     keys.reserve(static_cast<size_t>(Count()));
     for (uint64_t i = 0, count = Count(); i < count; ++i) {
-        const MyZipUtility::EntryInfo_t info = Entry(i);
+        const MyZipUtility::EntryInfo_t info = Entry(i, false);
         if (info.placement != MyZipUtility::Placement_t::Inside)
             continue;
         const uint32_t folder = info.isFolder ? kFolder : 0;
@@ -632,8 +695,14 @@ void ArchiveReader::RefuseRepeatedPaths(bool foldCase) const {
         if ((key.flags & kInText) != 0)
             key.data = reinterpret_cast<uintptr_t>(text.data()) + key.data;
     const auto view = [](const Key& key) { return std::string_view(reinterpret_cast<const char*>(key.data), key.length); };
+    // Sorted by path, then archive order: one path's entries lie together, and the paths under
+    // a folder follow it.
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        const int order = view(a).compare(view(b));
+        return order != 0 ? order < 0 : a.entry < b.entry;
+    });
     const auto refuse = [&](const Key& key, bool fileAndFolder) {
-        const std::string path = Entry(key.entry).path;
+        const std::string path = Entry(key.entry, false).path;
         if (fileAndFolder)
             throw Damaged(m_function, MyString("The archive %s holds %s both as a file and as a folder", m_name.GetCString(),
                                                EntryText(path).GetCString()),
@@ -671,7 +740,7 @@ void ArchiveReader::RefuseRepeatedPaths(bool foldCase) const {
 void ArchiveReader::RefuseAnnouncedPast(uint64_t bound) const {
     uint64_t announced = 0;
     for (uint64_t i = 0, count = Count(); i < count; ++i) {
-        const MyZipUtility::EntryInfo_t info = Entry(i);
+        const MyZipUtility::EntryInfo_t info = Entry(i, false);
         if (!info.isFolder && (info.announcedSize > bound - announced))
             RaiseTooLarge(bound);
         announced += info.isFolder ? 0 : info.announcedSize;

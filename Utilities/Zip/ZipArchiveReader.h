@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <zip.h>
 
@@ -27,6 +28,10 @@ public:
     // %s") when it cannot be read, and Damaged.
     ArchiveReader(const MyFileSystemAccess::FileName_t& archive, const char* function);
 
+    // Opens the archive open as `descriptor` (left open for the caller), named `name` in
+    // errors and the log. Raises as the constructor above does.
+    ArchiveReader(int descriptor, const MyString& name, const char* function);
+
     // Opens the archive held in `bytes`, which must outlive the reader. Raises Damaged.
     ArchiveReader(const Buffer& bytes, const char* function);
 
@@ -46,8 +51,9 @@ public:
     uint64_t Count() const { return static_cast<uint64_t>(zip_get_num_entries(m_zip, 0)); }
     const std::string& Comment() const { return m_comment; }
 
-    // The entry `index` (below Count).
-    MyZipUtility::EntryInfo_t Entry(uint64_t index) const;
+    // The entry `index` (below Count); its comment read from the file unless `withComment`
+    // is false (then empty). Raises Damaged, and std::bad_alloc when libzip's memory ran out.
+    MyZipUtility::EntryInfo_t Entry(uint64_t index, bool withComment = true) const;
 
     // The modification time of the entry `index`, whose DOS date libzip reads as `dos`: the
     // NTFS times' 64-bit one where the archive holds it; else the extended timestamp, in UTC
@@ -156,6 +162,9 @@ private:
     void OpenFile();
     // Reads the archive through `fd`, which the reader then owns; raises InternalError.
     void ReadFrom(int fd);
+    // Checks and opens the file read (ReadFrom); released on failure. Raises as the
+    // constructor does.
+    void OpenRead();
 
     // The end record of the archive: the last one in the file, ending at its end or before
     // zero bytes only, its 64-bit form (if any) naming the same directory. Raises Damaged.
@@ -168,8 +177,13 @@ private:
     void OpenChecked(const End& end, bool localFirst);
 
     // Calls `visit` with each central record of the directory of `end` (46 bytes and what
-    // follows them), read a window at a time; the number of records. Raises Damaged.
-    uint64_t WalkRecords(const End& end, const std::function<void(const unsigned char*, uint64_t)>& visit) const;
+    // follow them), its index and its offset, read a window at a time; the number of records.
+    // Raises Damaged.
+    uint64_t WalkRecords(const End& end, const std::function<void(const unsigned char*, uint64_t, uint64_t)>& visit) const;
+
+    // Raises std::bad_alloc when libzip's last failure was its memory's, else Damaged
+    // (DamagedDirectory).
+    [[noreturn]] void FailLibzip() const;
 
     // Raises Damaged of `kind` with its usual description.
     [[noreturn]] void Fail(Damaged::Kind_t kind) const;
@@ -184,6 +198,12 @@ private:
     const Buffer* m_bytes = nullptr;
     ArchiveBytes m_read;
     std::string m_comment;
+    // Where each record's comment lies in the file: libzip is handed none of them.
+    struct RecordComment {
+        uint64_t at;
+        uint32_t length;
+    };
+    std::vector<RecordComment> m_comments;
     zip_t* m_zip = nullptr;
 };
 

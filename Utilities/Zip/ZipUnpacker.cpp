@@ -190,6 +190,14 @@ bool Unpacker::StaysInside(const std::string& text, size_t depth) {
 
 void Unpacker::WriteLink(uint64_t index, const MyZipUtility::EntryInfo_t& info, int folder, const std::string& name,
                size_t depth, bool exists, uint64_t bound, uint64_t& inflated) {
+    // A text no link can hold is left out, as other readers leave it, and the rest unpacked.
+    if (info.announcedSize >= PATH_MAX) {
+        MyException::Log("MyZipUtility", MyException::INFO,
+                         MyString("The link %s of the archive %s is longer than a link can be (%llu bytes): left out",
+                                  EntryText(info.path).GetCString(), m_reader.Name().GetCString(),
+                                  static_cast<unsigned long long>(info.announcedSize)));
+        return;
+    }
     std::string text;
     m_reader.Stream(index, info, bound, inflated, [&](const void* data, size_t size) {
         if (text.size() + size >= PATH_MAX)

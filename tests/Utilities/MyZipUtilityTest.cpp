@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitiser's allocator interface (sanitizer/allocator_interface.h, not packaged with g++).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -515,6 +520,27 @@ TEST_F(MyZipUtilityTest, SoundArchivesOfEveryFormUnpack) {
     EXPECT_EQ(ReadBytes(Path("last.out")), "last");
 }
 
+// One zip64 entry whose local 64-bit field gives a size one more than the central record's:
+// the unpacked size at `field` 0, the stored one at 8.
+std::string Zip64LocalField(size_t field) {
+    Entry entry{"big.txt", "data"};
+    entry.zip64 = true;
+    std::string bytes = zipbytes::Build({entry});
+    bytes[30 + entry.name.size() + 4 + field] += 1;
+    return bytes;
+}
+
+// The bytes the heap holds now: the sanitiser's count where it runs (what it keeps of freed
+// blocks left out), else the C library's.
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
 // An archive that cannot be read as one is refused whole, before anything is written, with
 // what is wrong.
 TEST_F(MyZipUtilityTest, ArchivesWithoutOneReadingAreRefusedWhole) {
@@ -557,6 +583,17 @@ TEST_F(MyZipUtilityTest, ArchivesWithoutOneReadingAreRefusedWhole) {
         {"a data descriptor whose checksum is not the central one",
          [] { Entry e{"one.txt", "1"}; e.descriptor = true; e.localSize = 1; e.descriptorLies = true; return zipbytes::Build({e}); }(),
          Kind::HeadersDisagree, " disagrees with the local headers"},
+        // Both headers' 32-bit sizes full: the local 64-bit field's sizes are held to the
+        // central ones as any other.
+        {"a local 64-bit field whose unpacked size is not the central one", Zip64LocalField(0), Kind::HeadersDisagree,
+         " disagrees with the local headers"},
+        {"a local 64-bit field whose stored size is not the central one", Zip64LocalField(8), Kind::HeadersDisagree,
+         " disagrees with the local headers"},
+        // Apart in the archive: found before anything is written.
+        {"a name twice, apart", zipbytes::Build({{"dup.txt", "1"}, {"other.txt", "2"}, {"dup.txt", "3"}}),
+         Kind::RepeatedName, " holds the name dup.txt twice"},
+        {"a file that is the folder of another, apart", zipbytes::Build({{"a", "1"}, {"b", "2"}, {"a/c", "3"}}),
+         Kind::FileAndFolder, " holds a both as a file and as a folder"},
     };
     {
         // The zip tool's parts of one archive split at 64 KiB: the first and the last.
@@ -1303,6 +1340,70 @@ TEST_F(MyZipUtilityTest, DatesModesAndLinksComeBackAsStored) {
     EXPECT_EQ(ReadBytes(Path("out/adocs/in.txt")), "inside");
     for (const char* leftOut : {"outside", "absolute", "escape"})
         EXPECT_FALSE(fs::exists(fs::symlink_status(Path("out/" + std::string(leftOut))))) << leftOut;
+}
+
+// A name ends at its first zero byte, as the zip tool, 7-Zip, bsdtar and Python end it: the
+// entry is listed and written under what comes before it.
+TEST_F(MyZipUtilityTest, ANameEndsAtItsFirstZeroByteAsOtherReadersEndIt) {
+    WriteBytes(Path("zeros.zip"), zipbytes::Build({{std::string("a\0b.txt", 7), "ab"},
+                                                   {std::string("sub/c\0d", 7), "cd"},
+                                                   {"plain.txt", "plain"}}));
+    std::vector<std::string> names;
+    MyZipUtility::ListEntries(File("zeros.zip"), [&](const MyZipUtility::EntryInfo_t& entry) {
+        names.push_back(entry.name);
+        return true;
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "sub/c", "plain.txt"}));
+    MyZipUtility::ExtractZipArchive(File("zeros.zip"), Text("ours"));
+    std::string output;
+    RunTool("cd " + Quoted(m_folder.Path()) + " && unzip -qo zeros.zip -d tool", &output);
+    EXPECT_EQ(Tree(Path("ours")), (std::vector<std::string>{"a", "plain.txt", "sub/", "sub/c"}));
+    EXPECT_EQ(Tree(Path("ours")), Tree(Path("tool"))) << output;
+    EXPECT_EQ(ReadBytes(Path("ours/a")), "ab");
+    EXPECT_EQ(ReadBytes(Path("ours/sub/c")), "cd");
+}
+
+// A link whose text no link can hold (6,000 bytes) is left out with a line in the log, as the
+// zip tool leaves it out; the rest is unpacked.
+TEST_F(MyZipUtilityTest, ALinkLongerThanALinkCanBeIsLeftOutAndTheRestUnpacked) {
+    Entry longLink{"long", std::string(6000, 'x')};
+    longLink.mode = 0120777;
+    Entry shortLink{"short", "after.txt"};
+    shortLink.mode = 0120777;
+    WriteBytes(Path("links.zip"), zipbytes::Build({longLink, shortLink, {"after.txt", "after"}}));
+    MyException::ReconfigureLogFile(Text("zip.log"), MyException::DEBUG);
+    MyZipUtility::ExtractZipArchive(File("links.zip"), Text("out"));
+    EXPECT_EQ(Tree(Path("out")), (std::vector<std::string>{"after.txt", "short"}));
+    EXPECT_EQ(fs::read_symlink(Path("out/short")), "after.txt");
+    EXPECT_EQ(ReadBytes(Path("out/after.txt")), "after");
+    const std::string logged = ReadBytes(Path("zip.log"));
+    EXPECT_NE(logged.find("The link long of the archive " + Path("links.zip") +
+                          " is longer than a link can be (6000 bytes): left out"),
+              std::string::npos)
+        << logged;
+}
+
+// The records' comments are read from the file when asked for, never held: 4,096 records with
+// comments of 64 KiB (256 MiB of directory, sparse on the disk) are unpacked with the heap of a
+// few MiB, and each comment is still given as stored.
+TEST_F(MyZipUtilityTest, RecordCommentsAreNotHeldWhileTheArchiveIsRead) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < 4096; ++i)
+        entries.push_back({"f" + std::to_string(i), "data " + std::to_string(i)});
+    ASSERT_TRUE(zipbytes::WriteWithHoledComments(Path("comments.zip"), entries, 65535));
+    const size_t before = HeapInUse();
+    size_t most = 0;
+    uint64_t commented = 0;
+    MyZipUtility::ExtractZipArchive(File("comments.zip"), Text("out"), MyZipUtility::InflateLimit_t(),
+                                    [&](const MyZipUtility::EntryInfo_t& entry) {
+                                        most = std::max(most, HeapInUse() - std::min(before, HeapInUse()));
+                                        commented += entry.comment == std::string(65535, '\0');
+                                        return MyZipUtility::Admission_t::Unpack;
+                                    });
+    EXPECT_EQ(commented, entries.size());
+    EXPECT_LT(most, 16u << 20);
+    EXPECT_EQ(Tree(Path("out")).size(), entries.size());
+    EXPECT_EQ(ReadBytes(Path("out/f4095")), "data 4095");
 }
 
 // The peak of the resident memory since `Reset`, past what was resident then (Linux's

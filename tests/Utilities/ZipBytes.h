@@ -4,6 +4,9 @@
 // the central directories and the end records: what tools never write and a forger does.
 // Entries are stored (no compression) unless they give their method and stored bytes.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -48,6 +51,7 @@ struct Entry {
     uint8_t host = 3;                   // the system the central record says made it: 3 Unix, 0 DOS and Windows
     uint8_t version = 0x1E;             // the format version its writer follows, as the central record says (zip 30, libzip 63)
     std::string comment = {};           // the entry's comment in the central record
+    uint32_t mode = 0;                  // the Unix mode the central record gives (0: a file's, or a folder's by its name)
 };
 
 // `data` as a deflate stream of stored blocks: deflated without compressing.
@@ -170,7 +174,8 @@ public:
             Put(m_bytes, 0, 2);
             Put(m_bytes, 0, 2);
             const bool folder = !record.name.empty() && record.name.back() == '/';
-            Put(m_bytes, (folder ? 040755u : 0100644u) << 16 | (folder ? 0x10 : 0), 4);
+            const uint32_t mode = local.entry.mode != 0 ? local.entry.mode : folder ? 040755u : 0100644u;
+            Put(m_bytes, mode << 16 | (folder ? 0x10 : 0), 4);
             Put(m_bytes, zip64 ? 0xFFFFFFFF : local.offset, 4);
             m_bytes += record.name;
             if (zip64) {
@@ -327,6 +332,74 @@ inline std::vector<Decoy> Decoys()
         }
     }
     return decoys;
+}
+
+// Writes to `path` the stored entries `entries` (their names and data alone), made on Unix, each
+// central record with a comment of `commentLength` zero bytes left as a hole in the file: a
+// sparse archive whose directory is far larger than what it takes on the disk. Without 64-bit
+// records: fewer than 65,535 entries, a directory below 4 GiB. False when it cannot be written.
+inline bool WriteWithHoledComments(const std::string& path, const std::vector<Entry>& entries, uint16_t commentLength)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool written = true;
+    uint64_t at = 0;
+    const auto write = [&](const std::string& bytes) {
+        written = written && ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)) == static_cast<ssize_t>(bytes.size());
+        at += bytes.size();
+    };
+    std::vector<uint64_t> offsets;
+    for (const Entry& entry : entries) {
+        offsets.push_back(at);
+        std::string local;
+        Put(local, 0x04034B50, 4);
+        Put(local, 20, 2);
+        Put(local, 0, 2);
+        Put(local, 0, 2);
+        Put(local, 0, 2);
+        Put(local, 0x21, 2);
+        Put(local, Crc32(entry.data), 4);
+        Put(local, entry.data.size(), 4);
+        Put(local, entry.data.size(), 4);
+        Put(local, entry.name.size(), 2);
+        Put(local, 0, 2);
+        write(local + entry.name + entry.data);
+    }
+    const uint64_t directory = at;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        std::string record;
+        Put(record, 0x02014B50, 4);
+        Put(record, (3 << 8) | 30, 2);
+        Put(record, 20, 2);
+        Put(record, 0, 2);
+        Put(record, 0, 2);
+        Put(record, 0, 2);
+        Put(record, 0x21, 2);
+        Put(record, Crc32(entry.data), 4);
+        Put(record, entry.data.size(), 4);
+        Put(record, entry.data.size(), 4);
+        Put(record, entry.name.size(), 2);
+        Put(record, 0, 2);
+        Put(record, commentLength, 2);
+        Put(record, 0, 2);
+        Put(record, 0, 2);
+        Put(record, uint64_t(0100644) << 16, 4);
+        Put(record, offsets[i], 4);
+        write(record + entry.name);
+        at += commentLength;
+    }
+    std::string end;
+    Put(end, 0x06054B50, 4);
+    Put(end, 0, 4);
+    Put(end, entries.size(), 2);
+    Put(end, entries.size(), 2);
+    Put(end, at - directory, 4);
+    Put(end, directory, 4);
+    Put(end, 0, 2);
+    write(end);
+    return ::close(fd) == 0 && written;
 }
 
 }  // namespace zipbytes

@@ -394,18 +394,24 @@ std::string WriteRefusal(const std::string& archive, const std::string& target, 
 // recognised by their mark alone (the archive's comment), beside the copies it marked. Any other
 // archive (a zip of the folder made by a tool after a crash, libzip's writers included)
 // restores whole, so that SQLite recovers its databases from their journals.
-BackupContents ContentsOf(const MyFileSystemAccess::FileName_t& archive)
+BackupContents ContentsOf(const MyFileSystemAccess::FileName_t& archive, int descriptor)
 {
     BackupContents contents;
     try {
-        if (MyZipUtility::ArchiveComment(archive) != ConfigurableWindow::MenuAndToolBar::BackupActionTraits::kArchiveMark)
+        const std::string comment =
+            descriptor >= 0 ? MyZipUtility::ArchiveComment(descriptor, archive) : MyZipUtility::ArchiveComment(archive);
+        if (comment != ConfigurableWindow::MenuAndToolBar::BackupActionTraits::kArchiveMark)
             return contents;
-        MyZipUtility::ListEntries(archive, [&](const MyZipUtility::EntryInfo_t& entry) {
+        const auto visit = [&](const MyZipUtility::EntryInfo_t& entry) {
             if (!entry.isFolder && entry.placement == MyZipUtility::Placement_t::Inside &&
                 entry.comment == ConfigurableWindow::MenuAndToolBar::BackupActionTraits::kCopyMark)
                 contents.copies.insert(entry.path);
             return true;
-        });
+        };
+        if (descriptor >= 0)
+            MyZipUtility::ListEntries(descriptor, archive, visit);
+        else
+            MyZipUtility::ListEntries(archive, visit);
     } catch (const MyException&) {
         contents.copies.clear();
     }
@@ -413,35 +419,44 @@ BackupContents ContentsOf(const MyFileSystemAccess::FileName_t& archive)
 }
 
 // The checks of CheckBackupArchive, for a restore into `target` (empty: none); what the
-// archive holds into `contents` when given. The archive's bytes are read from `readFrom`
-// (by default its name; a restore gives the descriptor it unpacks from), named `archive`.
+// archive holds into `contents` when given. The archive's bytes are read from `descriptor` when
+// given (a restore gives the one it unpacks from), else from the file `archive`.
 bool CheckBackup(const std::string& archive, const std::string& target, std::string& error,
-                 BackupContents* contents = nullptr, const std::string& readFrom = std::string())
+                 BackupContents* contents = nullptr, int descriptor = -1)
 {
-    const std::string& source = readFrom.empty() ? archive : readFrom;
     MyString archivePath;
-    if (!ToProgramPath(archive, archivePath, error) || !ToProgramPath(source, archivePath, error))
+    if (!ToProgramPath(archive, archivePath, error))
         return false;
-    if (std::FILE* file = std::fopen(source.c_str(), "rb"))
-        std::fclose(file);
-    else {
-        error = "Unable to read the backup " + archive;
-        return false;
+    if (descriptor < 0) {
+        if (std::FILE* file = std::fopen(archive.c_str(), "rb"))
+            std::fclose(file);
+        else {
+            error = "Unable to read the backup " + archive;
+            return false;
+        }
     }
     const MyFileSystemAccess::FileName_t file = MyFileSystemAccess::GetFileName(archivePath);
-    BackupContents held = ContentsOf(file);
+    BackupContents held = ContentsOf(file, descriptor);
     if (contents != nullptr)
         *contents = held;
     BackupJudge judge(archive, target, std::move(held), false);
+    const auto visit = [&](const MyZipUtility::EntryInfo_t& entry) {
+        return judge.Admit(entry, error) != MyZipUtility::Admission_t::Refuse;
+    };
     try {
-        MyZipUtility::ListEntries(file, [&](const MyZipUtility::EntryInfo_t& entry) {
-            return judge.Admit(entry, error) != MyZipUtility::Admission_t::Refuse;
-        });
+        // The judge reads no comment: a restore copies none of them.
+        if (descriptor >= 0)
+            MyZipUtility::ListEntries(descriptor, file, visit, false);
+        else
+            MyZipUtility::ListEntries(file, visit);
     } catch (const MyZipUtility::Damaged& damage) {
         error = Refusal(archive, damage);
         return false;
-    } catch (const MyException&) {
-        error = "Unable to read the backup " + archive;
+    } catch (const MyException& exception) {
+        error = "Unable to read the backup " + archive + " : " + Describe(exception);
+        return false;
+    } catch (const std::bad_alloc&) {
+        error = "Unable to read the backup " + archive + " : not enough memory";
         return false;
     }
     return !judge.Refused() && judge.Complete(true, error);
@@ -615,11 +630,10 @@ bool RestoreApplication(const std::string& archive, const std::string& target, s
         int descriptor;
         ~Closed() { ::close(descriptor); }
     } closed{opened};
-    const std::string readFrom = "/proc/self/fd/" + std::to_string(opened);
     // Refused before anything is made; the unpacking judges its own reading again.
     BackupContents contents;
     try {
-        if (!CheckBackup(archive, target, error, &contents, readFrom))
+        if (!CheckBackup(archive, target, error, &contents, opened))
             return false;
     } catch (const std::bad_alloc&) {
         error = OutOfMemoryMessage(archive, target);
@@ -629,14 +643,15 @@ bool RestoreApplication(const std::string& archive, const std::string& target, s
     if (!MakeFreshFolder(target, fresh, error))
         return false;
     MyString archivePath, folderPath, configPath;
-    bool done = ToProgramPath(readFrom, archivePath, error) && ToProgramPath(fresh, folderPath, error) &&
+    bool done = ToProgramPath(archive, archivePath, error) && ToProgramPath(fresh, folderPath, error) &&
                 ToProgramPath(fresh + "/config.txt", configPath, error);
     if (done) {
         const MyFileSystemAccess::FileName_t file = MyFileSystemAccess::GetFileName(archivePath);
         try {
             BackupJudge judge(archive, target, std::move(contents), true);
-            done = MyZipUtility::ExtractZipArchive(file, folderPath, RestoreLimit(),
-                                                   [&](const MyZipUtility::EntryInfo_t& entry) { return judge.Admit(entry, error); });
+            done = MyZipUtility::ExtractZipArchive(
+                opened, file, folderPath, RestoreLimit(),
+                [&](const MyZipUtility::EntryInfo_t& entry) { return judge.Admit(entry, error); }, false);
             if (done)
                 done = judge.Complete(false, error);
             if (done) {

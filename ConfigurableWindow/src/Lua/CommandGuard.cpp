@@ -10,8 +10,7 @@
 // it starts anything, and 6 the cgroup.procs of the program's group, where the keeper goes back
 // at its end to remove the folder once nothing is left in it. For each request it spawns "/bin/sh -c <command>" as
 // its child with the streams, folder, environment, signal mask and dispositions the request gives
-// and no other descriptor, and writes the shell's wait status to the request's report once the
-// shell ended.
+// and no other descriptor, and writes the shell's wait status on the socket once the shell ended.
 //
 // Two processes: the keeper, the one the program started, forks the guard proper and only
 // waits. Both are their children's reapers (PR_SET_CHILD_SUBREAPER), so that the guard stays the
@@ -58,10 +57,10 @@ bool g_keeper = false;
 // How long SIGKILL is sent again at most, for processes that fork faster than they end.
 const int64_t kKillMilliseconds = 5000;
 
-// The shells running, each with its report.
+// The shells running, each with the program's number of its command.
 struct Shell {
     pid_t pid;
-    int report;
+    uint64_t id;
 };
 std::vector<Shell> g_shells;
 
@@ -72,21 +71,22 @@ int64_t Now()
     return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-void Report(int report, int status, int error)
+void Report(uint64_t id, int status, int error)
 {
-    unsigned char message[2 * sizeof(int)];
-    std::memcpy(message, &status, sizeof status);
-    std::memcpy(message + sizeof status, &error, sizeof error);
+    Platform::GuardReport report;
+    report.id = id;
+    report.status = status;
+    report.error = error;
+    const char* bytes = reinterpret_cast<const char*>(&report);
     size_t done = 0;
-    while (done < sizeof message) {
-        const ssize_t written = write(report, message + done, sizeof message - done);
+    while (done < sizeof report) {
+        const ssize_t written = send(kRequests, bytes + done, sizeof report - done, MSG_NOSIGNAL);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
             break;
         done += static_cast<size_t>(written);
     }
-    close(report);
 }
 
 // Reaps every child that ended, reporting the shells; answers whether any child is left.
@@ -98,7 +98,7 @@ bool Reap()
         if (pid > 0) {
             for (size_t i = 0; i < g_shells.size(); ++i) {
                 if (g_shells[i].pid == pid) {
-                    Report(g_shells[i].report, status, 0);
+                    Report(g_shells[i].id, status, 0);
                     g_shells.erase(g_shells.begin() + static_cast<std::ptrdiff_t>(i));
                     break;
                 }
@@ -136,7 +136,8 @@ void LeaveGroup()
 
 [[noreturn]] void EndAll(int signals, int64_t grace)
 {
-    close(kRequests);
+    // No request is taken any more; the reports of the shells ended still go out.
+    shutdown(kRequests, SHUT_RD);
     for (const pid_t pid : Platform::ProcessesBelow(getpid(), true)) {
         kill(pid, SIGTERM);
         kill(pid, SIGCONT);
@@ -300,20 +301,19 @@ bool TakeRequest()
     // Kept from one request to the next: the guard's memory stays the size of its largest.
     static std::string text;
     text.assign(request.textBytes, '\0');
-    if (request.magic != Platform::kGuardRequestMagic || count < 1 || !ReadAll(kRequests, text.data(), text.size()) ||
+    if (request.magic != Platform::kGuardRequestMagic || !ReadAll(kRequests, text.data(), text.size()) ||
         text.empty() || text.back() != '\0') {
         closeReceived();
         return false;
     }
-    // The descriptors in the request's order: the report, the streams it names, the folder.
-    int at = 1;
+    // The descriptors in the request's order: the streams it names, the folder.
+    int at = 0;
     int streams[3] = {-1, -1, -1};
     const uint32_t bits[3] = {Platform::kPassedInput, Platform::kPassedOutput, Platform::kPassedError};
     for (int stream = 0; stream < 3; ++stream)
         if ((request.passed & bits[stream]) != 0 && at < count)
             streams[stream] = received[at++];
     const int folder = (request.passed & Platform::kPassedFolder) != 0 && at < count ? received[at++] : -1;
-    const int report = received[0];
     static std::vector<char*> environment;
     environment.clear();
     const char* command = text.data();
@@ -323,12 +323,11 @@ bool TakeRequest()
 
     const pid_t pid = StartShell(request, streams, folder, command, environment.data());
     const int error = errno;
-    for (int i = 1; i < count; ++i)
-        close(received[i]);
+    closeReceived();
     if (pid < 0)
-        Report(report, -1, error);
+        Report(request.id, -1, error);
     else
-        g_shells.push_back({pid, report});
+        g_shells.push_back({pid, request.id});
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "ConfigurableWindow/src/Lua/LuaChildProcesses.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,21 +43,22 @@ const Platform::ProgramFile& Guard()
     return file;
 }
 
-// The answer of a command whose guard was lost before the command ended: what the command left
-// was ended, and the result is a failure's (nil, message, error number).
-int LostResult(lua_State* state)
+// The answer of a command whose guard was lost before the command ended, a failure's (nil,
+// message, error number): what the command left was ended, unless nothing could end it.
+int LostResult(lua_State* state, bool leftRunning)
 {
     lua_pushnil(state);
-    lua_pushstring(state, "command lost: its guard ended before it (what it started was ended)");
+    lua_pushstring(state, leftRunning ? "command lost: its guard ended before it (what it started may still run)"
+                                      : "command lost: its guard ended before it (what it started was ended)");
     lua_pushinteger(state, ECHILD);
     return 3;
 }
 
-int Run(const char* command, bool& lost)
+int Run(const char* command, bool& lost, bool& leftRunning)
 {
-    lost = false;
+    lost = leftRunning = false;
     const Platform::ProgramFile& guard = Guard();
-    return !guard.Ok() ? -1 : Platform::RunGuardedShell(guard, command, &lost);
+    return !guard.Ok() ? -1 : Platform::RunGuardedShell(guard, command, &lost, &leftRunning);
 }
 
 // os.execute([command])
@@ -64,20 +66,70 @@ int Execute(lua_State* state)
 {
     const char* command = luaL_optstring(state, 1, nullptr);
     bool lost = false;
+    bool leftRunning = false;
     if (command == nullptr) {
         // Whether a shell is there: system(NULL)'s test.
-        lua_pushboolean(state, Run("exit 0", lost) == 0);
+        lua_pushboolean(state, Run("exit 0", lost, leftRunning) == 0);
         return 1;
     }
-    const int status = Run(command, lost);
-    return lost ? LostResult(state) : luaL_execresult(state, status);
+    const int status = Run(command, lost, leftRunning);
+    return lost ? LostResult(state, leftRunning) : luaL_execresult(state, status);
 }
 
-// A popen handle: the io library's stream first, as the library's own handles have it.
+// A popen handle: the io library's stream first, as the library's own handles have it. Its
+// stream reads or writes the command's pipe (`fd`, non-blocking) through the C library's
+// stream of custom functions, so that a read or write waits for the pipe or the guard's loss,
+// whichever comes first.
 struct Piped {
     luaL_Stream stream;
     Platform::GuardedShell shell;
+    int fd;
 };
+
+// The stream's functions (fopencookie): as a plain read and write of the pipe; a guard lost
+// meanwhile is the error ECHILD, as os.execute answers it.
+ssize_t ReadPiped(void* cookie, char* into, size_t size)
+{
+    auto* piped = static_cast<Piped*>(cookie);
+    for (;;) {
+        const ssize_t got = read(piped->fd, into, size);
+        if (got >= 0 || (errno != EAGAIN && errno != EINTR))
+            return got;
+        if (!Platform::AwaitGuardedStream(piped->shell, piped->fd, POLLIN)) {
+            errno = ECHILD;
+            return -1;
+        }
+    }
+}
+
+ssize_t WritePiped(void* cookie, const char* from, size_t size)
+{
+    auto* piped = static_cast<Piped*>(cookie);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t put = write(piped->fd, from + done, size - done);
+        if (put > 0) {
+            done += static_cast<size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno != EAGAIN && errno != EINTR)
+            break;
+        if (!Platform::AwaitGuardedStream(piped->shell, piped->fd, POLLOUT)) {
+            errno = ECHILD;
+            break;
+        }
+    }
+    // The C library takes a short count for the stream's error.
+    return static_cast<ssize_t>(done);
+}
+
+int CloseStream(void* cookie)
+{
+    auto* piped = static_cast<Piped*>(cookie);
+    const int fd = piped->fd;
+    piped->fd = -1;
+    return close(fd);
+}
 
 int ClosePiped(lua_State* state)
 {
@@ -87,9 +139,10 @@ int ClosePiped(lua_State* state)
     const int flushed = std::fclose(file);
     const int flushError = errno;
     bool lost = false;
-    int status = Platform::WaitGuardedShell(piped->shell, &lost);
+    bool leftRunning = false;
+    int status = Platform::WaitGuardedShell(piped->shell, &lost, &leftRunning);
     if (lost)
-        return LostResult(state);
+        return LostResult(state, leftRunning);
     // As pclose: the command's status unless it is 0, then the flush's failure.
     if (status == 0 && flushed != 0) {
         status = -1;
@@ -109,6 +162,7 @@ int Popen(lua_State* state)
     piped->stream.f = nullptr;
     piped->stream.closef = nullptr;
     piped->shell = Platform::GuardedShell();
+    piped->fd = -1;
     luaL_setmetatable(state, LUA_FILEHANDLE);
     const Platform::ProgramFile& guard = Guard();
     if (!guard.Ok())
@@ -128,17 +182,21 @@ int Popen(lua_State* state)
         errno = spawnError;
         return luaL_fileresult(state, 0, command);
     }
-    FILE* file = fdopen(ours, mode);
+    piped->shell = shell;
+    piped->fd = ours;
+    const cookie_io_functions_t functions = {reading ? &ReadPiped : nullptr, reading ? nullptr : &WritePiped, nullptr,
+                                             &CloseStream};
+    FILE* file = fcntl(ours, F_SETFL, O_NONBLOCK) == 0 ? fopencookie(piped, mode, functions) : nullptr;
     if (file == nullptr) {
         const int openError = errno;
         close(ours);
-        Platform::WaitGuardedShell(shell);
+        piped->fd = -1;
+        Platform::WaitGuardedShell(piped->shell);
         errno = openError;
         return luaL_fileresult(state, 0, command);
     }
     piped->stream.f = file;
     piped->stream.closef = &ClosePiped;
-    piped->shell = shell;
     return 1;
 }
 

@@ -292,7 +292,7 @@ void PrepareQuitLines()
     for (const Mark where : {Mark::Script, Mark::Away, Mark::Library}) {
         QuitLine& line = g_quitLines[static_cast<int>(where)];
         const std::string whole = "Lua : " + CodePage::ToUtf8(EndLine(where, std::chrono::milliseconds(0),
-                                                                      "the person chose to quit")) + "\n";
+                                                                      "the user chose to quit")) + "\n";
         const size_t zero = whole.find(" has been busy 0 ms") + sizeof " has been busy " - 1;
         Copy(line.head, line.headLength, sizeof line.head, whole.substr(0, zero));
         Copy(line.tail, line.tailLength, sizeof line.tail, whole.substr(zero + 1));
@@ -430,7 +430,7 @@ bool PersonAsked(Mark mark)
                 }
                 if (answer == 'n' && !g_display) {
                     SetLine(EndLine(mark, past,
-                                    "no box can ask the person (its program ended with status " +
+                                    "no box can ask the user (its program ended with status " +
                                         std::to_string(box->End()) + ")"));
                     EndProcess();
                 }
@@ -450,7 +450,7 @@ bool PersonAsked(Mark mark)
                 if (box == nullptr) {
                     // Without a display, or without the box's program, no box will ever ask: the
                     // program ends as the user's Quitter ends it.
-                    const std::string why = "no box can ask the person (" + error + ")";
+                    const std::string why = "no box can ask the user (" + error + ")";
                     if (!g_display || missing) {
                         SetLine(EndLine(mark, past, why));
                         EndProcess();

@@ -803,7 +803,7 @@ TEST_F(ShellProgram, AFinalizerNoHookSeesNeverHoldsTheProgramForGood)
         std::ifstream in(console, std::ios::binary);
         const std::string shown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::string log = LogText(ApplicationFolder());
-        for (const char* part : {"Lua : the script Document_", "the person chose to quit : the program stops at once"}) {
+        for (const char* part : {"Lua : the script Document_", "the user chose to quit : the program stops at once"}) {
             EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
             if (!c.atTheClose) {
                 EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;

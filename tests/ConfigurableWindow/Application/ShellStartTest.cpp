@@ -465,6 +465,119 @@ TEST_F(ShellStart, SoundBackupsOfEveryFormRestore)
     EXPECT_EQ(Snapshot(Home()), before);
 }
 
+// A field of this process's status (kB), 0 when it has none.
+long StatusKb(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::strtol(line.c_str() + field.size(), nullptr, 10);
+    return 0;
+}
+
+// How far the peak of the resident memory grows while `work` runs in a child of this process,
+// its peak reset at the start (Linux's clear_refs): KiB, or -1 when `work` failed.
+long PeakGrowthInChild(const std::function<bool()>& work)
+{
+    int ends[2] = {-1, -1};
+    if (pipe(ends) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long start = StatusKb("VmRSS:");
+        const long growth = work() ? StatusKb("VmHWM:") - start : -1;
+        const bool sent = write(ends[1], &growth, sizeof growth) == static_cast<ssize_t>(sizeof growth);
+        _exit(sent ? 0 : 1);
+    }
+    close(ends[1]);
+    long growth = -1;
+    if (child < 0 || read(ends[0], &growth, sizeof growth) != static_cast<ssize_t>(sizeof growth))
+        growth = -1;
+    close(ends[0]);
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+    return growth;
+}
+
+// A backup of 16,386 records each with a comment of 64 KiB (1 GiB of directory, sparse: some
+// 70 MB on the disk) restores within 200 MB of the peak of the same backup without comments:
+// no record's comment is held or copied.
+TEST_F(ShellStart, ARestoresMemoryFollowsWhatItKeepsNotTheRecordsComments)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    std::vector<zipbytes::Entry> entries = {{"Tulvo.db3", ReadText(source / "Tulvo.db3")}};
+    for (int i = 1; i < 16386; ++i)
+        entries.push_back({"Pieces/f" + std::to_string(i), "piece " + std::to_string(i)});
+    const fs::path sound = Home() / "sound.zip", commented = Home() / "commented.zip";
+    ASSERT_TRUE(zipbytes::WriteWithHoledComments(sound.string(), entries, 0));
+    ASSERT_TRUE(zipbytes::WriteWithHoledComments(commented.string(), entries, 65535));
+    struct stat onDisk;
+    ASSERT_EQ(::stat(commented.c_str(), &onDisk), 0);
+    EXPECT_GT(onDisk.st_size, 1000LL << 20);
+    const fs::path target = ApplicationFolder();
+    fs::create_directories(target.parent_path());
+    long growth[2] = {};
+    for (const int which : {0, 1}) {
+        const fs::path& archive = which == 0 ? sound : commented;
+        SCOPED_TRACE(archive.string());
+        growth[which] = PeakGrowthInChild([&] {
+            std::string failure;
+            const bool restored = Application::RestoreApplication(archive.string(), target.string(), failure);
+            if (!restored)
+                std::fprintf(stderr, "%s\n", failure.c_str());
+            return restored;
+        });
+        ASSERT_GE(growth[which], 0);
+        EXPECT_EQ(ReadText(target / "Pieces" / "f16385"), "piece 16385");
+        fs::remove_all(target);
+    }
+    EXPECT_LT(growth[1] - growth[0], 200L * 1024) << "KiB: " << growth[0] << " without comments, " << growth[1] << " with";
+}
+
+// A restore writes a name as the other readers write it, up to its first zero byte; a link that
+// no link can hold is left out with a line in the log naming the archive by its path, as the zip
+// tool leaves it out, and the rest is restored.
+TEST_F(ShellStart, ARestoreWritesNamesAsOtherReadersAndLeavesOutALinkTooLong)
+{
+    const fs::path source = Home() / "source";
+    std::string error;
+    ASSERT_TRUE(Application::CreateNewApplication(package.script, source.string(), error)) << error;
+    zipbytes::Entry link{"Pieces/long", std::string(6000, 'x')};
+    link.mode = 0120777;
+    const fs::path archive = Home() / "named.zip";
+    WriteText(archive, zipbytes::Build({{"Tulvo.db3", ReadText(source / "Tulvo.db3")},
+                                        {std::string("Pieces/a\0b.txt", 14), "ab"},
+                                        link,
+                                        {"Pieces/note.txt", "gardee"}}));
+    const fs::path log = Home() / "restore.log";
+    MyException::ReconfigureLogFile(MyString("%s", log.c_str()), MyException::DEBUG);
+    const fs::path target = ApplicationFolder();
+    fs::create_directories(target.parent_path());
+    const bool restored = Application::RestoreApplication(archive.string(), target.string(), error);
+    MyException::ReloadLogFile();
+    ASSERT_TRUE(restored) << error;
+    const fs::path tool = Home() / "unzipped";
+    std::system(("unzip -qo '" + archive.string() + "' -d '" + tool.string() + "' > /dev/null 2>&1").c_str());
+    for (const fs::path& folder : {target, tool}) {
+        SCOPED_TRACE(folder.string());
+        EXPECT_EQ(ReadText(folder / "Pieces" / "a"), "ab");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "Pieces" / "a b.txt")));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "Pieces" / "long")));
+        EXPECT_EQ(ReadText(folder / "Pieces" / "note.txt"), "gardee");
+    }
+    const std::string logged = ReadText(log);
+    EXPECT_NE(logged.find("The link Pieces/long of the archive " + archive.string() +
+                          " is longer than a link can be (6000 bytes): left out"),
+              std::string::npos)
+        << logged;
+    EXPECT_EQ(logged.find("/proc/self/fd"), std::string::npos) << logged;
+}
+
 // The wizard restores what the format allows and the toolkit's reading refused: a 64-bit end
 // record the archive does not need, a comment of the greatest length.
 TEST_F(ShellStart, TheWizardRestoresABackupWithA64BitEndAndTheLongestComment)

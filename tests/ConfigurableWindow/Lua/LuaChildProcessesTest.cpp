@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -291,6 +292,7 @@ TEST_F(ChildProcesses, ACommandWhoseGuardIsKilledIsLostAndEndedWithTheProgram)
         const char* sleep;    // the length of the command's sleep, which finds it
         Killed killed;
         const char* answer;   // what the script prints once the guard is gone; null: nothing
+        bool noGroup = false; // run where no commands' group can be made (its hierarchy covered)
     };
     const Case cases[] = {
         {"os.execute", "print('ready') print(os.execute('sleep 31.25; echo x')) print('after')", "31.25", Guard,
@@ -313,16 +315,42 @@ TEST_F(ChildProcesses, ACommandWhoseGuardIsKilledIsLostAndEndedWithTheProgram)
         {"a pipe held to the end, both killed",
          "f = io.popen(\"trap '' HUP; sleep 36.75; echo x\") print('ready') io.read() print('after') io.read()",
          "36.75", Both, nullptr},
+        // A read waiting for the command returns at once, as os.execute does.
+        {"a pipe read, both killed",
+         "f = io.popen(\"trap '' HUP; sleep 37.75; echo x\") print('ready') print(f:read('a')) print(f:close()) "
+         "print('after')",
+         "37.75", Both, "nil\tNo child processes\t10\r\nnil\tcommand lost: its guard ended before it (what it started "},
+        // Where no group can be made, what the command left runs on, and the script is told so.
+        {"os.execute, both killed, no group",
+         "print('ready') print(os.execute(\"trap '' HUP; sleep 38.25; echo x\")) print('after')", "38.25", Both,
+         "nil\tcommand lost", true},
+        {"a pipe read, both killed, no group",
+         "f = io.popen(\"trap '' HUP; sleep 38.5; echo x\") print('ready') print(f:read('a')) print(f:close()) "
+         "print('after')",
+         "38.5", Both, "nil\tNo child processes\t10\r\nnil\tcommand lost", true},
         {"a job left in the background, both killed",
          "os.execute(\"trap '' HUP; sleep 37.25 &\") print('ready') io.read() print('after') io.read()", "37.25", Both,
          nullptr},
     };
     char program[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", program, sizeof program - 1), 0);
+    // The cgroup v2 hierarchy, covered by an empty file system in a mount namespace of the
+    // program's own for the cases without a group.
+    std::string hierarchy;
+    std::ifstream mounts("/proc/self/mountinfo");
+    for (std::string line; std::getline(mounts, line);) {
+        const size_t separator = line.find(" - cgroup2 ");
+        char point[4096] = {};
+        if (separator != std::string::npos && std::sscanf(line.c_str(), "%*s %*s %*s %*s %4095s", point) == 1)
+            hierarchy = point;
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TerminalSession session({program, "--gtest_filter=ChildProcesses.ScriptRunner"},
-                                {std::string(kRunnerScript) + "=" + c.script});
+        std::vector<std::string> argv = {program, "--gtest_filter=ChildProcesses.ScriptRunner"};
+        if (c.noGroup && !hierarchy.empty())
+            argv.insert(argv.begin(), {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                                       "mount -t tmpfs none \"$1\" && shift && exec \"$@\"", "sh", hierarchy});
+        TerminalSession session(argv, {std::string(kRunnerScript) + "=" + c.script});
         ASSERT_TRUE(session.Started());
         ASSERT_TRUE(session.ReadUntil("ready\r\n", seconds(20))) << session.Output();
         // The guard: the sleep's shell's parent, or the sleep's once its shell ended.
@@ -338,6 +366,12 @@ TEST_F(ChildProcesses, ACommandWhoseGuardIsKilledIsLostAndEndedWithTheProgram)
         ASSERT_NE(CommandLine(guard).find(LuaChildProcesses::kGuardProgram), std::string::npos) << CommandLine(guard);
         const pid_t keeper = ParentOf(guard);
         ASSERT_NE(CommandLine(keeper).find(LuaChildProcesses::kGuardProgram), std::string::npos) << CommandLine(keeper);
+        std::ifstream groupOf("/proc/" + std::to_string(sleeps.front()) + "/cgroup");
+        const std::string group((std::istreambuf_iterator<char>(groupOf)), std::istreambuf_iterator<char>());
+        const bool grouped = group.find("/kyl-commands-") != std::string::npos;
+        if (c.noGroup) {
+            EXPECT_FALSE(grouped) << group;
+        }
         const auto killed = steady_clock::now();
         // Both at once: the keeper stopped first never sees the guard's end.
         if (c.killed == Both) {
@@ -354,6 +388,12 @@ TEST_F(ChildProcesses, ACommandWhoseGuardIsKilledIsLostAndEndedWithTheProgram)
         EXPECT_LT(steady_clock::now() - killed, seconds(5));
         if (c.answer != nullptr) {
             EXPECT_NE(session.Output().find(c.answer), std::string::npos) << session.Output();
+            // Both killed, what the command started is ended only by the commands' group, where
+            // the system let the program make one; elsewhere the script is told it may run on.
+            if (c.killed == Both) {
+                const char* told = grouped ? "(what it started was ended)" : "(what it started may still run)";
+                EXPECT_NE(session.Output().find(told), std::string::npos) << session.Output();
+            }
         }
         if (c.answer == nullptr) {
             // The pipe still held: with both guard processes gone, the command runs on below no
@@ -364,9 +404,32 @@ TEST_F(ChildProcesses, ACommandWhoseGuardIsKilledIsLostAndEndedWithTheProgram)
             EXPECT_TRUE(session.Type("\n"));
         }
         EXPECT_TRUE(session.Ended(seconds(10)));
-        for (const std::string& left : scriptprocesses::LeftAfter({c.sleep}, seconds(2)))
-            ADD_FAILURE() << "a process with " << left << " was left";
+        // Without a group nothing ends what both guard processes left: it runs on, as the
+        // script was told (and is ended here).
+        const std::vector<std::string> left = scriptprocesses::LeftAfter({c.sleep}, seconds(c.noGroup ? 0 : 2));
+        if (c.noGroup)
+            EXPECT_EQ(left.size(), 1u);
+        else
+            for (const std::string& argument : left)
+                ADD_FAILURE() << "a process with " << argument << " was left";
     }
+}
+
+// An open pipe holds one descriptor of the program, as stock Lua's popen does: 64 pipes open at
+// once add 64, and closing them gives them back.
+TEST_F(ChildProcesses, AnOpenPipeHoldsOneDescriptor)
+{
+    const auto open = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    };
+    Lua lua(false);
+    // The guard's socket, there from the first command on.
+    lua.RunScript(MyString("os.execute('true')"));
+    const auto before = open();
+    lua.RunScript(MyString("pipes = {} for i = 1, 64 do pipes[i] = assert(io.popen('true')) end"));
+    EXPECT_EQ(open() - before, 64);
+    lua.RunScript(MyString("for i = 1, 64 do assert(pipes[i]:close()) end pipes = nil"));
+    EXPECT_EQ(open(), before);
 }
 
 // 300 jobs left in the background at once: once they ended, no process the scripts started is

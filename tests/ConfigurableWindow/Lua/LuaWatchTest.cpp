@@ -381,8 +381,8 @@ TEST_F(LuaWatch, QuitterOrNoDisplayEndsTheProgramWithItsLine)
         bool display;
         const char* why;
     };
-    for (const Case& c : {Case{"Quitter", true, "the person chose to quit"},
-                          Case{"no display", false, "no box can ask the person \\(its program ended with status 2\\)"}}) {
+    for (const Case& c : {Case{"Quitter", true, "the user chose to quit"},
+                          Case{"no display", false, "no box can ask the user \\(its program ended with status 2\\)"}}) {
         SCOPED_TRACE(c.what);
         const std::string log = folder + "/watch-" + (c.display ? "box" : "none") + ".log";
         busybox::Answered answered;
@@ -485,7 +485,7 @@ TEST_F(LuaWatch, AWaitingFinalizerIsAskedAttendreThenQuitter)
                 std::_Exit(0);
             },
             ::testing::ExitedWithCode(1),
-            "Lua : the script Document_.* ms past its time bound where no hook reaches .*the person chose to quit : "
+            "Lua : the script Document_.* ms past its time bound where no hook reaches .*the user chose to quit : "
             "the program stops at once");
         if (!user.Join())
             continue;
@@ -665,7 +665,7 @@ TEST_F(LuaWatch, WhereNoBoxCanAskTheProgramEndsOrAsksAgain)
         const char* display;
         const char* told;
     };
-    for (const Case& c : {Case{"the box's program missing", true, nullptr, "no box can ask the person ("},
+    for (const Case& c : {Case{"the box's program missing", true, nullptr, "no box can ask the user ("},
                           Case{"a display that refuses the box", false, ":4242", "the display refused the box"}}) {
         SCOPED_TRACE(c.what);
         const std::filesystem::path folder = DataDir() / (c.copied ? "alone" : "refused");
@@ -775,7 +775,7 @@ TEST_F(LuaWatch, AProgramFunctionThatWaitsIsAskedAttendreThenQuitter)
             },
             ::testing::ExitedWithCode(1),
             std::string("Lua : the script Document_.* ms past its time bound where no hook reaches \\(") + c.where +
-                "\\), the person chose to quit : the program stops at once");
+                "\\), the user chose to quit : the program stops at once");
         if (!user.Join())
             continue;
         std::ifstream in(started);
@@ -840,7 +840,7 @@ TEST_F(LuaWatch, QuitterEndsTheChildrenOfTheScript)
                 lua.RunScript(MyString("%s", c.script));
                 std::_Exit(0);
             },
-            ::testing::ExitedWithCode(1), "the person chose to quit : the program stops at once");
+            ::testing::ExitedWithCode(1), "the user chose to quit : the program stops at once");
         if (!person.joinable())
             continue;
         person.join();
