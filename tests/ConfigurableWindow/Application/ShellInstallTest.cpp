@@ -201,23 +201,20 @@ TEST_F(ShellInstall, TheInstalledProgramRunsWithTheBuildTreeOutOfReach)
 
     // The formatted-text entry's test program the same way, in a window on the packaged local
     // script, the one file of the tree it still reads: the formatted text and the script editor
-    // in both orders, as the program opens them. The library path names what the program's own
-    // run path finds (a folder of links to the install's libraries) but the two late libraries
-    // the case loads: the formatted text needs the rich text, which it then finds only by the
-    // loader's road, as in the program.
-    std::vector<std::string> entryEnvironment;
-#ifdef KYL_SHARED_LAYERS
+    // in both orders, as the program opens them. The library path (a folder of links to the
+    // install's libraries) gives what the test program links (a shared build's layers, the late
+    // libraries a test links) but the two late libraries the case loads: the formatted text
+    // needs the rich text, which it then finds only by the loader's road, as in the program.
     const fs::path layers = m_prefix / "layers";
     fs::create_directory(layers);
     for (const fs::directory_entry& file : fs::directory_iterator(m_prefix / "lib/Tulvo"))
         if (file.path().filename() != "libKylRichText.so" && file.path().filename() != "libKylFormattedText.so")
             fs::create_symlink(file.path(), layers / file.path().filename());
-    entryEnvironment.push_back("LD_LIBRARY_PATH=" + layers.string());
-#endif
     const fs::path entryProbe = m_prefix / "bin" / fs::path(KYL_LATE_FORMATTED_TEXT_TESTS).filename();
     fs::copy_file(KYL_LATE_FORMATTED_TEXT_TESTS, entryProbe);
     const fs::path entryConsole = m_prefix / "entry.log";
-    child = Start({entryProbe.string(), "--gtest_filter=LateFormattedTextTest.*"}, entryConsole, entryEnvironment,
+    child = Start({entryProbe.string(), "--gtest_filter=LateFormattedTextTest.*"}, entryConsole,
+                  {"LD_LIBRARY_PATH=" + layers.string()},
                   {Keep(KYL_TULVO_SCHEMA_SCRIPT, m_prefix)});
     ASSERT_GT(child, 0);
     ASSERT_TRUE(AwaitEnd(child, status, std::chrono::seconds(120))) << "the formatted-text cases did not end";
