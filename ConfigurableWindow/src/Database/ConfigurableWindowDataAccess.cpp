@@ -15,6 +15,7 @@
 
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBanks.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccessBuilder.h"
+#include "ConfigurableWindow/src/Database/Facades/EngineTransaction.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeTransaction.h"
 #include "ConfigurableWindow/src/Database/Facades/TransactionEnd.h"
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
@@ -258,6 +259,8 @@ ConfigurableWindowDataAccess::~ConfigurableWindowDataAccess()
         if (!builder.Unregister(this))
             MyException::Log(kClassName, MyException::ERROR, MyString("%s", "A record access left a registry it was not in"));
         LeaveKeptRecord();
+        // What waits for the caller's transaction on its behalf.
+        TransactionEnd::Forget(this);
         const auto checked = std::find(builder.checked.begin(), builder.checked.end(), this);
         if (checked != builder.checked.end())
             builder.checked.erase(checked);
@@ -412,6 +415,18 @@ void ConfigurableWindowDataAccess::Save(bool create, bool noTransaction, Gate ga
         throw SaveRefused();
     Builder& builder = Builder::GetInstance();
     DbId added(DbId::NEW_ID);
+    // Written inside the caller's transaction, however it was opened: what it wrote counts
+    // once that is committed, and its rollback gives the record its typed entries back,
+    // pending and kept apart (as after a failed save).
+    if (noTransaction && (TransactionEnd::IsOpen() || EngineTransaction::IsOpen())) {
+        if (!TransactionEnd::IsOpen())
+            TransactionEnd::Began();
+        const Unsaved typed = KeepUnsaved();
+        TransactionEnd::AfterRollback(this, [this, typed] {
+            RestoreUnsaved(typed);
+            ShowStoredApart();
+        });
+    }
     {
         Builder::Lock hold(builder.lock);
         const bool wasNew = IsNew(GetConfigurableWindowData());
@@ -469,6 +484,8 @@ void ConfigurableWindowDataAccess::Save(bool create, bool noTransaction, Gate ga
     // Written and committed by its own transaction: the readers see the values stored now.
     if (!noTransaction && !ConfigurableWindowTableDataAccess::IsInTransaction())
         EndStoredApart();
+    else if (noTransaction)
+        TransactionEnd::AfterCommit(this, [this] { EndStoredApart(); });
     // Only a record that became stored is announced, once the lock is free.
     if (!IsNew(added))
         SendOwn(0, added);

@@ -187,6 +187,11 @@ public:
     // a new record stays new with its entries, and the lock is free. After the lock is
     // released, a record that became stored is announced (kind 0) unless silent; a class
     // callback's failure then raises as DataBase::TriggerKeepingFailure does.
+    // With `noTransaction` inside a transaction the engine holds open (the facades' one, or
+    // one the engine says is open, which the facades' transaction then follows), the save
+    // counts once that transaction is committed (a record kept apart is Clean again then);
+    // its rollback gives this access its typed entries back, pending, and keeps the record
+    // apart for it (ShowStoredApart): every other reader reads what is stored.
     void Save(bool create, bool noTransaction, Gate gate = Gate::Ask);
     // What a record holds before a Save that runs inside the caller's transaction: whether it
     // was new and every entry of its bank rows. Cheap to copy; tied to the record it was taken

@@ -1388,6 +1388,15 @@ bool PostgresqlDataBase::IsInTransaction()
     return m_inTransaction;
 }
 
+bool PostgresqlDataBase::ServerInTransaction()
+{
+    SemaphoreHold hold(m_semaphore);
+    if (m_connection == nullptr)
+        return false;
+    const PGTransactionStatusType status = Pq::PQtransactionStatus(m_connection);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
 uint64_t PostgresqlDataBase::GetLossCount()
 {
     return lossCount.load();

@@ -283,6 +283,10 @@ public:
     // inside a caller's does not end the caller's early. A "BEGIN" sent through Execute is
     // not seen.
     bool IsInTransaction() override;
+    // Whether the session is inside a transaction block as the server last told the library
+    // (PQtransactionStatus: in a transaction, or in a failed one), however it began; asks
+    // nothing of the server. False without a connection or when the library cannot say.
+    bool ServerInTransaction();
 
     // How many times a connection of this process has been found lost; a caller that tells
     // the user of a lost server in the background says so once per loss.

@@ -97,6 +97,7 @@ PostgresqlEngineBuilder::PostgresqlEngineBuilder()
     m_freemem = reinterpret_cast<decltype(m_freemem)>(dlsym(m_library, "PQfreemem"));
     if (m_putCopyEnd == nullptr || m_getCopyData == nullptr || m_freemem == nullptr)
         m_putCopyEnd = nullptr, m_getCopyData = nullptr, m_freemem = nullptr;
+    m_transactionStatus = reinterpret_cast<decltype(m_transactionStatus)>(dlsym(m_library, "PQtransactionStatus"));
     s_built.store(this, std::memory_order_release);
 }
 
@@ -283,6 +284,12 @@ void PostgresqlEngineBuilder::PQfreemem(void* pointer)
     PostgresqlEngineBuilder& engine = GetEngine();
     if (engine.m_freemem != nullptr)
         engine.m_freemem(pointer);
+}
+
+PGTransactionStatusType PostgresqlEngineBuilder::PQtransactionStatus(const PGconn* connection)
+{
+    PostgresqlEngineBuilder& engine = GetEngine();
+    return engine.m_transactionStatus != nullptr ? engine.m_transactionStatus(connection) : PQTRANS_UNKNOWN;
 }
 
 char* PostgresqlEngineBuilder::PQresultErrorMessage(const PGresult* result)

@@ -83,6 +83,8 @@ public:
     static int PQputCopyEnd(PGconn* connection, const char* errorMessage);
     static int PQgetCopyData(PGconn* connection, char** buffer, int async);
     static void PQfreemem(void* pointer);
+    // Optional: without it the connection's transaction state is unknown (PQTRANS_UNKNOWN).
+    static PGTransactionStatusType PQtransactionStatus(const PGconn* connection);
 
     ~PostgresqlEngineBuilder();
     PostgresqlEngineBuilder(const PostgresqlEngineBuilder&) = delete;
@@ -123,6 +125,7 @@ private:
     decltype(&::PQputCopyEnd) m_putCopyEnd = nullptr;
     decltype(&::PQgetCopyData) m_getCopyData = nullptr;
     decltype(&::PQfreemem) m_freemem = nullptr;
+    decltype(&::PQtransactionStatus) m_transactionStatus = nullptr;
     void* m_library = nullptr;
 
     // The built engine while it lives, so that the forwarding functions of a statement's

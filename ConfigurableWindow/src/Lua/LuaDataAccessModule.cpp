@@ -5,17 +5,42 @@
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Lua/LuaDateIdModules.h"
 #include "ConfigurableWindow/src/Lua/LuaValueModules.h"
+#include "Utilities/MyException.h"
+#include "Utilities/MyString.h"
 
 namespace ConfigurableWindow {
 
 using A = LuaArguments;
+
+namespace {
+
+// A script's own access going away: what it typed in a record that a rollback kept apart for
+// it goes with it, so that the other windows on the record stay on what is stored. An access
+// that only follows the record touches nothing.
+void Drop(ConfigurableWindowDataAccess* access) noexcept
+{
+    if (access == nullptr)
+        return;
+    try {
+        if (access->GetRecordState() == ConfigurableWindowDataAccess::RecordState::KeptApartAfterSave)
+            access->DiscardChanges();
+    } catch (const MyException& error) {
+        MyException::Log("DataAccessModule", MyException::ERROR,
+                         MyString("A script's changes could not be given up: %s", error.GetDescription().GetCString()));
+    } catch (...) {
+        MyException::Log("DataAccessModule", MyException::ERROR, MyString("%s", "A script's changes could not be given up"));
+    }
+    delete access;
+}
+
+}  // namespace
 
 void DataAccessModule::Resource::Reset()
 {
     MyArray<ConfigurableWindowDataAccess*>& accessors = m_accessors.Items();
     for (uint32_t i = 0; i < accessors.GetSize(); ++i)
         if (m_owned.GetElement(i))
-            delete accessors.GetElement(i);
+            Drop(accessors.GetElement(i));
     m_accessors.Reset();
     m_owned.Clear();
 }
@@ -38,7 +63,7 @@ void DataAccessModule::Resource::Release(int32_t handle)
     ConfigurableWindowDataAccess* access = m_accessors.GetLive(handle);
     m_accessors.Get(handle) = nullptr;
     if (m_owned.GetElement(static_cast<uint32_t>(handle)))
-        delete access;
+        Drop(access);
 }
 
 DataAccessModule::DataAccessModule(LuaManager& manager)

@@ -1,6 +1,6 @@
 #include "ConfigurableWindow/src/Lua/LuaDatabaseModule.h"
 
-#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableDataTextAccessImpl.h"
+#include "ConfigurableWindow/src/Database/Facades/EngineTransaction.h"
 #include "ConfigurableWindow/src/Lua/LuaSearchCriterionModule.h"
 
 namespace ConfigurableWindow {
@@ -15,8 +15,9 @@ int PerformQuery(lua_State* state)
         A::PrintUsage(state, "");
     const MyString statement = A::GetString(state, 1);
     MyArray<MyArray<MyString>>& result = SearchCriterionModule::GetSearchResult(state, A::GetInt(state, 2));
-    const MyArray<MyArray<DataBase::result_t>> rows =
-        ConfigurableWindowTableDataTextAccessImpl::GetDatabase().Execute(statement);
+    // Its BEGIN, COMMIT or ROLLBACK is the facades' transaction: what waits for its end
+    // follows it.
+    const MyArray<MyArray<DataBase::result_t>> rows = EngineTransaction::Execute(statement);
     // Only now: a refused statement leaves the result as it was.
     result.Clear();
     for (uint32_t i = 0; i < rows.GetSize(); ++i) {

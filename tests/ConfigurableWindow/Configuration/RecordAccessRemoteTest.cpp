@@ -10,11 +10,13 @@
 #include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableContentAccess.h"
+#include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowTableDataPhoneticTextAccess.h"
 #include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowTableDataTableAccess.h"
 #include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowTableDataTextAccess.h"
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
 #include "tests/ConfigurableWindow/Configuration/RowChangeRecords.h"
+#include "tests/ConfigurableWindow/Configuration/ScriptTransactionCases.h"
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 
 namespace {
@@ -299,6 +301,37 @@ TEST_F(RemoteRecordAccess, ASaveInsideTheCallersTransactionJoinsIt)
     EXPECT_FALSE(ConfigurableWindowTableDataAccess::IsInTransaction());
     EXPECT_EQ(Admin().Value("SELECT COUNT(*) FROM \"ConfigurableWindowTableData\""), "0");
     EXPECT_EQ(Admin().Value("SELECT COUNT(*) FROM \"ConfigurableWindowTableDataText\""), "0");
+}
+
+// A script's BEGIN ... ROLLBACK (or COMMIT, or a savepoint's) around a save that joins it, on
+// the test cluster, a window's access open on the record.
+TEST_F(RemoteRecordAccess, AScriptsOwnTransactionIsFollowedByEveryAccessOfTheRecord)
+{
+    ScriptTransactionCases::Run(
+        kTable, SubTableId::From(0), SubTableIndex::From(3),
+        [] {
+            Access access(kTable, DbId(DbId::NEW_ID), false);
+            access.SetTextEntries(MyString("%s", "Dupont"), SubTableId::From(0), SubTableIndex::From(3));
+            access.Save(true, false);
+            return access.GetConfigurableWindowData();
+        },
+        [&](const DbId& record) {
+            return Admin().Value("SELECT \"TextEntries_3\" FROM \"ConfigurableWindowTableDataText\" WHERE "
+                                 "\"SubTableId\" = 0 AND \"TableDataID_CEID\" = " +
+                                 std::to_string(record.GetLocalId()));
+        });
+}
+
+// The server's own transaction state is asked, not only the engine's begin.
+TEST_F(RemoteRecordAccess, TheServersTransactionIsAskedOfTheConnection)
+{
+    auto& database = dynamic_cast<PostgresqlDataBase&>(ConfigurableWindowTableDataAccess::GetDatabase());
+    EXPECT_FALSE(database.ServerInTransaction());
+    ConfigurableWindowTableDataAccess::BeginTransaction();
+    EXPECT_TRUE(database.ServerInTransaction());
+    EXPECT_TRUE(EngineTransaction::IsOpen());
+    ConfigurableWindowTableDataAccess::RollbackTransaction();
+    EXPECT_FALSE(database.ServerInTransaction());
 }
 
 }  // namespace

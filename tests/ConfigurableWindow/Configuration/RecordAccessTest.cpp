@@ -26,6 +26,7 @@
 #include "Utilities/Callback.h"
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
 #include "tests/ConfigurableWindow/Configuration/RowChangeRecords.h"
+#include "tests/ConfigurableWindow/Configuration/ScriptTransactionCases.h"
 #include "tests/ConfigurableWindow/Database/FacadeTestSupport.h"
 #include "tests/ConfigurableWindow/History/HistoryTestSupport.h"
 
@@ -844,6 +845,47 @@ TEST_F(RecordAccessTest, ModificationIsAskedOfTheBankRowsOnly)
     EXPECT_TRUE(access.IsModified());
     access.ResetModificationFlags();
     EXPECT_FALSE(access.IsModified());
+}
+
+}  // namespace
+
+namespace {
+
+// A script's BEGIN ... ROLLBACK (or COMMIT, or a savepoint's) around a save that joins it, on
+// the real cache file, a window's access open on the record.
+TEST_F(RecordAccessTest, AScriptsOwnTransactionIsFollowedByEveryAccessOfTheRecord)
+{
+    ScriptTransactionCases::Run(
+        kTable, kFields, Index(6), [&] { return StoredRecord(); },
+        [&](const DbId& record) {
+            return One("SELECT TextEntries_6 FROM ConfigurableWindowTableDataText WHERE SubTableId = 0 AND "
+                       "TableDataID_CEID = " +
+                       std::to_string(record.GetId()));
+        });
+}
+
+// A failed statement inside it stores nothing at the script's COMMIT, which says so.
+TEST_F(RecordAccessTest, AScriptsCommitAfterAFailedStatementIsARollback)
+{
+    const DbId record = StoredRecord();
+    Access window(kTable, record, false);
+    Access script(kTable, record, false);
+    EngineTransaction::Execute(Str("BEGIN"));
+    script.SetTextEntries(Str("Durand"), kFields, Index(6));
+    script.Save(false, true, Access::Gate::Passed);
+    EXPECT_NE(Raised([] { EngineTransaction::Execute(Str("SELECT nothing FROM nowhere")); }), "none");
+    EXPECT_NE(Raised([] { EngineTransaction::Execute(Str("COMMIT")); }), "none");
+    EXPECT_FALSE(TransactionEnd::IsOpen());
+    EXPECT_EQ(window.GetTextEntries(kFields, Index(6)).GetCString(), std::string("Dupont"));
+    EXPECT_TRUE(script.IsModified());
+    // A second BEGIN is refused without failing the transaction; COMMIT outside one is the
+    // engine's error.
+    EngineTransaction::Execute(Str("BEGIN"));
+    EXPECT_NE(Raised([] { EngineTransaction::Execute(Str("BEGIN")); }), "none");
+    script.Save(false, true, Access::Gate::Passed);
+    EngineTransaction::Execute(Str("COMMIT"));
+    EXPECT_EQ(window.GetTextEntries(kFields, Index(6)).GetCString(), std::string("Durand"));
+    EXPECT_NE(Raised([] { EngineTransaction::Execute(Str("COMMIT")); }), "none");
 }
 
 }  // namespace

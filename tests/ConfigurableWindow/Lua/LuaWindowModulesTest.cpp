@@ -525,6 +525,49 @@ TEST_F(LuaWindowModulesTest, ALentRecordAccessRaisesOnceItsWindowIsGone)
     EXPECT_EQ(log, std::vector<std::string>{"1"});
 }
 
+// A script's own transaction around a save that joins it (DataAccessSave's third argument),
+// with a window open on the card: the window's field, read after the script, is what is
+// stored, and the change is pending in the script's access while it lives.
+TEST_F(LuaWindowModulesTest, AScriptsOwnTransactionIsFollowedByTheWindowOnTheRecord)
+{
+    AddEntry(kOrdinary, NormalGuiElement::TextType, entrytest::kName, Blob("nom"));
+    CW::ConfigurableWindow* window = Open(kOrdinary, card);
+    ASSERT_NE(window, nullptr);
+    const struct {
+        const char* begin;
+        const char* end;
+        bool stored;
+    } cases[] = {
+        {"BEGIN TRANSACTION", "ROLLBACK TRANSACTION", false},
+        {"SAVEPOINT a", "ROLLBACK TO a; RELEASE a", false},
+        {"BEGIN TRANSACTION", "COMMIT TRANSACTION", true},
+        {"START TRANSACTION", "END", true},
+    };
+    std::string shown = "Dupont";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.begin);
+        const std::string value = std::string("Par ") + c.end;
+        const Outcome run = Script(std::string("local res = SearchCriterionInitSearchResult()\n"
+                                               "local w = ConfigurableWindowGetDataHandler(-1, RelationPathGetRoot(), 3)\n"
+                                               "local s = DataAccessInitAccessor(3)\n"
+                                               "DataAccessChangeEntry(s, DataAccessGetId(w))\n"
+                                               "DatabasePerformQuery('") +
+                                       c.begin + "', res)\n"
+                                       "DataAccessSetTextEntries(s, 0, 0, '" + value + "')\n"
+                                       "DataAccessSave(s, false, true)\n"
+                                       "DatabasePerformQuery('" + c.end + "', res)\n"
+                                       "Log(DataAccessGetTextEntries(s, 0, 0) .. '|' .. DataAccessGetTextEntries(w, 0, 0))\n",
+                                   window);
+        EXPECT_EQ(run.error, "");
+        if (c.stored)
+            shown = value;
+        EXPECT_EQ(run.Joined(), value + "|" + shown);
+        EXPECT_EQ(StoredText(entrytest::kName, card), shown);
+        EXPECT_EQ(S(Record().GetTextEntries(CW::SubTableId::From(0), CW::SubTableIndex::From(0))), shown);
+        EXPECT_FALSE(Record().IsModified());
+    }
+}
+
 // A view's stored post-creation script (run once a new card is first saved) that never ends,
 // or eats memory, fails the save as a failing script does, after the user's Yes; the card is
 // stored, and the next card is created on a fresh interpreter.

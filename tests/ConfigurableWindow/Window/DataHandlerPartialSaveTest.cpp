@@ -1168,13 +1168,22 @@ TEST_F(PartialSave, ASearchsFlushFindsEveryRecordWithPendingRowsWhateverMadeThem
              shown->ChangeConfigurableWindowData(patient);
              type(*shown, "Dupontel", "Lyon");
          }},
-        {"a save in the caller's transaction, rolled back", [&](std::unique_ptr<Access>& shown) {
-             type(*shown, "Dupontel", "Lyon");
-             const Access::Unsaved kept = shown->KeepUnsaved();
+        {"a save in the caller's transaction, rolled back, by another access closed since",
+         [&](std::unique_ptr<Access>& shown) {
+             auto typing = std::make_unique<Access>(kPatient, patient, false);
+             type(*typing, "Dupontel", "Lyon");
+             const Access::Unsaved kept = typing->KeepUnsaved();
              ConfigurableWindowTableDataAccess::BeginTransaction();
-             shown->Save(false, true);
+             typing->Save(false, true);
              ConfigurableWindowTableDataAccess::RollbackTransaction();
-             shown->RestoreUnsaved(kept);
+             // The rollback gave the changes back, kept apart for the access that typed them:
+             // the caller's own restore changes nothing, and the other access reads what is
+             // stored until the typing one goes.
+             typing->RestoreUnsaved(kept);
+             EXPECT_TRUE(typing->IsModified());
+             EXPECT_EQ(shown->GetRecordState(), Access::RecordState::KeptApartAfterSave);
+             EXPECT_FALSE(shown->IsModified());
+             typing.reset();
          }},
         {"row objects of no record", [&](std::unique_ptr<Access>& shown) {
              ConfigurableWindowTableDataTextAccess text(shown->GetTextAccess(kSub)->GetConfigurableWindowTableDataTextID(),

@@ -9,6 +9,7 @@
 
 #include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/DataTypes/DbTableAccess.h"
+#include "ConfigurableWindow/src/Database/DataTypes/PgTableAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/FacadeBuilderBase.h"
 #include "ConfigurableWindow/src/Database/Facades/TransactionEnd.h"
 #include "ConfigurableWindow/src/Database/Facades/TulvoSynchronize.h"
@@ -235,14 +236,31 @@ public:
                 Cache::CommitTransaction(Cache::DefaultDbPath);
         } catch (...) {
             // A COMMIT that ended the transaction without storing it (or with no answer)
-            // counts as a rollback; one that left it open leaves it to the caller's ROLLBACK.
-            if (StillInTransaction())
+            // counts as a rollback, the rows in memory read again as after one; one that left
+            // it open leaves it to the caller's ROLLBACK.
+            if (StillInTransaction()) {
                 ending.StillOpen();
-            else
-                ending.RolledBack();
+                throw;
+            }
+            try {
+                ReadRowsAgain();
+            } catch (...) {
+                // The COMMIT's failure is the one passed on.
+            }
+            ending.RolledBack();
             throw;
         }
         ending.Committed();
+    }
+    // After a rollback the facades' own end did not make (a COMMIT that rolled back, a
+    // rollback to a savepoint): every row of every class kept in memory read again, as the
+    // mode's RollbackTransaction does. Raises the first failure, every table visited.
+    static void ReadRowsAgain()
+    {
+        if (IsRemoteDatabase())
+            PgTableAccess::ResynchroniseAfterRollback(MyString());
+        else
+            DbTableAccess::ResynchroniseAfterRollback(*Cache::GetTable(Cache::DefaultDbPath).database);
     }
     static void RollbackTransaction()
     {

@@ -1,10 +1,14 @@
 #include "ConfigurableWindow/src/Database/Facades/TransactionEnd.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "ConfigurableWindow/src/Database/TransactionStatements.h"
 #include "Utilities/MyException.h"
 #include "Utilities/MyString.h"
 
@@ -14,11 +18,20 @@ namespace TransactionEnd {
 struct Effect {
     const void* owner;
     std::function<void()> run;
+    // Its place among the effects of the transaction, for its savepoints.
+    uint64_t order = 0;
+};
+
+// A savepoint of the open transaction: the effects added since have an order from `order` on.
+struct Mark {
+    std::string name;
+    uint64_t order;
 };
 
 struct Ending::Lists {
     std::vector<Effect> afterCommit;
     std::vector<Effect> afterRollback;
+    std::vector<Mark> marks;
 };
 
 namespace {
@@ -27,6 +40,7 @@ thread_local bool open = false;
 thread_local Ending::Lists current;
 // The lists an end took, while it holds them: Forget reaches them too.
 thread_local std::vector<Ending::Lists*> taken;
+thread_local uint64_t nextOrder = 0;
 
 void RunLogged(const std::function<void()>& effect) noexcept
 {
@@ -79,13 +93,13 @@ void AfterCommit(const void* owner, std::function<void()> effect)
         RunLogged(effect);
         return;
     }
-    current.afterCommit.push_back(Effect{owner, std::move(effect)});
+    current.afterCommit.push_back(Effect{owner, std::move(effect), nextOrder++});
 }
 
 void AfterRollback(const void* owner, std::function<void()> effect)
 {
     if (open)
-        current.afterRollback.push_back(Effect{owner, std::move(effect)});
+        current.afterRollback.push_back(Effect{owner, std::move(effect), nextOrder++});
 }
 
 void Forget(const void* owner) noexcept
@@ -96,6 +110,69 @@ void Forget(const void* owner) noexcept
         RemoveOwned(lists->afterCommit, owner);
         RemoveOwned(lists->afterRollback, owner);
     }
+}
+
+namespace {
+
+// The last savepoint of that name, or the marks' end.
+std::vector<Mark>::iterator FindMark(const std::string& name)
+{
+    for (auto mark = current.marks.end(); mark != current.marks.begin();) {
+        --mark;
+        if (TransactionStatements::SameName(mark->name, name))
+            return mark;
+    }
+    return current.marks.end();
+}
+
+// Moves the effects of `from` added since `order` to the end of `to`.
+void TakeSince(std::vector<Effect>& from, uint64_t order, std::vector<Effect>& to)
+{
+    const auto since = std::stable_partition(from.begin(), from.end(),
+                                             [order](const Effect& effect) { return effect.order < order; });
+    to.insert(to.end(), std::make_move_iterator(since), std::make_move_iterator(from.end()));
+    from.erase(since, from.end());
+}
+
+}  // namespace
+
+void Savepoint(const std::string& name)
+{
+    if (open)
+        current.marks.push_back(Mark{name, nextOrder});
+}
+
+void RolledBackTo(const std::string& name) noexcept
+{
+    if (!open)
+        return;
+    const auto mark = FindMark(name);
+    if (mark == current.marks.end())
+        return;
+    const uint64_t order = mark->order;
+    // The savepoint stays, as the engines keep it; those after it are gone.
+    current.marks.erase(mark + 1, current.marks.end());
+    Ending::Lists undone;
+    try {
+        TakeSince(current.afterRollback, order, undone.afterRollback);
+        TakeSince(current.afterCommit, order, undone.afterCommit);
+    } catch (...) {
+        MyException::Log("TransactionEnd", MyException::ERROR,
+                         MyString("%s", "The effects waiting for a rollback to a savepoint were lost"));
+    }
+    undone.afterCommit.clear();
+    taken.push_back(&undone);
+    RunAll(undone.afterRollback);
+    Release(&undone);
+}
+
+void Released(const std::string& name) noexcept
+{
+    if (!open)
+        return;
+    const auto mark = FindMark(name);
+    if (mark != current.marks.end())
+        current.marks.erase(mark, current.marks.end());
 }
 
 void Began() noexcept

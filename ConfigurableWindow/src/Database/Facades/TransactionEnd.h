@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 // What waits for the end of the facades' transaction (the one transaction every facade shares,
 // begun through a facade's BeginTransaction: InFacadeTransaction's, or a caller's own, such as
@@ -29,6 +30,17 @@ void AfterRollback(const void* owner, std::function<void()> effect);
 // Drops what `owner` added (an owner going away), even among the effects of an end under
 // way. Raises nothing.
 void Forget(const void* owner) noexcept;
+
+// Savepoints of the open transaction, named as a statement names them
+// (TransactionStatements::Statement::name); nothing when none is open. After Savepoint, what
+// is added belongs to it: RolledBackTo runs the rollback effects added since the last savepoint
+// of that name and drops the commit effects added since, the transaction and the savepoint
+// staying open (the effects run inside it); Released gives what was added since to the
+// savepoint or transaction around it. A name no savepoint has changes nothing (the engine
+// refused the statement). Savepoint raises std::bad_alloc only.
+void Savepoint(const std::string& name);
+void RolledBackTo(const std::string& name) noexcept;
+void Released(const std::string& name) noexcept;
 
 // A facade's BeginTransaction, once it began one.
 void Began() noexcept;
