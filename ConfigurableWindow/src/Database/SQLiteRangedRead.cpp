@@ -513,14 +513,12 @@ void SQLiteDataBase::ExecuteRangedRead(const RangedRead& read, RowReader& reader
                     // so each call of every row's cells need not lock it.
                     // Closed by its owner, opened or not.
                     std::unique_ptr<RangeConnection, RangeConnectionClose> opened(new RangeConnection);
+                    // Pages read, never mapped: a file shrunk by another process or failing
+                    // under a read is then an error of that range, where a mapped page past the
+                    // end would raise SIGBUS in the process.
                     if (sqlite3_open_v2(file, &opened->connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                                        nullptr) == SQLITE_OK) {
-                        // The file's pages through a mapping of the system's cache: a connection
-                        // reads other ranges at each read, which its own page cache would copy in
-                        // from the file again. Refused, the pages are read as before.
-                        sqlite3_exec(opened->connection, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
+                                        nullptr) == SQLITE_OK)
                         other = std::move(opened);
-                    }
                 }
                 if (other == nullptr)
                     continue;

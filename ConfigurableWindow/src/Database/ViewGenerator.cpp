@@ -117,7 +117,10 @@ void AppendBank(const ConfigurableWindowTableTypeAccess& type, const TableId& ta
         if (!anyUsed)
             continue;
         const MyString j = JoinSuffix(s);
-        const MyString open(" INNER JOIN (SELECT TableDataID_BV AS %s%sBV, TableDataID_CID AS %s%sCID, TableDataID_CEID AS %s%sCEID",
+        // A record without a row in this bank (stored before the bank's first field was added,
+        // or never given a value there) stays in the views with the bank's columns empty, as
+        // the search lists it.
+        const MyString open(" LEFT JOIN (SELECT TableDataID_BV AS %s%sBV, TableDataID_CID AS %s%sCID, TableDataID_CEID AS %s%sCEID",
                             Bank::kWord, j.GetCString(), Bank::kWord, j.GetCString(), Bank::kWord, j.GetCString());
         MyString mainSlots;
         MyString technicalSlots;

@@ -430,6 +430,10 @@ void TargetWindow::DiscardAll(TopLevelWindow& host)
 {
     ForEachSaved(host, [](ConfigurableWindow& window, bool) {
         window.DiscardChanges();
+        // A new record keeps its typing through DiscardChanges: given up too, the window's end
+        // does not try its save again, whose failure nobody could be asked about there.
+        if (ConfigurableWindowDataHandler* handler = window.GetDataHandler())
+            handler->GiveUpAtTheEnd();
         return true;
     });
 }

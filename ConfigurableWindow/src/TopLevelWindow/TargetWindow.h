@@ -167,7 +167,8 @@ public:
     // that one says why and takes the focus. True when none refuses.
     static bool ConfirmsShownTexts(TopLevelWindow& host);
     // After the user let what could not be saved go: no window SaveAll saves writes its
-    // changes later (ConfigurableWindow::DiscardChanges).
+    // changes later (ConfigurableWindow::DiscardChanges), nor its new record at its end
+    // (ConfigurableWindowDataHandler::GiveUpAtTheEnd). For a host that closes.
     static void DiscardAll(TopLevelWindow& host);
 
 private:

@@ -939,9 +939,16 @@ void ConfigurableWindow::ShowNewNestedRecord()
 {
     if (isRoot || viewConfigurator != nullptr || isForSearch || dataHandlerHelper == nullptr)
         return;
-    dataHandlerHelper->GetDataHandler().ShowNewRecordAt(dataHandlerHelper->GetCorrectedRelationPath(RelationPath()),
-                                                        mainTableId);
     ConfigurableWindow* root = GetRootConfigurableWindow();
+    const RelationPath path = dataHandlerHelper->GetCorrectedRelationPath(RelationPath());
+    if (path.GetNbElements() == 0) {
+        // A window of the root's own table with no relation between: it shows the root's own
+        // record, whose place no link holds, so the new record is the root's own new record.
+        if (root != nullptr && root != this)
+            root->ChangeEntry(DbId(DbId::NEW_ID), MyArray<TableRelation::LinkedTableInfo_t>());
+        return;
+    }
+    dataHandlerHelper->GetDataHandler().ShowNewRecordAt(path, mainTableId);
     if (root == nullptr || root->dataHandlerHelper == nullptr)
         return;
     // Where the root's record is new too (its own went with the deletion of the one this window

@@ -272,6 +272,8 @@ public:
     // A nested window's (a container's) new record in place of the one it shows, made by the
     // root's next save (ConfigurableWindowDataHandler::ShowNewRecordAt); the root's relations
     // and its elements' read-only state follow, so that the new record takes what is typed.
+    // A nested window that shows the root's own record (its table, no relation between) moves
+    // the root to a new record instead (ChangeEntry), as the root's own "Nouveau" does.
     // Nothing for a root window or one without records.
     void ShowNewNestedRecord();
     void ResetModificationFlagsOfNewEntriesOnly();

@@ -1377,11 +1377,16 @@ TEST_F(ShellProgram, TheMainWindowOpensWhereAndAsLargeAsItWasClosedUnderAWindowM
         Install();
         std::ofstream(ApplicationFolder() / "config.txt", std::ios::app)
             << "[" << kMainWindowSection << "]\nIsFullScreen=0\nXSize=700\nYSize=450\nXPos=300\nYPos=200\n";
-        moveTo = std::pair{260, 310};
+        moveTo = std::pair{401, 368};
         EXPECT_EQ(start(), "300,200 700x450") << "on screen";
         moveTo.reset();
-        EXPECT_EQ(StoredGeometry(ApplicationFolder()), "260,310 700x450") << "stored";
-        EXPECT_EQ(start(), "260,310 700x450") << "on screen";
+        EXPECT_EQ(StoredGeometry(ApplicationFolder()), "401,368 700x450") << "stored";
+        // Start after start, where it was closed.
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            EXPECT_EQ(start(), "401,368 700x450") << "on screen";
+            EXPECT_EQ(StoredGeometry(ApplicationFolder()), "401,368 700x450") << "stored";
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -12,6 +13,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -603,6 +609,61 @@ TEST_F(EngineExecute, ARangedReadGivesEveryRowOnceInOrderOfId)
         EXPECT_THROW(db.ExecuteRangedRead(read, reader), MyException);
         EXPECT_EQ(Value(db, "SELECT count(*) FROM t"), "10000");
     }
+}
+
+// A reader that has another process cut the file to `size` bytes at its first row, while the
+// other connections read their ranges.
+struct TruncatingReader : DataBase::RowReader {
+    std::string file;
+    off_t size = 0;
+    int rows = 0;
+    int truncated = -1;
+
+    void Columns(uint32_t, const char* const*) override {}
+    void ReadRow(const DataBase::Cells&) override
+    {
+        if (rows++ > 0)
+            return;
+        const std::string length = std::to_string(size);
+        char* const argv[] = {const_cast<char*>("truncate"), const_cast<char*>("-s"), const_cast<char*>(length.c_str()),
+                              const_cast<char*>(file.c_str()), nullptr};
+        pid_t child = 0;
+        int status = 0;
+        if (posix_spawnp(&child, "truncate", nullptr, nullptr, argv, environ) == 0 && waitpid(child, &status, 0) == child)
+            truncated = status;
+    }
+    std::unique_ptr<RowReader> NewRangeReader() override { return nullptr; }
+    void TakeRange(RowReader&) override {}
+};
+
+// A file cut short by another process under a ranged read fails that read with the engine's
+// error, whichever connection meets the missing pages; no signal, and the process goes on.
+TEST_F(EngineExecute, ARangedReadOfAFileCutShortUnderItRaises)
+{
+    SQLiteDataBase& db = SQLiteDataBase::GetInstance("cache", kSmallSchema, SQLiteDataBase::AttachingInfo());
+    const DataBase::RangedRead read = FilledForRanges(db, 100000);
+    db.Execute(MyString("%s", "UPDATE t SET v = printf('%0200d', id)"));
+    for (const off_t size : {off_t{0}, off_t{8192}, off_t{1 << 20}}) {
+        SCOPED_TRACE(size);
+        const fs::path file = DataDir() / ("cut-" + std::to_string(size) + ".db3");
+        fs::copy_file(DbFile("cache"), file);
+        std::unique_ptr<SQLiteDataBase> cut(OpenFile(file));
+        ASSERT_EQ(Value(*cut, "SELECT count(*) FROM t"), "100000");
+        TruncatingReader reader;
+        reader.file = file.string();
+        reader.size = size;
+        try {
+            cut->ExecuteRangedRead(read, reader);
+            ADD_FAILURE() << "read " << reader.rows << " rows of a file cut to " << size << " bytes";
+        } catch (const MyException& e) {
+            const std::string text = e.GetDescription().GetCString();
+            EXPECT_TRUE(text.find("malformed") != std::string::npos || text.find("I/O error") != std::string::npos ||
+                        text.find("not a database") != std::string::npos)
+                << text;
+        }
+        EXPECT_EQ(reader.truncated, 0) << "the child's status";
+    }
+    EXPECT_EQ(Value(db, "SELECT count(*) FROM t"), "100000");
 }
 
 // The rows of `sql` as RangeTexts sees them.

@@ -159,10 +159,10 @@ TEST_F(GoldenViews, StatementsWithQuotedIdentifiersAndTheDescription)
                                                      "CW_7_NI", "CW_7_Patient", "CW_A_13", "CW_A_13_Cabinet_Patient_Medecins_Patients_suivis_ASSOC",
                                                      "CW_Warnings"}));
 
-    const std::string text = " INNER JOIN (SELECT TableDataID_BV AS Textp0BV, TableDataID_CID AS Textp0CID, TableDataID_CEID AS Textp0CEID";
+    const std::string text = " LEFT JOIN (SELECT TableDataID_BV AS Textp0BV, TableDataID_CID AS Textp0CID, TableDataID_CEID AS Textp0CEID";
     const std::string textEnd = " FROM ConfigurableWindowTableDataText WHERE SubTableId = 0 AND DbSyncLocallyDeleted=0) AS Textp0 ON "
                                 "MainTableBV = Textp0BV AND MainTableCID = Textp0CID AND MainTableCEID = Textp0CEID)";
-    const std::string table = " INNER JOIN (SELECT TableDataID_BV AS Tablem1BV, TableDataID_CID AS Tablem1CID, TableDataID_CEID AS Tablem1CEID";
+    const std::string table = " LEFT JOIN (SELECT TableDataID_BV AS Tablem1BV, TableDataID_CID AS Tablem1CID, TableDataID_CEID AS Tablem1CEID";
     const std::string tableEnd = " FROM ConfigurableWindowTableDataTable WHERE SubTableId = -1 AND DbSyncLocallyDeleted=0) AS Tablem1 "
                                  "ON MainTableBV = Tablem1BV AND MainTableCID = Tablem1CID AND MainTableCEID = Tablem1CEID)";
     const std::string on = ") ON Assocp12BV=MainTableBV AND Assocp12CID=MainTableCID AND Assocp12CEID=MainTableCEID)";
@@ -217,7 +217,7 @@ TEST_F(GoldenViews, StatementsWithQuotedIdentifiersAndTheDescription)
 TEST_F(GoldenViews, TheViewsShowTheRecords)
 {
     // A practice, a patient under it with a name and a town from the value list, and a
-    // patient without a text row (absent from the views, which join the used sub-table).
+    // patient without a text or a table-link row (listed, those columns empty).
     ConfigurableWindowTableContentAccess town;
     town.SetTableId(T(7));
     town.SetSubTableId(SubTableId::From(-1));
@@ -235,19 +235,64 @@ TEST_F(GoldenViews, TheViewsShowTheRecords)
         row.SetTableEntries(town.GetConfigurableWindowTableContentID(), SubTableIndex::From(1));
         row.Save(true);
     }
-    Record(7);
+    const DbId bare = Record(7);
     Link(12, practice, patient);
     Link(13, practice, patient);
     ViewGenerator::GenerateViews();
 
-    EXPECT_EQ(Query("SELECT ID, Nom, Ville, Ville_ID, Cabinet FROM CW_7_Patient"),
+    EXPECT_EQ(Query("SELECT ID, Nom, Ville, Ville_ID, Cabinet FROM CW_7_Patient ORDER BY ID"),
               (std::vector<std::vector<std::string>>{{std::to_string(patient.GetId()), "Dupont", "Namur",
                                                       std::to_string(town.GetConfigurableWindowTableContentID().GetId()),
-                                                      std::to_string(practice.GetId())}}));
-    EXPECT_EQ(One("SELECT IDP FROM CW_7_I2"), "7|42|" + std::to_string(patient.GetId()) + "|" + std::to_string(patient.GetId()));
+                                                      std::to_string(practice.GetId())},
+                                                     {std::to_string(bare.GetId()), "(null)", "(null)", "(null)", "(null)"}}));
+    EXPECT_EQ(One("SELECT IDP FROM CW_7_I2 WHERE ID = " + std::to_string(patient.GetId())), "7|42|" + std::to_string(patient.GetId()) + "|" + std::to_string(patient.GetId()));
     EXPECT_EQ(Query("SELECT Cabinet_ID, Patient_ID FROM CW_A_13_Cabinet_Patient_Medecins_Patients_suivis_ASSOC"),
               (std::vector<std::vector<std::string>>{{std::to_string(practice.GetId()), std::to_string(patient.GetId())}}));
     EXPECT_EQ(One("SELECT COUNT(*) FROM CW_Warnings"), "1") << "the second patient has no practice";
+}
+
+TEST_F(Views, ARecordStoredBeforeTheFieldsOfEachBankIsInItsView)
+{
+    // The patient stored while the table had no field; then one field of each bank added as
+    // the designer adds them (a sub-table appended, its first slot used), a formatted text and
+    // a picture among them.
+    const DbId type = TableType(1, "Patient", 1);
+    const DbId early = Record(1);
+    {
+        ConfigurableWindowTypeAccess access(type);
+        using Index = ConfigurableWindowTypeAccess::SimplifiedIndex;
+        using ConfigurableWindow::Configuration;
+        access.AppendTextEntriesAdditionalFields();
+        access.SetTextEntriesUsed(Bool(true), Index::From(0));
+        access.SetTextEntriesLabels(MyString("Notes"), Index::From(0));
+        access.SetTextEntriesTypes(Configuration::FormattedTextFieldType, Index::From(0));
+        access.AppendPhoneticTextEntriesAdditionalFields();
+        access.SetPhoneticTextEntriesUsed(Bool(true), Index::From(0));
+        access.SetPhoneticTextEntriesLabels(MyString("Nom"), Index::From(0));
+        access.SetPhoneticTextEntriesTypes(Configuration::PhoneticTextFieldType, Index::From(0));
+        access.AppendTableEntriesAdditionalFields();
+        access.SetTableEntriesUsed(Bool(true), Index::From(0));
+        access.SetTableEntriesLabels(MyString("Ville"), Index::From(0));
+        access.SetTableEntriesTypes(Configuration::TableFieldType, Index::From(0));
+        access.AppendBufferEntriesAdditionalFields();
+        access.SetBufferEntriesUsed(Bool(true), Index::From(0));
+        access.SetBufferEntriesLabels(MyString("Photo"), Index::From(0));
+        access.SetBufferEntriesTypes(Configuration::ImageFieldType, Index::From(0));
+        access.Save(false);
+    }
+    const DbId later = Record(1);
+    TextRow(later, 1, 0, "Suivi");
+    ViewGenerator::GenerateViews();
+
+    EXPECT_EQ(Columns("CW_1_Patient"), (std::vector<std::string>{"ID", "Notes", "Nom", "Ville", "Ville_ID", "Photo"}));
+    const std::string early_ = std::to_string(early.GetId());
+    EXPECT_EQ(Query("SELECT ID, Notes FROM CW_1_Patient ORDER BY ID"),
+              (std::vector<std::vector<std::string>>{{early_, "(null)"}, {std::to_string(later.GetId()), "Suivi"}}));
+    EXPECT_EQ(One("SELECT COUNT(*) FROM CW_1_Patient WHERE ID = " + early_ +
+                  " AND Notes IS NULL AND Nom IS NULL AND Ville IS NULL AND Ville_ID IS NULL AND Photo IS NULL"),
+              "1");
+    for (const char* view : {"CW_1_NI", "CW_1_I1", "CW_1_I2"})
+        EXPECT_EQ(One(std::string("SELECT COUNT(*) FROM ") + view), "2") << view;
 }
 
 TEST_F(Views, NamingRuleAndKeywordLabels)

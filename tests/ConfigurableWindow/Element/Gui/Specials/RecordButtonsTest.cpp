@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -22,6 +23,7 @@
 #include "ConfigurableWindow/src/TopLevelWindow/ActionHandlerManager.h"
 #include "ConfigurableWindow/src/TopLevelWindow/BuiltInActionType.h"
 #include "ConfigurableWindow/src/TopLevelWindow/ButtonActions.h"
+#include "ConfigurableWindow/src/TopLevelWindow/TargetWindow.h"
 #include "tests/ConfigurableWindow/Element/Gui/Specials/SpecialElementTestSupport.h"
 #include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 #include "tests/Utilities/wxWidgets/RealPointer.h"
@@ -36,6 +38,7 @@ using CW::MenuAndToolBar::ButtonActionTraits;
 
 const CW::WindowId kStation = CW::WindowId::From(63);
 const CW::WindowId kHolder = CW::WindowId::From(64);
+const CW::WindowId kDossier = CW::WindowId::From(65);
 
 const Kind kKinds[] = {ButtonActionTraits::KIND_SAVE, ButtonActionTraits::KIND_CANCEL,
                        ButtonActionTraits::KIND_NEW, ButtonActionTraits::KIND_REMOVE_AND_NEW,
@@ -120,7 +123,18 @@ protected:
         entrytest::StoreWindowType(kHolder, "Porteur", false, holderView);
         AddSpecial(holderView, CW::SpecialGuiElement::WindowContainerType,
                    CW::WindowContainer::MakeConfiguration(kOthers, ToOther(), entrytest::Blob("Conteneur")));
+
+        // The file: a window of the "Autres" table embedding the "Autres" window, which shows
+        // the file's own record (no relation between), and a save button of its own.
+        const DbId dossierView = viewdef::StoreView(kDossier.Val(), viewdef::ViewBlob("Vue", view));
+        entrytest::StoreWindowType(kDossier, "Dossier", false, dossierView, entrytest::kOtherTable);
+        AddSpecial(dossierView, CW::SpecialGuiElement::WindowContainerType,
+                   CW::WindowContainer::MakeConfiguration(kOthers, CW::RelationPath(), entrytest::Blob("Fiche")));
+        AddSpecial(dossierView, CW::SpecialGuiElement::TextActionButtonType,
+                   entrytest::Blob(kDossierSave, ButtonSection(ButtonActionTraits::KIND_SAVE)));
     }
+
+    static constexpr const char* kDossierSave = "enregistrer le dossier";
 
     // The parent records the card is linked to.
     std::vector<std::string> ParentsOfCard()
@@ -358,6 +372,108 @@ TEST_F(RecordButtonsTest, ANewRecordInAContainerTakesTheShownOnesPlaceAtTheHosts
     EXPECT_EQ(StoredName(otherRecord), "Cabinet Sud");
     EXPECT_EQ(Live(card), "1");
     Close();
+}
+
+// "Nouveau" in a container that shows its host's own record (a window of the host's table, no
+// relation between): the new record is the host's own; the caret in its name, real keys typed,
+// "Enregistrer" (the container's or the host's) stores it as a new record beside the one shown
+// before, which keeps its name. Mended: every save of it failed ("Invalid index : -1").
+TEST_F(RecordButtonsTest, ANewRecordInAContainerOfTheHostsOwnRecordIsTheHostsNewRecord)
+{
+    const std::string others = "SELECT COUNT(*) FROM ConfigurableWindowTableData WHERE TableId = " +
+                               std::to_string(entrytest::kOtherTable.Val()) +
+                               " AND COALESCE(DbSyncLocallyDeleted, 0) = 0";
+    const auto find = [](CW::ConfigurableWindow* in, const std::string& name) {
+        CW::TextActionButton* found = nullptr;
+        for (auto* candidate : guitest::All<CW::TextActionButton>(in))
+            if (S(candidate->GetName()) == name)
+                found = candidate;
+        return found;
+    };
+    for (const bool byHost : {false, true}) {
+        SCOPED_TRACE(byHost ? "the host's save" : "the container's save");
+        const std::string before = One(others);
+        ASSERT_NE(Open(kDossier, otherRecord), nullptr);
+        ASSERT_NE(Only<CW::WindowContainer>(), nullptr);
+        CW::ConfigurableWindow* own = Only<CW::WindowContainer>()->GetEmbeddedWindow();
+        ASSERT_NE(own, nullptr);
+        CW::ConfigurableWindow* host = own->GetRootConfigurableWindow();
+        ASSERT_NE(host, own);
+        CW::TextEntry& name = *guitest::All<CW::TextEntry>(own).front();
+        ASSERT_EQ(name.GetValue().utf8_string(), "Cabinet Sud");
+        CW::TextActionButton* newButton = find(own, ButtonName(ButtonActionTraits::KIND_NEW));
+        CW::TextActionButton* save =
+            byHost ? find(host, kDossierSave) : find(own, ButtonName(ButtonActionTraits::KIND_SAVE));
+        ASSERT_NE(newButton, nullptr);
+        ASSERT_NE(save, nullptr);
+
+        Boxes boxes;
+        frame->Raise();
+        ASSERT_TRUE(realpointer::ClickAt(realpointer::Centre(newButton->GetScreenRect())));
+        ASSERT_TRUE(guitest::WaitUntil([&] { return name.GetValue().empty(); })) << "no new record shows";
+        EXPECT_EQ(host->GetDataAccessor(CW::RelationPath(), host->GetMainTableId()).GetConfigurableWindowData(),
+                  DbId(DbId::NEW_ID));
+        wxUIActionSimulator().Text("Zeta");
+        ASSERT_TRUE(guitest::WaitUntil([&] { return name.GetValue() == "Zeta"; }))
+            << "the name shows \"" << name.GetValue().utf8_string() << "\"";
+        ASSERT_TRUE(realpointer::ClickAt(realpointer::Centre(save->GetScreenRect())));
+        const auto made = [&] {
+            return host->GetDataAccessor(CW::RelationPath(), host->GetMainTableId()).GetConfigurableWindowData();
+        };
+        EXPECT_TRUE(guitest::WaitUntil([&] { return made().GetId() >= 0; })) << "not saved";
+        guitest::ProcessPendingEvents();
+        EXPECT_EQ(boxes.titles, std::vector<std::string>{});
+        EXPECT_EQ(StoredName(made()), "Zeta");
+        EXPECT_EQ(One(others), std::to_string(std::stoi(before) + 1));
+        EXPECT_EQ(StoredName(otherRecord), "Cabinet Sud");
+        EXPECT_EQ(own->GetDataAccessor(CW::RelationPath(), own->GetMainTableId()).GetConfigurableWindowData(), made());
+        EXPECT_FALSE(host->NewEntriesAreModified());
+        Close();
+    }
+}
+
+// The warnings and errors the toolkit's log receives while it lives (the program's log target
+// shows each in a box).
+class WarningsHeard : public wxLog {
+public:
+    WarningsHeard() : previous(wxLog::SetActiveTarget(this)) {}
+    ~WarningsHeard() override { wxLog::SetActiveTarget(previous); }
+    std::vector<std::string> lines;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo&) override
+    {
+        if (level <= wxLOG_Warning)
+            lines.push_back(text.utf8_string());
+    }
+
+private:
+    wxLog* previous;
+};
+
+// A host whose user let go what could not be saved (its close's question answered Yes) gives
+// up its new record too: the window's end neither stores it nor tries to, whose failure nobody
+// could be asked about there. Mended: the end's save failed again and the toolkit's box said
+// so in English after the question.
+TEST_F(RecordButtonsTest, ANewRecordLetGoAtTheHostsCloseIsNotSavedAgainAtTheWindowsEnd)
+{
+    CW::ConfigurableWindow* own = Open(kOthers, DbId(DbId::NEW_ID));
+    ASSERT_NE(own, nullptr);
+    guitest::All<CW::TextEntry>(own).front()->SetValue("Perdue");
+    Run("CREATE TEMP TRIGGER RefuseRecord BEFORE INSERT ON ConfigurableWindowTableData BEGIN SELECT "
+        "RAISE(ABORT, 'refused by the test'); END");
+    {
+        Boxes boxes;
+        EXPECT_FALSE(own->Save(true));
+        EXPECT_EQ(boxes.titles.size(), 1u) << "the save's failure, told";
+    }
+    WarningsHeard warnings;
+    CW::TargetWindow::DiscardAll(*frame);
+    Close();
+    guitest::ProcessPendingEvents();
+    Run("DROP TRIGGER RefuseRecord");
+    EXPECT_EQ(warnings.lines, std::vector<std::string>{});
+    EXPECT_EQ(One("SELECT COUNT(*) FROM ConfigurableWindowTableDataText WHERE TextEntries_0 = 'Perdue'"), "0");
 }
 
 // The buttons that show a new record leave the caret in the window's first field, as the
