@@ -15,6 +15,7 @@
 
 class wxCommandEvent;
 class wxMouseEvent;
+class wxSizeEvent;
 
 namespace ConfigurableWindow {
 
@@ -112,9 +113,17 @@ protected:
     void OnLoadConfiguration(const Buffer& buffer) override;
     void OnSaveConfiguration(Buffer& buffer) override;
 
+    // The configured size (16 for a dimension at 0), whatever picture is shown.
+    wxSize DoGetBestSize() const override;
+
 private:
     // The control's initial and minimum size: width x height, 16 for a dimension at 0.
     void ApplySize();
+    // Shows the decoded picture, or the placeholder, within the room the layout gives the
+    // control (its size now): a side left at 0 is fitted there, its proportions kept, so that
+    // a picture larger than the room never draws over its neighbours. Again at every resize.
+    void ShowFitted();
+    void OnResized(wxSizeEvent& event);
     // False, with the refusal message, on a disabled entry.
     bool MayEdit();
     // Writes `bytes` into the field as the user's edit; the change notification shows it.
@@ -141,6 +150,9 @@ private:
     PictureLater picture;
     std::shared_ptr<const Buffer> shownBytes;
     wxSize shownPlace;
+    // The picture as decoded, and the room it was last fitted to.
+    wxImage shownImage;
+    wxSize fittedRoom;
     // The import being decoded, with its busy cursor.
     PictureLater importing;
     std::shared_ptr<const Buffer> importedFile;
