@@ -369,9 +369,9 @@ wxSize StoredSize(const wxRichTextImageBlock& block)
 }
 
 // A picture alone on the clipboard is read in the picture reader, away from the GUI thread,
-// and inserted when read: a PNG of 9999 x 9999 within the pixel limit is stored as large as
-// the text shows a picture (inside LARGEST_SHOWN_SIDE), as PNG, and shown through the path;
-// never decoded whole in the program.
+// and inserted when read: a PNG of 9999 x 9999 within the pixel limit is stored as pasted,
+// its bytes as they came, and shown through the path inside the text's box; never decoded
+// whole in the program.
 TEST_F(RichTextPicturesTest, APastedPictureIsStoredAsPastedAndShownReduced)
 {
     const std::string& large = LargePng();
@@ -393,7 +393,10 @@ TEST_F(RichTextPicturesTest, APastedPictureIsStoredAsPastedAndShownReduced)
     ASSERT_NE(pasted, nullptr);
     EXPECT_TRUE(pasted->HasPicture());
     EXPECT_EQ(pasted->GetStoredBlock().GetImageType(), wxBITMAP_TYPE_PNG);
-    EXPECT_EQ(StoredSize(pasted->GetStoredBlock()), wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE));
+    EXPECT_EQ(StoredSize(pasted->GetStoredBlock()), wxSize(9999, 9999));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pasted->GetStoredBlock().GetData()),
+                          pasted->GetStoredBlock().GetDataSize()),
+              large);
     const size_t copied = pasted->GetStoredBlock().GetDataSize();
     craftedpictures::ExpectBounded(cost, {"a pasted PNG", large, {craftedpictures::READER_GROWTH, 0}});
     const std::string stored = Bytes(m_control->Get());
