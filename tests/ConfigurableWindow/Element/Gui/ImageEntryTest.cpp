@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 #include <wx/mstream.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -476,6 +477,62 @@ TEST_F(ImageEntryTest, AnImportIsScaledAndEncodedAsConfiguredAndShownOnce)
 // A picture of more pixels than "MaxImagePixels" is imported as a pasted one is stored: reduced
 // within the limit, its proportions kept, then brought to the entry's size; one within it is
 // imported at its own size, and data that is no picture is still refused once.
+// An imported TIFF of associated alpha, turned a quarter by its Orientation (6), is stored as
+// it shows: turned, its colours straight, its alpha kept.
+TEST_F(ImageEntryTest, AnImportedTiffIsStoredTurnedWithItsStraightColours)
+{
+    AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("libre", Section(0, 0)));
+    const int width = 40, height = 30;
+    const std::string tiff = craftedpictures::WriteTiff("w", [&](TIFF* out) {
+        TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 4);
+        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(out, TIFFTAG_ORIENTATION, ORIENTATION_RIGHTTOP);
+        const uint16_t extra[] = {EXTRASAMPLE_ASSOCALPHA};
+        TIFFSetField(out, TIFFTAG_EXTRASAMPLES, 1, extra);
+        // (20, 150, 40) at alpha 127, premultiplied; the stored first row's first half black.
+        std::vector<uint8_t> row;
+        for (int y = 0; y < height; ++y) {
+            row.clear();
+            for (int x = 0; x < width; ++x) {
+                if (y == 0 && x < width / 2)
+                    row.insert(row.end(), {0, 0, 0, 255});
+                else
+                    row.insert(row.end(), {10, 75, 20, 127});
+            }
+            TIFFWriteScanline(out, row.data(), static_cast<uint32_t>(y), 0);
+        }
+    });
+    const std::string path = (folder / "turned.tiff").string();
+    {
+        FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(tiff.data(), 1, tiff.size(), out);
+        std::fclose(out);
+    }
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    ImageEntry* entry = Only<ImageEntry>();
+    ASSERT_NE(entry, nullptr);
+    wxTEST_DIALOG(Menu(*entry, ImageEntry::ChangeMenuId()), guitest::ChooseFile(path));
+    const wxImage stored = ImageFromBuffer(Photo());
+    ASSERT_TRUE(stored.IsOk());
+    ASSERT_EQ(stored.GetSize(), wxSize(height, width));
+    ASSERT_TRUE(stored.HasAlpha());
+    // The stored first row is the shown last column, its first half on top.
+    EXPECT_EQ(stored.GetAlpha(height - 1, 0), 255);
+    EXPECT_EQ(stored.GetGreen(height - 1, 0), 0);
+    EXPECT_EQ(stored.GetAlpha(height - 1, width - 1), 127);
+    for (const wxPoint at : {wxPoint(0, 0), wxPoint(height / 2, width / 2), wxPoint(height - 2, width - 1)}) {
+        EXPECT_NEAR(stored.GetRed(at.x, at.y), 20, 2);
+        EXPECT_NEAR(stored.GetGreen(at.x, at.y), 150, 2);
+        EXPECT_NEAR(stored.GetBlue(at.x, at.y), 40, 2);
+        EXPECT_EQ(stored.GetAlpha(at.x, at.y), 127);
+    }
+}
+
 TEST_F(ImageEntryTest, AnImportPastThePixelLimitIsReducedWithinItAsAPasteIs)
 {
     AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("libre", Section(0, 0)));
