@@ -219,7 +219,7 @@ PictureRead_t DecodeJpegWithin(const unsigned char* data, size_t size, const Pic
                                                     static_cast<uint64_t>(read.info.num_components);
         // Three bytes a kept pixel, twice for a picture turned upright.
         const uint64_t besides = work + kept * 3 * (read.orientation > 1 ? 2 : 1);
-        if (coefficients > static_cast<uint64_t>(LONG_MAX - maxMemory) || !reserve(coefficients, besides, kept)) {
+        if (coefficients > static_cast<uint64_t>(LONG_MAX - maxMemory) || !reserve(coefficients, besides)) {
             result.reason = "more memory than the reader's limit";
             ready = false;
         } else {

@@ -49,11 +49,11 @@ PictureRead_t DecodePng(const unsigned char* data, size_t size, const PicturePla
 // coefficient is allocated. With `reserve`,
 // a picture of several scans may take its coefficients on top of `maxMemory`: `reserve` is
 // called before any is allocated with their bytes, as the header gives them, what the
-// picture needs besides (`besides`: libjpeg's row buffers and the kept picture, turned too)
-// and its kept pixels, and answers whether the caller has that room (else the picture is
+// picture needs besides while it is decoded (`besides`: libjpeg's row buffers and the kept
+// picture, turned too), and answers whether the caller has that room (else the picture is
 // refused, "more memory than the reader's limit"). Data that ends before the last scan does
 // is refused as damaged, libjpeg's own words in the reason.
-using JpegReserve_t = std::function<bool(uint64_t coefficients, uint64_t besides, uint64_t keptPixels)>;
+using JpegReserve_t = std::function<bool(uint64_t coefficients, uint64_t besides)>;
 // What libjpeg's buffers other than the coefficients may take for a picture: this, and
 // JPEG_WORK_BYTES_PER_SAMPLE for each sample of a row (its rows of blocks, upsampled and
 // converted).

@@ -156,7 +156,6 @@ bool ReserveOfProgram(uint64_t bytes)
 struct ScopedDataBound {
     // `keptBytes` a kept pixel: 4 for its colours and alpha, more where it is encoded again.
     ScopedDataBound(const PicturePlace_t& place, uint64_t stored, uint64_t maxPixels, uint64_t keptBytes = 4)
-        : m_keptBytes(keptBytes)
     {
         if (getrlimit(RLIMIT_DATA, &m_limit) != 0)
             return;
@@ -167,7 +166,8 @@ struct ScopedDataBound {
         if (now == 0)
             return;
         m_start = now;
-        const uint64_t bound = now + OWN_PATH_BYTES + Times(2, stored) + Times(keptBytes, kept);
+        m_placeNeed = OWN_PATH_BYTES + Times(2, stored) + Times(keptBytes, kept);
+        const uint64_t bound = now + m_placeNeed;
         if (m_limit.rlim_cur != RLIM_INFINITY && bound >= m_limit.rlim_cur)
             return;
         struct rlimit lowered = m_limit;
@@ -176,28 +176,27 @@ struct ScopedDataBound {
     }
     // Room for a progressive JPEG, known from its header: its `coefficients`, counted against
     // the memory the program lets every reader share, and `besides` (libjpeg's rows and the
-    // kept picture) with what a kept pixel costs past its colours (an encoded copy's), of
-    // `keptPixels`. The bound becomes this picture's own, whatever its place allowed a picture
-    // of the whole limit, within the process's limit; false when it does not fit.
-    bool Rebound(uint64_t coefficients, uint64_t besides, uint64_t keptPixels)
+    // kept picture) while it decodes. The bound becomes the larger of the place's (what follows
+    // the decoding, a copy's encoding) and the picture's own, whatever a whole place would
+    // count for a picture of the whole limit, within the process's limit; false when it does
+    // not fit.
+    bool Rebound(uint64_t coefficients, uint64_t besides)
     {
-        const uint64_t need = coefficients + besides + Times(m_keptBytes > 4 ? m_keptBytes - 4 : 0, keptPixels);
+        const uint64_t own = coefficients + besides;
         if (!ReserveOfProgram(coefficients))
             return false;
         if (!m_set)
-            return m_limit.rlim_cur == RLIM_INFINITY || DataNow() + need < m_limit.rlim_cur;
-        const uint64_t bound = m_start + need;
+            return m_limit.rlim_cur == RLIM_INFINITY || DataNow() + own < m_limit.rlim_cur;
+        const uint64_t bound = m_start + std::max(own, m_placeNeed);
         if (m_limit.rlim_cur != RLIM_INFINITY && bound >= m_limit.rlim_cur)
             return false;
-        struct rlimit own = m_limit;
-        own.rlim_cur = static_cast<rlim_t>(bound);
-        return setrlimit(RLIMIT_DATA, &own) == 0;
+        struct rlimit widened = m_limit;
+        widened.rlim_cur = static_cast<rlim_t>(bound);
+        return setrlimit(RLIMIT_DATA, &widened) == 0;
     }
     JpegReserve_t Reserve()
     {
-        return [this](uint64_t coefficients, uint64_t besides, uint64_t keptPixels) {
-            return Rebound(coefficients, besides, keptPixels);
-        };
+        return [this](uint64_t coefficients, uint64_t besides) { return Rebound(coefficients, besides); };
     }
     ~ScopedDataBound()
     {
@@ -210,8 +209,7 @@ struct ScopedDataBound {
 private:
     struct rlimit m_limit {};
     bool m_set = false;
-    uint64_t m_start = 0;
-    uint64_t m_keptBytes = 4;
+    uint64_t m_start = 0, m_placeNeed = 0;
 };
 
 // Ends the reader once the program's end of the socket is closed, whatever the reader is doing:
