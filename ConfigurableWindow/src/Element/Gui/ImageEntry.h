@@ -20,8 +20,9 @@ class wxSizeEvent;
 namespace ConfigurableWindow {
 
 // The entry of one image field (buffer bank): it shows the picture the field holds, whatever
-// its format, scaled to the configured size when both dimensions are set, and a placeholder
-// when the field holds no decodable picture. The picture is decoded away from the GUI thread
+// its format, scaled to the configured size when both dimensions are set, else fitted within
+// the room the window's layout gives the control (never drawn over its neighbours), and a
+// placeholder when the field holds no decodable picture. The picture is decoded away from the GUI thread
 // (PictureLater.h): the placeholder shows until it comes, and a window closed before then is
 // never touched by it. The record is written only by the user: an
 // import (double-click or "Changer" opens a file dialog; a dropped file), stored as PNG bytes
