@@ -123,6 +123,7 @@ ImageEntry::ImageEntry(SelectedEntryWindow* window, ViewConfigurator* configurat
     ChangeEntry();
     Bind(wxEVT_RIGHT_DOWN, &ImageEntry::ShowContextMenu, this);
     Bind(wxEVT_LEFT_DCLICK, &ImageEntry::OnDoubleClick, this);
+    Bind(wxEVT_SIZE, &ImageEntry::OnResized, this);
     Bind(wxEVT_MENU, &ImageEntry::OnChangeMenu, this, ChangeMenuId());
     Bind(wxEVT_MENU, &ImageEntry::DeleteImage, this, DeleteMenuId());
 }
@@ -132,6 +133,7 @@ ImageEntry::~ImageEntry()
     EndEncoding();
     Unbind(wxEVT_RIGHT_DOWN, &ImageEntry::ShowContextMenu, this);
     Unbind(wxEVT_LEFT_DCLICK, &ImageEntry::OnDoubleClick, this);
+    Unbind(wxEVT_SIZE, &ImageEntry::OnResized, this);
     Unbind(wxEVT_MENU, &ImageEntry::OnChangeMenu, this, ChangeMenuId());
     Unbind(wxEVT_MENU, &ImageEntry::DeleteImage, this, DeleteMenuId());
 }
@@ -210,14 +212,48 @@ void ImageEntry::ChangeEntry()
     shownPlace = place;
     // Shared with the pool: a list of many thumbnails holds one copy of each picture.
     shownBytes = std::make_shared<const Buffer>(std::move(stored));
-    SetBitmap(Placeholder());
-    Refresh(true);
+    shownImage = wxImage();
+    ShowFitted();
     // Decoded away from the GUI thread: the placeholder stays until the picture comes.
     picture.Ask(shownBytes, place, parameters.width > 0 && parameters.height > 0 ? ImageFit_t::Exactly : ImageFit_t::Inside,
                 [this](const wxImage& image) {
-                    SetBitmap(image.IsOk() ? wxBitmap(image, -1, 1.0) : Placeholder());
-                    Refresh(true);
+                    shownImage = image;
+                    ShowFitted();
                 });
+}
+
+wxSize ImageEntry::DoGetBestSize() const
+{
+    // The configured size, never the picture's: the toolkit sizes the control to its best
+    // size when it is given a picture, which would draw a photo over the window.
+    return wxSize(parameters.width != 0 ? parameters.width : DEFAULT_SIDE,
+                  parameters.height != 0 ? parameters.height : DEFAULT_SIDE);
+}
+
+void ImageEntry::ShowFitted()
+{
+    const wxSize room = GetSize();
+    fittedRoom = room;
+    // A configured size was decoded exactly; a side left at 0 takes the picture's own (the
+    // placeholder's too), within the room.
+    const bool exact = shownImage.IsOk() && parameters.width > 0 && parameters.height > 0;
+    const wxImage image = shownImage.IsOk() ? shownImage : Placeholder().ConvertToImage();
+    const wxSize fit = exact ? image.GetSize() : PicturePlace_t{room, ImageFit_t::Inside}.Target(image.GetWidth(), image.GetHeight());
+    if (fit == image.GetSize() || fit.x <= 0 || fit.y <= 0)
+        SetBitmap(shownImage.IsOk() ? wxBitmap(image, -1, 1.0) : Placeholder());
+    else
+        SetBitmap(wxBitmap(image.Scale(fit.x, fit.y, wxIMAGE_QUALITY_HIGH), -1, 1.0));
+    // The layout's room stays the control's.
+    if (room.x > 0 && room.y > 0 && GetSize() != room)
+        SetSize(room);
+    Refresh(true);
+}
+
+void ImageEntry::OnResized(wxSizeEvent& event)
+{
+    event.Skip();
+    if (GetSize() != fittedRoom && GetSize().x > 0 && GetSize().y > 0)
+        ShowFitted();
 }
 
 void ImageEntry::ApplySize()

@@ -15,12 +15,14 @@
 
 class wxCommandEvent;
 class wxMouseEvent;
+class wxSizeEvent;
 
 namespace ConfigurableWindow {
 
 // The entry of one image field (buffer bank): it shows the picture the field holds, whatever
-// its format, scaled to the configured size when both dimensions are set, and a placeholder
-// when the field holds no decodable picture. The picture is decoded away from the GUI thread
+// its format, scaled to the configured size when both dimensions are set, else fitted within
+// the room the window's layout gives the control (never drawn over its neighbours), and a
+// placeholder when the field holds no decodable picture. The picture is decoded away from the GUI thread
 // (PictureLater.h): the placeholder shows until it comes, and a window closed before then is
 // never touched by it. The record is written only by the user: an
 // import (double-click or "Changer" opens a file dialog; a dropped file), stored as PNG bytes
@@ -112,9 +114,17 @@ protected:
     void OnLoadConfiguration(const Buffer& buffer) override;
     void OnSaveConfiguration(Buffer& buffer) override;
 
+    // The configured size (16 for a dimension at 0), whatever picture is shown.
+    wxSize DoGetBestSize() const override;
+
 private:
     // The control's initial and minimum size: width x height, 16 for a dimension at 0.
     void ApplySize();
+    // Shows the decoded picture, or the placeholder, within the room the layout gives the
+    // control (its size now): a side left at 0 is fitted there, its proportions kept, so that
+    // a picture larger than the room never draws over its neighbours. Again at every resize.
+    void ShowFitted();
+    void OnResized(wxSizeEvent& event);
     // False, with the refusal message, on a disabled entry.
     bool MayEdit();
     // Writes `bytes` into the field as the user's edit; the change notification shows it.
@@ -141,6 +151,9 @@ private:
     PictureLater picture;
     std::shared_ptr<const Buffer> shownBytes;
     wxSize shownPlace;
+    // The picture as decoded, and the room it was last fitted to.
+    wxImage shownImage;
+    wxSize fittedRoom;
     // The import being decoded, with its busy cursor.
     PictureLater importing;
     std::shared_ptr<const Buffer> importedFile;

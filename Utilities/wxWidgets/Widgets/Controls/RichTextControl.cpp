@@ -232,10 +232,9 @@ bool RichTextControl::PastePicture()
         m_pastedBytes = std::move(bytes);
         m_pastedType = type;
         m_pasteBusy = std::make_unique<wxBusyCursor>();
-        // Stored as large as the text shows a picture, no larger: a few bytes may announce a
-        // picture of the whole pixel limit, which every later display would decode.
-        if (!m_pasting.AskCopy(m_pastedBytes, [this](const PictureCopy_t& copy) { InsertPastedPicture(copy); },
-                               wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE))) {
+        // Stored as pasted within the pixel limit, reduced within it past it: the text shows
+        // it inside its own box, decoded for that box, and keeps every pixel it was given.
+        if (!m_pasting.AskCopy(m_pastedBytes, [this](const PictureCopy_t& copy) { InsertPastedPicture(copy); })) {
             // The picture asked before is dropped: what was typed after it comes now.
             CallAfter([this] { TypeKeysAfterPaste(); });
             m_pasteBusy.reset();

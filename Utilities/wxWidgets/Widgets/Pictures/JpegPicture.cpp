@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -209,8 +210,16 @@ PictureRead_t DecodeJpegWithin(const unsigned char* data, size_t size, const Pic
         ready = false;
     } else if (reserve && (coefficients = MultiScanCoefficientBytes(read.info)) > 0) {
         // The picture's own coefficients come on top of the library's other buffers, when the
-        // caller has the room for them.
-        if (coefficients > static_cast<uint64_t>(LONG_MAX - maxMemory) || !reserve(coefficients)) {
+        // caller has the room for them: for this picture, its rows and what is kept of it.
+        const wxSize target = StoredTarget(place, read.info.image_width, read.info.image_height, read.orientation);
+        const uint64_t kept =
+            static_cast<uint64_t>(std::min<int64_t>(target.x, read.info.output_width)) *
+            static_cast<uint64_t>(std::min<int64_t>(target.y, read.info.output_height));
+        const uint64_t work = JPEG_WORK_BYTES + JPEG_WORK_BYTES_PER_SAMPLE * read.info.output_width *
+                                                    static_cast<uint64_t>(read.info.num_components);
+        // Three bytes a kept pixel, twice for a picture turned upright.
+        const uint64_t besides = work + kept * 3 * (read.orientation > 1 ? 2 : 1);
+        if (coefficients > static_cast<uint64_t>(LONG_MAX - maxMemory) || !reserve(coefficients, besides)) {
             result.reason = "more memory than the reader's limit";
             ready = false;
         } else {
@@ -229,7 +238,9 @@ PictureRead_t DecodeJpegWithin(const unsigned char* data, size_t size, const Pic
         if (!rows.IsOk())
             result.reason = "no memory for the picture";
         else if (!ReadJpegPixels(read, rows, line.data(), rgba.data())) {
-            result.reason = read.message;
+            // Data cut short, as djpeg warns of it.
+            result.reason = read.error.msg_code == JWRN_JPEG_EOF ? std::string("damaged data: ") + read.message
+                                                                : std::string(read.message);
             // Past the program's bound only: the reader's is JPEG_MAX_MEMORY.
             result.inReader = read.error.msg_code == JERR_NO_BACKING_STORE && maxMemory < JPEG_MAX_MEMORY;
         }

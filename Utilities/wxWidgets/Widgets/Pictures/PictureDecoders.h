@@ -48,10 +48,17 @@ PictureRead_t DecodePng(const unsigned char* data, size_t size, const PicturePla
 // announces (the least a sound one holds) is refused as data that ends early, before any
 // coefficient is allocated. With `reserve`,
 // a picture of several scans may take its coefficients on top of `maxMemory`: `reserve` is
-// called with their bytes, as the header gives them, before any is allocated, and answers
-// whether the caller has that room (else the picture is refused, "more memory than the
-// reader's limit").
-using JpegReserve_t = std::function<bool(uint64_t bytes)>;
+// called before any is allocated with their bytes, as the header gives them, what the
+// picture needs besides while it is decoded (`besides`: libjpeg's row buffers and the kept
+// picture, turned too), and answers whether the caller has that room (else the picture is
+// refused, "more memory than the reader's limit"). Data that ends before the last scan does
+// is refused as damaged, libjpeg's own words in the reason.
+using JpegReserve_t = std::function<bool(uint64_t coefficients, uint64_t besides)>;
+// What libjpeg's buffers other than the coefficients may take for a picture: this, and
+// JPEG_WORK_BYTES_PER_SAMPLE for each sample of a row (its rows of blocks, upsampled and
+// converted).
+constexpr uint64_t JPEG_WORK_BYTES = 32ull << 20;
+constexpr uint64_t JPEG_WORK_BYTES_PER_SAMPLE = 128;
 PictureRead_t DecodeJpegWithin(const unsigned char* data, size_t size, const PicturePlace_t& place, uint64_t maxPixels,
                                long maxMemory, const JpegReserve_t& reserve = {});
 // In the program: the library's buffers within JPEG_PROGRAM_MEMORY and
@@ -75,6 +82,9 @@ PictureRead_t DecodeGif(const unsigned char* data, size_t size, const PicturePla
 // libtiff: the first directory as libtiff reads it (classic or BigTIFF), its pixels converted
 // by libtiff's own RGBA routines (palettes, grey, fax, 16 bits, YCbCr, alpha), with an alpha
 // channel where the toolkit's reader gives one (any extra sample, or four samples of RGB).
+// Alpha that EXTRASAMPLES calls associated or unassociated is read from its samples, on every
+// photometric, and the colours come straight (libtiff's routines multiply some and not
+// others); the picture is turned by its Orientation (1 to 8) as a camera's EXIF turns it.
 // Read in the picture reader (TiffReading.h says how), so that the system's limits on it
 // bound all that libtiff allocates, whatever the directory makes it read; the picture comes
 // back at the place's size. Refused as DecodeInReader refuses, and as libtiff's path does:

@@ -135,11 +135,13 @@ uint64_t DataNow()
 
 // libtiff's and libjpeg's paths bring the picture to its place as they read it: they need
 // OWN_PATH_BYTES for the libraries (a directory's tags, a row of tiles, libjpeg's row
-// buffers), the stored bytes twice and 4 bytes a kept pixel (a progressive JPEG's coefficients
-// on top, as its header gives them, within the process's limit), not the whole data limit,
+// buffers), the stored bytes twice and 4 bytes a kept pixel of the place, not the whole data limit,
 // which the toolkit's readers need for the whole picture. A directory of many tags that
-// together take more is refused at this bound. The soft limit is lowered for the picture and
-// raised again to the process's limit after it.
+// together take more is refused at this bound. A progressive JPEG, once its header is read,
+// has a bound of its own size instead: its coefficients, libjpeg's rows and its kept pixels
+// (a whole place would otherwise count the whole pixel limit, and refuse a sound picture
+// whose coefficients and pixels fit). The soft limit is lowered for the picture and raised
+// again to the process's limit after it.
 constexpr uint64_t OWN_PATH_BYTES = 192ull << 20;
 
 // Asks the program for `bytes` of the memory the readers share, waiting for its answer.
@@ -163,34 +165,38 @@ struct ScopedDataBound {
         const uint64_t now = DataNow();
         if (now == 0)
             return;
-        const uint64_t bound = now + OWN_PATH_BYTES + Times(2, stored) + Times(keptBytes, kept);
+        m_start = now;
+        m_placeNeed = OWN_PATH_BYTES + Times(2, stored) + Times(keptBytes, kept);
+        const uint64_t bound = now + m_placeNeed;
         if (m_limit.rlim_cur != RLIM_INFINITY && bound >= m_limit.rlim_cur)
             return;
         struct rlimit lowered = m_limit;
         lowered.rlim_cur = static_cast<rlim_t>(bound);
         m_set = setrlimit(RLIMIT_DATA, &lowered) == 0;
     }
-    // Room for `bytes` more (a progressive JPEG's coefficients, known from its header) within
-    // the process's limit and the memory the program lets every reader share; false when they
-    // do not fit.
-    bool Widen(uint64_t bytes)
+    // Room for a progressive JPEG, known from its header: its `coefficients`, counted against
+    // the memory the program lets every reader share, and `besides` (libjpeg's rows and the
+    // kept picture) while it decodes. The bound becomes the larger of the place's (what follows
+    // the decoding, a copy's encoding) and the picture's own, whatever a whole place would
+    // count for a picture of the whole limit, within the process's limit; false when it does
+    // not fit.
+    bool Rebound(uint64_t coefficients, uint64_t besides)
     {
-        if (!ReserveOfProgram(bytes))
+        const uint64_t own = coefficients + besides;
+        if (!ReserveOfProgram(coefficients))
             return false;
         if (!m_set)
-            return m_limit.rlim_cur == RLIM_INFINITY || DataNow() + bytes < m_limit.rlim_cur;
-        struct rlimit widened {};
-        if (getrlimit(RLIMIT_DATA, &widened) != 0 || widened.rlim_cur == RLIM_INFINITY)
-            return false;
-        const uint64_t bound = static_cast<uint64_t>(widened.rlim_cur) + bytes;
+            return m_limit.rlim_cur == RLIM_INFINITY || DataNow() + own < m_limit.rlim_cur;
+        const uint64_t bound = m_start + std::max(own, m_placeNeed);
         if (m_limit.rlim_cur != RLIM_INFINITY && bound >= m_limit.rlim_cur)
             return false;
+        struct rlimit widened = m_limit;
         widened.rlim_cur = static_cast<rlim_t>(bound);
         return setrlimit(RLIMIT_DATA, &widened) == 0;
     }
     JpegReserve_t Reserve()
     {
-        return [this](uint64_t bytes) { return Widen(bytes); };
+        return [this](uint64_t coefficients, uint64_t besides) { return Rebound(coefficients, besides); };
     }
     ~ScopedDataBound()
     {
@@ -203,6 +209,7 @@ struct ScopedDataBound {
 private:
     struct rlimit m_limit {};
     bool m_set = false;
+    uint64_t m_start = 0, m_placeNeed = 0;
 };
 
 // Ends the reader once the program's end of the socket is closed, whatever the reader is doing:

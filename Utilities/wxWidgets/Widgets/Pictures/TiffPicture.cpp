@@ -1,4 +1,5 @@
 #include "Utilities/wxWidgets/Widgets/Pictures/TiffReading.h"
+#include "Utilities/wxWidgets/Widgets/Pictures/PictureOrientation.h"
 
 #include <tiffio.h>
 
@@ -168,27 +169,100 @@ private:
     std::string m_failure;
 };
 
-// How libtiff turns a picture of `orientation` into a top-left raster; it reads the
-// transposed orientations as their plain counterparts.
+// What a picture's extra sample is, as EXTRASAMPLES names it, and what it takes to hand its
+// colours on straight: libtiff's put routines multiply unassociated alpha's colours by it on
+// RGB (and on grey in separate planes, which they read as RGB), give the colours as stored on
+// grey of 8 bits, and leave alpha out of grey of 16 bits, palettes and CMYK.
+enum class TiffAlpha_t {
+    None,
+    // An unspecified extra sample, or four samples of RGB: as libtiff gives them.
+    AsLibtiff,
+    Associated,
+    Unassociated,
+};
+
+TiffAlpha_t AlphaKind(TIFF* tiff, const TIFFRGBAImage& image)
+{
+    uint16_t extra = 0;
+    uint16_t* info = nullptr;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extra, &info);
+    if (extra == 0 || info == nullptr)
+        return image.alpha != 0 ? TiffAlpha_t::AsLibtiff : TiffAlpha_t::None;
+    // Alpha is read from the samples themselves, which libtiff converts only at 8 and 16 bits.
+    const bool readable = image.bitspersample == 8 || image.bitspersample == 16;
+    switch (info[0]) {
+    case EXTRASAMPLE_ASSOCALPHA: return readable ? TiffAlpha_t::Associated : TiffAlpha_t::AsLibtiff;
+    case EXTRASAMPLE_UNASSALPHA: return readable ? TiffAlpha_t::Unassociated : TiffAlpha_t::AsLibtiff;
+    default: return image.alpha != 0 ? TiffAlpha_t::AsLibtiff : TiffAlpha_t::None;
+    }
+}
+
+// A 16-bit sample as libtiff brings it to 8 bits.
+uint32_t To8Bits(uint32_t sample)
+{
+    return (sample + 128) / 257;
+}
+
+uint32_t Straight(uint32_t colour, uint32_t alpha)
+{
+    return alpha == 0 ? 0 : std::min<uint32_t>(255, (colour * 255 + alpha / 2) / alpha);
+}
+
+// The samples of one call of a put routine, as libtiff decoded them (16-bit ones in the
+// machine's order): contiguous, or one plane each, `stride` samples from a row to the next.
+struct TiffSamples_t {
+    const unsigned char* data;
+    uint64_t planeBytes;
+    bool contig;
+    uint16_t perPixel;  // samples of a pixel, contiguous; 1 in planes
+    uint16_t bits;
+    uint32_t stride;
+
+    // Sample `s` (its plane, when separate) of pixel `i` of row `r`.
+    uint32_t At(uint32_t r, uint32_t i, uint16_t s) const
+    {
+        const uint64_t index = (static_cast<uint64_t>(r) * stride + i) * perPixel + (contig ? s : 0);
+        const unsigned char* plane = data + (contig ? 0 : s * planeBytes);
+        if (bits == 8)
+            return plane[index];
+        uint16_t wide = 0;
+        std::memcpy(&wide, plane + 2 * index, sizeof wide);
+        return wide;
+    }
+    uint32_t At8(uint32_t r, uint32_t i, uint16_t s) const
+    {
+        return bits == 8 ? At(r, i, s) : To8Bits(At(r, i, s));
+    }
+};
+
+// How the rows of a picture of `orientation` are kept: mirrored, bottom-up, or both (2 to 4),
+// so that each kept block averages the pixels shown in it. The transposed ones (5 to 8) are
+// kept as stored and turned once kept.
 bool Mirrored(uint16_t orientation)
 {
-    return orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_RIGHTTOP ||
-           orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_RIGHTBOT;
+    return orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_BOTRIGHT;
 }
 bool BottomUp(uint16_t orientation)
 {
-    return orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_RIGHTBOT ||
-           orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_LEFTBOT;
+    return orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_BOTLEFT;
 }
 
 // Pixels converted by libtiff's own put routines, the ones its whole-raster reading uses
-// (palettes, grey, 16 bits, YCbCr, alpha), a band of whole rows at a time, then kept by the
-// rows in the picture's orientation as libtiff gives it for a top-left raster.
+// (palettes, grey, 16 bits, YCbCr), a band of whole rows at a time, then kept by the rows as
+// Mirrored and BottomUp say. Alpha is read from the samples and the colours handed on
+// straight (TiffAlpha_t).
 class TiffBands {
 public:
-    TiffBands(TIFFRGBAImage& image, PictureRows& rows, uint32_t bandRows)
-        : m_image(image), m_rows(rows), m_width(image.width), m_height(image.height)
+    TiffBands(TIFFRGBAImage& image, TIFF* tiff, PictureRows& rows, uint32_t bandRows, uint16_t orientation)
+        : m_image(image), m_rows(rows), m_width(image.width), m_height(image.height), m_kind(AlphaKind(tiff, image)),
+          m_mirror(Mirrored(orientation)), m_bottomUp(BottomUp(orientation))
     {
+        uint16_t extra = 0;
+        uint16_t* info = nullptr;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extra, &info);
+        m_colours = static_cast<uint16_t>(image.samplesperpixel - std::min(extra, image.samplesperpixel));
+        m_multiplied = m_kind == TiffAlpha_t::Unassociated &&
+                       (image.photometric == PHOTOMETRIC_RGB || image.isContig == 0);
         m_raster.resize(static_cast<size_t>(m_width) * bandRows);
         if constexpr (std::endian::native != std::endian::little)
             m_rgba.resize(4 * static_cast<size_t>(m_width));
@@ -201,12 +275,16 @@ public:
     {
         m_image.put.contig(&m_image, m_raster.data() + x, x, y, count, rows, static_cast<int32_t>(skip),
                            static_cast<int32_t>(m_width - count), data);
+        HandOnAlpha(TiffSamples_t{data, 0, true, m_image.samplesperpixel, m_image.bitspersample, count + skip}, x,
+                    count, rows);
     }
-    void PutSeparate(uint32_t x, uint32_t y, uint32_t count, uint32_t rows, uint32_t skip, unsigned char* red,
-                     unsigned char* green, unsigned char* blue, unsigned char* alpha)
+    // `planeBytes` from each plane to the next in `red`.
+    void PutSeparate(uint32_t x, uint32_t y, uint32_t count, uint32_t rows, uint32_t skip, uint64_t planeBytes,
+                     unsigned char* red, unsigned char* green, unsigned char* blue, unsigned char* alpha)
     {
         m_image.put.separate(&m_image, m_raster.data() + x, x, y, count, rows, static_cast<int32_t>(skip),
                              static_cast<int32_t>(m_width - count), red, green, blue, alpha);
+        HandOnAlpha(TiffSamples_t{red, planeBytes, false, 1, m_image.bitspersample, count + skip}, x, count, rows);
     }
 
     // The band of `rows` rows from picture row `y` is converted: to the rows.
@@ -217,8 +295,6 @@ public:
             if (m_mirror)
                 std::reverse(row, row + m_width);
             const uint32_t at = m_bottomUp ? m_height - 1 - (y + i) : y + i;
-            if (m_straight)
-                Straighten(row);
             if constexpr (std::endian::native == std::endian::little) {
                 // ABGR packed: R, G, B, A in memory.
                 m_rows.Put(at, reinterpret_cast<const uint8_t*>(row), m_width);
@@ -235,28 +311,48 @@ public:
     }
 
 private:
-    // libtiff's put routines multiply unassociated alpha's colours by it; the picture holds
-    // them straight, and the rows average them as straight colours.
-    void Straighten(uint32_t* row) const
+    // The converted pixels of one put call made straight, their alpha the alpha sample's.
+    void HandOnAlpha(const TiffSamples_t& samples, uint32_t x, uint32_t count, uint32_t rows)
     {
-        for (uint32_t x = 0; x < m_width; ++x) {
-            const uint32_t pixel = row[x];
-            const uint32_t alpha = TIFFGetA(pixel);
-            if (alpha == 0 || alpha == 255)
-                continue;
-            const auto straight = [alpha](uint32_t colour) {
-                return std::min<uint32_t>(255, (colour * 255 + alpha / 2) / alpha);
-            };
-            row[x] = straight(TIFFGetR(pixel)) | (straight(TIFFGetG(pixel)) << 8) | (straight(TIFFGetB(pixel)) << 16) |
-                     (alpha << 24);
+        if (m_kind != TiffAlpha_t::Associated && m_kind != TiffAlpha_t::Unassociated)
+            return;
+        const bool cmyk = m_image.photometric == PHOTOMETRIC_SEPARATED && m_colours >= 4;
+        for (uint32_t r = 0; r < rows; ++r) {
+            uint32_t* row = m_raster.data() + static_cast<size_t>(r) * m_width + x;
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint32_t alpha = samples.At8(r, i, m_colours);
+                uint32_t red = TIFFGetR(row[i]), green = TIFFGetG(row[i]), blue = TIFFGetB(row[i]);
+                if (m_multiplied && alpha != 0) {
+                    // The samples are the straight colours libtiff multiplied; grey is one. A
+                    // transparent pixel keeps libtiff's black, as the toolkit's reader gives it.
+                    red = samples.At8(r, i, 0);
+                    green = m_colours >= 3 ? samples.At8(r, i, 1) : red;
+                    blue = m_colours >= 3 ? samples.At8(r, i, 2) : red;
+                } else if (m_kind == TiffAlpha_t::Associated && cmyk) {
+                    // Inks premultiplied: made straight before they are turned into colours,
+                    // as libtiff turns them.
+                    const uint32_t black = 255 - Straight(samples.At8(r, i, 3), alpha);
+                    red = black * (255 - Straight(samples.At8(r, i, 0), alpha)) / 255;
+                    green = black * (255 - Straight(samples.At8(r, i, 1), alpha)) / 255;
+                    blue = black * (255 - Straight(samples.At8(r, i, 2), alpha)) / 255;
+                } else if (m_kind == TiffAlpha_t::Associated && m_image.photometric != PHOTOMETRIC_PALETTE) {
+                    // A palette's colours are its own, whatever the extra sample says.
+                    red = Straight(red, alpha);
+                    green = Straight(green, alpha);
+                    blue = Straight(blue, alpha);
+                }
+                row[i] = red | (green << 8) | (blue << 16) | (alpha << 24);
+            }
         }
     }
 
     TIFFRGBAImage& m_image;
     PictureRows& m_rows;
-    bool m_straight = m_image.alpha == EXTRASAMPLE_UNASSALPHA;
     uint32_t m_width, m_height;
-    bool m_mirror = Mirrored(m_image.orientation), m_bottomUp = BottomUp(m_image.orientation);
+    TiffAlpha_t m_kind;
+    bool m_mirror, m_bottomUp;
+    uint16_t m_colours = 1;
+    bool m_multiplied = false;
     std::vector<uint32_t> m_raster;
     std::vector<uint8_t> m_rgba;
 };
@@ -276,10 +372,11 @@ uint32_t BandRows(uint32_t width, uint64_t rowBytes, uint32_t step, uint32_t mos
 class TiffDecode {
 public:
     // `data` holds the picture `tiff` reads, for the handles of its other planes.
+    // `orientation`: the picture's, 1 to 8.
     TiffDecode(const unsigned char* data, size_t size, TiffMessages_t& messages, TIFF* tiff, TIFFRGBAImage& image,
-               PictureRows& rows, std::string& reason)
+               PictureRows& rows, uint16_t orientation, std::string& reason)
         : m_data(data), m_size(size), m_messages(messages), m_tiff(tiff), m_image(image), m_rows(rows),
-          m_reason(reason)
+          m_reason(reason), m_orientation(orientation)
     {
         uint16_t* info = nullptr;
         TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &m_extra, &info);
@@ -337,7 +434,7 @@ private:
         unsigned char* green = m_colours == 3 ? data + planeBytes : data;
         unsigned char* blue = m_colours == 3 ? data + 2 * planeBytes : data;
         unsigned char* alpha = m_image.alpha != 0 ? data + m_colours * planeBytes : nullptr;
-        bands.PutSeparate(x, y, count, rows, skip, data, green, blue, alpha);
+        bands.PutSeparate(x, y, count, rows, skip, planeBytes, data, green, blue, alpha);
     }
 
     // Tiles a row of them at a time.
@@ -356,7 +453,7 @@ private:
         std::vector<unsigned char> buffer;
         if (!PlaneBuffer(buffer, planeBytes))
             return false;
-        TiffBands bands(m_image, m_rows, tileHeight);
+        TiffBands bands(m_image, m_tiff, m_rows, tileHeight, m_orientation);
         for (uint32_t y = 0; y < m_image.height; y += tileHeight) {
             const uint32_t rows = std::min(tileHeight, m_image.height - y);
             for (uint32_t x = 0; x < m_image.width; x += tileWidth) {
@@ -404,7 +501,7 @@ private:
         if (!PlaneBuffer(buffer, stripBytes))
             return false;
         const uint32_t bandRows = BandRows(m_image.width, 0, m_step, stripRows);
-        TiffBands bands(m_image, m_rows, bandRows);
+        TiffBands bands(m_image, m_tiff, m_rows, bandRows, m_orientation);
         for (uint32_t top = 0; top < m_image.height; top += stripRows) {
             for (uint16_t plane = 0; plane < Planes(); ++plane)
                 if (TIFFReadEncodedStrip(m_tiff, TIFFComputeStrip(m_tiff, top, Sample(plane)),
@@ -436,7 +533,7 @@ private:
         std::vector<unsigned char> buffer;
         if (!PlaneBuffer(buffer, planeBytes))
             return false;
-        TiffBands bands(m_image, m_rows, bandRows);
+        TiffBands bands(m_image, m_tiff, m_rows, bandRows, m_orientation);
         for (uint32_t y = 0; y < m_image.height; y += bandRows) {
             const uint32_t rows = std::min(bandRows, m_image.height - y);
             for (uint16_t plane = 0; plane < Planes(); ++plane) {
@@ -459,6 +556,7 @@ private:
     TIFFRGBAImage& m_image;
     PictureRows& m_rows;
     std::string& m_reason;
+    uint16_t m_orientation;
     uint16_t m_extra = 0, m_colours = 1;
     uint32_t m_step = 1;
 };
@@ -517,13 +615,22 @@ PictureRead_t ReadTiff(const unsigned char* data, size_t size, TIFF* tiff, const
         result.reason = rgba.Failure();
         return result;
     }
+    // Turned as EXIF turns a camera's picture: the tag is the same.
+    const uint16_t orientation =
+        rgba.Get()->orientation >= ORIENTATION_TOPLEFT && rgba.Get()->orientation <= ORIENTATION_LEFTBOT
+            ? rgba.Get()->orientation
+            : ORIENTATION_TOPLEFT;
+    if (Transposed(orientation))
+        result.stored = wxSize(static_cast<int>(height), static_cast<int>(width));
     try {
-        PictureRows rows(width, height, place.Target(width, height), ToolkitAlpha(tiff),
-                         !BottomUp(rgba.Get()->orientation));
+        PictureRows rows(width, height, StoredTarget(place, width, height, orientation), ToolkitAlpha(tiff),
+                         !BottomUp(orientation));
         if (!rows.IsOk()) {
             result.reason = "no memory for the picture";
-        } else if (TiffDecode(data, size, messages, tiff, *rgba.Get(), rows, result.reason).Run()) {
-            result.image = rows.Take();
+        } else if (TiffDecode(data, size, messages, tiff, *rgba.Get(), rows, orientation, result.reason).Run()) {
+            result.image = Transposed(orientation) ? Upright(rows.Take(), orientation) : rows.Take();
+            if (!result.image.IsOk())
+                result.reason = "no memory for the picture";
         } else if (!messages.error.empty()) {
             result.reason += ": " + messages.error;
         }

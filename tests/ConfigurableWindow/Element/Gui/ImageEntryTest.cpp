@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 #include <wx/mstream.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -132,6 +133,15 @@ protected:
         EXPECT_TRUE(Decoded({&entry}));
         return entry.GetBitmap().GetSize();
     }
+    // What `entry` shows of a picture of `own` size (`placeholder`: its placeholder's): a
+    // picture of a configured size as it is, else fitted in the room the layout gave it.
+    static wxSize Fitted(ImageEntry& entry, const wxSize& own, bool placeholder = false)
+    {
+        const ImageEntry::Parameters_t& parameters = entry.GetEntryParameters();
+        if (!placeholder && parameters.width > 0 && parameters.height > 0)
+            return own;
+        return PicturePlace_t{entry.GetSize()}.Target(own.x, own.y);
+    }
     static bool Decoded(const std::vector<ImageEntry*>& entries,
                         std::chrono::milliseconds limit = std::chrono::milliseconds(30000))
     {
@@ -193,7 +203,8 @@ TEST_F(ImageEntryTest, TheStoredPictureIsShownInAnyFormatAtTheConfiguredSize)
         ASSERT_EQ(entries.size(), 3u) << r.what << ": a text field takes no image entry";
         for (size_t i = 0; i < entries.size(); ++i) {
             EXPECT_EQ(entries[i]->GetMinSize(), sizes[i].control) << r.what << ", " << sizes[i].name;
-            EXPECT_EQ(Shown(*entries[i]), r.decodable ? sizes[i].shown : wxSize(32, 32))
+            // Within the room the layout gives the control, the placeholder too.
+            EXPECT_EQ(Shown(*entries[i]), Fitted(*entries[i], r.decodable ? sizes[i].shown : wxSize(32, 32), !r.decodable))
                 << r.what << ", " << sizes[i].name;
         }
         EXPECT_FALSE(Record().IsModified()) << r.what;
@@ -201,6 +212,41 @@ TEST_F(ImageEntryTest, TheStoredPictureIsShownInAnyFormatAtTheConfiguredSize)
         if (&r == &records[0])
             dialoganswers::Screenshot(frame, "image-entries");
     }
+}
+
+// An entry of the picture's own size (0 x 0) shows a portrait photo within the room the layout
+// gives it: the control keeps the size its sizer gave it, over no other control, the picture
+// fitted inside with its proportions; given more room, the picture follows it. An entry of a
+// configured size beside it shows its picture at that size.
+TEST_F(ImageEntryTest, APictureOfItsOwnSizeIsShownWithinTheRoomTheLayoutGivesIt)
+{
+    AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("libre", Section(0, 0)));
+    AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("fixe", Section(40, 30)));
+    ASSERT_TRUE(OpenDecoded(kOrdinary, CardWithPhoto(Encoded(1536, 2048, wxBITMAP_TYPE_JPEG))));
+    const std::vector<ImageEntry*> entries = All<ImageEntry>();
+    ASSERT_EQ(entries.size(), 2u);
+    ImageEntry& free = *entries[0];
+    wxWindow* parent = free.GetParent();
+    const wxSize room = free.GetSize();
+    // What the layout gives it, laid out again now that the picture is in.
+    parent->Layout();
+    EXPECT_EQ(free.GetSize(), room);
+    EXPECT_LT(room.y, 2048);
+    const wxSize shown = free.GetBitmap().GetSize();
+    EXPECT_LE(shown.x, room.x);
+    EXPECT_LE(shown.y, room.y);
+    EXPECT_LE(std::abs(shown.x * 2048 - shown.y * 1536), 2048) << shown.x << " x " << shown.y;
+    for (wxWindow* other : parent->GetChildren()) {
+        if (other != &free && other->IsShown()) {
+            EXPECT_FALSE(free.GetRect().Intersects(other->GetRect())) << other->GetName();
+        }
+    }
+    EXPECT_EQ(Shown(*entries[1]), wxSize(40, 30));
+    // More room: a larger picture, its proportions kept.
+    free.SetSize(wxSize(300, 300));
+    EXPECT_EQ(free.GetSize(), wxSize(300, 300));
+    EXPECT_EQ(free.GetBitmap().GetSize(), wxSize(225, 300));
+    dialoganswers::Screenshot(frame, "image-entry-portrait");
 }
 
 // Five photos that take the picture reader about a second each: the window opens at once, each
@@ -351,7 +397,7 @@ TEST_F(ImageEntryTest, AStoredSizeIsBoundedAsThePictureIs)
     EXPECT_EQ(entries[0]->GetMinSize(), wxSize(2048, 2048));
     EXPECT_EQ(Shown(*entries[0]), wxSize(2048, 2048));
     EXPECT_EQ(entries[1]->GetMinSize(), wxSize(2048, ImageEntry::DEFAULT_SIDE));
-    EXPECT_EQ(Shown(*entries[1]), wxSize(64, 64));
+    EXPECT_EQ(Shown(*entries[1]), Fitted(*entries[1], wxSize(64, 64)));
     EXPECT_LE(cost.growth, kLargestEntryGrowth);
 
     // Imported at the bound; with one side the picture's own, refused past the pixel limit.
@@ -375,8 +421,8 @@ TEST_F(ImageEntryTest, AStoredSizeIsBoundedAsThePictureIs)
     ASSERT_NE(Open(kOrdinary, photo), nullptr);
     entries = All<ImageEntry>();
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(Shown(*entries[0]), wxSize(32, 32));
-    EXPECT_EQ(Shown(*entries[1]), wxSize(2048, 600));
+    EXPECT_EQ(Shown(*entries[0]), Fitted(*entries[0], wxSize(32, 32), true));
+    EXPECT_EQ(Shown(*entries[1]), Fitted(*entries[1], wxSize(2048, 600)));
 }
 
 TEST_F(ImageEntryTest, AnImportIsScaledAndEncodedAsConfiguredAndShownOnce)
@@ -409,7 +455,7 @@ TEST_F(ImageEntryTest, AnImportIsScaledAndEncodedAsConfiguredAndShownOnce)
         EXPECT_EQ(Magic(stored, static_cast<uint32_t>(std::strlen(c.magic))), c.magic) << c.what;
         EXPECT_EQ(ImageFromBuffer(stored).GetSize(), c.stored) << c.what;
         for (size_t j = 0; j < 3; ++j)
-            EXPECT_EQ(Shown(*entries[j]), c.shownBy[j]) << c.what << ", entry " << j;
+            EXPECT_EQ(Shown(*entries[j]), Fitted(*entries[j], c.shownBy[j])) << c.what << ", entry " << j;
     }
     EXPECT_TRUE(Record().IsModified());
     ASSERT_TRUE(opened->Save(false));
@@ -431,6 +477,62 @@ TEST_F(ImageEntryTest, AnImportIsScaledAndEncodedAsConfiguredAndShownOnce)
 // A picture of more pixels than "MaxImagePixels" is imported as a pasted one is stored: reduced
 // within the limit, its proportions kept, then brought to the entry's size; one within it is
 // imported at its own size, and data that is no picture is still refused once.
+// An imported TIFF of associated alpha, turned a quarter by its Orientation (6), is stored as
+// it shows: turned, its colours straight, its alpha kept.
+TEST_F(ImageEntryTest, AnImportedTiffIsStoredTurnedWithItsStraightColours)
+{
+    AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("libre", Section(0, 0)));
+    const int width = 40, height = 30;
+    const std::string tiff = craftedpictures::WriteTiff("w", [&](TIFF* out) {
+        TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 4);
+        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(out, TIFFTAG_ORIENTATION, ORIENTATION_RIGHTTOP);
+        const uint16_t extra[] = {EXTRASAMPLE_ASSOCALPHA};
+        TIFFSetField(out, TIFFTAG_EXTRASAMPLES, 1, extra);
+        // (20, 150, 40) at alpha 127, premultiplied; the stored first row's first half black.
+        std::vector<uint8_t> row;
+        for (int y = 0; y < height; ++y) {
+            row.clear();
+            for (int x = 0; x < width; ++x) {
+                if (y == 0 && x < width / 2)
+                    row.insert(row.end(), {0, 0, 0, 255});
+                else
+                    row.insert(row.end(), {10, 75, 20, 127});
+            }
+            TIFFWriteScanline(out, row.data(), static_cast<uint32_t>(y), 0);
+        }
+    });
+    const std::string path = (folder / "turned.tiff").string();
+    {
+        FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(tiff.data(), 1, tiff.size(), out);
+        std::fclose(out);
+    }
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+    ImageEntry* entry = Only<ImageEntry>();
+    ASSERT_NE(entry, nullptr);
+    wxTEST_DIALOG(Menu(*entry, ImageEntry::ChangeMenuId()), guitest::ChooseFile(path));
+    const wxImage stored = ImageFromBuffer(Photo());
+    ASSERT_TRUE(stored.IsOk());
+    ASSERT_EQ(stored.GetSize(), wxSize(height, width));
+    ASSERT_TRUE(stored.HasAlpha());
+    // The stored first row is the shown last column, its first half on top.
+    EXPECT_EQ(stored.GetAlpha(height - 1, 0), 255);
+    EXPECT_EQ(stored.GetGreen(height - 1, 0), 0);
+    EXPECT_EQ(stored.GetAlpha(height - 1, width - 1), 127);
+    for (const wxPoint at : {wxPoint(0, 0), wxPoint(height / 2, width / 2), wxPoint(height - 2, width - 1)}) {
+        EXPECT_NEAR(stored.GetRed(at.x, at.y), 20, 2);
+        EXPECT_NEAR(stored.GetGreen(at.x, at.y), 150, 2);
+        EXPECT_NEAR(stored.GetBlue(at.x, at.y), 40, 2);
+        EXPECT_EQ(stored.GetAlpha(at.x, at.y), 127);
+    }
+}
+
 TEST_F(ImageEntryTest, AnImportPastThePixelLimitIsReducedWithinItAsAPasteIs)
 {
     AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("libre", Section(0, 0)));
@@ -633,7 +735,7 @@ TEST_F(ImageEntryTest, ADropImportsTheFirstFileOnlyAndDeletionAsksFirst)
         Imported(*entry);
     }
     EXPECT_EQ(ImageFromBuffer(Photo()).GetSize(), wxSize(30, 20));
-    EXPECT_EQ(Shown(*entry), wxSize(30, 20));
+    EXPECT_EQ(Shown(*entry), Fitted(*entry, wxSize(30, 20)));
     EXPECT_FALSE(target->OnDropFiles(1, 1, wxArrayString()));
 
     // No keeps the picture; Yes empties the field and the placeholder shows.
@@ -643,7 +745,7 @@ TEST_F(ImageEntryTest, ADropImportsTheFirstFileOnlyAndDeletionAsksFirst)
     EXPECT_EQ(ImageFromBuffer(Photo()).GetSize(), wxSize(30, 20));
     wxTEST_DIALOG(Menu(*entry, ImageEntry::DeleteMenuId()), dialoganswers::Answer(wxID_YES));
     EXPECT_EQ(Photo().GetSize(), 0u);
-    EXPECT_EQ(Shown(*entry), wxSize(32, 32));
+    EXPECT_EQ(Shown(*entry), Fitted(*entry, wxSize(32, 32), true));
     ASSERT_TRUE(opened->Save(false));
     EXPECT_EQ(StoredPhoto().GetSize(), 0u);
 }
@@ -660,7 +762,7 @@ TEST_F(ImageEntryTest, ADisabledEntryRefusesEveryChange)
     ImageEntry* entry = Only<ImageEntry>();
     ASSERT_NE(entry, nullptr);
     EXPECT_FALSE(entry->IsEnabled());
-    EXPECT_EQ(Shown(*entry), wxSize(20, 10));
+    EXPECT_EQ(Shown(*entry), Fitted(*entry, wxSize(20, 10)));
     std::vector<std::string> messages;
     wxArrayString files;
     files.Add(wxString::FromUTF8(File("un.png", 30, 20)));

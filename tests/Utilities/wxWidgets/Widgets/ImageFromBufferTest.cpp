@@ -12,6 +12,7 @@
 #include "Utilities/wxWidgets/Widgets/LateLibrary.h"
 #include "tests/Utilities/FilesTestSupport.h"
 #include "tests/Utilities/wxWidgets/Widgets/CraftedPictures.h"
+#include "tests/Utilities/wxWidgets/Widgets/PictureWriters.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -2320,8 +2322,15 @@ TEST_F(ImageFromBufferTest, TiffLayoutsReduceAsTheirPngTwin)
     Limit("100000000");
     for (const bool alpha : {false, true}) {
         const std::vector<uint8_t> rgba = VariedRgba(width, height, alpha);
+        // The twin holds the straight colours the associated alpha's stand for.
+        std::vector<uint8_t> straight = rgba;
+        for (size_t p = 0; p < straight.size(); p += 4)
+            for (size_t c = 0; c < 3; ++c) {
+                const uint32_t a = straight[p + 3];
+                straight[p + c] = static_cast<uint8_t>(a == 0 ? 0 : std::min<uint32_t>(255, (straight[p + c] * 255u + a / 2) / a));
+            }
         const Buffer png =
-            Bytes(craftedpictures::WritePng(width, height, rgba, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+            Bytes(craftedpictures::WritePng(width, height, straight, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                                             8, false));
         for (const TiffLayout_t& layout : layouts) {
             if (alpha && layout.tile == 0)
@@ -2542,6 +2551,279 @@ TEST_F(ImageFromBufferTest, UnassociatedAlphaIsDrawnAsTheStoredColours)
             EXPECT_NEAR(image.GetGreen(x, 0), 120, slack);
             EXPECT_NEAR(image.GetBlue(x, 0), 40, slack);
         }
+    }
+}
+
+// What a pixel of the alpha TIFFs below is shown as: straight colours and alpha.
+struct Rgba_t {
+    int red, green, blue, alpha;
+};
+
+// One pixel kind of TIFF with alpha, written by libtiff: `samples` gives the stored samples of
+// a pixel (colours as the kind stores them, then alpha), at `bits` each.
+struct AlphaTiff_t {
+    const char* name;
+    uint16_t photometric;
+    uint16_t bits;
+    uint16_t extra;  // EXTRASAMPLE_ASSOCALPHA or EXTRASAMPLE_UNASSALPHA
+    bool separate;
+    std::vector<uint32_t> samples;
+    Rgba_t shown;
+};
+
+std::string WriteAlphaTiff(const AlphaTiff_t& c, int width, int height)
+{
+    return craftedpictures::WriteTiff("w", [&](TIFF* tiff) {
+        const uint16_t count = static_cast<uint16_t>(c.samples.size());
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, c.bits);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, count);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, c.photometric);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, c.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 8);
+        const uint16_t extra[] = {c.extra};
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+        if (c.photometric == PHOTOMETRIC_SEPARATED)
+            TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
+        std::vector<uint16_t> map(256, 0);
+        if (c.photometric == PHOTOMETRIC_PALETTE) {
+            // Index 1 is (20, 150, 40).
+            std::vector<uint16_t> red = map, green = map, blue = map;
+            red[1] = 20 * 257;
+            green[1] = 150 * 257;
+            blue[1] = 40 * 257;
+            TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+        }
+        const int bytes = c.bits / 8;
+        const int planes = c.separate ? count : 1, perPlane = c.separate ? 1 : count;
+        std::vector<uint8_t> row(static_cast<size_t>(width) * perPlane * bytes);
+        for (int plane = 0; plane < planes; ++plane)
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x)
+                    for (int s = 0; s < perPlane; ++s) {
+                        const uint32_t value = c.samples[static_cast<size_t>(c.separate ? plane : s)];
+                        uint8_t* at = &row[(static_cast<size_t>(x) * perPlane + s) * bytes];
+                        if (bytes == 1) {
+                            *at = static_cast<uint8_t>(value);
+                        } else {
+                            const uint16_t wide = static_cast<uint16_t>(value);
+                            std::memcpy(at, &wide, 2);
+                        }
+                    }
+                TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), static_cast<uint16_t>(plane));
+            }
+    });
+}
+
+// `bytes` read whole, in each place a stored picture is drawn in, and as a paste stores it.
+std::vector<std::pair<std::string, wxImage>> EveryRoad(const Buffer& bytes)
+{
+    std::vector<std::pair<std::string, wxImage>> roads;
+    roads.emplace_back("the whole picture", ImageFromBuffer(bytes));
+    for (const Way_t& way : REDUCED_PATHS)
+        roads.emplace_back(way.name, ImageFromBuffer(bytes, way.size, way.fit));
+    const PictureCopy_t copy = BoundedPictureCopy(bytes, 100000000);
+    EXPECT_TRUE(copy.ok) << copy.reason;
+    EXPECT_EQ(copy.type, wxBITMAP_TYPE_PNG);
+    roads.emplace_back("what a paste stores", ImageFromBuffer(copy.bytes));
+    return roads;
+}
+
+// A TIFF's alpha is what EXTRASAMPLES calls it, on every photometric and depth: associated
+// alpha's colours are made straight, unassociated alpha's kept as stored, and alpha is never
+// left out. Each within 2 levels of the straight colours (20, 150, 40), or grey 99, at alpha
+// 127 (the pixels PIL and ImageMagick give these files), on every road and in what a paste
+// stores.
+TEST_F(ImageFromBufferTest, TiffAlphaIsDrawnAsExtraSamplesDescribeIt)
+{
+    const auto premultiplied = [](uint32_t colour, uint32_t alpha, uint32_t most) {
+        return (colour * alpha + most / 2) / most;
+    };
+    const uint32_t a8 = 127, a16 = 127 * 257;
+    const AlphaTiff_t cases[] = {
+        {"8-bit grey, unassociated", PHOTOMETRIC_MINISBLACK, 8, EXTRASAMPLE_UNASSALPHA, false, {99, a8}, {99, 99, 99, 127}},
+        {"8-bit grey, associated", PHOTOMETRIC_MINISBLACK, 8, EXTRASAMPLE_ASSOCALPHA, false,
+         {premultiplied(99, a8, 255), a8}, {99, 99, 99, 127}},
+        {"8-bit grey in planes, unassociated", PHOTOMETRIC_MINISBLACK, 8, EXTRASAMPLE_UNASSALPHA, true, {99, a8},
+         {99, 99, 99, 127}},
+        {"16-bit grey, unassociated", PHOTOMETRIC_MINISBLACK, 16, EXTRASAMPLE_UNASSALPHA, false, {99 * 257, a16},
+         {99, 99, 99, 127}},
+        {"16-bit grey, associated", PHOTOMETRIC_MINISBLACK, 16, EXTRASAMPLE_ASSOCALPHA, false,
+         {premultiplied(99 * 257, a16, 65535), a16}, {99, 99, 99, 127}},
+        {"8-bit RGB, unassociated", PHOTOMETRIC_RGB, 8, EXTRASAMPLE_UNASSALPHA, false, {20, 150, 40, a8},
+         {20, 150, 40, 127}},
+        {"8-bit RGB, associated", PHOTOMETRIC_RGB, 8, EXTRASAMPLE_ASSOCALPHA, false,
+         {premultiplied(20, a8, 255), premultiplied(150, a8, 255), premultiplied(40, a8, 255), a8}, {20, 150, 40, 127}},
+        {"8-bit RGB in planes, associated", PHOTOMETRIC_RGB, 8, EXTRASAMPLE_ASSOCALPHA, true,
+         {premultiplied(20, a8, 255), premultiplied(150, a8, 255), premultiplied(40, a8, 255), a8}, {20, 150, 40, 127}},
+        {"16-bit RGB, unassociated", PHOTOMETRIC_RGB, 16, EXTRASAMPLE_UNASSALPHA, false,
+         {20 * 257, 150 * 257, 40 * 257, a16}, {20, 150, 40, 127}},
+        {"16-bit RGB, associated", PHOTOMETRIC_RGB, 16, EXTRASAMPLE_ASSOCALPHA, false,
+         {premultiplied(20 * 257, a16, 65535), premultiplied(150 * 257, a16, 65535), premultiplied(40 * 257, a16, 65535),
+          a16},
+         {20, 150, 40, 127}},
+        {"8-bit palette, unassociated", PHOTOMETRIC_PALETTE, 8, EXTRASAMPLE_UNASSALPHA, false, {1, a8},
+         {20, 150, 40, 127}},
+        // Inks: (20, 150, 40) is 235, 105, 215 and no black.
+        {"8-bit CMYK, unassociated", PHOTOMETRIC_SEPARATED, 8, EXTRASAMPLE_UNASSALPHA, false, {235, 105, 215, 0, a8},
+         {20, 150, 40, 127}},
+        {"8-bit CMYK, associated", PHOTOMETRIC_SEPARATED, 8, EXTRASAMPLE_ASSOCALPHA, false,
+         {premultiplied(235, a8, 255), premultiplied(105, a8, 255), premultiplied(215, a8, 255), 0, a8},
+         {20, 150, 40, 127}},
+    };
+    Limit("100000000");
+    for (const AlphaTiff_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Buffer bytes = Bytes(WriteAlphaTiff(c, 40, 30));
+        for (const auto& [road, image] : EveryRoad(bytes)) {
+            SCOPED_TRACE(road);
+            ASSERT_TRUE(image.IsOk()) << ReadWholeFile(m_log);
+            ASSERT_TRUE(image.HasAlpha());
+            for (const wxPoint at : {wxPoint(0, 0), wxPoint(image.GetWidth() / 2, image.GetHeight() / 2),
+                                     wxPoint(image.GetWidth() - 1, image.GetHeight() - 1)}) {
+                EXPECT_NEAR(image.GetRed(at.x, at.y), c.shown.red, 2);
+                EXPECT_NEAR(image.GetGreen(at.x, at.y), c.shown.green, 2);
+                EXPECT_NEAR(image.GetBlue(at.x, at.y), c.shown.blue, 2);
+                EXPECT_NEAR(image.GetAlpha(at.x, at.y), c.shown.alpha, 1);
+            }
+        }
+    }
+}
+
+// A TIFF's Orientation turns it as EXIF's turns a camera's picture, 5 to 8 included (turned a
+// quarter, the sides swapped), on every road and in what a paste stores: each shown pixel is
+// the stored one the tag puts there.
+TEST_F(ImageFromBufferTest, EveryTiffOrientationIsShownAsTheTagAsks)
+{
+    const int width = 120, height = 90;
+    // Stored pixel (x, y): red along the row, green down the rows, blue a checker of 30.
+    const auto stored = [](int x, int y) {
+        return Rgba_t{x * 2, y * 2, ((x / 30 + y / 30) % 2) * 200, 255};
+    };
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Rgba_t p = stored(x, y);
+            rgba.insert(rgba.end(), {static_cast<uint8_t>(p.red), static_cast<uint8_t>(p.green),
+                                     static_cast<uint8_t>(p.blue), 255});
+        }
+    Limit("100000000");
+    for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        // LayoutTiff stores its pixels as the picture shows them for 1 to 4: written here as
+        // they are stored, whatever the tag.
+        const std::string bytes = craftedpictures::WriteTiff("w", [&](TIFF* tiff) {
+            TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+            TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+            TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+            TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+            TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+            TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+            TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
+            std::vector<uint8_t> row(3 * static_cast<size_t>(width));
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x)
+                    std::memcpy(&row[3 * static_cast<size_t>(x)], &rgba[4 * (static_cast<size_t>(y) * width + x)], 3);
+                TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0);
+            }
+        });
+        const bool turned = orientation >= 5;
+        const int shownWidth = turned ? height : width, shownHeight = turned ? width : height;
+        // The stored pixel shown at (u, v), as EXIF defines each value.
+        const auto shownAt = [&](int u, int v) {
+            switch (orientation) {
+            case 2: return stored(width - 1 - u, v);
+            case 3: return stored(width - 1 - u, height - 1 - v);
+            case 4: return stored(u, height - 1 - v);
+            case 5: return stored(v, u);
+            case 6: return stored(v, height - 1 - u);
+            case 7: return stored(width - 1 - v, height - 1 - u);
+            case 8: return stored(width - 1 - v, u);
+            default: return stored(u, v);
+            }
+        };
+        for (const auto& [road, image] : EveryRoad(Bytes(bytes))) {
+            SCOPED_TRACE(road);
+            ASSERT_TRUE(image.IsOk()) << ReadWholeFile(m_log);
+            // The proportions of the turned picture, on every road that keeps them.
+            if (road != "an image entry") {
+                EXPECT_LE(std::abs(image.GetWidth() * shownHeight - image.GetHeight() * shownWidth),
+                      std::max(shownWidth, shownHeight))
+                << image.GetWidth() << " x " << image.GetHeight();
+            }
+            // The middles of the checker's squares.
+            for (const auto& [u, v] : {std::pair{15, 15}, std::pair{shownWidth - 16, 15}, std::pair{15, shownHeight - 16},
+                                       std::pair{45, 45}}) {
+                const int x = u * image.GetWidth() / shownWidth, y = v * image.GetHeight() / shownHeight;
+                const Rgba_t expected = shownAt(u, v);
+                const int slack = image.GetWidth() == shownWidth ? 0 : 2 * shownWidth / image.GetWidth() + 4;
+                EXPECT_NEAR(image.GetRed(x, y), expected.red, slack) << u << "," << v;
+                EXPECT_NEAR(image.GetGreen(x, y), expected.green, slack) << u << "," << v;
+                EXPECT_NEAR(image.GetBlue(x, y), expected.blue, image.GetWidth() == shownWidth ? 0 : 60)
+                    << u << "," << v;
+            }
+        }
+    }
+}
+
+// A progressive JPEG of `width` x `height` written a row at a time, no picture held whole:
+// CMYK, or RGB of full colour (4:4:4); squares of 64 in two colours, the left half lighter.
+std::string StreamedProgressiveJpeg(int width, int height, bool cmyk)
+{
+    const int components = cmyk ? 4 : 3;
+    return craftedpictures::WriteJpegRows(width, height, components, true, true, [&](int y, uint8_t* row) {
+        for (int x = 0; x < width; ++x) {
+            const bool light = x < width / 2, odd = ((x / 64) + (y / 64)) % 2 == 1;
+            std::fill_n(row + static_cast<size_t>(x) * components, components,
+                        static_cast<uint8_t>(light ? (odd ? 230 : 200) : (odd ? 40 : 20)));
+        }
+    });
+}
+
+// Sound progressive photos within the default pixel limit, whose coefficients and pixels fit
+// the reader's limit though the limit's whole count of pixels would not: shown whole, the
+// reader's peak memory read (djpeg decodes them in about 500 and 590 MB). Cut short, the
+// larger is logged as damaged, as djpeg warns of it.
+TEST_F(ImageFromBufferTest, LargeProgressiveJpegsWithinTheLimitAreShownWhole)
+{
+    const struct {
+        const char* name;
+        int width, height;
+        bool cmyk;
+    } photos[] = {
+        {"8000 x 8000 CMYK", 8000, 8000, true},
+        {"10000 x 10000 of colours 4:4:4", 10000, 10000, false},
+    };
+    Limit("100000000");
+    // A reader to read the peak of.
+    ASSERT_TRUE(ImageFromBuffer(Bytes(LayoutTiff({"", COMPRESSION_NONE}, 4, 4, VariedRgba(4, 4, false), false))).IsOk());
+    for (const auto& photo : photos) {
+        SCOPED_TRACE(photo.name);
+        const std::string bytes = StreamedProgressiveJpeg(photo.width, photo.height, photo.cmyk);
+        const Buffer stored = Bytes(bytes);
+        const size_t before = RefusalLines();
+        wxImage image;
+        const int64_t peak = ReaderGrowth([&] { image = ImageFromBuffer(stored); });
+        ASSERT_TRUE(image.IsOk()) << ReadWholeFile(m_log);
+        EXPECT_EQ(RefusalLines(), before);
+        EXPECT_EQ(image.GetSize(), wxSize(photo.width, photo.height));
+        std::printf("[ reader  ] %s: %zu bytes stored, the reader's peak grew by %lld MB\n", photo.name, bytes.size(),
+                    static_cast<long long>(peak >> 20));
+        if (!photo.cmyk) {
+            EXPECT_NEAR(image.GetRed(photo.width / 4, photo.height / 2), 215, 20);
+            EXPECT_NEAR(image.GetRed(3 * photo.width / 4, photo.height / 2), 30, 20);
+        }
+        image = wxImage();
+        if (photo.cmyk)
+            continue;
+        // Its scans cut short: damaged, in the log's words.
+        const size_t refused = RefusalLines();
+        EXPECT_FALSE(ImageFromBuffer(Bytes(bytes.substr(0, bytes.size() * 3 / 5))).IsOk());
+        EXPECT_EQ(RefusalLines(), refused + 1);
+        EXPECT_NE(ReadWholeFile(m_log).find("damaged data: Premature end of JPEG file"), std::string::npos)
+            << ReadWholeFile(m_log);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/Utilities/wxWidgets/Widgets/PictureWriters.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,8 +9,8 @@
 
 namespace craftedpictures {
 
-std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& samples, int components, bool progressive,
-                      bool fullColour)
+std::string WriteJpegRows(int width, int height, int components, bool progressive, bool fullColour,
+                          const std::function<void(int y, uint8_t* row)>& fill)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr error{};
@@ -30,15 +32,26 @@ std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& samples
     if (progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<size_t>(width) * static_cast<size_t>(components));
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPLE*>(&samples[static_cast<size_t>(info.next_scanline) * width * components]);
-        jpeg_write_scanlines(&info, &row, 1);
+        fill(static_cast<int>(info.next_scanline), row.data());
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);
     std::string jpeg(reinterpret_cast<char*>(out), size);
     jpeg_destroy_compress(&info);
     std::free(out);
     return jpeg;
+}
+
+std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& samples, int components, bool progressive,
+                      bool fullColour)
+{
+    const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(components);
+    return WriteJpegRows(width, height, components, progressive, fullColour, [&](int y, uint8_t* row) {
+        std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * rowBytes), rowBytes, row);
+    });
 }
 
 }  // namespace craftedpictures

@@ -4,6 +4,7 @@
 // source of its own, on the library alone, that the benchmarks compile in.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,5 +15,9 @@ namespace craftedpictures {
 // as libjpeg does by default, or 4:4:4 (`fullColour`).
 std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& samples, int components, bool progressive,
                       bool fullColour = false);
+// As WriteJpeg, of rows `fill` writes one at a time (row `y`, `width` x `components`
+// samples), so that no picture is held whole.
+std::string WriteJpegRows(int width, int height, int components, bool progressive, bool fullColour,
+                          const std::function<void(int y, uint8_t* row)>& fill);
 
 }  // namespace craftedpictures

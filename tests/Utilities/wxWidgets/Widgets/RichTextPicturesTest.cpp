@@ -369,9 +369,9 @@ wxSize StoredSize(const wxRichTextImageBlock& block)
 }
 
 // A picture alone on the clipboard is read in the picture reader, away from the GUI thread,
-// and inserted when read: a PNG of 9999 x 9999 within the pixel limit is stored as large as
-// the text shows a picture (inside LARGEST_SHOWN_SIDE), as PNG, and shown through the path;
-// never decoded whole in the program.
+// and inserted when read: a PNG of 9999 x 9999 within the pixel limit is stored as pasted,
+// its bytes as they came, and shown through the path inside the text's box; never decoded
+// whole in the program.
 TEST_F(RichTextPicturesTest, APastedPictureIsStoredAsPastedAndShownReduced)
 {
     const std::string& large = LargePng();
@@ -393,7 +393,10 @@ TEST_F(RichTextPicturesTest, APastedPictureIsStoredAsPastedAndShownReduced)
     ASSERT_NE(pasted, nullptr);
     EXPECT_TRUE(pasted->HasPicture());
     EXPECT_EQ(pasted->GetStoredBlock().GetImageType(), wxBITMAP_TYPE_PNG);
-    EXPECT_EQ(StoredSize(pasted->GetStoredBlock()), wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE));
+    EXPECT_EQ(StoredSize(pasted->GetStoredBlock()), wxSize(9999, 9999));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pasted->GetStoredBlock().GetData()),
+                          pasted->GetStoredBlock().GetDataSize()),
+              large);
     const size_t copied = pasted->GetStoredBlock().GetDataSize();
     craftedpictures::ExpectBounded(cost, {"a pasted PNG", large, {craftedpictures::READER_GROWTH, 0}});
     const std::string stored = Bytes(m_control->Get());
@@ -406,11 +409,20 @@ TEST_F(RichTextPicturesTest, APastedPictureIsStoredAsPastedAndShownReduced)
     ClearClipboard();
 }
 
-// A pasted picture past "MaxImagePixels", or larger than the text shows a picture (inside
-// LARGEST_SHOWN_SIDE), is stored reduced within both, its proportions kept, as JPEG for a
-// JPEG and PNG otherwise; a compressed one within both is stored as pasted (a BMP or a TIFF
-// as PNG). Then it shows; the program holds none of its pixels. One the reader cannot read
-// is not inserted, and a message says so.
+// A pasted picture past "MaxImagePixels" is stored reduced within it, its proportions kept, as
+// JPEG for a JPEG and PNG otherwise; a compressed one within it is stored as pasted, however
+// much larger than the text shows it (a BMP or a TIFF as PNG, every pixel kept). Then it
+// shows; the program holds none of its pixels. One the reader cannot read is not inserted,
+// and a message says so.
+// A photo of `width` x `height` with a camera's detail, as JPEG.
+std::string LargePhotoJpeg(int width, int height)
+{
+    std::vector<uint8_t> samples(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<uint8_t>((i * 13) ^ (i / 7001) ^ (i >> 11));
+    return craftedpictures::WriteJpeg(width, height, samples, 3, false);
+}
+
 TEST_F(RichTextPicturesTest, APastedPicturePastThePixelLimitIsStoredReducedWithinIt)
 {
     std::vector<uint8_t> photo(3000 * 2000 * 3);
@@ -439,16 +451,20 @@ TEST_F(RichTextPicturesTest, APastedPicturePastThePixelLimitIsStoredReducedWithi
          100'000'000, wxSize(1200, 800), wxBITMAP_TYPE_PNG},
         {"a TIFF of 1200 x 800 within the limit", "image/tiff", Encoded(photo, 1200, 800, wxBITMAP_TYPE_TIFF),
          100'000'000, wxSize(1200, 800), wxBITMAP_TYPE_PNG},
-        // A few bytes of four times the limit's pixels: stored as the text shows it.
+        // A few bytes of twenty times the limit's pixels: reduced within it.
         {"a PNG of 20000 x 20000 of one bit a pixel", "image/png", craftedpictures::BlackBitsPng(20000, 20000),
-         100'000'000, wxSize(20000, 20000), wxBITMAP_TYPE_PNG},
-        // Within the pixel limit, larger than the text shows.
+         20'000'000, wxSize(20000, 20000), wxBITMAP_TYPE_PNG},
+        // Within the pixel limit, larger than the text shows: as pasted.
         {"a PNG of 9999 x 9999 within the limit", "image/png", LargePng(), 100'000'000, wxSize(9999, 9999),
-         wxBITMAP_TYPE_PNG},
+         wxBITMAP_TYPE_PNG, true},
         {"a PNG of 8000 x 500", "image/png", Encoded(photo, 8000, 500, wxBITMAP_TYPE_PNG), 100'000'000,
-         wxSize(8000, 500), wxBITMAP_TYPE_PNG},
+         wxSize(8000, 500), wxBITMAP_TYPE_PNG, true},
         {"a JPEG of 3000 x 2000 within the limit", "image/jpeg", craftedpictures::WriteJpeg(3000, 2000, photo, 3, false),
-         100'000'000, wxSize(3000, 2000), wxBITMAP_TYPE_JPEG},
+         100'000'000, wxSize(3000, 2000), wxBITMAP_TYPE_JPEG, true},
+        {"a JPEG of 6000 x 4000 within the limit", "image/jpeg", LargePhotoJpeg(6000, 4000), 100'000'000,
+         wxSize(6000, 4000), wxBITMAP_TYPE_JPEG, true},
+        {"a BMP of 2400 x 1600 within the limit", "image/bmp", Encoded(photo, 2400, 1600, wxBITMAP_TYPE_BMP),
+         100'000'000, wxSize(2400, 1600), wxBITMAP_TYPE_PNG},
         {"a PNG of 2048 x 1500", "image/png", Encoded(photo, 2048, 1500, wxBITMAP_TYPE_PNG), 100'000'000,
          wxSize(2048, 1500), wxBITMAP_TYPE_PNG, true},
     };
@@ -488,11 +504,8 @@ TEST_F(RichTextPicturesTest, APastedPicturePastThePixelLimitIsStoredReducedWithi
         EXPECT_EQ(block.GetImageType(), c.type);
         const wxSize size = StoredSize(block);
         const uint64_t pixels = static_cast<uint64_t>(size.x) * static_cast<uint64_t>(size.y);
-        const wxSize shown =
-            PicturePlace_t{wxSize(LARGEST_SHOWN_SIDE, LARGEST_SHOWN_SIDE), ImageFit_t::Inside}.Target(c.stored.x, c.stored.y);
-        const uint64_t kept = std::min<uint64_t>(c.limit, static_cast<uint64_t>(shown.x) * shown.y);
-        EXPECT_LE(size.x, LARGEST_SHOWN_SIDE);
-        EXPECT_LE(size.y, LARGEST_SHOWN_SIDE);
+        // The text's box is for showing only: what is stored is bounded by the limit alone.
+        const uint64_t kept = std::min<uint64_t>(c.limit, static_cast<uint64_t>(c.stored.x) * c.stored.y);
         EXPECT_LE(pixels, kept);
         EXPECT_GT(pixels, kept * 9 / 10) << "reduced no more than the limit asks";
         EXPECT_LE(std::abs(static_cast<int64_t>(size.x) * c.stored.y - static_cast<int64_t>(size.y) * c.stored.x),
