@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -699,6 +700,55 @@ END $$)");
     EXPECT_GE(proxy->Cancels(), 2u) << "sent again";
     EXPECT_LE(proxy->Cancels(), 5u);
     EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
+}
+
+
+// As above with the postmaster stopped (SIGSTOP): the stop returns at once and the wait goes on;
+// the statement answers at its own end, or as stopped once the postmaster goes on. It stops the
+// whole cluster for seconds, so it runs only on a cluster of the test's own
+// (KYL_TEST_PG_STOPPABLE=1), never beside other programs on the shared one.
+TEST_F(PostgresqlFailures, AStopReturnsAtOnceWhileThePostmasterIsStopped)
+{
+    if (std::getenv("KYL_TEST_PG_STOPPABLE") == nullptr)
+        GTEST_SKIP() << "needs a cluster of its own (KYL_TEST_PG_STOPPABLE=1)";
+    const std::string file = Admin().Value("SELECT pg_read_file('postmaster.pid')");
+    const pid_t postmaster = static_cast<pid_t>(std::stol(file.substr(0, file.find('\n'))));
+    for (const bool goesOnMeanwhile : {false, true}) {
+        SCOPED_TRACE(goesOnMeanwhile ? "the postmaster goes on while the statement runs" : "it goes on after");
+        StopFromTheHook::Now() = StopFromTheHook{};
+        const auto previous = PostgresqlDataBase::SetWaitHook(&StopFromTheHook::Hook);
+        Db().Execute("SELECT 1");
+        ASSERT_EQ(kill(postmaster, SIGSTOP), 0);
+        struct GoOn {
+            pid_t pid;
+            ~GoOn() { kill(pid, SIGCONT); }
+        } goOn{postmaster};
+        std::thread later;
+        if (goesOnMeanwhile)
+            later = std::thread([&] {
+                std::this_thread::sleep_for(2500ms);
+                kill(postmaster, SIGCONT);
+            });
+        const auto started = std::chrono::steady_clock::now();
+        Kind kind = Kind::Engine;
+        try {
+            EXPECT_EQ(ToCells(Db().Execute("SELECT pg_sleep(5)::text || 'done'")).at(0).at(0).second, "done");
+        } catch (const DataBase::Failure& failure) {
+            kind = failure.GetKind();
+        }
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (later.joinable())
+            later.join();
+        kill(postmaster, SIGCONT);
+        const StopFromTheHook seen = StopFromTheHook::Now();
+        EXPECT_TRUE(seen.asked);
+        EXPECT_LT(seen.cancelTook, 100ms);
+        EXPECT_LT(seen.longestGap, 1s);
+        EXPECT_EQ(kind, goesOnMeanwhile ? Kind::Cancelled : Kind::Engine);
+        EXPECT_LT(took, goesOnMeanwhile ? 4s : 7s);
+        EXPECT_EQ(ToCells(Db().Execute("SELECT pg_sleep(1)::text || 'next'")).at(0).at(0).second, "next");
+        PostgresqlDataBase::SetWaitHook(previous);
+    }
 }
 
 // A save costs one round trip more than its own statements: the transaction's id is asked in
