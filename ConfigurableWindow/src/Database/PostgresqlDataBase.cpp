@@ -112,6 +112,8 @@ struct PostgresqlDataBase::Stop {
     uint64_t askedFor = 0;
     // Requests of the current connection sent and not yet taken by the server.
     int onItsWay = 0;
+    // A statement waited for them in vain: the later ones of the connection wait no more.
+    bool waitedInVain = false;
 };
 
 namespace {
@@ -678,6 +680,7 @@ void PostgresqlDataBase::RenewCancel()
     m_stop->request = std::move(request);
     // What is still on its way names the old session, which is gone with its connection.
     m_stop->onItsWay = 0;
+    m_stop->waitedInVain = false;
 }
 
 bool PostgresqlDataBase::Cancel()
@@ -710,8 +713,8 @@ void PostgresqlDataBase::SendStop(std::shared_ptr<Stop> stop, uint64_t statement
         char error[256];
         (void)stop->send(request.get(), error, sizeof error);
         held.lock();
-        if (request == stop->request && stop->onItsWay > 0)
-            --stop->onItsWay;
+        if (request == stop->request && stop->onItsWay > 0 && --stop->onItsWay == 0)
+            stop->waitedInVain = false;
         stop->changed.notify_all();
         stop->changed.wait_for(held, pause, [&] { return stop->running != statement; });
         pause = std::min(pause * 2, kStopLongestPause);
@@ -720,13 +723,14 @@ void PostgresqlDataBase::SendStop(std::shared_ptr<Stop> stop, uint64_t statement
 
 void PostgresqlDataBase::SettleEarlierStop(const MyString& statement)
 {
-    const auto onItsWay = [this] {
-        std::lock_guard<std::mutex> held(m_stop->lock);
-        return m_stop->onItsWay > 0;
-    };
-    if (!onItsWay())
-        return;
+    bool waited = false;
     {
+        std::lock_guard<std::mutex> held(m_stop->lock);
+        if (m_stop->onItsWay == 0)
+            return;
+        waited = m_stop->waitedInVain;
+    }
+    if (!waited) {
         Waiting waiting(*this, kAnswerWaitMs, Clock::now() + kStopSettleWait);
         for (;;) {
             {
@@ -738,6 +742,8 @@ void PostgresqlDataBase::SettleEarlierStop(const MyString& statement)
                 break;
             Tell(waiting);
         }
+        std::lock_guard<std::mutex> held(m_stop->lock);
+        m_stop->waitedInVain = true;
     }
     // Inside a transaction the stop was asked for the transaction's own work: a statement it
     // reaches fails as stopped, and the caller rolls back.
@@ -867,10 +873,8 @@ bool PostgresqlDataBase::AwaitInput(Waiting& waiting)
             // wait goes on meanwhile, its hook told.
             if (bounded)
                 return false;
-            if (!waiting.ping) {
+            if (!waiting.ping)
                 waiting.ping = AskServerApart();
-                waiting.pinged = now;
-            }
             std::unique_lock<std::mutex> held(waiting.ping->lock);
             if (waiting.ping->answered) {
                 if (!waiting.ping->takesConnections)

@@ -15,7 +15,6 @@
 
 struct pg_conn;
 struct pg_result;
-struct pg_cancel;
 
 // One connection to the remote PostgreSQL database of remote mode, reached through the
 // client library binding (PostgresqlEngineBuilder).
@@ -153,8 +152,9 @@ public:
     // own, whether it takes connections (2 s at most, asked from a thread of its own while
     // the wait goes on): one that does is waited for again, as it runs a long statement, one
     // that does not raises Unreachable, the connection taken for lost. A connection is made on
-    // a thread of its own while the calling one tells the wait hook. Keepalives end a connection whose host is gone. A connection the server ended
-    // while idle (a restart) is found before the next statement is sent and made again.
+    // a thread of its own while the calling one tells the wait hook. Keepalives end a
+    // connection whose host is gone. A connection the server ended while idle (a restart) is
+    // found before the next statement is sent and made again.
     // Only a statement known to change nothing is sent once more on a new connection when
     // the connection drops under it outside a transaction: a BEGIN TRANSACTION and a Read.
     //
@@ -209,7 +209,7 @@ public:
     // answer or its own bounds meanwhile. False when none runs or no request can be made (a
     // library without the cancel functions among others); true once asked (again: true, no
     // request more). A statement sent later is never stopped by it: while a request is still
-    // on its way, the next statement waits for it (3 s at most, told to the wait hook), then,
+    // on its way, the next statement waits for it (3 s at most, once, told to the wait hook), then,
     // outside a transaction, goes on a new connection, which the request cannot reach; inside
     // one it is sent, as the work the stop was asked for.
     bool Cancel();
@@ -395,9 +395,8 @@ private:
         int silenceMs;
         // A bound on the whole wait (max: none, and a silent server is asked whether it is there).
         Clock::time_point deadline;
-        // The question under way after a silence, asked when `pinged`.
+        // The question asked after a silence, until it is answered or the server speaks.
         std::shared_ptr<Ping> ping;
-        Clock::time_point pinged{};
         // The wait hook was called for this wait: it gets the end call too.
         bool told = false;
     };

@@ -629,7 +629,8 @@ struct StopFromTheHook {
 // A stop asked from the wait hook (the road of the wait box's "Interrompre") returns at once and
 // the wait goes on telling the hook, while the host takes the cancel connection and never answers:
 // the statement answers at its own end, as the server cannot be told; the next statement goes on
-// a new connection, so that the stop, reaching the server late, stops nothing after it.
+// a new connection, so that the stop, reaching the server late, stops nothing after it (inside a
+// transaction, the transaction's own statements go on on its connection).
 TEST_F(PostgresqlFailures, AStopReturnsAtOnceWhileTheServerCannotBeTold)
 {
     StopFromTheHook::Now() = StopFromTheHook{};
@@ -661,8 +662,32 @@ TEST_F(PostgresqlFailures, AStopReturnsAtOnceWhileTheServerCannotBeTold)
     EXPECT_EQ(ToCells(Db().Execute("SELECT pg_sleep(1.5)::text || 'done'")).at(0).at(0).second, "done");
     release.join();
     EXPECT_EQ(StopFromTheHook::Now().longestGap < 1s, true);
+
+    // Inside a transaction the connection is kept: the next statement waits for the stop once,
+    // the later ones not at all, and the transaction is stored; the first statement after it
+    // goes on a new session at once.
+    StopFromTheHook::Now() = StopFromTheHook{};
+    proxy->HoldCancels(true);
+    const std::string inside = ToCells(Db().Execute("SELECT pg_backend_pid()")).at(0).at(0).second;
+    Db().BeginTransaction();
+    Db().Execute("UPDATE patients SET name = 'Durand' WHERE id = 1");
+    EXPECT_EQ(ToCells(Db().Execute("SELECT pg_sleep(2)::text || 'done'")).at(0).at(0).second, "done");
+    EXPECT_TRUE(StopFromTheHook::Now().asked);
+    const auto timed = [&](const char* statement) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ToCells(Db().Execute(statement)).at(0).at(0).second, inside);
+        return std::chrono::steady_clock::now() - start;
+    };
+    EXPECT_GE(timed("SELECT pg_backend_pid()"), 2s) << "waited for the stop";
+    EXPECT_LT(timed("SELECT pg_backend_pid()"), 1s) << "waited once";
+    Db().CommitTransaction();
+    EXPECT_EQ(StoredName(), "Durand");
+    const auto after = std::chrono::steady_clock::now();
+    EXPECT_NE(ToCells(Db().Execute("SELECT pg_backend_pid()")).at(0).at(0).second, inside);
+    EXPECT_LT(std::chrono::steady_clock::now() - after, 2s);
+    proxy->HoldCancels(false);
     PostgresqlDataBase::SetWaitHook(previous);
-    EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
+    EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Durand");
 }
 
 // A statement that takes 6 s to stop (a function that catches the stop until 6 s after the
