@@ -9,6 +9,7 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -90,6 +91,27 @@ public:
     // Whether the server of some instance whose connection is lost takes connections, or no
     // connection is lost. Takes the semaphore; asks the servers without it.
     bool LostServerAnswers();
+};
+
+// What Cancel, the threads that send a stop and the statement's own wait share.
+struct PostgresqlDataBase::Stop {
+    Stop() : send(Pq::GetCancelFunctions().send) {}
+    // The library's PQcancel (null: none).
+    decltype(&::PQcancel) const send;
+    std::mutex lock;
+    std::condition_variable changed;
+    // The cancel request of the current connection (null: none can be made); a thread that
+    // sends it holds its own share.
+    std::shared_ptr<pg_cancel> request;
+    // The statement under way (0: none) and the last one numbered.
+    uint64_t running = 0;
+    uint64_t numbered = 0;
+    // The statement the stop was asked for.
+    uint64_t askedFor = 0;
+    // Requests of the current connection sent and not yet taken by the server.
+    int onItsWay = 0;
+    // A statement waited for them in vain: the later ones of the connection wait no more.
+    bool waitedInVain = false;
 };
 
 namespace {
@@ -310,8 +332,13 @@ const char* const kPingTimeout = "2";
 // A statement waiting longer than this is reported to the wait hook, then at every tick.
 constexpr std::chrono::milliseconds kWaitToldAfter(1000);
 constexpr std::chrono::milliseconds kWaitTick(250);
-// How often a stop asked is sent again while the statement's answer waits.
-constexpr std::chrono::milliseconds kCancelAgainAfter(500);
+// A stop asked is sent again this long after the request before, twice as long each time up
+// to the longest: each request costs the server a process of its own.
+constexpr std::chrono::milliseconds kStopFirstPause(500);
+constexpr std::chrono::milliseconds kStopLongestPause(8000);
+// How long a statement waits for an earlier one's stop still on its way before it goes on a
+// new connection (a request takes a connection and one round trip, a far line's included).
+constexpr std::chrono::milliseconds kStopSettleWait(3000);
 // The longest a COMMIT whose answer was lost is asked after, connecting included.
 constexpr std::chrono::milliseconds kLostCommitWait(10000);
 // How long a connection attempt may last (connect_timeout above), so that one is started
@@ -451,7 +478,7 @@ PostgresqlDataBase& PostgresqlDataBase::GetInstance(const MyString& key, const M
 }
 
 PostgresqlDataBase::PostgresqlDataBase(const MyString& name, RegistrationInfo& settings)
-    : m_semaphore(1)
+    : m_semaphore(1), m_stop(std::make_shared<Stop>())
 {
     const std::string password = ToServerText(settings.GetPassword(name));
     const std::string user = ToServerText(settings.GetUserName(name));
@@ -469,7 +496,10 @@ PostgresqlDataBase::PostgresqlDataBase(const MyString& name, RegistrationInfo& s
     m_password.text = password;
     m_connectHost = host;
     if (m_lookup->IsName()) {
-        const PostgresqlHostLookup::Found found = m_lookup->Look();
+        // Waited for on a thread of its own, as the connection is: the resolver may take its
+        // servers' timeouts.
+        PostgresqlHostLookup::Found found;
+        WaitAside([&] { found = m_lookup->Look(); });
         if (found.addresses.empty() && !found.answered)
             throw ConnectionRefused(
                 "PostgresqlDataBase", "PostgresqlDataBase::PostgresqlDataBase() : Unable to connect to database",
@@ -479,9 +509,11 @@ PostgresqlDataBase::PostgresqlDataBase(const MyString& name, RegistrationInfo& s
     }
 
     // Every reconnection (PQreset) keeps these options.
-    m_connection = Pq::PQsetdbLogin(m_connectHost.c_str(), port.GetCString(), nullptr, nullptr,
-                                    ConnectionString(database, m_hostAddress).c_str(), user.c_str(),
-                                    password.c_str());
+    WaitAside([&] {
+        m_connection = Pq::PQsetdbLogin(m_connectHost.c_str(), port.GetCString(), nullptr, nullptr,
+                                        ConnectionString(database, m_hostAddress).c_str(), user.c_str(),
+                                        password.c_str());
+    });
     if (m_connection == nullptr || Pq::PQstatus(m_connection) != CONNECTION_OK) {
         MyString reason;
         if (m_connection != nullptr) {
@@ -512,8 +544,11 @@ void PostgresqlDataBase::AimAt(const std::vector<std::string>& addresses)
 PostgresqlDataBase::~PostgresqlDataBase()
 {
     try {
-        if (m_cancel != nullptr)
-            Pq::PQfreeCancel(m_cancel);
+        {
+            // A stop's thread still sending keeps its own request.
+            std::lock_guard<std::mutex> held(m_stop->lock);
+            m_stop->request.reset();
+        }
         Pq::PQfinish(m_connection);
     } catch (...) {
         // Only an instance whose binding was built exists; nothing may leave a destructor.
@@ -570,43 +605,94 @@ bool PostgresqlDataBase::SetUpSession(Clock::time_point deadline)
 
 void PostgresqlDataBase::RenewCancel()
 {
-    std::lock_guard<std::mutex> held(m_cancelLock);
-    if (m_cancel != nullptr)
-        Pq::PQfreeCancel(m_cancel);
-    m_cancel = Pq::HasCancel() ? Pq::PQgetCancel(m_connection) : nullptr;
+    const Pq::CancelFunctions functions = Pq::GetCancelFunctions();
+    pg_cancel* const made = functions.send != nullptr ? Pq::PQgetCancel(m_connection) : nullptr;
+    std::shared_ptr<pg_cancel> request;
+    // Freed by its last holder, a stop's thread perhaps, after the engine's teardown.
+    if (made != nullptr)
+        request.reset(made, [free = functions.free](pg_cancel* cancel) { free(cancel); });
+    std::lock_guard<std::mutex> held(m_stop->lock);
+    m_stop->request = std::move(request);
+    // What is still on its way names the old session, which is gone with its connection.
+    m_stop->onItsWay = 0;
+    m_stop->waitedInVain = false;
 }
 
 bool PostgresqlDataBase::Cancel()
 {
-    std::lock_guard<std::mutex> held(m_cancelLock);
-    if (!m_running || m_cancel == nullptr)
+    const std::shared_ptr<Stop> stop = m_stop;
+    std::lock_guard<std::mutex> held(stop->lock);
+    if (stop->running == 0 || !stop->request)
         return false;
-    char error[256];
-    // Sent is not applied: a server still reading the statement drops the request, and the
-    // statement's wait sends it again until the answer comes.
-    if (Pq::PQcancel(m_cancel, error, sizeof error) != 1)
+    if (stop->askedFor == stop->running)
+        return true;
+    try {
+        std::thread(&PostgresqlDataBase::SendStop, stop, stop->running).detach();
+    } catch (const std::system_error&) {
         return false;
-    m_stopAsked = true;
+    }
+    stop->askedFor = stop->running;
     return true;
 }
 
-void PostgresqlDataBase::CancelAgainIfAsked(Waiting& waiting)
+void PostgresqlDataBase::SendStop(std::shared_ptr<Stop> stop, uint64_t statement) noexcept
 {
-    std::lock_guard<std::mutex> held(m_cancelLock);
-    if (!m_stopAsked || m_cancel == nullptr)
-        return;
-    const auto now = Clock::now();
-    if (waiting.cancelAgain == Clock::time_point{}) {
-        waiting.cancelAgain = now + kCancelAgainAfter;
-        return;
+    // PQcancel connects, sends and reads until the server closes, bounded by nothing: only
+    // this thread waits for it, and it touches nothing but the shared state.
+    auto pause = kStopFirstPause;
+    std::unique_lock<std::mutex> held(stop->lock);
+    while (stop->running == statement && stop->request && stop->send != nullptr) {
+        const std::shared_ptr<pg_cancel> request = stop->request;
+        ++stop->onItsWay;
+        held.unlock();
+        char error[256];
+        (void)stop->send(request.get(), error, sizeof error);
+        held.lock();
+        if (request == stop->request && stop->onItsWay > 0 && --stop->onItsWay == 0)
+            stop->waitedInVain = false;
+        stop->changed.notify_all();
+        stop->changed.wait_for(held, pause, [&] { return stop->running != statement; });
+        pause = std::min(pause * 2, kStopLongestPause);
     }
-    if (now < waiting.cancelAgain)
+}
+
+void PostgresqlDataBase::SettleEarlierStop(const MyString& statement)
+{
+    bool waited = false;
+    {
+        std::lock_guard<std::mutex> held(m_stop->lock);
+        if (m_stop->onItsWay == 0)
+            return;
+        waited = m_stop->waitedInVain;
+    }
+    if (!waited) {
+        Waiting waiting(*this, kAnswerWaitMs, Clock::now() + kStopSettleWait);
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> held(m_stop->lock);
+                if (m_stop->changed.wait_for(held, kWaitTick, [this] { return m_stop->onItsWay == 0; }))
+                    return;
+            }
+            if (Clock::now() >= waiting.deadline)
+                break;
+            Tell(waiting);
+        }
+        std::lock_guard<std::mutex> held(m_stop->lock);
+        m_stop->waitedInVain = true;
+    }
+    // Inside a transaction the stop was asked for the transaction's own work: a statement it
+    // reaches fails as stopped, and the caller rolls back.
+    if (m_inTransaction)
         return;
-    waiting.cancelAgain = now + kCancelAgainAfter;
-    // Sent from this thread before the statement's answer is read: PQcancel returns once the
-    // server has taken the request, so it can never reach a statement sent after this one.
-    char error[256];
-    (void)Pq::PQcancel(m_cancel, error, sizeof error);
+    MyException::Log("PostgresqlDataBase", MyException::INFO,
+                     MyString("%s", "A stop is still on its way to the server: the next statement goes on a new "
+                                    "connection"));
+    Reconnect(Clock::time_point::max());
+    if (!m_sessionReady)
+        throw DataBase::InvalidOperation(
+            kExecute, MyString("Operation %s, Server cannot be reached", NamedStatement(statement).GetCString()),
+            Kind::Unreachable, LostReason());
+    TellReconnected();
 }
 
 PostgresqlDataBase::WaitHook_t PostgresqlDataBase::SetWaitHook(WaitHook_t hook)
@@ -614,12 +700,95 @@ PostgresqlDataBase::WaitHook_t PostgresqlDataBase::SetWaitHook(WaitHook_t hook)
     return waitHook.exchange(hook);
 }
 
-bool PostgresqlDataBase::ServerTakesConnections() const
+struct PostgresqlDataBase::Ping {
+    std::mutex lock;
+    bool answered = false;
+    bool takesConnections = false;
+};
+
+std::shared_ptr<PostgresqlDataBase::Ping> PostgresqlDataBase::AskServerApart() const
 {
-    const char* const keywords[] = {"host", "hostaddr", "port", "dbname", "user", "connect_timeout", nullptr};
-    const char* const values[] = {m_connectHost.c_str(), m_hostAddress.c_str(), m_watchPort.c_str(),
-                                  m_watchDatabase.c_str(), m_watchUser.c_str(), kPingTimeout, nullptr};
-    return Pq::PQpingParams(keywords, values, 0) == PQPING_OK;
+    const auto ping = std::make_shared<Ping>();
+    const auto ask = [ping, host = m_connectHost, address = m_hostAddress, port = m_watchPort,
+                      database = m_watchDatabase, user = m_watchUser] {
+        const char* const keywords[] = {"host", "hostaddr", "port", "dbname", "user", "connect_timeout", nullptr};
+        const char* const values[] = {host.c_str(), address.c_str(), port.c_str(), database.c_str(),
+                                      user.c_str(), kPingTimeout, nullptr};
+        bool takes = false;
+        try {
+            takes = Pq::PQpingParams(keywords, values, 0) == PQPING_OK;
+        } catch (...) {
+            // No library any more: no answer either.
+        }
+        std::lock_guard<std::mutex> held(ping->lock);
+        ping->takesConnections = takes;
+        ping->answered = true;
+    };
+    try {
+        std::thread(ask).detach();
+    } catch (const std::system_error&) {
+        ask();
+    }
+    return ping;
+}
+
+PostgresqlDataBase::Waiting::~Waiting()
+{
+    if (const WaitHook_t hook = waitHook.load(); told && hook != nullptr)
+        hook(engine, -1);
+}
+
+void PostgresqlDataBase::Tell(Waiting& waiting)
+{
+    const auto now = Clock::now();
+    if (const WaitHook_t hook = waitHook.load();
+        hook != nullptr && now - waiting.sent >= kWaitToldAfter && now >= waiting.nextTold) {
+        waiting.nextTold = now + kWaitTick;
+        waiting.told = true;
+        hook(*this,
+             static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now - waiting.sent).count()));
+    }
+}
+
+template <class Work>
+void PostgresqlDataBase::WaitAside(Work&& work)
+{
+    struct Done {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false;
+        std::exception_ptr raised;
+    } done;
+    const auto run = [&] {
+        try {
+            work();
+        } catch (...) {
+            done.raised = std::current_exception();
+        }
+        std::lock_guard<std::mutex> held(done.lock);
+        done.done = true;
+        done.ended.notify_all();
+    };
+    std::thread worker;
+    try {
+        worker = std::thread(run);
+    } catch (const std::system_error&) {
+        run();
+    }
+    if (worker.joinable()) {
+        Waiting waiting(*this, kAnswerWaitMs, Clock::time_point::max());
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> held(done.lock);
+                if (done.ended.wait_for(held, kWaitTick, [&] { return done.done; }))
+                    break;
+            }
+            Tell(waiting);
+        }
+        worker.join();
+    }
+    if (done.raised)
+        std::rethrow_exception(done.raised);
 }
 
 bool PostgresqlDataBase::AwaitInput(Waiting& waiting)
@@ -635,21 +804,25 @@ bool PostgresqlDataBase::AwaitInput(Waiting& waiting)
         const auto silentUntil = waiting.heard + std::chrono::milliseconds(waiting.silenceMs);
         if (now >= silentUntil) {
             // Silence alone is not a dead server: a live one sends nothing while it runs a long
-            // statement. Asked apart, a server that takes connections is waited for again.
-            if (bounded || !ServerTakesConnections())
+            // statement. Asked apart, a server that takes connections is waited for again; the
+            // wait goes on meanwhile, its hook told.
+            if (bounded)
                 return false;
-            waiting.heard = Clock::now();
-            continue;
+            if (!waiting.ping)
+                waiting.ping = AskServerApart();
+            std::unique_lock<std::mutex> held(waiting.ping->lock);
+            if (waiting.ping->answered) {
+                if (!waiting.ping->takesConnections)
+                    return false;
+                held.unlock();
+                waiting.ping.reset();
+                waiting.heard = Clock::now();
+                continue;
+            }
         }
-        if (const WaitHook_t hook = waitHook.load();
-            hook != nullptr && now - waiting.sent >= kWaitToldAfter && now >= waiting.nextTold) {
-            waiting.nextTold = now + kWaitTick;
-            waiting.told = true;
-            hook(*this, static_cast<int>(
-                            std::chrono::duration_cast<std::chrono::milliseconds>(now - waiting.sent).count()));
-        }
-        CancelAgainIfAsked(waiting);
-        const auto until = std::min({silentUntil, waiting.deadline, now + kWaitTick});
+        Tell(waiting);
+        const auto until = std::min({now >= silentUntil ? now + kWaitTick : silentUntil, waiting.deadline,
+                                     now + kWaitTick});
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
         pollfd ready{socket, POLLIN, 0};
         const int polled = poll(&ready, 1, static_cast<int>(std::max<int64_t>(left, 1)));
@@ -657,6 +830,8 @@ bool PostgresqlDataBase::AwaitInput(Waiting& waiting)
             return false;
         if (polled > 0) {
             waiting.heard = Clock::now();
+            // The server spoke: a question asked meanwhile has nothing left to say.
+            waiting.ping.reset();
             // A failed read leaves the connection bad and the library no longer busy.
             Pq::PQconsumeInput(m_connection);
             return true;
@@ -682,26 +857,20 @@ PGresult* PostgresqlDataBase::Exec(const char* text, int silenceMs, Clock::time_
         return nullptr;
     // Another thread may stop the statement while it runs, never one sent later.
     struct Running {
-        PostgresqlDataBase& engine;
-        explicit Running(PostgresqlDataBase& e) : engine(e) { Set(true); }
-        ~Running() { Set(false); }
-        void Set(bool running)
+        Stop& stop;
+        explicit Running(Stop& s) : stop(s)
         {
-            std::lock_guard<std::mutex> held(engine.m_cancelLock);
-            engine.m_running = running;
-            engine.m_stopAsked = false;
+            std::lock_guard<std::mutex> held(stop.lock);
+            stop.running = ++stop.numbered;
         }
-    } running(*this);
-    // A wait the hook was called for gets its end call, whichever way it ends.
-    struct ToldWaiting : Waiting {
-        PostgresqlDataBase& engine;
-        ToldWaiting(PostgresqlDataBase& e, int silence, Clock::time_point until) : Waiting(silence, until), engine(e) {}
-        ~ToldWaiting()
+        ~Running()
         {
-            if (const WaitHook_t hook = waitHook.load(); told && hook != nullptr)
-                hook(engine, -1);
+            std::lock_guard<std::mutex> held(stop.lock);
+            stop.running = 0;
+            stop.changed.notify_all();
         }
-    } waiting(*this, silenceMs, deadline);
+    } running(*m_stop);
+    Waiting waiting(*this, silenceMs, deadline);
     // The last result, as PQexec gives it.
     Result last;
     for (;;) {
@@ -732,7 +901,7 @@ PostgresqlDataBase::CopyEnd PostgresqlDataBase::EndCopy(int started)
 {
     CopyEnd end;
     auto status = static_cast<ExecStatusType>(started);
-    Waiting waiting(kAnswerWaitMs, Clock::time_point::max());
+    Waiting waiting(*this, kAnswerWaitMs, Clock::time_point::max());
     const auto giveUp = [this, &end] {
         // Only a new connection ends it: the next statement makes one.
         m_noAnswer = true;
@@ -792,23 +961,26 @@ bool PostgresqlDataBase::IsUp() const
 
 void PostgresqlDataBase::Reconnect(Clock::time_point deadline)
 {
-    // The name is looked up again, so that a server whose address changed (a new lease, a
-    // moved tunnel end) is followed; the last addresses found when the name service finds none.
-    PGconn* fresh = nullptr;
-    if (m_lookup->IsName()) {
-        const std::string previous = m_hostAddress;
-        AimAt(m_lookup->Look([deadline] { return Clock::now() >= deadline; }).addresses);
-        if (m_hostAddress != previous)
-            fresh = Pq::PQsetdbLogin(m_connectHost.c_str(), m_watchPort.c_str(), nullptr, nullptr,
-                                     ConnectionString(m_watchDatabase, m_hostAddress).c_str(), m_watchUser.c_str(),
-                                     m_password.text.c_str());
-    }
-    if (fresh != nullptr) {
-        Pq::PQfinish(m_connection);
-        m_connection = fresh;
-    } else {
-        Pq::PQreset(m_connection);
-    }
+    // On a thread of its own while this one tells the wait hook. The name is looked up again,
+    // so that a server whose address changed (a new lease, a moved tunnel end) is followed; the
+    // last addresses found when the name service finds none.
+    WaitAside([this, deadline] {
+        PGconn* fresh = nullptr;
+        if (m_lookup->IsName()) {
+            const std::string previous = m_hostAddress;
+            AimAt(m_lookup->Look([deadline] { return Clock::now() >= deadline; }).addresses);
+            if (m_hostAddress != previous)
+                fresh = Pq::PQsetdbLogin(m_connectHost.c_str(), m_watchPort.c_str(), nullptr, nullptr,
+                                         ConnectionString(m_watchDatabase, m_hostAddress).c_str(),
+                                         m_watchUser.c_str(), m_password.text.c_str());
+        }
+        if (fresh != nullptr) {
+            Pq::PQfinish(m_connection);
+            m_connection = fresh;
+        } else {
+            Pq::PQreset(m_connection);
+        }
+    });
     m_noAnswer = false;
     // A session set up only in part is not used: the next statement starts again.
     m_sessionReady = Pq::PQstatus(m_connection) == CONNECTION_OK && SetUpSession(deadline);
@@ -940,6 +1112,7 @@ pg_result* PostgresqlDataBase::Query(const MyString& statement, bool ask, std::s
         // The result is complete and independent of the connection once PQexec returns.
         SemaphoreHold hold(m_semaphore);
         EnsureConnected(statement);
+        SettleEarlierStop(statement);
         const auto send = [&] {
             std::vector<PGresult*> before;
             result.reset(Exec(text.c_str(), kAnswerWaitMs, Clock::time_point::max(), &before));

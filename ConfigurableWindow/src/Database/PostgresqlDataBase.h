@@ -16,7 +16,6 @@
 
 struct pg_conn;
 struct pg_result;
-struct pg_cancel;
 class PostgresqlHostLookup;
 
 // One connection to the remote PostgreSQL database of remote mode, reached through the
@@ -165,10 +164,12 @@ public:
     // within that wait refuses the first connection (ConnectionRefused, its reason in French);
     // the lookup goes on, and its late answer is the next request's. An answer is read for as long as it keeps arriving; once it
     // has been silent (no byte at all) for 12 s the server is asked, on a connection of its
-    // own, whether it takes connections (2 s at most): one that does is waited for again,
-    // as it runs a long statement, one that does not raises Unreachable, the connection taken
-    // for lost. Keepalives end a connection whose host is gone. A connection the server ended
-    // while idle (a restart) is found before the next statement is sent and made again.
+    // own, whether it takes connections (2 s at most, asked from a thread of its own while
+    // the wait goes on): one that does is waited for again, as it runs a long statement, one
+    // that does not raises Unreachable, the connection taken for lost. A connection is made on
+    // a thread of its own while the calling one tells the wait hook. Keepalives end a
+    // connection whose host is gone. A connection the server ended while idle (a restart) is
+    // found before the next statement is sent and made again.
     // Only a statement known to change nothing is sent once more on a new connection when
     // the connection drops under it outside a transaction: a BEGIN TRANSACTION and a Read.
     //
@@ -219,19 +220,26 @@ public:
     void ExecuteCb(const Read& read, RowFunction_t row, void* userData, RowCountFunction_t rowCount = nullptr);
 
     // Asks the server to stop the statement this instance is running now, from any thread
-    // (a wait hook's, a GUI's while the statement runs on another): the statement then raises
-    // with kind Cancelled, the connection kept. False when none runs or the request could not
-    // be sent (a library without the cancel functions among others). True once sent: the
-    // statement's wait sends it again every half second until the answer comes, as the server
-    // drops a request that reaches it before it has read the statement. A statement sent later
-    // is never stopped by it. May block while it connects to the server (a few seconds at
-    // most on a server gone).
+    // (a wait hook's, a GUI's while the statement runs on another), and returns at once: the
+    // request goes from a thread of its own, which takes no lock of the statement's, and is
+    // sent again 0.5, 1, 2, 4 and 8 s after the one before (then every 8 s) while the statement
+    // runs, as the server drops a request that reaches it before it has read the statement.
+    // The statement then raises with kind Cancelled, the connection kept; one whose server
+    // cannot be told (its postmaster stopped, the request held on the way) goes on to its
+    // answer or its own bounds meanwhile. False when none runs or no request can be made (a
+    // library without the cancel functions among others); true once asked (again: true, no
+    // request more). A statement sent later is never stopped by it: while a request is still
+    // on its way, the next statement waits for it (3 s at most, once, told to the wait hook), then,
+    // outside a transaction, goes on a new connection, which the request cannot reach; inside
+    // one it is sent, as the work the stop was asked for.
     bool Cancel();
     // Told while a statement of `engine` waits for its answer past one second, then four times
     // a second, with how long it has waited, and once more with -1 when that wait is over (the
     // answer came, or the connection was given up), on the thread that runs the statement with
-    // the engine's lock held: it may call engine.Cancel() and show that the program waits, and
-    // must not raise or run statements. A wait under a second never reaches the hook.
+    // the engine's lock held; so too while a connection is made (the first one included) and
+    // while a statement waits for an earlier one's stop, each a wait of its own. It may call
+    // engine.Cancel() and show that the program waits, and must not raise or run statements. A
+    // wait under a second never reaches the hook.
     using WaitHook_t = void (*)(PostgresqlDataBase& engine, int waitedMs);
     // Installs the hook (null: none) for every instance and returns the previous one.
     static WaitHook_t SetWaitHook(WaitHook_t hook);
@@ -389,25 +397,46 @@ private:
     bool WaitsAgain() const;
     // With the semaphore held: notes for the server watch whether the connection is lost.
     void NoteConnection();
-    // How a statement's answer is waited for.
+    // The stop's state, shared with the threads that send it (defined beside Cancel).
+    struct Stop;
+    // A question asked apart whether the server takes connections, answered on its own thread.
+    struct Ping;
+    // How a statement's answer (or another wait: a connection, an earlier stop) is waited
+    // for. A wait the hook was told of gets its end call when this goes.
     struct Waiting {
-        Waiting(int silence, Clock::time_point until)
-            : sent(Clock::now()), heard(sent), nextTold(sent), silenceMs(silence), deadline(until)
+        Waiting(PostgresqlDataBase& e, int silence, Clock::time_point until)
+            : engine(e), sent(Clock::now()), heard(sent), nextTold(sent), silenceMs(silence), deadline(until)
         {
         }
+        ~Waiting();
+        Waiting(const Waiting&) = delete;
+        Waiting& operator=(const Waiting&) = delete;
+        PostgresqlDataBase& engine;
         Clock::time_point sent;
         // The last byte read.
         Clock::time_point heard;
         // When the wait hook is called next.
         Clock::time_point nextTold;
-        // When a stop asked is sent again (unset until one is seen).
-        Clock::time_point cancelAgain{};
         int silenceMs;
         // A bound on the whole wait (max: none, and a silent server is asked whether it is there).
         Clock::time_point deadline;
+        // The question asked after a silence, until it is answered or the server speaks.
+        std::shared_ptr<Ping> ping;
         // The wait hook was called for this wait: it gets the end call too.
         bool told = false;
     };
+    // Calls the wait hook for `waiting` when its time has come.
+    void Tell(Waiting& waiting);
+    // Runs `work`, a blocking call of the library on the connection, on a thread of its own
+    // and tells the wait hook meanwhile; returns once it has ended (the call's own bounds end
+    // it), raising what it raised.
+    template <class Work>
+    void WaitAside(Work&& work);
+    // With the semaphore held, before `statement` is sent: waits for a stop of an earlier
+    // statement still on its way, then (outside a transaction) connects again, as Cancel says.
+    void SettleEarlierStop(const MyString& statement);
+    // Sends the stop of `statement` with its back-off while it runs (the thread Cancel starts).
+    static void SendStop(std::shared_ptr<Stop> stop, uint64_t statement) noexcept;
     // With the semaphore held: sends `text` and returns its last result as PQexec does (the
     // caller frees it), at a COPY state the COPY's, which the caller ends (EndCopy). `each`,
     // when given, receives the results before the last, in order (the caller frees them). The
@@ -432,13 +461,10 @@ private:
     // With the semaphore held, after Exec returned at a COPY of state `status`: ends it and
     // reads the text's remaining results to the end (dropped), or gives the connection up.
     CopyEnd EndCopy(int status);
-    // Whether the server takes connections, asked apart from this connection, 2 s at most.
-    bool ServerTakesConnections() const;
+    // Asks, on a thread of its own, whether the server takes connections (2 s at most).
+    std::shared_ptr<Ping> AskServerApart() const;
     // With the semaphore held: the cancel request of the current connection.
     void RenewCancel();
-    // Sends the cancel request again while a stop asked for the statement under way has not
-    // ended it (from the statement's own thread, in its wait).
-    void CancelAgainIfAsked(Waiting& waiting);
     // With the semaphore held: the connection answers and was not given up on.
     bool IsUp() const;
     // With the semaphore held: a new connection with the same settings, to the addresses the
@@ -493,14 +519,8 @@ private:
     // Read by the server watch's thread: set when the connection is found lost, cleared once
     // a session is set up on a new one.
     std::atomic<bool> m_lost{false};
-    // Guards m_cancel, m_running and m_stopAsked, which Cancel uses from any thread.
-    std::mutex m_cancelLock;
-    pg_cancel* m_cancel = nullptr;
-    // A statement is under way (between its send and its last result).
-    bool m_running = false;
-    // Cancel sent a request for the statement under way. The server drops a request that
-    // comes while it still reads the statement: it is sent again while the answer waits.
-    bool m_stopAsked = false;
+    // Used by Cancel from any thread and by the threads that send the stop; never null.
+    std::shared_ptr<Stop> m_stop;
     // The host's name and the addresses it was last found at, shared with the server watch,
     // which asks the server where a new connection would go.
     std::shared_ptr<PostgresqlHostLookup> m_lookup;

@@ -256,6 +256,12 @@ void PostgresqlEngineBuilder::PQfreeCancel(PGcancel* cancel)
         engine.m_freeCancel(cancel);
 }
 
+PostgresqlEngineBuilder::CancelFunctions PostgresqlEngineBuilder::GetCancelFunctions()
+{
+    const PostgresqlEngineBuilder& engine = GetEngine();
+    return {engine.m_cancel, engine.m_freeCancel};
+}
+
 int PostgresqlEngineBuilder::PQcancel(PGcancel* cancel, char* errorBuffer, int errorBufferSize)
 {
     PostgresqlEngineBuilder& engine = GetEngine();

@@ -77,6 +77,13 @@ public:
     static PGcancel* PQgetCancel(PGconn* connection);
     static void PQfreeCancel(PGcancel* cancel);
     static int PQcancel(PGcancel* cancel, char* errorBuffer, int errorBufferSize);
+    // The library's PQcancel and PQfreeCancel themselves (null without them), for a thread
+    // that sends a stop and may outlive the engine's teardown: the library is never unloaded.
+    struct CancelFunctions {
+        decltype(&::PQcancel) send = nullptr;
+        decltype(&::PQfreeCancel) free = nullptr;
+    };
+    static CancelFunctions GetCancelFunctions();
     // Optional as a group, resolved last: with the three a COPY the server began can be ended
     // (HasCopyEnd); without them the forwarders answer as on a lost connection (-1, -2).
     static bool HasCopyEnd();

@@ -19,13 +19,15 @@ namespace {
 
 // After "Attendre", how much longer the wait goes before the box comes again.
 constexpr int kShownAgainAfterMs = 10000;
+// After "Interrompre", how long the statement may still wait before the box comes again.
+constexpr int kShownAgainAfterStopMs = 3000;
 
 // The GUI thread's wait, between the hook's first call and its end (-1).
 struct Wait {
     std::unique_ptr<HelperBox> box;
     // How long the statement must have waited for the box to show (again).
     int showFromMs = 0;
-    // No box any more for this wait: the stop is asked, or none can show.
+    // No box any more for this wait: nothing to stop, or none can show.
     bool over = false;
     // Why the last box could not show, logged once.
     std::string logged;
@@ -75,9 +77,13 @@ void OnWait(PostgresqlDataBase& engine, int waitedMs)
         const int status = wait.box->End();
         wait.box.reset();
         if (*answer == 'q') {
-            // A statement answered meanwhile has nothing left to stop.
-            engine.Cancel();
-            wait.over = true;
+            // The stop goes on its own thread and returns at once; a statement still waiting
+            // past it (a server that cannot be told yet) shows its box again. A statement
+            // answered meanwhile, or a connection being made, has nothing to stop.
+            if (engine.Cancel())
+                wait.showFromMs = waitedMs + kShownAgainAfterStopMs;
+            else
+                wait.over = true;
         } else if (*answer == 'w') {
             wait.showFromMs = waitedMs + kShownAgainAfterMs;
         } else {

@@ -5,8 +5,10 @@
 // box from the helper program (HelperBox.h) says that the program waits, and lets the user
 // stop the statement. "Attendre" (the default) closes the box, which comes again 10 s later
 // while the wait goes on; "Interrompre" asks the server to stop the statement
-// (PostgresqlDataBase::Cancel), which then fails as cancelled, and its caller shows its own
-// failure box. The box goes as soon as the answer comes. Statements of other threads show
+// (PostgresqlDataBase::Cancel, which returns at once: the request goes from a thread of its
+// own), which then fails as cancelled, and its caller shows its own failure box; a statement
+// that still waits 3 s later (its server not told yet) shows the box again. The box goes as
+// soon as the answer comes; it shows too while a connection is made. Statements of other threads show
 // nothing, and a statement answered within a second shows no box.
 namespace ServerWaitBox {
 

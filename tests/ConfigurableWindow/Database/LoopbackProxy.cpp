@@ -123,12 +123,16 @@ void LoopbackProxy::Run()
     std::vector<Held> held;
     // What the server answered that waits for its time (SetLatency), in the order it came.
     std::vector<Held> late;
+    // Cancel requests kept while HoldCancels is on.
+    std::vector<Held> cancels;
     const auto drop = [&](size_t i) {
         const int client = links[i].first;
         held.erase(std::remove_if(held.begin(), held.end(), [&](const Held& h) { return h.client == client; }),
                    held.end());
         late.erase(std::remove_if(late.begin(), late.end(), [&](const Held& h) { return h.client == client; }),
                    late.end());
+        cancels.erase(std::remove_if(cancels.begin(), cancels.end(), [&](const Held& h) { return h.client == client; }),
+                      cancels.end());
         close(client);
         close(links[i].second);
         links.erase(links.begin() + static_cast<std::ptrdiff_t>(i));
@@ -159,6 +163,11 @@ void LoopbackProxy::Run()
             for (const int client : unanswered)
                 close(client);
             unanswered.clear();
+        }
+        if (!m_holdCancels) {
+            for (const Held& cancel : cancels)
+                (void)WriteAll(cancel.server, cancel.bytes.data(), cancel.bytes.size());
+            cancels.clear();
         }
         // Held bytes whose time came go on; a connection's later bytes wait for its earlier ones.
         std::vector<int> waiting;
@@ -237,6 +246,16 @@ void LoopbackProxy::Run()
                     break;
                 }
                 ++m_requests;
+                // A cancel request: its length (16) and code (80877102), as the protocol has them.
+                static const unsigned char kCancelRequest[] = {0, 0, 0, 16, 0x04, 0xD2, 0x16, 0x2E};
+                if (count >= 16 && std::memcmp(buffer, kCancelRequest, sizeof kCancelRequest) == 0) {
+                    ++m_cancels;
+                    if (m_holdCancels) {
+                        cancels.push_back({links[i].first, links[i].second, std::chrono::steady_clock::now(),
+                                           std::string(buffer, static_cast<size_t>(count))});
+                        continue;
+                    }
+                }
                 if (const int delay = m_delayMs; delay > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
                 const auto commit = static_cast<Commit>(m_commit.load());

@@ -59,6 +59,11 @@ public:
     // follows it on its connection after it, while the relay goes on with everything else (new
     // connections, a cancel request): a statement still on its way. 0: none held from then on.
     void HoldQueries(std::chrono::milliseconds hold) { m_holdMs = static_cast<int>(hold.count()); }
+    // While held, a cancel request (a stop a client asks on a connection of its own) stays in
+    // the relay, its connection open and unanswered, as a host that takes the connection and
+    // never answers; released, the held ones go on to the server, late. Counted either way.
+    void HoldCancels(bool hold) { m_holdCancels = hold; }
+    uint64_t Cancels() const { return m_cancels; }
     // The requests relayed so far (reads of what clients sent, each a round trip of a client
     // that waits for its answer before sending on).
     uint64_t Requests() const { return m_requests; }
@@ -90,6 +95,8 @@ private:
     std::atomic<int> m_holdMs{0};
     std::atomic<int> m_latencyMs{0};
     std::atomic<uint64_t> m_requests{0};
+    std::atomic<bool> m_holdCancels{false};
+    std::atomic<uint64_t> m_cancels{0};
     // Counts the relay loop's rounds, each counted before it looks at m_down.
     std::atomic<uint64_t> m_rounds{0};
     std::thread m_thread;

@@ -2,6 +2,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -638,6 +639,189 @@ TEST_F(PostgresqlFailures, AStatementTheServerCancelsIsToldAsCancelled)
     }
     EXPECT_EQ(PostgresqlDataBase::GetLossCount(), losses);
     EXPECT_STREQ(DataBase::Failure::WordsFor(Kind::Cancelled).cause, "Le serveur a mis trop de temps a repondre");
+}
+
+// What the wait hook saw of a stop asked from it, as the wait box asks it ("Interrompre").
+struct StopFromTheHook {
+    // The hook's call that asks the stop (0: none asked).
+    int askAt = 2;
+    int told = 0;
+    bool asked = false;
+    std::chrono::milliseconds cancelTook{0};
+    // The longest time between two calls of the hook, and its last call.
+    std::chrono::milliseconds longestGap{0};
+    std::chrono::steady_clock::time_point last{};
+    std::chrono::steady_clock::time_point askedAt{};
+
+    static StopFromTheHook& Now()
+    {
+        static StopFromTheHook seen;
+        return seen;
+    }
+    static void Hook(PostgresqlDataBase& engine, int waitedMs)
+    {
+        StopFromTheHook& seen = Now();
+        const auto now = std::chrono::steady_clock::now();
+        if (seen.last != std::chrono::steady_clock::time_point{})
+            seen.longestGap =
+                std::max(seen.longestGap, std::chrono::duration_cast<std::chrono::milliseconds>(now - seen.last));
+        seen.last = waitedMs < 0 ? std::chrono::steady_clock::time_point{} : now;
+        if (waitedMs < 0 || ++seen.told != seen.askAt)
+            return;
+        seen.askedAt = now;
+        seen.asked = engine.Cancel();
+        seen.cancelTook = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - now);
+    }
+};
+
+// A stop asked from the wait hook (the road of the wait box's "Interrompre") returns at once and
+// the wait goes on telling the hook, while the host takes the cancel connection and never answers:
+// the statement answers at its own end, as the server cannot be told; the next statement goes on
+// a new connection, so that the stop, reaching the server late, stops nothing after it (inside a
+// transaction, the transaction's own statements go on on its connection).
+TEST_F(PostgresqlFailures, AStopReturnsAtOnceWhileTheServerCannotBeTold)
+{
+    StopFromTheHook::Now() = StopFromTheHook{};
+    const auto previous = PostgresqlDataBase::SetWaitHook(&StopFromTheHook::Hook);
+    const std::string session = ToCells(Db().Execute("SELECT pg_backend_pid()")).at(0).at(0).second;
+    proxy->HoldCancels(true);
+    const auto started = std::chrono::steady_clock::now();
+    const auto rows = ToCells(Db().Execute("SELECT pg_sleep(4)::text || 'done'"));
+    const auto answered = std::chrono::steady_clock::now() - started;
+    StopFromTheHook seen = StopFromTheHook::Now();
+    EXPECT_EQ(rows.at(0).at(0).second, "done") << "answered at its own end";
+    EXPECT_TRUE(seen.asked);
+    EXPECT_LT(seen.cancelTook, 100ms) << "the stop does not wait for the server";
+    EXPECT_LT(seen.longestGap, 1s) << "the wait goes on telling the hook";
+    EXPECT_GE(answered, 4s);
+    EXPECT_LT(answered, 7s);
+    EXPECT_EQ(proxy->Cancels(), 1u) << "one request, still on its way";
+
+    // The stop still on its way: the next statement waits for it a while, then goes on a new
+    // session, told to the hook meanwhile.
+    const auto next = std::chrono::steady_clock::now();
+    EXPECT_NE(ToCells(Db().Execute("SELECT pg_backend_pid()")).at(0).at(0).second, session);
+    EXPECT_LT(std::chrono::steady_clock::now() - next, 6s);
+    // Released while a later statement runs, the old request stops nothing.
+    std::thread release([&] {
+        std::this_thread::sleep_for(500ms);
+        proxy->HoldCancels(false);
+    });
+    EXPECT_EQ(ToCells(Db().Execute("SELECT pg_sleep(1.5)::text || 'done'")).at(0).at(0).second, "done");
+    release.join();
+    EXPECT_EQ(StopFromTheHook::Now().longestGap < 1s, true);
+
+    // Inside a transaction the connection is kept: the next statement waits for the stop once,
+    // the later ones not at all, and the transaction is stored; the first statement after it
+    // goes on a new session at once.
+    StopFromTheHook::Now() = StopFromTheHook{};
+    proxy->HoldCancels(true);
+    const std::string inside = ToCells(Db().Execute("SELECT pg_backend_pid()")).at(0).at(0).second;
+    Db().BeginTransaction();
+    Db().Execute("UPDATE patients SET name = 'Durand' WHERE id = 1");
+    EXPECT_EQ(ToCells(Db().Execute("SELECT pg_sleep(2)::text || 'done'")).at(0).at(0).second, "done");
+    EXPECT_TRUE(StopFromTheHook::Now().asked);
+    const auto timed = [&](const char* statement) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ToCells(Db().Execute(statement)).at(0).at(0).second, inside);
+        return std::chrono::steady_clock::now() - start;
+    };
+    EXPECT_GE(timed("SELECT pg_backend_pid()"), 2s) << "waited for the stop";
+    EXPECT_LT(timed("SELECT pg_backend_pid()"), 1s) << "waited once";
+    Db().CommitTransaction();
+    EXPECT_EQ(StoredName(), "Durand");
+    const auto after = std::chrono::steady_clock::now();
+    EXPECT_NE(ToCells(Db().Execute("SELECT pg_backend_pid()")).at(0).at(0).second, inside);
+    EXPECT_LT(std::chrono::steady_clock::now() - after, 2s);
+    proxy->HoldCancels(false);
+    PostgresqlDataBase::SetWaitHook(previous);
+    EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Durand");
+}
+
+// A statement that takes 6 s to stop (a function that catches the stop until 6 s after the
+// first one came) costs the server a handful of cancel connections, resent with a back-off
+// (0.5, 1, 2, 4 s ...), not one every half second.
+TEST_F(PostgresqlFailures, AStopResentWithABackOffCostsTheServerLittle)
+{
+    Admin().Run(R"(CREATE FUNCTION stubborn() RETURNS text LANGUAGE plpgsql AS $$
+DECLARE
+    first timestamptz;
+BEGIN
+    LOOP
+        BEGIN
+            PERFORM pg_sleep(0.02);
+        EXCEPTION WHEN query_canceled THEN
+            first := coalesce(first, clock_timestamp());
+        END;
+        IF first IS NOT NULL AND clock_timestamp() > first + interval '6 s' THEN
+            RAISE EXCEPTION 'stopped at last' USING ERRCODE = 'query_canceled';
+        END IF;
+        EXIT WHEN first IS NULL AND clock_timestamp() > statement_timestamp() + interval '30 s';
+    END LOOP;
+    RETURN 'never stopped';
+END $$)");
+    StopFromTheHook::Now() = StopFromTheHook{};
+    const auto previous = PostgresqlDataBase::SetWaitHook(&StopFromTheHook::Hook);
+    std::string reason;
+    EXPECT_EQ(FailureOf([&] { Db().Execute("SELECT stubborn()"); }, &reason), Kind::Cancelled);
+    const auto stopped = std::chrono::steady_clock::now() - StopFromTheHook::Now().askedAt;
+    PostgresqlDataBase::SetWaitHook(previous);
+    EXPECT_NE(reason.find("stopped at last"), std::string::npos) << reason;
+    EXPECT_GE(stopped, 6s);
+    EXPECT_LT(stopped, 9s);
+    // Sent at 0, 0.5, 1.5 and 3.5 s: the next would be at 7.5 s.
+    EXPECT_GE(proxy->Cancels(), 2u) << "sent again";
+    EXPECT_LE(proxy->Cancels(), 5u);
+    EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
+}
+
+
+// As above with the postmaster stopped (SIGSTOP): the stop returns at once and the wait goes on;
+// the statement answers at its own end, or as stopped once the postmaster goes on. It stops the
+// whole cluster for seconds, so it runs only on a cluster of the test's own
+// (KYL_TEST_PG_STOPPABLE=1), never beside other programs on the shared one.
+TEST_F(PostgresqlFailures, AStopReturnsAtOnceWhileThePostmasterIsStopped)
+{
+    if (std::getenv("KYL_TEST_PG_STOPPABLE") == nullptr)
+        GTEST_SKIP() << "needs a cluster of its own (KYL_TEST_PG_STOPPABLE=1)";
+    const std::string file = Admin().Value("SELECT pg_read_file('postmaster.pid')");
+    const pid_t postmaster = static_cast<pid_t>(std::stol(file.substr(0, file.find('\n'))));
+    for (const bool goesOnMeanwhile : {false, true}) {
+        SCOPED_TRACE(goesOnMeanwhile ? "the postmaster goes on while the statement runs" : "it goes on after");
+        StopFromTheHook::Now() = StopFromTheHook{};
+        const auto previous = PostgresqlDataBase::SetWaitHook(&StopFromTheHook::Hook);
+        Db().Execute("SELECT 1");
+        ASSERT_EQ(kill(postmaster, SIGSTOP), 0);
+        struct GoOn {
+            pid_t pid;
+            ~GoOn() { kill(pid, SIGCONT); }
+        } goOn{postmaster};
+        std::thread later;
+        if (goesOnMeanwhile)
+            later = std::thread([&] {
+                std::this_thread::sleep_for(2500ms);
+                kill(postmaster, SIGCONT);
+            });
+        const auto started = std::chrono::steady_clock::now();
+        Kind kind = Kind::Engine;
+        try {
+            EXPECT_EQ(ToCells(Db().Execute("SELECT pg_sleep(5)::text || 'done'")).at(0).at(0).second, "done");
+        } catch (const DataBase::Failure& failure) {
+            kind = failure.GetKind();
+        }
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (later.joinable())
+            later.join();
+        kill(postmaster, SIGCONT);
+        const StopFromTheHook seen = StopFromTheHook::Now();
+        EXPECT_TRUE(seen.asked);
+        EXPECT_LT(seen.cancelTook, 100ms);
+        EXPECT_LT(seen.longestGap, 1s);
+        EXPECT_EQ(kind, goesOnMeanwhile ? Kind::Cancelled : Kind::Engine);
+        EXPECT_LT(took, goesOnMeanwhile ? 4s : 7s);
+        EXPECT_EQ(ToCells(Db().Execute("SELECT pg_sleep(1)::text || 'next'")).at(0).at(0).second, "next");
+        PostgresqlDataBase::SetWaitHook(previous);
+    }
 }
 
 // A save costs one round trip more than its own statements: the transaction's id is asked in

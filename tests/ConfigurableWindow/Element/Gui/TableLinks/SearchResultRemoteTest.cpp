@@ -249,4 +249,71 @@ TEST_F(RemoteSearchResultTest, ASlowSearchShowsTheWaitAndStopsWhenAsked)
     EXPECT_EQ(searchresulttest::ShownIds(*entry), std::vector<int64_t>{durand.GetId()});
 }
 
+// "Interrompre" while the host takes the stop's connection and never answers (a server host
+// hung): the key is handled within a second, the box comes again while the search still waits,
+// and the search answers at its own end, its rows shown. The stop, reaching the server later,
+// stops nothing after it.
+TEST_F(RemoteSearchResultCutTest, AStopTheServerCannotBeToldLeavesTheWaitAnswering)
+{
+    if (IsSkipped())
+        return;
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    using namespace searchresulttest;
+    AddEntry(entrytest::kSearch, CW::NormalGuiElement::TextType, entrytest::kName, entrytest::Blob("nom", TextSection()));
+    const DbId durand = StoreCard({{entrytest::kName, "Durand"}});
+    StoreSearchResult(searchView, DisplayData(Stored()));
+    ASSERT_NE(Open(entrytest::kSearch, DbId(DbId::NEW_ID)), nullptr);
+    Entry* entry = Only<Entry>();
+    ASSERT_NE(entry, nullptr);
+    Named<CW::TextEntry>("nom")->SetValue("Durand");
+    ServerWaitBox::Install();
+    struct Hook {
+        ~Hook() { PostgresqlDataBase::SetWaitHook(nullptr); }
+    } hook;
+    SlowTexts texts(Admin());
+    texts.Sleep(8);
+    proxy->HoldCancels(true);
+    busybox::Answered stopped, waited;
+    Clock::time_point stoppedAt, shownAgainAt;
+    std::thread user([&] {
+        busybox::Await(30s);
+        stopped = busybox::Answer({"Alt_L", "i"}, 1s);
+        stoppedAt = Clock::now();
+        busybox::Await(30s);
+        shownAgainAt = Clock::now();
+        waited = busybox::Answer({"Return"}, 1s);
+    });
+    const auto started = Clock::now();
+    {
+        guitest::NoDialog noBox;
+        Press(*entry->GetSearchButton());
+    }
+    const auto ended = Clock::now();
+    user.join();
+    EXPECT_EQ(stopped.title, "Attente du serveur");
+    EXPECT_TRUE(stopped.gone) << "Interrompre handled within a second";
+    EXPECT_LT(shownAgainAt - stoppedAt, 5s) << "the box again while the search waits";
+    EXPECT_TRUE(waited.gone) << "Attendre handled within a second";
+    EXPECT_GE(ended - started, 8s) << "answered at its own end: the server was not told";
+    EXPECT_LT(ended - started, 20s);
+    EXPECT_EQ(ShownIds(*entry), std::vector<int64_t>{durand.GetId()});
+    EXPECT_TRUE(busybox::Running().empty()) << "the box goes with the wait";
+    EXPECT_EQ(proxy->Cancels(), 1u) << "one request, held on its way";
+
+    // Released while the next search runs, the late request stops nothing.
+    texts.Sleep(2);
+    std::thread release([&] {
+        std::this_thread::sleep_for(500ms);
+        proxy->HoldCancels(false);
+    });
+    {
+        guitest::NoDialog noBox;
+        Press(*entry->GetSearchButton());
+    }
+    release.join();
+    EXPECT_EQ(ShownIds(*entry), std::vector<int64_t>{durand.GetId()});
+    Close();
+}
+
 }  // namespace
