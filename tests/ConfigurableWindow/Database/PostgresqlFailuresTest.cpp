@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -341,6 +343,50 @@ TEST_F(PostgresqlFailures, ACommitWhoseAnswerIsLostIsReadBackFromTheServer)
         EXPECT_EQ(Db().ReadLostCommit(), Lost::None);
         EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, c.stored);
     }
+}
+
+// Mended: while a lost COMMIT's outcome was read (connecting again to a server that accepts the
+// connection and never answers), the wait hook heard nothing, so that no box said the program
+// waited. It is told throughout, on the COMMIT's thread, never silent past a tick or two, and
+// ended once; the reading stays within its bound.
+TEST_F(PostgresqlFailures, ALostCommitsReadingKeepsTheWaitToldWithinItsBound)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Told {
+        std::mutex lock;
+        std::vector<std::pair<Clock::time_point, int>> calls;
+        std::thread::id thread;
+        bool otherThread = false;
+    };
+    static Told told;
+    told.calls.clear();
+    told.thread = std::this_thread::get_id();
+    const PostgresqlDataBase::WaitHook_t previous = PostgresqlDataBase::SetWaitHook([](PostgresqlDataBase&, int waitedMs) {
+        std::lock_guard<std::mutex> held(told.lock);
+        if (std::this_thread::get_id() != told.thread)
+            told.otherThread = true;
+        told.calls.emplace_back(Clock::now(), waitedMs);
+    });
+    Db().BeginTransaction();
+    Db().Execute("UPDATE patients SET name = 'Durand' WHERE id = 1");
+    proxy->SetCommit(LoopbackProxy::Commit::DropAnswerThenSilent);
+    const auto started = Clock::now();
+    EXPECT_EQ(FailureOf([&] { Db().CommitTransaction(); }), Kind::OutcomeUnknown);
+    const auto ended = Clock::now();
+    PostgresqlDataBase::SetWaitHook(previous);
+    proxy->SetSilent(false);
+    EXPECT_LT(ended - started, 10500ms);
+    EXPECT_FALSE(told.otherThread);
+    ASSERT_GE(told.calls.size(), 2u) << "the reading told nothing";
+    EXPECT_EQ(told.calls.back().second, -1);
+    EXPECT_EQ(std::count_if(told.calls.begin(), told.calls.end(), [](const auto& call) { return call.second < 0; }), 1);
+    EXPECT_LT(told.calls.front().first - started, 1500ms);
+    for (size_t i = 1; i < told.calls.size(); ++i)
+        EXPECT_LT(told.calls[i].first - told.calls[i - 1].first, 750ms) << "silent before call " << i;
+    EXPECT_LT(ended - told.calls.back().first, 500ms);
+    EXPECT_EQ(StoredName(), "Durand");
+    EXPECT_EQ(Db().ReadLostCommit(), PostgresqlDataBase::LostCommit::Stored);
+    Admin().Run("UPDATE patients SET name = 'Dupont'");
 }
 
 // The COMMIT is read from the server's own answer. A role that may not ask the transaction's
@@ -692,7 +738,7 @@ TEST_F(PostgresqlFailures, ASilentNameServerIsGivenUpWithinTheLookupBound)
         GTEST_SKIP() << "no mount namespace of the test's own here: " << unshared;
     EXPECT_TRUE(refused);
     EXPECT_LT(took, 3s);
-    EXPECT_NE(reason.find("could not be looked up"), std::string::npos) << reason;
+    EXPECT_EQ(reason, PostgresqlDataBase::ConnectionRefused::kNameNotLookedUp);
 }
 
 // Waits, at most `limit`, until `done` holds; true when it did.
