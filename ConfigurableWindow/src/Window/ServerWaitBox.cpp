@@ -8,6 +8,8 @@
 #include <wx/thread.h>
 
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
+#include "ConfigurableWindow/src/Database/UserStop.h"
+#include "ConfigurableWindow/src/Lua/LuaWatchdog.h"
 #include "Utilities/CodePage.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
@@ -27,6 +29,8 @@ struct Wait {
     int showFromMs = 0;
     // No box any more for this wait: the stop is asked, or none can show.
     bool over = false;
+    // Between the wait's first call and its end.
+    bool told = false;
     // Why the last box could not show, logged once.
     std::string logged;
     // The helper's environment, read at the installation (the display's variables).
@@ -62,11 +66,23 @@ void OnWait(PostgresqlDataBase& engine, int waitedMs)
     if (!wxIsMainThread())
         return;
     Wait& wait = GuiWait();
+    // The box covers the wait while it can show: the script watch asks nothing about it meanwhile.
+    const auto over = [&wait] {
+        wait.over = true;
+        LuaWatchdog::WaitBoxCovers(false);
+    };
     if (waitedMs < 0) {
         wait.box.reset();
         wait.showFromMs = 0;
         wait.over = false;
+        wait.told = false;
+        LuaWatchdog::WaitBoxCovers(false);
         return;
+    }
+    if (!wait.told) {
+        wait.told = true;
+        UserStop::Forget();
+        LuaWatchdog::WaitBoxCovers(true);
     }
     if (wait.box != nullptr) {
         const std::optional<char> answer = wait.box->Answer();
@@ -75,15 +91,17 @@ void OnWait(PostgresqlDataBase& engine, int waitedMs)
         const int status = wait.box->End();
         wait.box.reset();
         if (*answer == 'q') {
-            // A statement answered meanwhile has nothing left to stop.
+            // A statement answered meanwhile has nothing left to stop. Its failure is the
+            // user's stop, told as such.
+            UserStop::Asked();
             engine.Cancel();
-            wait.over = true;
+            over();
         } else if (*answer == 'w') {
             wait.showFromMs = waitedMs + kShownAgainAfterMs;
         } else {
             LogOnce(wait, std::string(*answer == 'n' ? "no display could show the box" : "the box ended without an answer") +
                               " (status " + std::to_string(status) + ")");
-            wait.over = true;
+            over();
         }
         return;
     }
@@ -97,7 +115,7 @@ void OnWait(PostgresqlDataBase& engine, int waitedMs)
                                Text("&Attendre"), Text("&Interrompre"), wait.environment, error, missing);
     if (wait.box == nullptr) {
         LogOnce(wait, error);
-        wait.over = true;
+        over();
     }
 }
 

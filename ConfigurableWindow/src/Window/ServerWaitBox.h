@@ -5,9 +5,11 @@
 // box from the helper program (HelperBox.h) says that the program waits, and lets the user
 // stop the statement. "Attendre" (the default) closes the box, which comes again 10 s later
 // while the wait goes on; "Interrompre" asks the server to stop the statement
-// (PostgresqlDataBase::Cancel), which then fails as cancelled, and its caller shows its own
-// failure box. The box goes as soon as the answer comes. Statements of other threads show
-// nothing, and a statement answered within a second shows no box.
+// (PostgresqlDataBase::Cancel), which then fails as cancelled, noted as the user's stop
+// (UserStop.h) so that its caller's failure box says the user stopped it. The box goes as soon
+// as the answer comes. Statements of other threads show nothing, and a statement answered
+// within a second shows no box. While the box covers a wait (it shows, or comes again after
+// "Attendre") the script watch shows no box of its own for it (LuaWatchdog::WaitBoxCovers).
 namespace ServerWaitBox {
 
 // Installs the engine's wait hook for every remote connection; on the GUI thread, once.
