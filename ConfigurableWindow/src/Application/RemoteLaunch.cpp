@@ -203,7 +203,13 @@ Outcome_t Launch(std::string& message)
     } catch (const PostgresqlDataBase::ConnectionRefused& error) {
         // The user reads the server's reason; the program's own text is in the log already.
         WipeSecret(password);
-        message = RefusalMessage(user, target, Utf8(error.GetReason().IsEmpty() ? error.GetDescription() : error.GetReason()));
+        // The program's own reason (the name not looked up) is given in the user's language.
+        const MyString& reason = error.GetReason();
+        message = RefusalMessage(user, target,
+                                 Utf8(reason.IsEmpty() ? error.GetDescription()
+                                      : reason == MyString("%s", PostgresqlDataBase::ConnectionRefused::kNameNotLookedUp)
+                                          ? TranslatedString(PostgresqlDataBase::ConnectionRefused::kNameNotLookedUp)
+                                          : reason));
         return Failed;
     } catch (const PostgresqlDataBase::ServerError& error) {
         WipeSecret(password);

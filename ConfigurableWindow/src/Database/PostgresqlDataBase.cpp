@@ -501,10 +501,11 @@ PostgresqlDataBase::PostgresqlDataBase(const MyString& name, RegistrationInfo& s
         PostgresqlHostLookup::Found found;
         WaitAside([&] { found = m_lookup->Look(); });
         if (found.addresses.empty() && !found.answered)
-            throw ConnectionRefused(
-                "PostgresqlDataBase", "PostgresqlDataBase::PostgresqlDataBase() : Unable to connect to database",
-                MyString("Le nom du serveur n'a pas pu etre trouve : le service de noms n'a pas repondu en %d s",
-                         static_cast<int>(PostgresqlHostLookup::ResolverWait().count() / 1000)));
+            throw ConnectionRefused("PostgresqlDataBase",
+                                    MyString("PostgresqlDataBase::PostgresqlDataBase() : Unable to connect to database: "
+                                             "the server's name could not be looked up within %d s",
+                                             static_cast<int>(PostgresqlHostLookup::ResolverWait().count() / 1000)),
+                                    MyString("%s", ConnectionRefused::kNameNotLookedUp));
         AimAt(found.addresses);
     }
 
@@ -1435,6 +1436,7 @@ void PostgresqlDataBase::CommitTransaction()
         written = WrittenTransactionId(id);
     }
     std::string tag;
+    const Clock::time_point sent = Clock::now();
     try {
         const Result none(Query("COMMIT TRANSACTION", true, &tag));
     } catch (const DataBase::Failure& failure) {
@@ -1450,7 +1452,7 @@ void PostgresqlDataBase::CommitTransaction()
                                "transaction, whether it is stored is unknown"),
                 Kind::OutcomeUnknown, failure.GetReason());
         try {
-            ResolveLostCommit(id, failure.GetReason());
+            ResolveLostCommit(id, failure.GetReason(), sent);
         } catch (const DataBase::Failure& unresolved) {
             // Still unknown: kept, for ReadLostCommit to ask once the server answers.
             if (unresolved.GetKind() == Kind::OutcomeUnknown) {
@@ -1472,26 +1474,105 @@ void PostgresqlDataBase::CommitTransaction()
             Kind::RolledBack);
 }
 
-void PostgresqlDataBase::ResolveLostCommit(const std::string& id, const MyString& lostReason)
+namespace {
+
+// The wait hook told through a lost COMMIT's reading, which is part of the COMMIT's wait: the
+// wait box stays on while the engine connects again and asks, not only while a statement of
+// the reading waits for its answer.
+class ToldReading {
+public:
+    ToldReading(PostgresqlDataBase& engine, std::chrono::steady_clock::time_point since) : m_engine(engine), m_since(since) {}
+    ~ToldReading()
+    {
+        if (const PostgresqlDataBase::WaitHook_t hook = waitHook.load(); m_told && hook != nullptr)
+            hook(m_engine, -1);
+    }
+    ToldReading(const ToldReading&) = delete;
+    ToldReading& operator=(const ToldReading&) = delete;
+
+    void Tick()
+    {
+        const PostgresqlDataBase::WaitHook_t hook = waitHook.load();
+        const auto waited = std::chrono::steady_clock::now() - m_since;
+        if (hook == nullptr || waited < kWaitToldAfter)
+            return;
+        m_told = true;
+        hook(m_engine, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
+    }
+    // Runs `work` on a thread of its own (it blocks in the client library, which tells nobody),
+    // told every tick meanwhile; its exception passes to the caller.
+    template <class Work>
+    void TellingWhile(Work&& work)
+    {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false;
+        std::exception_ptr failure;
+        std::thread worker([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard<std::mutex> held(lock);
+            done = true;
+            ended.notify_one();
+        });
+        {
+            std::unique_lock<std::mutex> held(lock);
+            while (!ended.wait_for(held, kWaitTick, [&] { return done; })) {
+                held.unlock();
+                Tick();
+                held.lock();
+            }
+        }
+        worker.join();
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    // Waits `pause`, told meanwhile.
+    void Pause(std::chrono::milliseconds pause)
+    {
+        const auto until = std::chrono::steady_clock::now() + pause;
+        for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
+            Tick();
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, kWaitTick));
+        }
+    }
+
+private:
+    PostgresqlDataBase& m_engine;
+    std::chrono::steady_clock::time_point m_since;
+    bool m_told = false;
+};
+
+}  // namespace
+
+void PostgresqlDataBase::ResolveLostCommit(const std::string& id, const MyString& lostReason, Clock::time_point sent)
 {
     // The old session may still be finishing the COMMIT when the new one asks: ask again
     // until the time is up. Every step is bounded by what is left, so that the whole stays
     // within the wait: a connection attempt starts only while it can end in time.
     const auto deadline = Clock::now() + kLostCommitWait;
     const std::string question = "SELECT txid_status(" + id + ")";
+    ToldReading told(*this, sent);
     for (int attempt = 0; Clock::now() < deadline; ++attempt) {
-        if (attempt != 0)
-            wxMilliSleep(200);
         SemaphoreHold hold(m_semaphore);
+        if (attempt != 0)
+            told.Pause(std::chrono::milliseconds(200));
         m_transactionLost = false;
         if (!IsUp()) {
             if (deadline - Clock::now() < kConnectWait)
                 break;
-            Reconnect(deadline);
-            if (!m_sessionReady)
+            told.TellingWhile([&] { Reconnect(deadline); });
+            if (!m_sessionReady) {
+                // Noted again on this thread, whose scopes read it (AfterReportedLoss).
+                NoteOutOfReach();
                 continue;
+            }
             TellReconnected();
         }
+        told.Tick();
         const Result answer(Exec(question.c_str(), kAnswerWaitMs, deadline));
         if (!answer || Pq::PQresultStatus(answer.get()) != PGRES_TUPLES_OK || Pq::PQntuples(answer.get()) != 1)
             continue;

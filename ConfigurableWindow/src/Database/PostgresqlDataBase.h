@@ -64,6 +64,11 @@ public:
     // line; empty when it reported nothing or its text held the password).
     class ConnectionRefused : public DataBase::InternalError {
     public:
+        // The reason when the server's name could not be looked up: the program's own words,
+        // untranslated (the caller translates them, as DataBase::Failure::Words), the bound
+        // and the name service's state in the description, for the log.
+        static constexpr const char* kNameNotLookedUp =
+            "Le nom du serveur n'a pas pu etre trouve : le service de noms n'a pas repondu a temps.";
         ConnectionRefused(const MyString& functionName, const MyString& description, const MyString& reason)
             : DataBase::InternalError(functionName, description, Kind::Unreachable, reason)
         {
@@ -494,9 +499,10 @@ private:
     // With the semaphore held: asked inside a savepoint, so that a refusal of the question
     // leaves the caller's transaction as it was.
     Written WrittenTransactionId(std::string& id);
-    // After a COMMIT whose answer was lost: returns once the server says the transaction
-    // `id` is stored; raises as CommitTransaction says otherwise.
-    void ResolveLostCommit(const std::string& id, const MyString& lostReason);
+    // After a COMMIT (sent at `sent`) whose answer was lost: returns once the server says the
+    // transaction `id` is stored; raises as CommitTransaction says otherwise. The wait hook is
+    // told throughout, connecting included, as the COMMIT's own wait goes on.
+    void ResolveLostCommit(const std::string& id, const MyString& lostReason, Clock::time_point sent);
 
     pg_conn* m_connection = nullptr;
     MySemaphore m_semaphore;

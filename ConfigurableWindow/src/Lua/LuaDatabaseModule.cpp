@@ -1,13 +1,29 @@
 #include "ConfigurableWindow/src/Lua/LuaDatabaseModule.h"
 
+#include "ConfigurableWindow/src/Database/DataBase.h"
 #include "ConfigurableWindow/src/Database/Facades/EngineTransaction.h"
+#include "ConfigurableWindow/src/Database/UserStop.h"
 #include "ConfigurableWindow/src/Lua/LuaSearchCriterionModule.h"
+#include "Utilities/MyString.h"
+#include "Utilities/Translation.h"
 
 namespace ConfigurableWindow {
 
 namespace {
 
 using A = LuaArguments;
+
+// What a script is told of its query's failure, in the words the program's boxes use.
+MyString QueryFailureText(const DataBase::Failure& failure)
+{
+    if (UserStop::Ended(failure))
+        return TranslatedString("La requete a ete interrompue a votre demande");
+    MyString text("%s : %s", TranslatedString("La requete a echoue").GetCString(),
+                  TranslatedString(DataBase::Failure::WordsFor(failure.GetKind()).cause).GetCString());
+    if (!failure.GetReason().IsEmpty())
+        text.Append("\n%s", failure.GetReason().GetCString());
+    return text;
+}
 
 int PerformQuery(lua_State* state)
 {
@@ -17,7 +33,13 @@ int PerformQuery(lua_State* state)
     MyArray<MyArray<MyString>>& result = SearchCriterionModule::GetSearchResult(state, A::GetInt(state, 2));
     // Its BEGIN, COMMIT or ROLLBACK is the facades' transaction: what waits for its end
     // follows it.
-    const MyArray<MyArray<DataBase::result_t>> rows = EngineTransaction::Execute(statement);
+    MyArray<MyArray<DataBase::result_t>> rows;
+    try {
+        rows = EngineTransaction::Execute(statement);
+    } catch (const DataBase::Failure& failure) {
+        // The script's own failure, which it may catch with pcall; the log has the whole text.
+        A::Fail(QueryFailureText(failure));
+    }
     // Only now: a refused statement leaves the result as it was.
     result.Clear();
     for (uint32_t i = 0; i < rows.GetSize(); ++i) {

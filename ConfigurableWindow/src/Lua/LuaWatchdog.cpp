@@ -84,6 +84,8 @@ using detail::RunOn;
 // when the innermost scope opened: one more waits for the user, whose time it is.
 std::atomic<size_t> g_dialogs{0};
 std::atomic<size_t> g_scopeDialogs{0};
+// The server's wait box covers the GUI thread's wait (WaitBoxCovers).
+std::atomic<bool> g_waitBox{false};
 
 Clock::time_point DueTime() { return Clock::time_point(Clock::duration(g_due.load())); }
 
@@ -347,7 +349,7 @@ std::unique_ptr<HelperBox> ShowBox(std::chrono::milliseconds past, std::string& 
 // GUI thread then runs the toolkit's loop, and the user answers there).
 bool PersonAsked(Mark mark)
 {
-    return mark == Mark::Asking || g_dialogs.load() > g_scopeDialogs.load();
+    return mark == Mark::Asking || g_dialogs.load() > g_scopeDialogs.load() || g_waitBox.load();
 }
 
 [[noreturn]] void Watch()
@@ -549,6 +551,8 @@ Mark LibraryStep() noexcept
 }
 
 void DialogsShown(size_t count) noexcept { g_dialogs.store(count); }
+
+void WaitBoxCovers(bool covers) noexcept { g_waitBox.store(covers); }
 
 void Restore(Mark outer) noexcept { g_mark.store(outer, std::memory_order_relaxed); }
 

@@ -133,6 +133,11 @@ void Restore(Mark outer) noexcept;
 // a scope opened is the user's time, as the question is.
 void DialogsShown(size_t count) noexcept;
 
+// While `covers`, the GUI thread waits for the server under the program's wait box
+// (ServerWaitBox.h), which says so and lets the user stop the statement: the user's time, as a
+// dialog is, so that no second box asks about the same wait.
+void WaitBoxCovers(bool covers) noexcept;
+
 // Whether a look was asked for (the bound passed, a request to end the program, the allocator)
 // and has not come yet: a loop of the library's kind looks only then, no clock read otherwise.
 inline bool LookWanted() noexcept { return detail::g_requested.load(std::memory_order_relaxed); }

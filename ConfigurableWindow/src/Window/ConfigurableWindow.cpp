@@ -24,6 +24,7 @@
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowEntryAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowWindowTypeAccess.h"
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
+#include "ConfigurableWindow/src/Database/UserStop.h"
 #include "ConfigurableWindow/src/Element/Gui/NormalGuiElement.h"
 #include "ConfigurableWindow/src/Element/Gui/TableEntry.h"
 #include "ConfigurableWindow/src/Element/Sizer/SizerChildrenCache.h"
@@ -691,6 +692,10 @@ MyString FailureText(const MyException& failure, const char* outcome)
     if (kind == Kind::Removed)
         return Translated("Cette fiche a ete supprimee par un autre programme : les changements n'ont pas ete "
                           "enregistres. Ils restent affiches.");
+    // The server cancels the statement either way; only here is it the user's own stop.
+    if (UserStop::Ended(failure))
+        return MyString("%s : %s", Translated("Vous avez interrompu l'operation").GetCString(),
+                        Translated(outcome).GetCString());
     if (kind == Kind::OutcomeUnknown)
         return Translated("La connexion au serveur a ete perdue pendant l'enregistrement et le serveur ne repond plus : "
                           "on ne sait pas si les changements ont ete enregistres. Ils restent affiches; des que le "

@@ -1125,9 +1125,28 @@ void ConfigurableWindowDataHandler::NoteStoredApart(ConfigurableWindow* window, 
 
 bool ConfigurableWindowDataHandler::ReadLostOutcome()
 {
-    if (!uncertainCreations.empty())
-        return ResolveUncertainCreations();
-    return uncertainUpdate && ResolveUncertainUpdate().value_or(false);
+    // Unread, the earlier save may be stored: a failure here must not be told as "not stored",
+    // nor may the save go on as if nothing were there.
+    const auto stillUnknown = [](const MyString& reason) {
+        return DataBase::InvalidOperation(
+            "ConfigurableWindowDataHandler::ReadLostOutcome",
+            MyString("%s", "What became of the save whose COMMIT's answer was lost is still unknown"),
+            DataBase::Failure::Kind::OutcomeUnknown, reason);
+    };
+    if (!uncertainCreations.empty()) {
+        try {
+            return ResolveUncertainCreations();
+        } catch (const DataBase::Failure& failure) {
+            throw stillUnknown(failure.GetReason());
+        }
+    }
+    if (!uncertainUpdate)
+        return false;
+    const std::optional<bool> outcome = ResolveUncertainUpdate();
+    // Still listed: the server cannot say yet.
+    if (!outcome && uncertainUpdate)
+        throw stillUnknown(MyString());
+    return outcome.value_or(false);
 }
 
 void ConfigurableWindowDataHandler::KeepLostCommit(

@@ -297,7 +297,9 @@ private:
     // the read's error.
     std::optional<bool> ResolveUncertainUpdate();
     // A lost COMMIT's outcome still unread, read before anything is written again: true when
-    // it was found stored. Raises the read's error, nothing changed then.
+    // it was found stored. While the server cannot say (the read fails, or the engine answers
+    // Unknown) raises OutcomeUnknown, nothing changed then, so that the box says the outcome
+    // is still unknown rather than "not stored".
     bool ReadLostOutcome();
     // After `failure` of a transaction of this window's records: when its COMMIT's outcome is
     // unknown, `made` (the records it created, with the ids it gave them) are kept as uncertain

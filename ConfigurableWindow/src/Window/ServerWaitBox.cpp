@@ -8,6 +8,8 @@
 #include <wx/thread.h>
 
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
+#include "ConfigurableWindow/src/Database/UserStop.h"
+#include "ConfigurableWindow/src/Lua/LuaWatchdog.h"
 #include "Utilities/CodePage.h"
 #include "Utilities/MyException.h"
 #include "Utilities/Translation.h"
@@ -29,6 +31,8 @@ struct Wait {
     int showFromMs = 0;
     // No box any more for this wait: nothing to stop, or none can show.
     bool over = false;
+    // Between the wait's first call and its end.
+    bool told = false;
     // Why the last box could not show, logged once.
     std::string logged;
     // The helper's environment, read at the installation (the display's variables).
@@ -64,11 +68,23 @@ void OnWait(PostgresqlDataBase& engine, int waitedMs)
     if (!wxIsMainThread())
         return;
     Wait& wait = GuiWait();
+    // The box covers the wait while it can show: the script watch asks nothing about it meanwhile.
+    const auto over = [&wait] {
+        wait.over = true;
+        LuaWatchdog::WaitBoxCovers(false);
+    };
     if (waitedMs < 0) {
         wait.box.reset();
         wait.showFromMs = 0;
         wait.over = false;
+        wait.told = false;
+        LuaWatchdog::WaitBoxCovers(false);
         return;
+    }
+    if (!wait.told) {
+        wait.told = true;
+        UserStop::Forget();
+        LuaWatchdog::WaitBoxCovers(true);
     }
     if (wait.box != nullptr) {
         const std::optional<char> answer = wait.box->Answer();
@@ -79,17 +95,19 @@ void OnWait(PostgresqlDataBase& engine, int waitedMs)
         if (*answer == 'q') {
             // The stop goes on its own thread and returns at once; a statement still waiting
             // past it (a server that cannot be told yet) shows its box again. A statement
-            // answered meanwhile, or a connection being made, has nothing to stop.
+            // answered meanwhile, or a connection being made, has nothing to stop. Its failure
+            // is the user's stop, told as such.
+            UserStop::Asked();
             if (engine.Cancel())
                 wait.showFromMs = waitedMs + kShownAgainAfterStopMs;
             else
-                wait.over = true;
+                over();
         } else if (*answer == 'w') {
             wait.showFromMs = waitedMs + kShownAgainAfterMs;
         } else {
             LogOnce(wait, std::string(*answer == 'n' ? "no display could show the box" : "the box ended without an answer") +
                               " (status " + std::to_string(status) + ")");
-            wait.over = true;
+            over();
         }
         return;
     }
@@ -103,7 +121,7 @@ void OnWait(PostgresqlDataBase& engine, int waitedMs)
                                Text("&Attendre"), Text("&Interrompre"), wait.environment, error, missing);
     if (wait.box == nullptr) {
         LogOnce(wait, error);
-        wait.over = true;
+        over();
     }
 }
 

@@ -6,10 +6,13 @@
 // stop the statement. "Attendre" (the default) closes the box, which comes again 10 s later
 // while the wait goes on; "Interrompre" asks the server to stop the statement
 // (PostgresqlDataBase::Cancel, which returns at once: the request goes from a thread of its
-// own), which then fails as cancelled, and its caller shows its own failure box; a statement
-// that still waits 3 s later (its server not told yet) shows the box again. The box goes as
-// soon as the answer comes; it shows too while a connection is made. Statements of other threads show
-// nothing, and a statement answered within a second shows no box.
+// own), which then fails as cancelled, noted as the user's stop (UserStop.h) so that its
+// caller's failure box says the user stopped it; a statement that still waits 3 s later (its
+// server not told yet) shows the box again. The box goes as soon as the answer comes; it shows
+// too while a connection is made. Statements of other threads show nothing, and a statement
+// answered within a second shows no box. While the box covers a wait (it shows, or comes again
+// after "Attendre" or a stop) the script watch shows no box of its own for it
+// (LuaWatchdog::WaitBoxCovers).
 namespace ServerWaitBox {
 
 // Installs the engine's wait hook for every remote connection; on the GUI thread, once.

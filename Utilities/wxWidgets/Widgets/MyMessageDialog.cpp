@@ -18,6 +18,8 @@
 #include <wx/tokenzr.h>
 #include <wx/windowid.h>
 
+#include "Utilities/wxWidgets/Widgets/ShownNow.h"
+
 wxBEGIN_EVENT_TABLE(MyMessageDialog, wxDialog)
     EVT_BUTTON(wxID_ANY, MyMessageDialog::OnButtonClicked)
 wxEND_EVENT_TABLE()
@@ -194,50 +196,57 @@ int MyMessageDialog::Box(const wxString& message, const wxString& caption, long 
 int MyMessageDialog::BoxButton(const wxString& message, const wxString& caption, long style, wxWindow* parent,
                                const wxString& yes, const wxString& no)
 {
-    const bool yesNo = (style & wxYES_NO) != 0;
-    const bool cancel = (style & wxCANCEL) != 0;
-    if (FitsTheToolkitsBox(parent, message)) {
-        // As wxMessageBox shows it, with an icon of its kind when none is asked.
-        long decorated = style;
-        if ((style & wxICON_MASK) == 0)
-            decorated |= yesNo ? wxICON_QUESTION : wxICON_INFORMATION;
-        wxMessageDialog box(parent, message, caption, decorated);
-        if (yesNo && (!yes.empty() || !no.empty()))
-            box.SetYesNoLabels(yes.empty() ? wxGetStockLabel(wxID_YES, wxSTOCK_NOFLAGS) : yes,
-                               no.empty() ? wxGetStockLabel(wxID_NO, wxSTOCK_NOFLAGS) : no);
-        return box.ShowModal();
-    }
-    // In the order the toolkit's box lays them out (the desktop's: the affirmative last), so a
-    // question reads alike whatever the length of its text.
-    std::vector<std::pair<int, wxString>> buttons;
-    const wxString cancelLabel = wxGetStockLabel(wxID_CANCEL, wxSTOCK_NOFLAGS);
-    if (yesNo) {
-        buttons.emplace_back(wxID_NO, no.empty() ? wxGetStockLabel(wxID_NO, wxSTOCK_NOFLAGS) : no);
-        if (cancel)
-            buttons.emplace_back(wxID_CANCEL, cancelLabel);
-        buttons.emplace_back(wxID_YES, yes.empty() ? wxGetStockLabel(wxID_YES, wxSTOCK_NOFLAGS) : yes);
-    } else {
-        buttons.emplace_back(wxID_OK, wxGetStockLabel(wxID_OK, wxSTOCK_NOFLAGS));
-        if (cancel)
-            buttons.emplace_back(wxID_CANCEL, cancelLabel);
-    }
-    MyMessageDialog dialog(parent, caption, message, buttons);
-    const int escape = cancel ? wxID_CANCEL : yesNo ? wxID_NO : wxID_OK;
-    dialog.SetEscapeId(escape);
-    int focused = yesNo ? wxID_YES : wxID_OK;
-    if (cancel && (style & wxCANCEL_DEFAULT) != 0)
-        focused = wxID_CANCEL;
-    else if (yesNo && (style & wxNO_DEFAULT) != 0)
-        focused = wxID_NO;
-    if (auto* button = dynamic_cast<wxButton*>(dialog.FindWindow(focused))) {
-        button->SetDefault();
-        button->SetFocus();
-    }
-    const int pressed = dialog.ShowModal();
-    for (const auto& shown : buttons)
-        if (shown.first == pressed)
-            return pressed;
-    return escape;  // the close box
+    // Built and destroyed inside, so that the screen is brought up to date with the box gone.
+    const int answered = [&]() -> int {
+        const bool yesNo = (style & wxYES_NO) != 0;
+        const bool cancel = (style & wxCANCEL) != 0;
+        if (FitsTheToolkitsBox(parent, message)) {
+            // As wxMessageBox shows it, with an icon of its kind when none is asked.
+            long decorated = style;
+            if ((style & wxICON_MASK) == 0)
+                decorated |= yesNo ? wxICON_QUESTION : wxICON_INFORMATION;
+            wxMessageDialog box(parent, message, caption, decorated);
+            if (yesNo && (!yes.empty() || !no.empty()))
+                box.SetYesNoLabels(yes.empty() ? wxGetStockLabel(wxID_YES, wxSTOCK_NOFLAGS) : yes,
+                                   no.empty() ? wxGetStockLabel(wxID_NO, wxSTOCK_NOFLAGS) : no);
+            return box.ShowModal();
+        }
+        // In the order the toolkit's box lays them out (the desktop's: the affirmative last), so a
+        // question reads alike whatever the length of its text.
+        std::vector<std::pair<int, wxString>> buttons;
+        const wxString cancelLabel = wxGetStockLabel(wxID_CANCEL, wxSTOCK_NOFLAGS);
+        if (yesNo) {
+            buttons.emplace_back(wxID_NO, no.empty() ? wxGetStockLabel(wxID_NO, wxSTOCK_NOFLAGS) : no);
+            if (cancel)
+                buttons.emplace_back(wxID_CANCEL, cancelLabel);
+            buttons.emplace_back(wxID_YES, yes.empty() ? wxGetStockLabel(wxID_YES, wxSTOCK_NOFLAGS) : yes);
+        } else {
+            buttons.emplace_back(wxID_OK, wxGetStockLabel(wxID_OK, wxSTOCK_NOFLAGS));
+            if (cancel)
+                buttons.emplace_back(wxID_CANCEL, cancelLabel);
+        }
+        MyMessageDialog dialog(parent, caption, message, buttons);
+        const int escape = cancel ? wxID_CANCEL : yesNo ? wxID_NO : wxID_OK;
+        dialog.SetEscapeId(escape);
+        int focused = yesNo ? wxID_YES : wxID_OK;
+        if (cancel && (style & wxCANCEL_DEFAULT) != 0)
+            focused = wxID_CANCEL;
+        else if (yesNo && (style & wxNO_DEFAULT) != 0)
+            focused = wxID_NO;
+        if (auto* button = dynamic_cast<wxButton*>(dialog.FindWindow(focused))) {
+            button->SetDefault();
+            button->SetFocus();
+        }
+        const int pressed = dialog.ShowModal();
+        for (const auto& shown : buttons)
+            if (shown.first == pressed)
+                return pressed;
+        return escape;  // the close box
+    }();
+    // The caller may go on into a wait that runs no event loop (the statement the box offered to
+    // try again): the box must not stay drawn through it.
+    ShownNow::Update();
+    return answered;
 }
 
 long MyMessageDialog::DiplayMessage(wxWindow* parent, const MyString& title,

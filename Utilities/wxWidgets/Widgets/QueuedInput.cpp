@@ -8,14 +8,32 @@
 
 namespace QueuedInput {
 
-void DropWaiting()
-{
+namespace {
+
 #ifdef __WXGTK3__
+bool IsInput(const GdkEvent* event)
+{
+    switch (event->type) {
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What the display server holds for the program is fetched first, so that what it sent before
+// now is in the queue; the queue is then walked once, as long as it was, each event put back
+// in its order unless `dropped` says so.
+void Walk(bool (*dropped)(const GdkEvent*))
+{
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr)
         return;
-    // What the display server holds for the program is fetched first, so that keys typed
-    // before now are in the queue; the queue is then walked once, as long as it was.
     gdk_display_sync(display);
     GList* waiting = nullptr;
     while (GdkEvent* event = gdk_display_get_event(display))
@@ -23,21 +41,27 @@ void DropWaiting()
     waiting = g_list_reverse(waiting);
     for (GList* item = waiting; item != nullptr; item = item->next) {
         auto* event = static_cast<GdkEvent*>(item->data);
-        switch (event->type) {
-        case GDK_KEY_PRESS:
-        case GDK_KEY_RELEASE:
-        case GDK_BUTTON_PRESS:
-        case GDK_2BUTTON_PRESS:
-        case GDK_3BUTTON_PRESS:
-        case GDK_BUTTON_RELEASE:
-            break;
-        default:
+        if (dropped == nullptr || !dropped(event))
             gdk_display_put_event(display, event);
-            break;
-        }
         gdk_event_free(event);
     }
     g_list_free(waiting);
+}
+#endif
+
+}  // namespace
+
+void DropWaiting()
+{
+#ifdef __WXGTK3__
+    Walk(&IsInput);
+#endif
+}
+
+void ReadIn()
+{
+#ifdef __WXGTK3__
+    Walk(nullptr);
 #endif
 }
 

@@ -9,5 +9,9 @@ namespace QueuedInput {
 // Drops the key and button events waiting in the display's queue now; every other event
 // waiting there is handled as the event loop would. Events that arrive while it runs are left.
 void DropWaiting();
+// Reads in what the display server holds for the program now, after a round trip, every event
+// left queued in its order: an exposure, of which the toolkit makes no event, marks the area
+// its window must draw again.
+void ReadIn();
 
 }  // namespace QueuedInput

@@ -347,6 +347,50 @@ TEST_F(PostgresqlFailures, ACommitWhoseAnswerIsLostIsReadBackFromTheServer)
     }
 }
 
+// Mended: while a lost COMMIT's outcome was read (connecting again to a server that accepts the
+// connection and never answers), the wait hook heard nothing, so that no box said the program
+// waited. It is told throughout, on the COMMIT's thread, never silent past a tick or two, and
+// ended once; the reading stays within its bound.
+TEST_F(PostgresqlFailures, ALostCommitsReadingKeepsTheWaitToldWithinItsBound)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Told {
+        std::mutex lock;
+        std::vector<std::pair<Clock::time_point, int>> calls;
+        std::thread::id thread;
+        bool otherThread = false;
+    };
+    static Told told;
+    told.calls.clear();
+    told.thread = std::this_thread::get_id();
+    const PostgresqlDataBase::WaitHook_t previous = PostgresqlDataBase::SetWaitHook([](PostgresqlDataBase&, int waitedMs) {
+        std::lock_guard<std::mutex> held(told.lock);
+        if (std::this_thread::get_id() != told.thread)
+            told.otherThread = true;
+        told.calls.emplace_back(Clock::now(), waitedMs);
+    });
+    Db().BeginTransaction();
+    Db().Execute("UPDATE patients SET name = 'Durand' WHERE id = 1");
+    proxy->SetCommit(LoopbackProxy::Commit::DropAnswerThenSilent);
+    const auto started = Clock::now();
+    EXPECT_EQ(FailureOf([&] { Db().CommitTransaction(); }), Kind::OutcomeUnknown);
+    const auto ended = Clock::now();
+    PostgresqlDataBase::SetWaitHook(previous);
+    proxy->SetSilent(false);
+    EXPECT_LT(ended - started, 10500ms);
+    EXPECT_FALSE(told.otherThread);
+    ASSERT_GE(told.calls.size(), 2u) << "the reading told nothing";
+    EXPECT_EQ(told.calls.back().second, -1);
+    EXPECT_EQ(std::count_if(told.calls.begin(), told.calls.end(), [](const auto& call) { return call.second < 0; }), 1);
+    EXPECT_LT(told.calls.front().first - started, 1500ms);
+    for (size_t i = 1; i < told.calls.size(); ++i)
+        EXPECT_LT(told.calls[i].first - told.calls[i - 1].first, 750ms) << "silent before call " << i;
+    EXPECT_LT(ended - told.calls.back().first, 500ms);
+    EXPECT_EQ(StoredName(), "Durand");
+    EXPECT_EQ(Db().ReadLostCommit(), PostgresqlDataBase::LostCommit::Stored);
+    Admin().Run("UPDATE patients SET name = 'Dupont'");
+}
+
 // The COMMIT is read from the server's own answer. A role that may not ask the transaction's
 // id (as on a server before 10) stores what it wrote; a transaction in which a statement
 // failed, its failure caught, is answered ROLLBACK and raises, nothing of it stored; a lost
@@ -1060,7 +1104,7 @@ TEST_F(PostgresqlFailures, ASilentNameServerIsGivenUpOnceTheResolversOwnWaitIsOv
     EXPECT_TRUE(refused);
     EXPECT_GE(took, 1900ms);
     EXPECT_LT(took, 3s);
-    EXPECT_NE(reason.find("n'a pas pu etre trouve"), std::string::npos) << reason;
+    EXPECT_EQ(reason, PostgresqlDataBase::ConnectionRefused::kNameNotLookedUp);
 }
 
 // A lookup that outlasts the wait the resolver is configured for (1 s: one server, 1 s, one try)

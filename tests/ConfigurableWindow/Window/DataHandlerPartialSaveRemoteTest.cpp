@@ -868,6 +868,79 @@ TEST_F(RemoteLostCommit, AStoredRecordsLostCommitIsReadBackWhicheverButtonWasPre
     }
 }
 
+// Mended: "Reessayer" pressed while the server was still away after a COMMIT whose answer was
+// lost said "les changements n'ont pas ete enregistres" (a stored record's save even wrote
+// again), though the server held them, and once it answered nothing said they were stored.
+// Every box while the server stays away says the outcome is unknown and writes nothing; once
+// it answers, the outcome is read and said once, the record counting as saved.
+TEST_F(RemoteLostCommit, WhileTheOutcomeIsUnknownEveryBoxSaysSoAndItIsSaidOnceKnown)
+{
+    if (IsSkipped())
+        return;
+    struct Case {
+        const char* name;
+        bool newRecord;
+        int retriesWhileAway;
+    };
+    const std::vector<Case> cases{
+        {"a stored record, Reessayer once while away", false, 1},
+        {"a stored record, Reessayer twice while away", false, 2},
+        {"a new record, Reessayer once while away", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigurableWindowDataHandler handler(kConsultation, c.newRecord ? DbId(DbId::NEW_ID) : records.consultation,
+                                              false, c.newRecord ? KnownPatient() : Links(), &window, added.Make(),
+                                              suppressed.Make(), Defaults());
+        ConfigurableWindowDataAccess& typed =
+            c.newRecord ? handler.GetDataAccessor(kRoot, kConsultation) : handler.GetDataAccessor(kToPatient, kPatient);
+        const std::string name = std::string("Inconnu ") + std::to_string(&c - cases.data());
+        typed.SetTextEntries(MyString("%s", name.c_str()), kSub, Index(0));
+        const std::string consultations = Count("ConfigurableWindowTableData", "\"TableId\" = 3");
+        window.failuresSaid.clear();
+        window.outcomesSaid.clear();
+        window.retries = c.retriesWhileAway;
+        window.beforeRetry = nullptr;
+        added.ids.clear();
+        ClearStatements();
+
+        proxy->SetCommit(LoopbackProxy::Commit::DropAnswerThenDown);
+        EXPECT_FALSE(handler.Save(false, false));
+        ASSERT_EQ(window.failuresSaid.size(), static_cast<size_t>(c.retriesWhileAway + 1));
+        for (const std::string& said : window.failuresSaid)
+            EXPECT_NE(said.find("on ne sait pas"), std::string::npos) << said;
+        const std::vector<std::string> sent = Statements();
+        EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                                [](const std::string& statement) { return statement.rfind("BEGIN", 0) == 0; }),
+                  1)
+            << "written again while the outcome was unknown: " << testing::PrintToString(sent);
+        EXPECT_FALSE(RunLoopUntil([&] { return !window.outcomesSaid.empty(); }, std::chrono::milliseconds(2500)))
+            << "said while the server is away";
+
+        proxy->SetDown(false);
+        ASSERT_TRUE(RunLoopUntil([&] { return !window.outcomesSaid.empty(); }, std::chrono::seconds(20)))
+            << "the outcome was not said once the server answered";
+        ASSERT_EQ(window.outcomesSaid.size(), 1u);
+        EXPECT_NE(window.outcomesSaid[0].find("a bien ete fait"), std::string::npos) << window.outcomesSaid[0];
+        EXPECT_EQ(window.failuresSaid.size(), static_cast<size_t>(c.retriesWhileAway + 1));
+        EXPECT_EQ(NameOf(typed), name);
+        EXPECT_FALSE(handler.HasModifications()) << "the stored save still counts as a change";
+        EXPECT_EQ(Count("ConfigurableWindowTableData", "\"TableId\" = 3"),
+                  std::to_string(std::stoi(consultations) + (c.newRecord ? 1 : 0)))
+            << "stored twice";
+        if (c.newRecord) {
+            const DbId shown = typed.GetConfigurableWindowData();
+            ASSERT_GE(shown.GetId(), 0);
+            EXPECT_EQ(added.ids, std::vector<int32_t>{shown.GetId()});
+            handler.Remove();
+        } else {
+            EXPECT_EQ(StoredName(records.patient), name);
+        }
+        EXPECT_FALSE(RunLoopUntil([&] { return window.outcomesSaid.size() > 1; }, std::chrono::milliseconds(1000)));
+        window.retries = 0;
+    }
+}
+
 // Mended: an idle program heard nothing of a COMMIT whose answer was lost until a statement
 // ran. Left alone, with nothing sent by the test, it reads the outcome once the server answers
 // and tells the user once: stored, the record is the one stored, once; not stored, it stays

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <lua5.3/lua.hpp>
 
 #include "ConfigurableWindow/src/Database/PostgresqlDataBase.h"
 #include "ConfigurableWindow/src/Database/SearchCriterions.h"
+#include "ConfigurableWindow/src/Lua/LuaManager.h"
 #include "ConfigurableWindow/src/Window/ServerWaitBox.h"
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 #include "tests/ConfigurableWindow/Element/Gui/RemoteCutWorld.h"
@@ -154,8 +156,9 @@ private:
 
 // A search the server is slow to answer: a box of the helper program says the program waits while
 // the GUI thread is blocked; "Attendre" (Return) takes it away and it comes again, "Interrompre"
-// (Alt+I) stops the statement on the server, and the search's failure box then says so under
-// its own title, the list keeping its rows; a search answered within a second shows no box.
+// (Alt+I) stops the statement on the server, and the search's failure box then says the user
+// stopped it under its own title, the list keeping its rows; a search answered within a second
+// shows no box.
 TEST_F(RemoteSearchResultTest, ASlowSearchShowsTheWaitAndStopsWhenAsked)
 {
     if (IsSkipped())
@@ -236,7 +239,9 @@ TEST_F(RemoteSearchResultTest, ASlowSearchShowsTheWaitAndStopsWhenAsked)
     EXPECT_GE(shownAgain - started, 10s) << "shown again 10 s after Attendre";
     EXPECT_LT(ended - started, 30s) << "the 60 s statement was stopped";
     EXPECT_EQ(caption, "Recherche impossible");
-    EXPECT_NE(text.find("Le serveur a mis trop de temps a repondre"), std::string::npos) << text;
+    // Mended: the user's stop was said as the server's ("Le serveur a mis trop de temps a repondre").
+    EXPECT_NE(text.find("Vous avez interrompu l'operation"), std::string::npos) << text;
+    EXPECT_EQ(text.find("trop de temps"), std::string::npos) << text;
     EXPECT_EQ(searchresulttest::ShownIds(*entry), std::vector<int64_t>{durand.GetId()}) << "the rows shown stay";
     EXPECT_TRUE(busybox::Running().empty()) << "the box goes with the wait";
 
@@ -314,6 +319,86 @@ TEST_F(RemoteSearchResultCutTest, AStopTheServerCannotBeToldLeavesTheWaitAnsweri
     release.join();
     EXPECT_EQ(ShownIds(*entry), std::vector<int64_t>{durand.GetId()});
     Close();
+}
+
+// A script's query the server is slow to answer, run from the GUI thread with the wait's box on.
+// Mended: past the script's time bound the script watch's box "Script occupe" came beside the
+// wait's box for the same wait, and a query stopped by "Interrompre" (or refused, as a COPY)
+// ended the script with a failure no pcall could catch. One box shows for the wait, answered
+// "Attendre" each time it comes; the stopped query and the refused COPY are errors the
+// script's pcall catches, in the program's words, and the script goes on.
+TEST_F(RemoteSearchResultTest, AScriptsSlowQueryHasOneBoxAndItsStopIsAnErrorPcallCatches)
+{
+    if (IsSkipped())
+        return;
+    using namespace std::chrono_literals;
+    ServerWaitBox::Install();
+    struct Hook {
+        ~Hook() { PostgresqlDataBase::SetWaitHook(nullptr); }
+    } hook;
+    ConfigurableWindow::LuaManager::PoolHelper helper;
+    const auto run = [&](const std::string& script) {
+        helper.GetManager().TriggerScript(nullptr, nullptr, nullptr, MyString("%s", script.c_str()),
+                                          Callback<MyString>());
+        lua_State* state = helper.GetManager().GetState();
+        lua_getglobal(state, "r");
+        const char* value = lua_tostring(state, -1);
+        const std::string read = value != nullptr ? value : "";
+        lua_pop(state, 1);
+        return read;
+    };
+    const std::string query = "local res = SearchCriterionInitSearchResult()\n"
+                              "local ok, err = pcall(DatabasePerformQuery, \"%s\", res)\n"
+                              "r = tostring(ok) .. '|' .. tostring(err)";
+    const auto script = [&](const char* statement) { return std::string(MyString(query.c_str(), statement).GetCString()); };
+
+    // Past the script's bound and the watch's margin (15 s), every box answered "Attendre".
+    std::atomic<bool> waiting{true};
+    std::vector<std::string> titles;
+    std::thread user([&] {
+        while (waiting) {
+            const busybox::Answered answered = busybox::Answer({"Return"}, 1s);
+            if (answered.pid != -1)
+                titles.push_back(answered.title);
+        }
+    });
+    std::string slow;
+    // Past the bound, the runaway question comes once the query has returned, as ever: "No"
+    // (the script goes on).
+    remotecut::Boxes asked([](wxDialog*) { return wxID_NO; });
+    slow = run(script("SELECT pg_sleep(17)"));
+    waiting = false;
+    user.join();
+    EXPECT_LE(asked.captions.size(), 1u);
+    EXPECT_EQ(slow, "true|nil");
+    EXPECT_FALSE(titles.empty()) << "no box said the program waits";
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "Attente du serveur"), static_cast<long>(titles.size()))
+        << "another box for the same wait: " << testing::PrintToString(titles);
+
+    // Stopped from the wait's box.
+    busybox::Answered stopped;
+    std::thread stopper([&] { stopped = busybox::Answer({"Alt_L", "i"}, 30s); });
+    std::string stoppedRun;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        guitest::NoDialog noBox;
+        stoppedRun = run(script("SELECT pg_sleep(60)"));
+    }
+    stopper.join();
+    EXPECT_EQ(stopped.title, "Attente du serveur");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s) << "the 60 s statement was not stopped";
+    EXPECT_EQ(stoppedRun.rfind("false|", 0), 0u) << stoppedRun;
+    EXPECT_NE(stoppedRun.find("La requete a ete interrompue a votre demande"), std::string::npos) << stoppedRun;
+
+    // Refused: a COPY, the connection kept.
+    std::string refused;
+    {
+        guitest::NoDialog noBox;
+        refused = run(script("COPY (SELECT 1) TO STDOUT"));
+    }
+    EXPECT_EQ(refused.rfind("false|", 0), 0u) << refused;
+    EXPECT_NE(refused.find("La requete a echoue"), std::string::npos) << refused;
+    EXPECT_EQ(run(script("SELECT 1")), "true|nil");
 }
 
 }  // namespace
