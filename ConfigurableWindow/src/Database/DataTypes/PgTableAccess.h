@@ -437,6 +437,11 @@ private:
         return MyString(format, className, operation);
     }
     static void ParseSearchByID(const MyString& name, const MyString& text, SearchByIDResult_t& record);
+    // Sets the synchronised part of `target` from the three DbSyncFK cells of `cells` (an
+    // INSERT's RETURNING row); false, `target` unchanged, when one is missing or NULL.
+    static bool ReturnedIdentity(const MyArray<DataBase::result_t>& cells, DbId& target);
+    // Hands the engine the transaction id a write returned (PostgresqlDataBase::kTransactionIdItem).
+    void NoteReturnedTransactionId(const MyArray<MyArray<DataBase::result_t>>& rows);
     static void OverrideSearchByID(const Values_t& live, SearchByIDResult_t& record);
     static void Transaction(const MyString& db, const char* operation, void (PostgresqlDataBase::*call)());
     // Registers this object under its id, then takes the values of another live object of
