@@ -188,6 +188,10 @@ public:
     // record, its listeners in the writer's key). A reference without its local id is not
     // kept. Raises MyException when the builder's lock cannot be taken.
     void KnowReference(uint32_t slot, const DbId& reference);
+    // What a live object of row `rowId` answers for reference `slot` (ReadReference) when it
+    // is the identity `stored` holds: `stored` takes its local id, with no query. False, and
+    // `stored` unchanged, when no live object of the row knows it.
+    static bool KnownReference(const DbId& rowId, uint32_t slot, DbId& stored, const MyString& db);
     // True when no column differs from what was loaded or saved (a new row: its defaults).
     bool IsUpToDate() const
     {

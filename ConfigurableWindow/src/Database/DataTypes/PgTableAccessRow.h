@@ -485,6 +485,27 @@ void KYL_PG_ROW_T::KnowReference(uint32_t slot, const DbId& reference)
 }
 
 KYL_PG_ROW
+bool KYL_PG_ROW_T::KnownReference(const DbId& rowId, uint32_t slot, DbId& stored, const MyString& db)
+{
+    if (!rowId.HasNormal() || !stored.HasDbSyncFK())
+        return false;
+    Builder& b = GetBuilder(db);
+    MyMutexAutoLock lock(b.mutex, true);
+    const std::vector<Derived*>* live = b.Find(rowId);
+    if (live == nullptr)
+        return false;
+    for (const Derived* object : *live) {
+        const DbId known = object->ReadReference(slot);
+        if (known.HasNormal() && known.HasDbSyncFK() && known.GetLocalId() == stored.GetLocalId() &&
+            known.GetClientID() == stored.GetClientID() && known.GetBackupVersion() == stored.GetBackupVersion()) {
+            stored = known;
+            return true;
+        }
+    }
+    return false;
+}
+
+KYL_PG_ROW
 std::vector<Derived*> KYL_PG_ROW_T::OtherLiveObjects() const
 {
     std::vector<Derived*> others;
