@@ -654,13 +654,18 @@ void KYL_PG_ROW_T::ExecuteUpdate(const MyString& text)
 {
     const uint64_t key = KeyOf(id);
     PostgresqlDataBase& database = builder->GetDatabase();
+    int64_t changed;
     try {
         if (database.WantsTransactionId()) {
             MyString asking = text;
             asking << " RETURNING " << PostgresqlDataBase::kTransactionIdItem;
-            NoteReturnedTransactionId(database.Execute(asking));
+            const MyArray<MyArray<DataBase::result_t>> rows = database.Execute(asking);
+            NoteReturnedTransactionId(rows);
+            // One row returned per row written.
+            changed = rows.GetSize();
         } else {
             database.Execute(text);
+            changed = database.GetLastChangeCount();
         }
     } catch (const PostgresqlDataBase::Refused&) {
         builder->refused.insert(key);
@@ -668,7 +673,7 @@ void KYL_PG_ROW_T::ExecuteUpdate(const MyString& text)
     }
     builder->refused.erase(key);
     // Removed by another program: nothing was written, and the changes stay pending.
-    if (builder->GetDatabase().GetLastChangeCount() == 0)
+    if (changed == 0)
         throw DataBase::Failure(Derived::Statements().className, "Save", "Entry has been deleted",
                                 DataBase::Failure::Kind::Removed);
 }
