@@ -193,6 +193,22 @@ bool ConfigurableWindowDataAccess::Builder::HasClassCallbacks(const TableId& tab
     return found != classCallbacks.end() && found->second.HasCallbacks();
 }
 
+DbId ConfigurableWindowDataAccess::Builder::WithLiveLocalId(const TableId& table, const DbId& record)
+{
+    if (record.HasNormal() || !record.HasDbSyncFK())
+        return record;
+    Lock hold(lock);
+    if (const std::vector<ConfigurableWindowDataAccess*>* live = LiveAccesses(table)) {
+        for (const ConfigurableWindowDataAccess* access : *live) {
+            const DbId id = access->GetConfigurableWindowData();
+            if (id.HasNormal() && id.HasDbSyncFK() && id.GetLocalId() == record.GetLocalId() &&
+                id.GetClientID() == record.GetClientID() && id.GetBackupVersion() == record.GetBackupVersion())
+                return id;
+        }
+    }
+    return record;
+}
+
 void ConfigurableWindowDataAccess::Builder::Send(const TableId& table, CallbackData_t& record)
 {
     const auto found = classCallbacks.find(table.Val());
@@ -226,7 +242,7 @@ void ConfigurableWindowDataAccess::Builder::OnBankRow(void* data, void* self)
         return;
     CallbackData_t record;
     record.kind = 1;
-    record.id = in.TableDataID;
+    record.id = builder.WithLiveLocalId(in.TableId, in.TableDataID);
     const SubTableId subTable = in.SubTableId;
     for (uint32_t i = 0; i < Bank::kWidth; ++i) {
         if (!Bank::Modified(in, i))

@@ -84,6 +84,11 @@ public:
     // one has a remote row, asked one by one). The caller holds `lock`.
     std::vector<ConfigurableWindowDataAccess*> AccessesOn(const TableId& table, const DbId& record);
 
+    // `record` with its local id from the live access of `table` on it, for an identity that
+    // has only its synchronised part (a bank row names its record so): the listeners of a
+    // change then look nothing up on the database. As given when no live access holds the
+    // record, or it has its local id already. Takes `lock`.
+    DbId WithLiveLocalId(const TableId& table, const DbId& record);
     // Sends `record` to the table's class callbacks (every one runs; a failure raises
     // afterwards, as DataBase::TriggerKeepingFailure does). Nothing when the table has none.
     void Send(const TableId& table, CallbackData_t& record);

@@ -1378,6 +1378,10 @@ MyArray<MyArray<DataBase::result_t>> PostgresqlDataBase::Execute(const Read& rea
 void PostgresqlDataBase::BeginTransaction()
 {
     m_transactionLost = false;
+    {
+        std::lock_guard<std::mutex> hold(m_transactionIdLock);
+        m_returnedTransactionId.clear();
+    }
     // It changes nothing: sent once more on a new connection when the connection drops under it.
     const Result none(Query(MyString("%s", "BEGIN TRANSACTION"), true, nullptr, true));
     m_inTransaction = true;
@@ -1387,6 +1391,14 @@ PostgresqlDataBase::Written PostgresqlDataBase::WrittenTransactionId(std::string
 {
     if (m_transactionLost || !IsUp())
         return Written::Nothing;
+    {
+        // Returned by a write of this transaction: nothing to ask.
+        std::lock_guard<std::mutex> hold(m_transactionIdLock);
+        if (!m_returnedTransactionId.empty()) {
+            id = m_returnedTransactionId;
+            return Written::Known;
+        }
+    }
     const auto commandOk = [](const Result& done) {
         return done && Pq::PQresultStatus(done.get()) == PGRES_COMMAND_OK;
     };
@@ -1649,6 +1661,23 @@ bool PostgresqlDataBase::ServerInTransaction()
         return false;
     const PGTransactionStatusType status = Pq::PQtransactionStatus(m_connection);
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
+bool PostgresqlDataBase::WantsTransactionId()
+{
+    if (!m_inTransaction)
+        return false;
+    std::lock_guard<std::mutex> hold(m_transactionIdLock);
+    return m_returnedTransactionId.empty();
+}
+
+void PostgresqlDataBase::NoteTransactionId(const MyString& id)
+{
+    if (!m_inTransaction || id.Size() == 0)
+        return;
+    std::lock_guard<std::mutex> hold(m_transactionIdLock);
+    if (m_returnedTransactionId.empty())
+        m_returnedTransactionId.assign(id.GetCString(), id.Size());
 }
 
 uint64_t PostgresqlDataBase::GetLossCount()

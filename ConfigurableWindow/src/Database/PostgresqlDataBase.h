@@ -270,7 +270,8 @@ public:
     // of it stored.
     //
     // Before the COMMIT, the transaction's id is asked in one round trip of its own (inside a
-    // savepoint, so that a refused question leaves the transaction as it was).
+    // savepoint, so that a refused question leaves the transaction as it was), unless a write
+    // of the transaction returned it already (NoteTransactionId).
     //
     // A COMMIT whose answer is lost (the connection dropped once it was sent) is not taken for
     // a rollback: the engine connects again and asks the server what became of the
@@ -300,6 +301,16 @@ public:
     // (PQtransactionStatus: in a transaction, or in a failed one), however it began; asks
     // nothing of the server. False without a connection or when the library cannot say.
     bool ServerInTransaction();
+    // The select-list item a write of the open transaction adds to its RETURNING so that the
+    // transaction's id comes back with its own answer: its column is kTransactionIdColumn.
+    static constexpr const char* kTransactionIdItem = "txid_current_if_assigned() AS \"kyl_transaction_id\"";
+    static constexpr const char* kTransactionIdColumn = "kyl_transaction_id";
+    // True while a transaction begun here is open and its id is not known yet: a write that
+    // returns kTransactionIdItem saves CommitTransaction its own question.
+    bool WantsTransactionId();
+    // The id a write of the open transaction returned (kTransactionIdItem's text; an empty
+    // one, a write that wrote nothing, is not taken). Any thread; nothing outside a transaction.
+    void NoteTransactionId(const MyString& id);
 
     // How many times a connection of this process has been found lost; a caller that tells
     // the user of a lost server in the background says so once per loss.
@@ -509,6 +520,10 @@ private:
     std::atomic<bool> m_inTransaction{false};
     // The connection was lost while the transaction was open: the server has ended it.
     std::atomic<bool> m_transactionLost{false};
+    // The open transaction's id as one of its writes returned it; empty until then. Under
+    // m_transactionIdLock.
+    std::mutex m_transactionIdLock;
+    std::string m_returnedTransactionId;
     // The session's settings are in place on the current connection.
     bool m_sessionReady = true;
     // The server left a statement unanswered past the wait: the connection is not used again.

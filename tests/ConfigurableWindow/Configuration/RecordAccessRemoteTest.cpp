@@ -14,6 +14,7 @@
 #include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowTableDataPhoneticTextAccess.h"
 #include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowTableDataTableAccess.h"
 #include "ConfigurableWindow/src/Database/Tables/PgConfigurableWindowTableDataTextAccess.h"
+#include "Utilities/MyDate.h"
 #include "tests/ConfigurableWindow/Configuration/ConfiguredTableTypes.h"
 #include "tests/ConfigurableWindow/Configuration/RowChangeRecords.h"
 #include "tests/ConfigurableWindow/Configuration/ScriptTransactionCases.h"
@@ -332,6 +333,81 @@ TEST_F(RemoteRecordAccess, TheServersTransactionIsAskedOfTheConnection)
     EXPECT_TRUE(EngineTransaction::IsOpen());
     ConfigurableWindowTableDataAccess::RollbackTransaction();
     EXPECT_FALSE(database.ServerInTransaction());
+}
+
+// A new record of a table of one phonetic text and one date field, the first table a user
+// makes: its save is the transaction, the head's INSERT and one INSERT per bank row, each id
+// and synchronised identity taken from the statement that wrote it; an edit's save is its
+// UPDATEs in the transaction. The rows hold what the server's own columns and trigger give.
+TEST_F(RemoteRecordAccess, ASaveSendsOneStatementPerRowWrittenInsideItsTransaction)
+{
+    const TableId patients = TableId::From(41);
+    ConfiguredTableTypes::Store(patients.Val(), "Patient", {{0, 1}, {0, 1}, {0, 0}, {0, 0}},
+                                {{Configuration::PhoneticTextStorageType, 0, 0, "Nom", Configuration::PhoneticTextFieldType},
+                                 {Configuration::TextStorageType, 0, 0, "Naissance", Configuration::DateFieldType}});
+    const SubTableId fields = SubTableId::From(0);
+    const SubTableIndex first = SubTableIndex::From(0);
+    const auto kinds = [](const std::vector<std::string>& sent) {
+        std::vector<std::string> words;
+        for (const std::string& statement : sent)
+            words.push_back(statement.substr(0, statement.find(' ')));
+        return words;
+    };
+    Access access(patients, DbId(DbId::NEW_ID), false);
+    access.SetPhoneticTextEntries(MyString("%s", "Dupont"), fields, first);
+    access.SetDateEntries(MyDate(15, 3, 1962), fields, first);
+    ClearStatements();
+    access.Save(true, false);
+    const std::vector<std::string> created = Statements();
+    EXPECT_LE(created.size(), 5u) << testing::PrintToString(created);
+    EXPECT_EQ(kinds(created), (std::vector<std::string>{"BEGIN", "INSERT", "INSERT", "INSERT", "COMMIT"}))
+        << testing::PrintToString(created);
+
+    // The record's identity as the server made it: a row made here takes its own id as its
+    // client entry id, and each bank row names the head by that identity.
+    const DbId record = access.GetConfigurableWindowData();
+    ASSERT_TRUE(record.HasNormal() && record.HasDbSyncFK());
+    const Cells head = Admin().Rows("SELECT entry_id, \"DbSyncFKBackupVersion\", \"DbSyncFKClientUniqueId\", "
+                                    "\"DbSyncFKClientEntryId\" FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = 41");
+    ASSERT_EQ(head.size(), 1u);
+    EXPECT_EQ(head[0], (std::vector<std::string>{std::to_string(record.GetId()), std::to_string(record.GetBackupVersion()),
+                                                 std::to_string(record.GetClientID()), std::to_string(record.GetId())}));
+    EXPECT_EQ(record.GetLocalId(), record.GetId());
+    for (const char* bank : {"Text", "PhoneticText"}) {
+        SCOPED_TRACE(bank);
+        const Cells rows = Admin().Rows(std::string("SELECT \"TableDataID_BV\", \"TableDataID_CID\", \"TableDataID_CEID\", "
+                                                    "entry_id = \"DbSyncFKClientEntryId\" FROM \"ConfigurableWindowTableData") +
+                                        bank + "\" WHERE \"TableId\" = 41");
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0], (std::vector<std::string>{head[0][1], head[0][2], head[0][3], "t"}));
+    }
+    EXPECT_EQ(One("SELECT \"PhoneticTextEntries_0\" FROM \"ConfigurableWindowTableDataPhoneticText\" WHERE \"TableId\" = 41"),
+              "Dupont");
+    EXPECT_EQ(One("SELECT \"TextEntries_0\" FROM \"ConfigurableWindowTableDataText\" WHERE \"TableId\" = 41"),
+              "1962-03-15");
+    // The bank rows' own identities, as the server holds them.
+    const auto ownIdentity = [](const DbId& id) {
+        return std::vector<std::string>{std::to_string(id.GetId()), std::to_string(id.GetBackupVersion()),
+                                        std::to_string(id.GetClientID()), std::to_string(id.GetLocalId())};
+    };
+    EXPECT_EQ(ownIdentity(access.GetTextAccess(fields)->GetConfigurableWindowTableDataTextID()),
+              Admin().Rows("SELECT entry_id, \"DbSyncFKBackupVersion\", \"DbSyncFKClientUniqueId\", \"DbSyncFKClientEntryId\" "
+                           "FROM \"ConfigurableWindowTableDataText\" WHERE \"TableId\" = 41")[0]);
+    EXPECT_EQ(ownIdentity(access.GetPhoneticTextAccess(fields)->GetConfigurableWindowTableDataPhoneticTextID()),
+              Admin().Rows("SELECT entry_id, \"DbSyncFKBackupVersion\", \"DbSyncFKClientUniqueId\", \"DbSyncFKClientEntryId\" "
+                           "FROM \"ConfigurableWindowTableDataPhoneticText\" WHERE \"TableId\" = 41")[0]);
+
+    access.SetPhoneticTextEntries(MyString("%s", "Durand"), fields, first);
+    access.SetDateEntries(MyDate(16, 3, 1962), fields, first);
+    ClearStatements();
+    access.Save(true, false);
+    const std::vector<std::string> edited = Statements();
+    EXPECT_EQ(kinds(edited), (std::vector<std::string>{"BEGIN", "UPDATE", "UPDATE", "COMMIT"}))
+        << testing::PrintToString(edited);
+    EXPECT_EQ(One("SELECT \"PhoneticTextEntries_0\" FROM \"ConfigurableWindowTableDataPhoneticText\" WHERE \"TableId\" = 41"),
+              "Durand");
+    EXPECT_EQ(One("SELECT \"TextEntries_0\" FROM \"ConfigurableWindowTableDataText\" WHERE \"TableId\" = 41"),
+              "1962-03-16");
 }
 
 }  // namespace

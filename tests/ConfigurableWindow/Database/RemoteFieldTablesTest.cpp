@@ -223,7 +223,8 @@ TEST_F(RemoteFieldTablesTest, BufferFieldStatements)
     EXPECT_EQ(Statements()[0], "INSERT INTO " + table + " (\"TableId\", \"SubTableId\", \"BufferEntriesUsed_0\", "
                                "\"BufferEntriesLabels_0\", \"BufferEntriesTypes_0\", \"DbSyncFKBackupVersion\", "
                                "\"DbSyncFKClientUniqueId\", \"DbSyncFKClientEntryId\") VALUES (0, 0, '0', '', 0, -1, -1, -1) "
-                               "RETURNING \"entry_id\"");
+                               "RETURNING \"entry_id\", \"DbSyncFKBackupVersion\", \"DbSyncFKClientUniqueId\", "
+                               "\"DbSyncFKClientEntryId\"");
     const std::string n = std::to_string(id.GetId());
     ClearStatements();
     BufferFields::GetTableId(DbId(id.GetId()), kFieldDefault);

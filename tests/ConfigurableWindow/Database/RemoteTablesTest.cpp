@@ -94,7 +94,8 @@ TEST_F(RemoteTablesTest, TableTypeStatements)
               "\"NbWritableBufferTables\", \"NbReadOnlyTextTables\", \"NbWReadOnlyPhoneticTextTables\", "
               "\"NbReadOnlyTableTables\", \"NbReadOnlyBufferTables\", \"DbSyncFKBackupVersion\", "
               "\"DbSyncFKClientUniqueId\", \"DbSyncFKClientEntryId\") VALUES (0, '', 0, '', 0, 0, 0, 0, 0, 0, 0, 0, "
-              "-1, -1, -1) RETURNING \"entry_id\"");
+              "-1, -1, -1) RETURNING \"entry_id\", \"DbSyncFKBackupVersion\", \"DbSyncFKClientUniqueId\", "
+              "\"DbSyncFKClientEntryId\"");
 }
 
 // The three queries: texts, order, the flush before them and the live objects' values.

@@ -381,7 +381,8 @@ TEST_F(RemoteWindowTablesTest, SelectorHasOnlineDataOnly)
     EXPECT_EQ(Statements().front(),
               "INSERT INTO \"ConfigurableWindowSelector\" (\"SelectorType\", \"WindowId\", \"OnlineData\", "
               "\"DbSyncFKBackupVersion\", \"DbSyncFKClientUniqueId\", \"DbSyncFKClientEntryId\") VALUES (2, 3, "
-              "E'\\\\xFF0027', -1, -1, -1) RETURNING \"entry_id\"");
+              "E'\\\\xFF0027', -1, -1, -1) RETURNING \"entry_id\", \"DbSyncFKBackupVersion\", "
+              "\"DbSyncFKClientUniqueId\", \"DbSyncFKClientEntryId\"");
     EXPECT_TRUE(Selector::GetOnlineData(DbId(id.GetId()), kWindowDefault) == Bytes({0xFF, 0x00, 0x27}));
 }
 

@@ -188,6 +188,10 @@ public:
     // record, its listeners in the writer's key). A reference without its local id is not
     // kept. Raises MyException when the builder's lock cannot be taken.
     void KnowReference(uint32_t slot, const DbId& reference);
+    // What a live object of row `rowId` answers for reference `slot` (ReadReference) when it
+    // is the identity `stored` holds: `stored` takes its local id, with no query. False, and
+    // `stored` unchanged, when no live object of the row knows it.
+    static bool KnownReference(const DbId& rowId, uint32_t slot, DbId& stored, const MyString& db);
     // True when no column differs from what was loaded or saved (a new row: its defaults).
     bool IsUpToDate() const
     {
@@ -437,6 +441,11 @@ private:
         return MyString(format, className, operation);
     }
     static void ParseSearchByID(const MyString& name, const MyString& text, SearchByIDResult_t& record);
+    // Sets the synchronised part of `target` from the three DbSyncFK cells of `cells` (an
+    // INSERT's RETURNING row); false, `target` unchanged, when one is missing or NULL.
+    static bool ReturnedIdentity(const MyArray<DataBase::result_t>& cells, DbId& target);
+    // Hands the engine the transaction id a write returned (PostgresqlDataBase::kTransactionIdItem).
+    void NoteReturnedTransactionId(const MyArray<MyArray<DataBase::result_t>>& rows);
     static void OverrideSearchByID(const Values_t& live, SearchByIDResult_t& record);
     static void Transaction(const MyString& db, const char* operation, void (PostgresqlDataBase::*call)());
     // Registers this object under its id, then takes the values of another live object of

@@ -485,6 +485,27 @@ void KYL_PG_ROW_T::KnowReference(uint32_t slot, const DbId& reference)
 }
 
 KYL_PG_ROW
+bool KYL_PG_ROW_T::KnownReference(const DbId& rowId, uint32_t slot, DbId& stored, const MyString& db)
+{
+    if (!rowId.HasNormal() || !stored.HasDbSyncFK())
+        return false;
+    Builder& b = GetBuilder(db);
+    MyMutexAutoLock lock(b.mutex, true);
+    const std::vector<Derived*>* live = b.Find(rowId);
+    if (live == nullptr)
+        return false;
+    for (const Derived* object : *live) {
+        const DbId known = object->ReadReference(slot);
+        if (known.HasNormal() && known.HasDbSyncFK() && known.GetLocalId() == stored.GetLocalId() &&
+            known.GetClientID() == stored.GetClientID() && known.GetBackupVersion() == stored.GetBackupVersion()) {
+            stored = known;
+            return true;
+        }
+    }
+    return false;
+}
+
+KYL_PG_ROW
 std::vector<Derived*> KYL_PG_ROW_T::OtherLiveObjects() const
 {
     std::vector<Derived*> others;
@@ -632,15 +653,27 @@ KYL_PG_ROW
 void KYL_PG_ROW_T::ExecuteUpdate(const MyString& text)
 {
     const uint64_t key = KeyOf(id);
+    PostgresqlDataBase& database = builder->GetDatabase();
+    int64_t changed;
     try {
-        builder->GetDatabase().Execute(text);
+        if (database.WantsTransactionId()) {
+            MyString asking = text;
+            asking << " RETURNING " << PostgresqlDataBase::kTransactionIdItem;
+            const MyArray<MyArray<DataBase::result_t>> rows = database.Execute(asking);
+            NoteReturnedTransactionId(rows);
+            // One row returned per row written.
+            changed = rows.GetSize();
+        } else {
+            database.Execute(text);
+            changed = database.GetLastChangeCount();
+        }
     } catch (const PostgresqlDataBase::Refused&) {
         builder->refused.insert(key);
         throw;
     }
     builder->refused.erase(key);
     // Removed by another program: nothing was written, and the changes stay pending.
-    if (builder->GetDatabase().GetLastChangeCount() == 0)
+    if (changed == 0)
         throw DataBase::Failure(Derived::Statements().className, "Save", "Entry has been deleted",
                                 DataBase::Failure::Kind::Removed);
 }
@@ -700,11 +733,19 @@ void KYL_PG_ROW_T::Insert()
             Derived::AppendColumnText(column, values, text);
         }
     }
-    // The new id comes from the insert itself: another connection's insert, or a trigger's,
-    // cannot be taken for it.
-    text << ") RETURNING \"entry_id\"";
-    const MyArray<MyArray<DataBase::result_t>> rows = builder->GetDatabase().Execute(text);
-    if (rows.GetSize() != 1 || rows.GetElement(0).GetSize() != 1 ||
+    // The new id and the synchronised identity come from the insert itself, as the row holds
+    // them after the server's defaults and triggers: another connection's insert, or a
+    // trigger's, cannot be taken for it, and no look-up follows.
+    text << ") RETURNING \"entry_id\", \"DbSyncFKBackupVersion\", \"DbSyncFKClientUniqueId\", "
+            "\"DbSyncFKClientEntryId\"";
+    PostgresqlDataBase& database = builder->GetDatabase();
+    const bool askTransactionId = database.WantsTransactionId();
+    if (askTransactionId)
+        text << ", " << PostgresqlDataBase::kTransactionIdItem;
+    const MyArray<MyArray<DataBase::result_t>> rows = database.Execute(text);
+    if (askTransactionId)
+        NoteReturnedTransactionId(rows);
+    if (rows.GetSize() != 1 || rows.GetElement(0).GetSize() == 0 ||
         rows.GetElement(0).GetElement(0).name.Compare(MyString("entry_id"), false) != 0 ||
         !rows.GetElement(0).GetElement(0).value.IsLong())
         throw InternalError("Save", MyString("%s::Save : problem when creating a new %s : unable to retrieve inserted %s ID",
@@ -717,7 +758,8 @@ void KYL_PG_ROW_T::Insert()
     std::exception_ptr failure;
     DbId completed = newId;
     try {
-        TranslateToDbSync(completed, databaseName);
+        if (!ReturnedIdentity(rows.GetElement(0), completed))
+            TranslateToDbSync(completed, databaseName);
     } catch (...) {
         failure = std::current_exception();
         completed = newId;
@@ -1057,6 +1099,38 @@ void KYL_PG_ROW_T::TranslateToLocal(DbId& target, const MyString& db)
     if (found.GetSize() != 1)
         throw MyException(Derived::Statements().className, Derived::Statements().idTranslationName, "invalid DB ID");
     target.SetNormalId(found.GetElement(0).Id.GetId(), 0);
+}
+
+KYL_PG_ROW
+void KYL_PG_ROW_T::NoteReturnedTransactionId(const MyArray<MyArray<DataBase::result_t>>& rows)
+{
+    if (rows.GetSize() == 0)
+        return;
+    const MyArray<DataBase::result_t>& cells = rows.GetElement(0);
+    const MyString wanted("%s", PostgresqlDataBase::kTransactionIdColumn);
+    for (uint32_t cell = 0; cell < cells.GetSize(); ++cell)
+        if (cells.GetElement(cell).name.Compare(wanted, false) == 0)
+            builder->GetDatabase().NoteTransactionId(cells.GetElement(cell).value);
+}
+
+KYL_PG_ROW
+bool KYL_PG_ROW_T::ReturnedIdentity(const MyArray<DataBase::result_t>& cells, DbId& target)
+{
+    static const char* const kNames[] = {"DbSyncFKBackupVersion", "DbSyncFKClientUniqueId", "DbSyncFKClientEntryId"};
+    SearchByIDResult_t row;
+    for (const char* name : kNames) {
+        const MyString wanted("%s", name);
+        uint32_t cell = 0;
+        while (cell < cells.GetSize() && cells.GetElement(cell).name.Compare(wanted, false) != 0)
+            ++cell;
+        // SQL NULL (a column a trigger emptied) reads as the empty text: no identity to take.
+        if (cell == cells.GetSize() || cells.GetElement(cell).value.Size() == 0)
+            return false;
+        ParseSearchByID(wanted, cells.GetElement(cell).value, row);
+    }
+    target.SetDbSyncFK(row.DbSyncFKBackupVersion.GetValue(), row.DbSyncFKClientUniqueId.GetValue(),
+                       row.DbSyncFKClientEntryId.GetValue());
+    return true;
 }
 
 KYL_PG_ROW

@@ -111,11 +111,15 @@ const Entry& EntryAt(const Entry (&bank)[size], const ConfigurableWindow::SubTab
 
 // The reference of the row `id` (translated) for an added row's notification: translated when
 // its target is there, else as stored (synchronised part only), since a row may arrive before
-// the row it names and the notification must not fail its insert.
+// the row it names and the notification must not fail its insert. In remote mode a live row
+// object that wrote or read the reference with its local id answers it (a save's new rows
+// name their record so), asking the server nothing.
 template <class Cache, class Pg>
 DbId ReadForRecord(const DbId& id, const FacadeReference<Cache, Pg>& ref)
 {
     DbId value = Stored(id, ref);
+    if (IsRemoteDatabase() && Pg::KnownReference(id, ref.slot, value, MyString()))
+        return value;
     try {
         ref.toLocal(value);
     } catch (const DbTableAccess::InvalidUsage&) {

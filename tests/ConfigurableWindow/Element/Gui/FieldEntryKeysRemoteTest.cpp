@@ -26,6 +26,8 @@
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
 #include "tests/ConfigurableWindow/Database/SilentServer.h"
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
+#include "tests/ConfigurableWindow/Element/Gui/TableLinks/ListResultTestSupport.h"
+#include "tests/ConfigurableWindow/Element/Gui/TableLinks/SearchResultTestSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace {
@@ -356,6 +358,127 @@ TEST_F(RemoteEntryKeysTest, APickIsReadByAnotherWindowOnTheRecordWithTheServerSi
     beside->root = nullptr;
     other.reset();
     beside->Destroy();
+}
+
+// The card's window beside a search window whose result list shows the card's name, city and
+// date, as a station shows a list and the record it opened: keys typed in the listed fields,
+// a move to the next field by the mouse and by Tab, a date typed and left. The list shows each
+// change as it is typed and nothing is sent to the server; the window's save then sends only
+// its writes, and the rows read back with SQL hold what was typed.
+TEST_F(RemoteEntryKeysTest, KeysInAListedFieldWithTheListBesideSendNothing)
+{
+    AddEntry(kSearch, NormalGuiElement::TextType, kName, Blob("nom", searchresulttest::TextSection()));
+    AddEntry(kOrdinary, NormalGuiElement::TextType, kName, Blob("Nom"));
+    AddEntry(kOrdinary, NormalGuiElement::TextType, kCity, Blob("Ville"));
+    AddEntry(kOrdinary, NormalGuiElement::DateType, kDate, Blob("Date"));
+    listresulttest::SectionShape shape;
+    shape.columns = {kName, kCity, kDate};
+    searchresulttest::StoreSearchResult(searchView, searchresulttest::DisplayData(searchresulttest::Stored(),
+                                                                                  listresulttest::Section(shape)));
+    struct SearchFrame {
+        HostFrame* frame = new HostFrame(false);
+        std::unique_ptr<CW::ConfigurableWindow> window;
+        ~SearchFrame()
+        {
+            frame->root = nullptr;
+            window.reset();
+            frame->Destroy();
+            guitest::ProcessPendingEvents();
+        }
+    } beside;
+    beside.window.reset(CW::ConfigurableWindow::GetInstance(
+        beside.frame, false, beside.frame, kSearch, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID),
+        DbId(DbId::NEW_ID), MyArray<CW::TableRelation::LinkedTableInfo_t>(), CW::ConfigurableWindow::AddCallback_t(),
+        CW::ConfigurableWindow::AddCallback_t(), nullptr, CW::RelationPath(),
+        MyArray<CW::ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false));
+    ASSERT_NE(beside.window, nullptr);
+    beside.frame->root = beside.window.get();
+    beside.frame->Layout();
+    ASSERT_TRUE(guitest::ShowAndWait(*beside.frame));
+    std::vector<searchresulttest::Entry*> lists = guitest::All<searchresulttest::Entry>(beside.window.get());
+    ASSERT_EQ(lists.size(), 1u);
+    searchresulttest::Entry& list = *lists.front();
+    searchresulttest::Press(*list.GetSearchButton());
+    ASSERT_EQ(searchresulttest::ShownIds(list), std::vector<int64_t>{card.GetId()});
+    // The card's line as the list shows it: its name, city and date columns.
+    const auto shown = [&list] {
+        const auto& row = list.GetListPtr()->GetResults().GetElement(0);
+        std::vector<std::string> cells;
+        for (uint32_t c = 1; c < row.GetSize(); ++c)
+            cells.push_back(S(row.GetElement(c)));
+        return cells;
+    };
+    ASSERT_NE(Open(kOrdinary, card), nullptr);
+
+    struct Step {
+        const char* what;
+        std::function<bool(RemoteEntryKeysTest&)> act;
+        const Slot& slot;
+        std::string wanted;
+    };
+    const auto typeInto = [](const char* name, const char* keys) {
+        return [name, keys](RemoteEntryKeysTest& test) {
+            wxTextCtrl* text = test.Named<CW::TextEntry>(name);
+            if (text == nullptr || !Focus(*text))
+                return false;
+            text->SetInsertionPointEnd();
+            wxUIActionSimulator().Text(keys);
+            return true;
+        };
+    };
+    const std::string name = Held(kName), city = Held(kCity);
+    const std::vector<Step> steps{
+        {"keys in Nom", typeInto("Nom", "xyz"), kName, name + "xyz"},
+        {"a click into Ville and keys", typeInto("Ville", "ab"), kCity, city + "ab"},
+        {"Tab back to Nom and a key",
+         [](RemoteEntryKeysTest& test) {
+             wxUIActionSimulator keys;
+             keys.Char(WXK_TAB, wxMOD_SHIFT);
+             wxTextCtrl* text = test.Named<CW::TextEntry>("Nom");
+             if (text == nullptr || !guitest::WaitUntil([text] { return wxWindow::FindFocus() == text; }))
+                 return false;
+             text->SetInsertionPointEnd();
+             keys.Char('w');
+             return true;
+         },
+         kName, name + "xyzw"},
+        {"a date typed and left by Tab",
+         [](RemoteEntryKeysTest& test) {
+             CW::DateEntry* date = test.Named<CW::DateEntry>("Date");
+             if (date == nullptr || !Focus(*date->GetTextCtrl()))
+                 return false;
+             date->GetTextCtrl()->SelectAll();
+             wxUIActionSimulator keys;
+             keys.Text("28/02/1990");
+             keys.Char(WXK_TAB);
+             return true;
+         },
+         kDate, "1990-02-28"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ClearStatements();
+        ASSERT_TRUE(step.act(*this));
+        EXPECT_TRUE(guitest::WaitUntil([&] { return Held(step.slot) == step.wanted; }, std::chrono::seconds(3)))
+            << "held " << Held(step.slot);
+        guitest::ProcessPendingEvents();
+        const std::vector<std::string> sent = Statements();
+        std::printf("%-30s %zu statements\n", step.what, sent.size());
+        EXPECT_TRUE(sent.empty()) << testing::PrintToString(sent);
+    }
+    EXPECT_EQ(shown(), (std::vector<std::string>{name + "xyzw", city + "ab", Held(kDate)}));
+
+    // The edit's save: its transaction and one UPDATE per bank row written, nothing read.
+    ClearStatements();
+    ASSERT_TRUE(opened->Save(false));
+    const std::vector<std::string> saved = Statements();
+    std::printf("the edit's save: %zu statements\n", saved.size());
+    EXPECT_LE(saved.size(), 4u) << testing::PrintToString(saved);
+    for (const std::string& statement : saved)
+        EXPECT_NE(statement.rfind("SELECT", 0), 0u) << statement;
+    EXPECT_EQ(Stored(kName), name + "xyzw");
+    EXPECT_EQ(Stored(kCity), city + "ab");
+    EXPECT_EQ(Stored(kDate), "1990-02-28");
 }
 
 }  // namespace
