@@ -960,12 +960,11 @@ bool PostgresqlDataBase::IsUp() const
     return !m_noAnswer && Pq::PQstatus(m_connection) == CONNECTION_OK;
 }
 
-void PostgresqlDataBase::Reconnect(Clock::time_point deadline)
+void PostgresqlDataBase::Reconnect(Clock::time_point deadline, bool aside)
 {
-    // On a thread of its own while this one tells the wait hook. The name is looked up again,
-    // so that a server whose address changed (a new lease, a moved tunnel end) is followed; the
-    // last addresses found when the name service finds none.
-    WaitAside([this, deadline] {
+    // The name is looked up again, so that a server whose address changed (a new lease, a
+    // moved tunnel end) is followed; the last addresses found when the name service finds none.
+    const auto connect = [this, deadline] {
         PGconn* fresh = nullptr;
         if (m_lookup->IsName()) {
             const std::string previous = m_hostAddress;
@@ -981,7 +980,11 @@ void PostgresqlDataBase::Reconnect(Clock::time_point deadline)
         } else {
             Pq::PQreset(m_connection);
         }
-    });
+    };
+    if (aside)
+        WaitAside(connect);
+    else
+        connect();
     m_noAnswer = false;
     // A session set up only in part is not used: the next statement starts again.
     m_sessionReady = Pq::PQstatus(m_connection) == CONNECTION_OK && SetUpSession(deadline);
@@ -1576,7 +1579,7 @@ void PostgresqlDataBase::ResolveLostCommit(const std::string& id, const MyString
         if (!IsUp()) {
             if (deadline - Clock::now() < kConnectWait)
                 break;
-            told.TellingWhile([&] { Reconnect(deadline); });
+            told.TellingWhile([&] { Reconnect(deadline, false); });
             if (!m_sessionReady) {
                 // Noted again on this thread, whose scopes read it (AfterReportedLoss).
                 NoteOutOfReach();

@@ -484,8 +484,10 @@ private:
     // With the semaphore held: the connection answers and was not given up on.
     bool IsUp() const;
     // With the semaphore held: a new connection with the same settings, to the addresses the
-    // host's name has now, its session set up within `deadline`.
-    void Reconnect(Clock::time_point deadline);
+    // host's name has now, its session set up within `deadline`. `aside`: made on a thread of
+    // its own while this one tells the wait hook; without, on this thread, for a caller that
+    // tells the hook itself (the lost COMMIT's reading).
+    void Reconnect(Clock::time_point deadline, bool aside = true);
     // Sets m_connectHost and m_hostAddress for `addresses` (none: the host as given).
     void AimAt(const std::vector<std::string>& addresses);
     // With the semaphore held: why the connection is lost, on one line.
