@@ -204,7 +204,7 @@ TEST_F(ShellInstall, TheInstalledProgramRunsWithTheBuildTreeOutOfReach)
     // in both orders, as the program opens them. The library path (a folder of links to the
     // install's libraries) gives what the test program links (a shared build's layers, the late
     // libraries a test links) but the two late libraries the case loads: the formatted text
-    // needs the rich text, which it then finds only by the loader's road, as in the program.
+    // needs the rich text, which it then finds only through the loader, as in the program.
     const fs::path layers = m_prefix / "layers";
     fs::create_directory(layers);
     for (const fs::directory_entry& file : fs::directory_iterator(m_prefix / "lib/Tulvo"))

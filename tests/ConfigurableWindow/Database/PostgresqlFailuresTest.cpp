@@ -718,7 +718,7 @@ struct StopFromTheHook {
     }
 };
 
-// A stop asked from the wait hook (the road of the wait box's "Interrompre") returns at once and
+// A stop asked from the wait hook (as the wait box's "Interrompre" asks it) returns at once and
 // the wait goes on telling the hook, while the host takes the cancel connection and never answers:
 // the statement answers at its own end, as the server cannot be told; the next statement goes on
 // a new connection, so that the stop, reaching the server late, stops nothing after it (inside a

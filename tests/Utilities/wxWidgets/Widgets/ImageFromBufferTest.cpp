@@ -2618,23 +2618,23 @@ std::string WriteAlphaTiff(const AlphaTiff_t& c, int width, int height)
 }
 
 // `bytes` read whole, in each place a stored picture is drawn in, and as a paste stores it.
-std::vector<std::pair<std::string, wxImage>> EveryRoad(const Buffer& bytes)
+std::vector<std::pair<std::string, wxImage>> EveryUse(const Buffer& bytes)
 {
-    std::vector<std::pair<std::string, wxImage>> roads;
-    roads.emplace_back("the whole picture", ImageFromBuffer(bytes));
+    std::vector<std::pair<std::string, wxImage>> uses;
+    uses.emplace_back("the whole picture", ImageFromBuffer(bytes));
     for (const Way_t& way : REDUCED_PATHS)
-        roads.emplace_back(way.name, ImageFromBuffer(bytes, way.size, way.fit));
+        uses.emplace_back(way.name, ImageFromBuffer(bytes, way.size, way.fit));
     const PictureCopy_t copy = BoundedPictureCopy(bytes, 100000000);
     EXPECT_TRUE(copy.ok) << copy.reason;
     EXPECT_EQ(copy.type, wxBITMAP_TYPE_PNG);
-    roads.emplace_back("what a paste stores", ImageFromBuffer(copy.bytes));
-    return roads;
+    uses.emplace_back("what a paste stores", ImageFromBuffer(copy.bytes));
+    return uses;
 }
 
 // A TIFF's alpha is what EXTRASAMPLES calls it, on every photometric and depth: associated
 // alpha's colours are made straight, unassociated alpha's kept as stored, and alpha is never
 // left out. Each within 2 levels of the straight colours (20, 150, 40), or grey 99, at alpha
-// 127 (the pixels PIL and ImageMagick give these files), on every road and in what a paste
+// 127 (the pixels PIL and ImageMagick give these files), on every decoding path and in what a paste
 // stores.
 TEST_F(ImageFromBufferTest, TiffAlphaIsDrawnAsExtraSamplesDescribeIt)
 {
@@ -2677,8 +2677,8 @@ TEST_F(ImageFromBufferTest, TiffAlphaIsDrawnAsExtraSamplesDescribeIt)
     for (const AlphaTiff_t& c : cases) {
         SCOPED_TRACE(c.name);
         const Buffer bytes = Bytes(WriteAlphaTiff(c, 40, 30));
-        for (const auto& [road, image] : EveryRoad(bytes)) {
-            SCOPED_TRACE(road);
+        for (const auto& [use, image] : EveryUse(bytes)) {
+            SCOPED_TRACE(use);
             ASSERT_TRUE(image.IsOk()) << ReadWholeFile(m_log);
             ASSERT_TRUE(image.HasAlpha());
             for (const wxPoint at : {wxPoint(0, 0), wxPoint(image.GetWidth() / 2, image.GetHeight() / 2),
@@ -2693,7 +2693,7 @@ TEST_F(ImageFromBufferTest, TiffAlphaIsDrawnAsExtraSamplesDescribeIt)
 }
 
 // A TIFF's Orientation turns it as EXIF's turns a camera's picture, 5 to 8 included (turned a
-// quarter, the sides swapped), on every road and in what a paste stores: each shown pixel is
+// quarter, the sides swapped), on every decoding path and in what a paste stores: each shown pixel is
 // the stored one the tag puts there.
 TEST_F(ImageFromBufferTest, EveryTiffOrientationIsShownAsTheTagAsks)
 {
@@ -2744,11 +2744,11 @@ TEST_F(ImageFromBufferTest, EveryTiffOrientationIsShownAsTheTagAsks)
             default: return stored(u, v);
             }
         };
-        for (const auto& [road, image] : EveryRoad(Bytes(bytes))) {
-            SCOPED_TRACE(road);
+        for (const auto& [use, image] : EveryUse(Bytes(bytes))) {
+            SCOPED_TRACE(use);
             ASSERT_TRUE(image.IsOk()) << ReadWholeFile(m_log);
-            // The proportions of the turned picture, on every road that keeps them.
-            if (road != "an image entry") {
+            // The proportions of the turned picture, on every use that keeps them.
+            if (use != "an image entry") {
                 EXPECT_LE(std::abs(image.GetWidth() * shownHeight - image.GetHeight() * shownWidth),
                       std::max(shownWidth, shownHeight))
                 << image.GetWidth() << " x " << image.GetHeight();
