@@ -494,7 +494,7 @@ TEST_F(RemoteEntryKeysTest, KeysInAListedFieldWithTheListBesideSendNothing)
 // name, a click into another field and keys, its date typed and left by Tab, its name typed
 // over so that it sorts last. The choice shows each edit as it is typed, still on the card's
 // partner, and nothing is sent to the server; the record's save stores what was typed, read
-// back with SQL, and a record stored then is listed.
+// back with SQL, a key given up shows the stored name again, and a record stored is listed.
 TEST_F(RemoteEntryKeysTest, KeysInAFieldOfARecordAChoiceListsSendNothing)
 {
     using Entry_t = CW::ConfigurableStringConfiguration::Entry_t;
@@ -659,6 +659,14 @@ TEST_F(RemoteEntryKeysTest, KeysInAFieldOfARecordAChoiceListsSendNothing)
     };
     EXPECT_EQ(stored(kName), "Zulu");
     EXPECT_EQ(stored(kDate), "1990-02-28");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Alpha 05-03-2024", "Charlie 05-03-2024", "*Zulu 28-02-1990"}));
+    // A key given up: the choice shows the stored name again.
+    ClearStatements();
+    ASSERT_TRUE(typeInto("Nom", "q", false)(*this));
+    EXPECT_TRUE(guitest::WaitUntil([&] { return shown().back() == "*Zuluq 28-02-1990"; }, std::chrono::seconds(3)))
+        << testing::PrintToString(shown());
+    EXPECT_EQ(Statements(), std::vector<std::string>());
+    opened->GetDataAccessor(CW::RelationPath(), kOtherTable).DiscardChanges();
     EXPECT_EQ(shown(), (std::vector<std::string>{"Alpha 05-03-2024", "Charlie 05-03-2024", "*Zulu 28-02-1990"}));
     // A record stored is listed: the choice searches its table again.
     storeTarget("Delta");
