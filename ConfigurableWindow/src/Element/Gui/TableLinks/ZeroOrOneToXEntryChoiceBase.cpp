@@ -181,13 +181,28 @@ void ZeroOrOneToXEntryChoiceBase::OnDatabaseChangeCallback(void* data, void* use
     if (change != nullptr && change->kind == 2)
         return;
     // A field changed, typed or stored: the set of records is the same.
-    if (change != nullptr && change->kind == 1 && ShowLiveLabel(change->id))
+    if (change != nullptr && change->kind == 1 && ShowLiveLabel(*change))
         return;
     Reconfigure();
 }
 
-bool ZeroOrOneToXEntryChoiceBase::ShowLiveLabel(const DbId& record)
+bool ZeroOrOneToXEntryChoiceBase::ShowLiveLabel(const ConfigurableWindowDataAccess::CallbackData_t& change)
 {
+    // A field no entry shows, in a string without formula, leaves every label as it is.
+    bool shown = false;
+    for (uint32_t i = 0; i < displayConfiguration.GetSize() && !shown; ++i) {
+        const Entry_t& entry = displayConfiguration.GetElement(i);
+        shown = entry.kind == Entry_t::FORMULA;
+        const Configuration::FieldEntry_t& field = entry.field;
+        for (uint32_t f = 0; f < change.modifiedFields.GetSize() && entry.kind == Entry_t::TABLE_FIELD && !shown; ++f) {
+            const ConfigurableWindowDataAccess::ModifiedField_t& modified = change.modifiedFields.GetElement(f);
+            shown = field.path.GetNbElements() == 0 && field.type == modified.type &&
+                    field.subTableId == modified.subTableId && field.subTableIndex == modified.subTableIndex;
+        }
+    }
+    if (!shown)
+        return true;
+    const DbId& record = change.id;
     uint32_t at = records.GetSize();
     try {
         for (uint32_t i = 0; i < records.GetSize() && at == records.GetSize(); ++i)

@@ -4,6 +4,7 @@
 
 #include <wx/choice.h>
 
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringConfiguration.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ZeroOrOneToXEntryBase.h"
 #include "Utilities/Buffer.h"
@@ -67,9 +68,9 @@ private:
     void Reconfigure();
     // The items of `records` (their labels, sorted), then the selection of the current target.
     void ShowRecords();
-    // A field of `record` changed: its item shows its live text. False when that cannot be
-    // told without reading (the caller searches again).
-    bool ShowLiveLabel(const DbId& record);
+    // Fields of a record changed (`change`, kind 1): its item shows its live text. False when
+    // that cannot be told without reading (the caller searches again).
+    bool ShowLiveLabel(const ConfigurableWindowDataAccess::CallbackData_t& change);
     // The current target is not among the items: on a stored record the list selects nothing;
     // on a new one the first item becomes the target.
     void FallBack();
