@@ -359,6 +359,10 @@ public:
     void UnregisterTableInstanceCallback(const Callback_ID_t& id);
     void UnregisterBufferInstanceCallback(const Callback_ID_t& id);
 
+    // The first live record access on `record` of `table` (a window's, a script's), its
+    // unsaved changes held; null when none is on it. For the GUI thread's caller to read at
+    // once, before anything can end that access.
+    static ConfigurableWindowDataAccess* LiveAccessOn(const TableId& table, const DbId& record);
     // The current value of one entry as text: from the first live record access on that
     // record with such a row (unsaved changes included), else from the database. Table links
     // and buffers as their SQLite literals. A record without a row in the bank raises MyArray's

@@ -438,6 +438,17 @@ void AddSubTable(ConfigurableWindowDataAccess::Builder& builder, const TableId& 
 
 }  // namespace
 
+ConfigurableWindowDataAccess* ConfigurableWindowDataAccess::LiveAccessOn(const TableId& table, const DbId& record)
+{
+    Builder& builder = Builder::GetInstance();
+    Builder::Lock hold(builder.lock);
+    if (const std::vector<ConfigurableWindowDataAccess*>* live = builder.LiveAccesses(table))
+        for (ConfigurableWindowDataAccess* access : *live)
+            if (access->GetConfigurableWindowData() == record)
+                return access;
+    return nullptr;
+}
+
 MyString ConfigurableWindowDataAccess::GetTextValue(const TableId& table, const DbId& record, const SubTableId& subTable,
                                                     const SubTableIndex& index)
 {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,7 +21,13 @@
 #include "ConfigurableWindow/src/Element/Gui/HourEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/ImageEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/NumberEntry.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowGUIEntryAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationDataAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowRelationTypeAccess.h"
+#include "ConfigurableWindow/src/Database/Facades/ConfigurableWindowTableLinkEntryAccess.h"
 #include "ConfigurableWindow/src/Element/Gui/TableEntry.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinkElement.h"
+#include "ConfigurableWindow/src/Element/Gui/TableLinks/OneToXEntry.h"
 #include "ConfigurableWindow/src/Element/Gui/TextEntry.h"
 #include "tests/ConfigurableWindow/Database/LoopbackProxy.h"
 #include "tests/ConfigurableWindow/Database/RemoteModeTestSupport.h"
@@ -28,6 +35,7 @@
 #include "tests/ConfigurableWindow/Element/Gui/EntryTestSupport.h"
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/ListResultTestSupport.h"
 #include "tests/ConfigurableWindow/Element/Gui/TableLinks/SearchResultTestSupport.h"
+#include "tests/ConfigurableWindow/Window/ViewDefinitionSupport.h"
 #include "tests/Utilities/wxWidgets/GuiTestSupport.h"
 
 namespace {
@@ -479,6 +487,191 @@ TEST_F(RemoteEntryKeysTest, KeysInAListedFieldWithTheListBesideSendNothing)
     EXPECT_EQ(Stored(kName), name + "xyzw");
     EXPECT_EQ(Stored(kCity), city + "ab");
     EXPECT_EQ(Stored(kDate), "1990-02-28");
+}
+
+// A card's window whose choice lists the records of another table by name and date, beside a
+// window on one of them, as a station edits a record another window lists: keys typed into its
+// name, a click into another field and keys, its date typed and left by Tab, its name typed
+// over so that it sorts last. The choice shows each edit as it is typed, still on the card's
+// partner, and nothing is sent to the server; the record's save stores what was typed, read
+// back with SQL, a key given up shows the stored name again, and a record stored is listed.
+TEST_F(RemoteEntryKeysTest, KeysInAFieldOfARecordAChoiceListsSendNothing)
+{
+    using Entry_t = CW::ConfigurableStringConfiguration::Entry_t;
+    const CW::RelationId manager = CW::RelationId::From(74);
+    const CW::WindowId targetWindow = CW::WindowId::From(64);
+    ConfigurableWindowRelationTypeAccess relation;
+    relation.SetRelationId(manager);
+    relation.SetRelationType(CW::TableRelation::OneToMany);
+    relation.SetTable1Id(kOtherTable);
+    relation.SetTable2Id(kCards);
+    relation.Save(true);
+    const auto storeTarget = [](const char* name) {
+        ConfigurableWindowDataAccess record(kOtherTable, DbId(DbId::NEW_ID), false);
+        record.SetTextEntries(MyString("%s", name), kName.Sub(), kName.Index());
+        record.SetTextEntries(MyString("2024-03-05"), kDate.Sub(), kDate.Index());
+        record.Save(true, false);
+        return record.GetConfigurableWindowData();
+    };
+    storeTarget("Alpha");
+    const DbId bravo = storeTarget("Bravo");
+    storeTarget("Charlie");
+    ConfigurableWindowRelationDataAccess link;
+    link.SetRelationId(manager);
+    link.SetTable1(bravo);
+    link.SetTable2(card);
+    link.Save(true);
+    // The choice on the card: each target's name, a space and its date.
+    const auto of = [](const Slot& slot) {
+        return Entry_t::OfField(Configuration::FieldEntry_t(CW::RelationPath(), slot.Type(), kOtherTable, slot.Sub(),
+                                                            slot.Index()));
+    };
+    MyArray<Entry_t> display(50u);
+    display.AddElement(of(kName));
+    display.AddElement(Entry_t::OfText(MyString(" ")));
+    display.AddElement(of(kDate));
+    Buffer section(100u);
+    section << CW::ZeroOrOneToXEntryChoiceBase::CONFIGURATION_VERSION;
+    display.Serialise(section);
+    ConfigurableWindowTableLinkEntryAccess row;
+    row.SetWindowEntryID(ordinaryView);
+    row.SetParentGUISizerID(DbId(DbId::NEW_ID));
+    row.SetTableLinkEntryType(CW::TableLinkElement::OneToXChoiceType);
+    row.SetFieldRelationPath(CW::RelationPath());
+    row.SetFieldRelationId(manager);
+    row.SetDisplayOrder(Int32(100));
+    row.SetDisplayData(Blob("Responsable", section));
+    row.Save(true);
+    // A record window on the targets.
+    const DbId targetView = viewdef::StoreView(targetWindow.Val(), viewdef::ViewBlob("Vue", CW::SelectedEntryWindow::Config_t()));
+    StoreWindowType(targetWindow, "Autre", false, targetView, kOtherTable);
+    int32_t order = 0;
+    for (const auto& [type, slot, name] : {std::tuple{NormalGuiElement::TextType, kName, "Nom"},
+                                           std::tuple{NormalGuiElement::TextType, kCity, "Ville"},
+                                           std::tuple{NormalGuiElement::DateType, kDate, "Date"}}) {
+        ConfigurableWindowGUIEntryAccess entry;
+        entry.SetWindowEntryID(targetView);
+        entry.SetParentGUISizerID(DbId(DbId::NEW_ID));
+        entry.SetNormalEntryType(type);
+        entry.SetFieldRelationPath(CW::RelationPath());
+        entry.SetFieldTableId(kOtherTable);
+        entry.SetFieldSubTableId(slot.Sub());
+        entry.SetFieldSubTableIndex(slot.Index());
+        entry.SetFieldType(slot.type);
+        entry.SetDisplayOrder(Int32(order++));
+        entry.SetDisplayData(Blob(name));
+        entry.Save(true);
+    }
+
+    struct CardFrame {
+        HostFrame* frame = new HostFrame(false);
+        std::unique_ptr<CW::ConfigurableWindow> window;
+        ~CardFrame()
+        {
+            frame->root = nullptr;
+            window.reset();
+            frame->Destroy();
+            guitest::ProcessPendingEvents();
+        }
+    } beside;
+    beside.window.reset(CW::ConfigurableWindow::GetInstance(
+        beside.frame, false, beside.frame, kOrdinary, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID), card,
+        MyArray<CW::TableRelation::LinkedTableInfo_t>(), CW::ConfigurableWindow::AddCallback_t(),
+        CW::ConfigurableWindow::AddCallback_t(), nullptr, CW::RelationPath(),
+        MyArray<CW::ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false));
+    ASSERT_NE(beside.window, nullptr);
+    beside.frame->root = beside.window.get();
+    beside.frame->Layout();
+    ASSERT_TRUE(guitest::ShowAndWait(*beside.frame));
+    const std::vector<CW::OneToXEntry::OneToXEntryChoice*> choices =
+        guitest::All<CW::OneToXEntry::OneToXEntryChoice>(beside.window.get());
+    ASSERT_EQ(choices.size(), 1u);
+    CW::OneToXEntry::OneToXEntryChoice& choice = *choices.front();
+    // The items, and the one selected as "*<item>" when it is Bravo.
+    const auto shown = [&choice, &bravo] {
+        std::vector<std::string> items;
+        for (unsigned i = 0; i < choice.GetCount(); ++i) {
+            const bool partner = static_cast<int>(i) == choice.GetSelection() &&
+                                 choice.GetListIdentities().GetElement(i).GetId() == bravo.GetId();
+            items.push_back((partner ? "*" : "") + choice.GetString(i).utf8_string());
+        }
+        return items;
+    };
+    ASSERT_EQ(shown(), (std::vector<std::string>{"Alpha 05-03-2024", "*Bravo 05-03-2024", "Charlie 05-03-2024"}));
+    ASSERT_NE(Open(targetWindow, bravo), nullptr);
+
+    const auto typeInto = [](const char* name, const char* keys, bool over) {
+        return [name, keys, over](RemoteEntryKeysTest& test) {
+            wxTextCtrl* text = test.Named<CW::TextEntry>(name);
+            if (text == nullptr || !Focus(*text))
+                return false;
+            if (over)
+                text->SelectAll();
+            else
+                text->SetInsertionPointEnd();
+            wxUIActionSimulator().Text(keys);
+            return true;
+        };
+    };
+    struct Step {
+        const char* what;
+        std::function<bool(RemoteEntryKeysTest&)> act;
+        std::vector<std::string> wanted;
+    };
+    const std::vector<Step> steps{
+        {"keys in Nom", typeInto("Nom", "xyz", false),
+         {"Alpha 05-03-2024", "*Bravoxyz 05-03-2024", "Charlie 05-03-2024"}},
+        {"a click into Ville and keys", typeInto("Ville", "ab", false),
+         {"Alpha 05-03-2024", "*Bravoxyz 05-03-2024", "Charlie 05-03-2024"}},
+        {"a date typed and left by Tab",
+         [](RemoteEntryKeysTest& test) {
+             CW::DateEntry* date = test.Named<CW::DateEntry>("Date");
+             if (date == nullptr || !Focus(*date->GetTextCtrl()))
+                 return false;
+             date->GetTextCtrl()->SelectAll();
+             wxUIActionSimulator keys;
+             keys.Text("28/02/1990");
+             keys.Char(WXK_TAB);
+             return true;
+         },
+         {"Alpha 05-03-2024", "*Bravoxyz 28-02-1990", "Charlie 05-03-2024"}},
+        {"Nom typed over", typeInto("Nom", "Zulu", true),
+         {"Alpha 05-03-2024", "Charlie 05-03-2024", "*Zulu 28-02-1990"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ClearStatements();
+        ASSERT_TRUE(step.act(*this));
+        EXPECT_TRUE(guitest::WaitUntil([&] { return shown() == step.wanted; }, std::chrono::seconds(3)))
+            << testing::PrintToString(shown());
+        guitest::ProcessPendingEvents();
+        const std::vector<std::string> sent = Statements();
+        std::printf("%-30s %zu statements\n", step.what, sent.size());
+        EXPECT_TRUE(sent.empty()) << testing::PrintToString(sent);
+    }
+
+    ASSERT_TRUE(opened->Save(false));
+    guitest::ProcessPendingEvents();
+    const auto stored = [&bravo, this](const Slot& slot) {
+        return One("SELECT \"TextEntries_" + std::to_string(slot.index) +
+                   "\" FROM \"ConfigurableWindowTableDataText\" WHERE \"TableDataID_CEID\" = " +
+                   std::to_string(bravo.GetLocalId()) + " AND \"SubTableId\" = " + std::to_string(slot.subTable));
+    };
+    EXPECT_EQ(stored(kName), "Zulu");
+    EXPECT_EQ(stored(kDate), "1990-02-28");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Alpha 05-03-2024", "Charlie 05-03-2024", "*Zulu 28-02-1990"}));
+    // A key given up: the choice shows the stored name again.
+    ClearStatements();
+    ASSERT_TRUE(typeInto("Nom", "q", false)(*this));
+    EXPECT_TRUE(guitest::WaitUntil([&] { return shown().back() == "*Zuluq 28-02-1990"; }, std::chrono::seconds(3)))
+        << testing::PrintToString(shown());
+    EXPECT_EQ(Statements(), std::vector<std::string>());
+    opened->GetDataAccessor(CW::RelationPath(), kOtherTable).DiscardChanges();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Alpha 05-03-2024", "Charlie 05-03-2024", "*Zulu 28-02-1990"}));
+    // A record stored is listed: the choice searches its table again.
+    storeTarget("Delta");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Alpha 05-03-2024", "Charlie 05-03-2024", "Delta 05-03-2024",
+                                                 "*Zulu 28-02-1990"}));
 }
 
 }  // namespace

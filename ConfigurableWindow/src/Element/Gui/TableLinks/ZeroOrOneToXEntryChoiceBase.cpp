@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ConfigurableWindow/src/Configuration/Configuration.h"
 #include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Database/Facades/LocalCacheReadScope.h"
 #include "ConfigurableWindow/src/Database/Facades/UseRemoteDatabase.h"
@@ -173,9 +174,69 @@ void ZeroOrOneToXEntryChoiceBase::ChangeTrampoline(void* data, void* self)
 
 void ZeroOrOneToXEntryChoiceBase::OnDatabaseChangeCallback(void* data, void* userData)
 {
-    (void)data;
     (void)userData;
+    const auto* change = static_cast<const ConfigurableWindowDataAccess::CallbackData_t*>(data);
+    // Before a removal the record is still stored: its removal (3) or its withdrawal (4) says
+    // what became of it.
+    if (change != nullptr && change->kind == 2)
+        return;
+    // A field changed, typed or stored: the set of records is the same.
+    if (change != nullptr && change->kind == 1 && ShowLiveLabel(*change))
+        return;
     Reconfigure();
+}
+
+bool ZeroOrOneToXEntryChoiceBase::ShowLiveLabel(const ConfigurableWindowDataAccess::CallbackData_t& change)
+{
+    // A field no entry shows, in a string without formula, leaves every label as it is.
+    bool shown = false;
+    for (uint32_t i = 0; i < displayConfiguration.GetSize() && !shown; ++i) {
+        const Entry_t& entry = displayConfiguration.GetElement(i);
+        shown = entry.kind == Entry_t::FORMULA;
+        const Configuration::FieldEntry_t& field = entry.field;
+        for (uint32_t f = 0; f < change.modifiedFields.GetSize() && entry.kind == Entry_t::TABLE_FIELD && !shown; ++f) {
+            const ConfigurableWindowDataAccess::ModifiedField_t& modified = change.modifiedFields.GetElement(f);
+            shown = field.path.GetNbElements() == 0 && field.type == modified.type &&
+                    field.subTableId == modified.subTableId && field.subTableIndex == modified.subTableIndex;
+        }
+    }
+    if (!shown)
+        return true;
+    const DbId& record = change.id;
+    uint32_t at = records.GetSize();
+    try {
+        for (uint32_t i = 0; i < records.GetSize() && at == records.GetSize(); ++i)
+            if (records.GetElement(i) == record)
+                at = i;
+    } catch (const DbId::InvalidData&) {
+        // Named by its synchronised identity alone: no live access holds it.
+        return false;
+    }
+    // Not listed: a record stored after the search is announced as added.
+    if (at == records.GetSize())
+        return true;
+    ConfigurableWindowDataAccess* live = ConfigurableWindowDataAccess::LiveAccessOn(targetTable, record);
+    if (live == nullptr)
+        return false;
+    MyString label;
+    for (uint32_t i = 0; i < displayConfiguration.GetSize(); ++i) {
+        const Entry_t& entry = displayConfiguration.GetElement(i);
+        if (entry.kind == Entry_t::FORMULA)
+            return false;
+        if (entry.kind != Entry_t::TABLE_FIELD) {
+            label << entry.text;
+            continue;
+        }
+        const Configuration::FieldEntry_t& field = entry.field;
+        if (field.path.GetNbElements() != 0 || !(field.tableId == targetTable))
+            return false;
+        label << Configuration::GetStringValue(*live, field.type, field.subTableId, field.subTableIndex, 0);
+    }
+    if (label == labels.GetElement(at))
+        return true;
+    labels.ReplaceElement(label, at);
+    ShowRecords();
+    return true;
 }
 
 void ZeroOrOneToXEntryChoiceBase::Reconfigure()
@@ -187,7 +248,7 @@ void ZeroOrOneToXEntryChoiceBase::Reconfigure()
     callbackTable = targetTable;
 
     const Buffer configuration = ConfigurableStringConfiguration::SerialiseConfiguration(displayConfiguration);
-    MyArray<MyString> labels;
+    MyArray<MyString> foundLabels;
     MyArray<DbId> identities;
     MyArray<TableId> parentTables;
     if (optionalLink)
@@ -197,7 +258,7 @@ void ZeroOrOneToXEntryChoiceBase::Reconfigure()
         // records, moved to each target as a window moves to another record.
         const LocalCacheReadScope reading;
         const MyArray<MyArray<MyString>> found = SearchCriterions(targetTable).PerformSearch(true);
-        labels = MyArray<MyString>(found.GetSize() + 1);
+        foundLabels = MyArray<MyString>(found.GetSize() + 1);
         identities = MyArray<DbId>(found.GetSize() + 1);
         // Moving the handler to each record cost three statements a record: a string of
         // stored texts reads every label with one more search.
@@ -210,7 +271,7 @@ void ZeroOrOneToXEntryChoiceBase::Reconfigure()
         for (uint32_t i = 0; i < found.GetSize(); ++i) {
             const DbId id = SearchCriterions::ExtractID(found.GetElement(i).GetElement(0));
             if (i < read.size() && read[i]) {
-                labels.AddElement(stored[i]);
+                foundLabels.AddElement(stored[i]);
                 identities.AddElement(id);
                 continue;
             }
@@ -230,14 +291,22 @@ void ZeroOrOneToXEntryChoiceBase::Reconfigure()
             MyArray<ConfigurableString::ParentTableInfo_t> parents;
             if (optionalLink)
                 parents.AddElement({targetTable, id});
-            labels.AddElement(label->GetValue(false, parents));
+            foundLabels.AddElement(label->GetValue(false, parents));
             identities.AddElement(id);
         }
         // The string leaves the handler before the handler goes.
         label.reset();
     }
 
-    listIdentities = MyArray<DbId>(identities.GetSize() + 1);
+    records = identities;
+    labels = foundLabels;
+    ShowRecords();
+}
+
+void ZeroOrOneToXEntryChoiceBase::ShowRecords()
+{
+    const MyArray<DbId> shown = listIdentities;
+    listIdentities = MyArray<DbId>(records.GetSize() + 1);
     wxArrayString texts;
     int selected = 0;
     bool matched = false;
@@ -249,14 +318,24 @@ void ZeroOrOneToXEntryChoiceBase::Reconfigure()
     const MyArray<uint32_t> order = labels.SortingMatrix();
     for (uint32_t k = 0; k < order.GetSize(); ++k) {
         const uint32_t i = order.GetElement(k);
-        if (!matched && identities.GetElement(i) == currentTarget) {
+        if (!matched && records.GetElement(i) == currentTarget) {
             selected = static_cast<int>(listIdentities.GetSize());
             matched = true;
         }
         texts.Add(wxString(labels.GetElement(i)));
-        listIdentities.AddElement(identities.GetElement(i));
+        listIdentities.AddElement(records.GetElement(i));
     }
-    SetChoiceItems(*this, texts);
+    // The same records in the same order (a label changed in place): only the texts change.
+    bool same = shown.GetSize() == listIdentities.GetSize() && GetCount() == texts.GetCount();
+    for (uint32_t i = 0; same && i < shown.GetSize(); ++i)
+        same = shown.GetElement(i) == listIdentities.GetElement(i);
+    if (same) {
+        for (uint32_t i = 0; i < texts.GetCount(); ++i)
+            if (GetString(i) != texts[i])
+                SetString(i, texts[i]);
+    } else {
+        SetChoiceItems(*this, texts);
+    }
     if (listIdentities.GetSize() == 0) {
         // Nothing to choose from: no partner, and nothing to tell the entry.
         if (!(currentTarget == DbId::INVALID_ID))

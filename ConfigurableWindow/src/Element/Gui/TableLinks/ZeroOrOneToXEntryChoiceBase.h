@@ -4,6 +4,7 @@
 
 #include <wx/choice.h>
 
+#include "ConfigurableWindow/src/Database/ConfigurableWindowDataAccess.h"
 #include "ConfigurableWindow/src/Element/ConfigurableStringConfiguration.h"
 #include "ConfigurableWindow/src/Element/Gui/TableLinks/ZeroOrOneToXEntryBase.h"
 #include "Utilities/Buffer.h"
@@ -15,7 +16,10 @@ namespace ConfigurableWindow {
 
 // The choice form of the one-partner entries: a drop-down list of every record of the target
 // table, each shown by the configured display string and sorted by it ("N/A", the invalid
-// identity, first for an optional link). Any change of a target record rebuilds the list.
+// identity, first for an optional link). The target table's records are searched again when
+// one is stored, removed or its removal withdrawn; a field changed on a listed record (a key
+// typed into it) gives its item the text its live record access shows, reading nothing, unless
+// the display string reads beyond the record's own fields or no live access holds it.
 // Neither a rebuild nor a partner missing from the list ever writes on a stored record: the
 // list then selects nothing; a record not stored yet takes the first item. Picks do nothing in
 // design mode. The derived entry decides what a pick means. GUI thread only.
@@ -37,7 +41,7 @@ public:
     const StringEntries_t& GetDisplayConfiguration() const { return displayConfiguration; }
 
     void OnChoice(wxCommandEvent& event);
-    // A record of the target table changed: rebuild.
+    // A record of the target table changed (`data`: its change record; null rebuilds).
     void OnDatabaseChangeCallback(void* data, void* userData);
     void OnUpdateDisplayedField(const MyString&) {}
 
@@ -62,6 +66,11 @@ protected:
 private:
     static void ChangeTrampoline(void* data, void* self);
     void Reconfigure();
+    // The items of `records` (their labels, sorted), then the selection of the current target.
+    void ShowRecords();
+    // Fields of a record changed (`change`, kind 1): its item shows its live text. False when
+    // that cannot be told without reading (the caller searches again).
+    bool ShowLiveLabel(const ConfigurableWindowDataAccess::CallbackData_t& change);
     // The current target is not among the items: on a stored record the list selects nothing;
     // on a new one the first item becomes the target.
     void FallBack();
@@ -71,6 +80,9 @@ private:
     bool callbackRegistered;
     TableId callbackTable;
     MyArray<DbId> listIdentities;
+    // The records found, in the search's order, and their labels.
+    MyArray<DbId> records;
+    MyArray<MyString> labels;
     StringEntries_t displayConfiguration;
 };
 
