@@ -413,7 +413,7 @@ private:
     bool WaitsAgain() const;
     // With the semaphore held: notes for the server watch whether the connection is lost.
     void NoteConnection();
-    // The stop's state, shared with the threads that send it (defined beside Cancel).
+    // The stop's state, shared with the threads that send it (PostgresqlEngineParts.h).
     struct Stop;
     // A question asked apart whether the server takes connections, answered on its own thread.
     struct Ping;
