@@ -6,9 +6,11 @@
 // Called on the thread that runs a statement (the GUI thread, or a caller's worker) with the
 // engine's semaphore held, but for the registry's functions, which take the registry's own and
 // connect under it, the scopes and the hooks' setters. The client library's blocking calls
-// (connecting, the host's lookup) run on a worker that WaitAside starts while the calling
-// thread, the semaphore still held, tells the wait hook; the lost COMMIT's reading runs
-// Reconnect on a worker of its own in the same way.
+// (connecting, the host's lookup) run on a worker while the calling thread, the semaphore
+// still held, tells the wait hook: the first connection's on one WaitAside starts, a
+// reconnection's on a detached thread that owns what it makes (Attempt), so that the user's
+// stop gives the wait up at once. The lost COMMIT's reading runs Reconnect in place on a
+// worker of its own, which tells the hook.
 
 #include <algorithm>
 #include <atomic>
@@ -66,9 +68,10 @@ bool PrepareSession(Exec&& exec)
 // program) before the server refuses it: a user is informed rather than kept waiting.
 const char* const kLockTimeout = "SET lock_timeout TO '5s';";
 
-// The connection string that carries the database's name, kConnectionOptions and the host's
-// numeric address when it has one; the host, port, user and password go beside it, so that
-// none of them is parsed from text.
+}  // namespace
+
+namespace pgengine {
+
 std::string ConnectionString(const std::string& database, const std::string& hostAddress)
 {
     const auto quoted = [](const std::string& value) {
@@ -86,9 +89,13 @@ std::string ConnectionString(const std::string& database, const std::string& hos
     return text;
 }
 
-}  // namespace
-
-namespace pgengine {
+void ThrowConnectingStopped(const MyString& statement)
+{
+    throw DataBase::InvalidOperation(
+        kExecute,
+        MyString("Operation %s, Stopped by the user while connecting to the server", NamedStatement(statement).GetCString()),
+        Kind::Cancelled);
+}
 
 // Losses of a connection seen by this process.
 std::atomic<uint64_t> lossCount{0};
@@ -178,7 +185,7 @@ PostgresqlDataBase::PostgresqlDataBase(const MyString& name, RegistrationInfo& s
         AimAt(found.addresses);
     }
 
-    // Every reconnection (PQreset) keeps these options.
+    // Every reconnection (Reconnect) is made with the same options.
     WaitAside([&] {
         m_connection = Pq::PQsetdbLogin(m_connectHost.c_str(), port.GetCString(), nullptr, nullptr,
                                         ConnectionString(database, m_hostAddress).c_str(), user.c_str(),
@@ -227,6 +234,10 @@ PostgresqlDataBase::~PostgresqlDataBase()
 bool PostgresqlDataBase::SetUpSession(Clock::time_point deadline)
 {
     RenewCancel();
+    // Statements are sent as the socket takes them (Flush), never blocking inside the library;
+    // set on every connection made. Without the pair a statement is sent whole.
+    if (Pq::HasSendWait())
+        Pq::PQsetnonblocking(m_connection, 1);
     // bytea values come back in the escape format, which the buffer type reads. No time limit
     // is set on statements: a statement a user waits for runs until it ends or the user stops it.
     const auto exec = [this, deadline](const char* text) { return Exec(text, kAnswerWaitMs, deadline); };
@@ -308,7 +319,7 @@ void PostgresqlDataBase::WaitAside(Work&& work)
         std::rethrow_exception(done.raised);
 }
 
-bool PostgresqlDataBase::AwaitInput(Waiting& waiting)
+bool PostgresqlDataBase::AwaitInput(Waiting& waiting, bool sending)
 {
     const int socket = Pq::PQsocket(m_connection);
     if (socket < 0)
@@ -341,16 +352,18 @@ bool PostgresqlDataBase::AwaitInput(Waiting& waiting)
         const auto until = std::min({now >= silentUntil ? now + kWaitTick : silentUntil, waiting.deadline,
                                      now + kWaitTick});
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
-        pollfd ready{socket, POLLIN, 0};
+        pollfd ready{socket, static_cast<short>(sending ? POLLIN | POLLOUT : POLLIN), 0};
         const int polled = poll(&ready, 1, static_cast<int>(std::max<int64_t>(left, 1)));
         if (polled < 0 && errno != EINTR)
             return false;
         if (polled > 0) {
             waiting.heard = Clock::now();
-            // The server spoke: a question asked meanwhile has nothing left to say.
+            // The server spoke, or took more of the statement: a question asked meanwhile has
+            // nothing left to say.
             waiting.ping.reset();
             // A failed read leaves the connection bad and the library no longer busy.
-            Pq::PQconsumeInput(m_connection);
+            if ((ready.revents & ~POLLOUT) != 0)
+                Pq::PQconsumeInput(m_connection);
             return true;
         }
     }
@@ -361,31 +374,115 @@ bool PostgresqlDataBase::IsUp() const
     return !m_noAnswer && Pq::PQstatus(m_connection) == CONNECTION_OK;
 }
 
-void PostgresqlDataBase::Reconnect(Clock::time_point deadline, bool aside)
-{
-    // The name is looked up again, so that a server whose address changed (a new lease, a
-    // moved tunnel end) is followed; the last addresses found when the name service finds none.
-    const auto connect = [this, deadline] {
+// What Reconnect's connecting thread needs, copied, and what it made: a caller that stops
+// waiting leaves the attempt to end on its own, and the thread then closes what it made.
+struct PostgresqlDataBase::Attempt {
+    Attempt(const PostgresqlDataBase& engine, Clock::time_point until)
+        : functions(Pq::GetConnectFunctions()), lookup(engine.m_lookup), aimed{engine.m_connectHost, engine.m_hostAddress},
+          port(engine.m_watchPort), database(engine.m_watchDatabase), user(engine.m_watchUser),
+          password(engine.m_password.text), deadline(until)
+    {
+    }
+    ~Attempt() { std::fill(password.begin(), password.end(), '\0'); }
+    Attempt(const Attempt&) = delete;
+    Attempt& operator=(const Attempt&) = delete;
+
+    // On the connecting thread; touches nothing of the engine.
+    void Connect() noexcept
+    {
         PGconn* fresh = nullptr;
-        if (m_lookup->IsName()) {
-            const std::string previous = m_hostAddress;
-            AimAt(m_lookup->Look([deadline] { return Clock::now() >= deadline; }).addresses);
-            if (m_hostAddress != previous)
-                fresh = Pq::PQsetdbLogin(m_connectHost.c_str(), m_watchPort.c_str(), nullptr, nullptr,
-                                         ConnectionString(m_watchDatabase, m_hostAddress).c_str(),
-                                         m_watchUser.c_str(), m_password.text.c_str());
+        try {
+            // The name is looked up again, so that a server whose address changed (a new
+            // lease, a moved tunnel end) is followed; the last addresses found when the name
+            // service finds none.
+            if (lookup->IsName())
+                aimed = lookup->ListsFor(lookup->Look([this] { return Clock::now() >= deadline || Abandoned(); }).addresses);
+            fresh = functions.connect(aimed.hosts.c_str(), port.c_str(), nullptr, nullptr,
+                                      ConnectionString(database, aimed.addresses).c_str(), user.c_str(), password.c_str());
+        } catch (...) {
+            // No connection made: the caller finds its old one lost still.
         }
-        if (fresh != nullptr) {
-            Pq::PQfinish(m_connection);
-            m_connection = fresh;
-        } else {
-            Pq::PQreset(m_connection);
+        std::lock_guard<std::mutex> held(lock);
+        if (abandoned && fresh != nullptr)
+            functions.finish(fresh);
+        else
+            made = fresh;
+        done = true;
+        ended.notify_all();
+    }
+    bool Abandoned()
+    {
+        std::lock_guard<std::mutex> held(lock);
+        return abandoned;
+    }
+
+    const Pq::ConnectFunctions functions;
+    const std::shared_ptr<PostgresqlHostLookup> lookup;
+    PostgresqlHostLookup::Lists aimed;
+    const std::string port, database, user;
+    std::string password;
+    const Clock::time_point deadline;
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    bool abandoned = false;
+    PGconn* made = nullptr;
+};
+
+bool PostgresqlDataBase::Reconnect(Clock::time_point deadline, bool aside)
+{
+    const auto attempt = std::make_shared<Attempt>(*this, deadline);
+    bool started = false;
+    if (aside) {
+        {
+            std::lock_guard<std::mutex> held(m_stop->lock);
+            m_stop->connecting = true;
+            m_stop->connectStopped = false;
         }
-    };
-    if (aside)
-        WaitAside(connect);
-    else
-        connect();
+        try {
+            std::thread([attempt] { attempt->Connect(); }).detach();
+            started = true;
+        } catch (const std::system_error&) {
+            // No thread to be had: connected on this one.
+        }
+    }
+    if (started) {
+        Waiting waiting(*this, kAnswerWaitMs, Clock::time_point::max());
+        bool stopped = false;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> held(attempt->lock);
+                if (attempt->ended.wait_for(held, kWaitTick, [&] { return attempt->done; }))
+                    break;
+                std::lock_guard<std::mutex> stopHeld(m_stop->lock);
+                if (m_stop->connectStopped) {
+                    attempt->abandoned = true;
+                    stopped = true;
+                    break;
+                }
+            }
+            Tell(waiting);
+        }
+        std::lock_guard<std::mutex> held(m_stop->lock);
+        m_stop->connecting = false;
+        if (stopped) {
+            MyException::Log("PostgresqlDataBase", MyException::INFO,
+                             MyString("%s", "Connecting again was stopped by the user"));
+            return false;
+        }
+    } else {
+        {
+            std::lock_guard<std::mutex> held(m_stop->lock);
+            m_stop->connecting = false;
+        }
+        attempt->Connect();
+    }
+    if (attempt->made != nullptr) {
+        Pq::PQfinish(m_connection);
+        m_connection = attempt->made;
+        m_connectHost = attempt->aimed.hosts;
+        m_hostAddress = attempt->aimed.addresses;
+    }
     m_noAnswer = false;
     // A session set up only in part is not used: the next statement starts again.
     m_sessionReady = Pq::PQstatus(m_connection) == CONNECTION_OK && SetUpSession(deadline);
@@ -394,6 +491,7 @@ void PostgresqlDataBase::Reconnect(Clock::time_point deadline, bool aside)
     else
         m_outOfReach = false;
     NoteConnection();
+    return true;
 }
 
 namespace {
@@ -485,7 +583,8 @@ void PostgresqlDataBase::EnsureConnected(const MyString& statement)
         throw DataBase::InvalidOperation(
             kExecute, MyString("Operation %s, Server cannot be reached", NamedStatement(statement).GetCString()),
             Kind::Unreachable, LostReason());
-    Reconnect(Clock::time_point::max());
+    if (!Reconnect(Clock::time_point::max()))
+        ThrowConnectingStopped(statement);
     if (m_sessionReady) {
         MyException::Log("PostgresqlDataBase", MyException::INFO, MyString("%s", "Connected to the server again"));
         TellReconnected();

@@ -236,7 +236,9 @@ public:
     // request more). A statement sent later is never stopped by it: while a request is still
     // on its way, the next statement waits for it (3 s at most, once, told to the wait hook), then,
     // outside a transaction, goes on a new connection, which the request cannot reach; inside
-    // one it is sent, as the work the stop was asked for.
+    // one it is sent, as the work the stop was asked for. While a connection is made again for
+    // a statement (not the first one), the wait for it is given up at once, true: the statement
+    // raises with kind Cancelled, unsent, and the next one connects anew.
     bool Cancel();
     // Told while a statement of `engine` waits for its answer past one second, then four times
     // a second, with how long it has waited, and once more with -1 when that wait is over (the
@@ -417,6 +419,8 @@ private:
     struct Stop;
     // A question asked apart whether the server takes connections, answered on its own thread.
     struct Ping;
+    // A connection made on a thread of its own for Reconnect, which its caller may give up.
+    struct Attempt;
     // How a statement's answer (or another wait: a connection, an earlier stop) is waited
     // for. A wait the hook was told of gets its end call when this goes.
     struct Waiting {
@@ -462,8 +466,12 @@ private:
                     std::vector<pg_result*>* each = nullptr);
     // With the semaphore held, while the library waits for the server: reads what comes, or
     // false once the wait is over (the caller gives the connection up). Each call either reads
-    // or waits within the bound.
-    bool AwaitInput(Waiting& waiting);
+    // or waits within the bound. `sending`: the library holds bytes the socket did not take
+    // yet, and the socket taking more ends the call too (the server read them).
+    bool AwaitInput(Waiting& waiting, bool sending = false);
+    // With the semaphore held: sends what the library queued, waiting as AwaitInput does; false
+    // once the wait is over. A failed send returns true: the connection's results say it.
+    bool Flush(Waiting& waiting);
     // What the statements after a COPY did, as EndCopy read them.
     struct CopyEnd {
         // A statement of the text failed (a COPY FROM STDIN ended among them): the server
@@ -485,9 +493,10 @@ private:
     bool IsUp() const;
     // With the semaphore held: a new connection with the same settings, to the addresses the
     // host's name has now, its session set up within `deadline`. `aside`: made on a thread of
-    // its own while this one tells the wait hook; without, on this thread, for a caller that
-    // tells the hook itself (the lost COMMIT's reading).
-    void Reconnect(Clock::time_point deadline, bool aside = true);
+    // its own while this one tells the wait hook, and given up when the user stops the wait
+    // (Cancel): false then, and the engine is as it was; without, on this thread, for a caller
+    // that tells the hook itself (the lost COMMIT's reading).
+    bool Reconnect(Clock::time_point deadline, bool aside = true);
     // Sets m_connectHost and m_hostAddress for `addresses` (none: the host as given).
     void AimAt(const std::vector<std::string>& addresses);
     // With the semaphore held: why the connection is lost, on one line.

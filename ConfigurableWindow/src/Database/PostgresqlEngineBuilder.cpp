@@ -74,7 +74,6 @@ PostgresqlEngineBuilder::PostgresqlEngineBuilder()
     Resolve(m_library, "PQclear", m_clear);
     // Optional: without it a refused connection only names no reason.
     m_errorMessage = reinterpret_cast<decltype(m_errorMessage)>(dlsym(m_library, "PQerrorMessage"));
-    m_reset = reinterpret_cast<decltype(m_reset)>(dlsym(m_library, "PQreset"));
     m_resultErrorField = reinterpret_cast<decltype(m_resultErrorField)>(dlsym(m_library, "PQresultErrorField"));
     m_cmdTuples = reinterpret_cast<decltype(m_cmdTuples)>(dlsym(m_library, "PQcmdTuples"));
     m_pingParams = reinterpret_cast<decltype(m_pingParams)>(dlsym(m_library, "PQpingParams"));
@@ -98,6 +97,10 @@ PostgresqlEngineBuilder::PostgresqlEngineBuilder()
     if (m_putCopyEnd == nullptr || m_getCopyData == nullptr || m_freemem == nullptr)
         m_putCopyEnd = nullptr, m_getCopyData = nullptr, m_freemem = nullptr;
     m_transactionStatus = reinterpret_cast<decltype(m_transactionStatus)>(dlsym(m_library, "PQtransactionStatus"));
+    m_setnonblocking = reinterpret_cast<decltype(m_setnonblocking)>(dlsym(m_library, "PQsetnonblocking"));
+    m_flush = reinterpret_cast<decltype(m_flush)>(dlsym(m_library, "PQflush"));
+    if (m_setnonblocking == nullptr || m_flush == nullptr)
+        m_setnonblocking = nullptr, m_flush = nullptr;
     s_built.store(this, std::memory_order_release);
 }
 
@@ -166,13 +169,6 @@ const char* PostgresqlEngineBuilder::PQerrorMessage(const PGconn* connection)
 {
     PostgresqlEngineBuilder& engine = GetEngine();
     return engine.m_errorMessage != nullptr ? engine.m_errorMessage(connection) : "";
-}
-
-void PostgresqlEngineBuilder::PQreset(PGconn* connection)
-{
-    PostgresqlEngineBuilder& engine = GetEngine();
-    if (engine.m_reset != nullptr)
-        engine.m_reset(connection);
 }
 
 char* PostgresqlEngineBuilder::PQresultErrorField(const PGresult* result, int field)
@@ -262,6 +258,12 @@ PostgresqlEngineBuilder::CancelFunctions PostgresqlEngineBuilder::GetCancelFunct
     return {engine.m_cancel, engine.m_freeCancel};
 }
 
+PostgresqlEngineBuilder::ConnectFunctions PostgresqlEngineBuilder::GetConnectFunctions()
+{
+    const PostgresqlEngineBuilder& engine = GetEngine();
+    return {engine.m_setdbLogin, engine.m_finish};
+}
+
 int PostgresqlEngineBuilder::PQcancel(PGcancel* cancel, char* errorBuffer, int errorBufferSize)
 {
     PostgresqlEngineBuilder& engine = GetEngine();
@@ -296,6 +298,23 @@ PGTransactionStatusType PostgresqlEngineBuilder::PQtransactionStatus(const PGcon
 {
     PostgresqlEngineBuilder& engine = GetEngine();
     return engine.m_transactionStatus != nullptr ? engine.m_transactionStatus(connection) : PQTRANS_UNKNOWN;
+}
+
+bool PostgresqlEngineBuilder::HasSendWait()
+{
+    return GetEngine().m_flush != nullptr;
+}
+
+int PostgresqlEngineBuilder::PQsetnonblocking(PGconn* connection, int nonblocking)
+{
+    PostgresqlEngineBuilder& engine = GetEngine();
+    return engine.m_setnonblocking != nullptr ? engine.m_setnonblocking(connection, nonblocking) : -1;
+}
+
+int PostgresqlEngineBuilder::PQflush(PGconn* connection)
+{
+    PostgresqlEngineBuilder& engine = GetEngine();
+    return engine.m_flush != nullptr ? engine.m_flush(connection) : 0;
 }
 
 char* PostgresqlEngineBuilder::PQresultErrorMessage(const PGresult* result)

@@ -52,9 +52,8 @@ public:
     // The connection's last error; "" when the library lacks the function, which is the one
     // function that is not required (a twelfth, resolved after the others).
     static const char* PQerrorMessage(const PGconn* connection);
-    // Optional as well, resolved after it: without them a lost connection is not made again
-    // (PQreset does nothing), no error has a field (null) and no command a row count ("").
-    static void PQreset(PGconn* connection);
+    // Optional as well, resolved after it: without them no error has a field (null) and no
+    // command a row count ("").
     static char* PQresultErrorField(const PGresult* result, int field);
     static char* PQcmdTuples(PGresult* result);
     // Optional, resolved last: without it no server is asked whether it answers
@@ -84,6 +83,13 @@ public:
         decltype(&::PQfreeCancel) free = nullptr;
     };
     static CancelFunctions GetCancelFunctions();
+    // PQsetdbLogin and PQfinish themselves, for a thread that connects and may outlive the
+    // engine's teardown, as the cancel functions above.
+    struct ConnectFunctions {
+        decltype(&::PQsetdbLogin) connect = nullptr;
+        decltype(&::PQfinish) finish = nullptr;
+    };
+    static ConnectFunctions GetConnectFunctions();
     // Optional as a group, resolved last: with the three a COPY the server began can be ended
     // (HasCopyEnd); without them the forwarders answer as on a lost connection (-1, -2).
     static bool HasCopyEnd();
@@ -92,6 +98,12 @@ public:
     static void PQfreemem(void* pointer);
     // Optional: without it the connection's transaction state is unknown (PQTRANS_UNKNOWN).
     static PGTransactionStatusType PQtransactionStatus(const PGconn* connection);
+    // Optional as a pair: with both a statement is queued and its bytes sent as the socket takes
+    // them, the caller waiting (HasSendWait); without them PQsendQuery sends it whole, blocking
+    // (PQsetnonblocking fails with -1, PQflush says all was sent with 0).
+    static bool HasSendWait();
+    static int PQsetnonblocking(PGconn* connection, int nonblocking);
+    static int PQflush(PGconn* connection);
 
     ~PostgresqlEngineBuilder();
     PostgresqlEngineBuilder(const PostgresqlEngineBuilder&) = delete;
@@ -116,7 +128,6 @@ private:
     decltype(&::PQresultErrorMessage) m_resultErrorMessage = nullptr;
     decltype(&::PQclear) m_clear = nullptr;
     decltype(&::PQerrorMessage) m_errorMessage = nullptr;
-    decltype(&::PQreset) m_reset = nullptr;
     decltype(&::PQresultErrorField) m_resultErrorField = nullptr;
     decltype(&::PQcmdTuples) m_cmdTuples = nullptr;
     decltype(&::PQpingParams) m_pingParams = nullptr;
@@ -133,6 +144,8 @@ private:
     decltype(&::PQgetCopyData) m_getCopyData = nullptr;
     decltype(&::PQfreemem) m_freemem = nullptr;
     decltype(&::PQtransactionStatus) m_transactionStatus = nullptr;
+    decltype(&::PQsetnonblocking) m_setnonblocking = nullptr;
+    decltype(&::PQflush) m_flush = nullptr;
     void* m_library = nullptr;
 
     // The built engine while it lives, so that the forwarding functions of a statement's

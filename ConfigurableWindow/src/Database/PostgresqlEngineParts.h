@@ -112,6 +112,10 @@ struct PostgresqlDataBase::Stop {
     int onItsWay = 0;
     // A statement waited for them in vain: the later ones of the connection wait no more.
     bool waitedInVain = false;
+    // A connection is being made again while the caller waits (Reconnect), and whether the
+    // user stopped that wait.
+    bool connecting = false;
+    bool connectStopped = false;
 };
 
 // Whether the server takes connections, asked apart (PostgresqlServerWatch.cpp); read by the wait
@@ -144,9 +148,6 @@ inline constexpr const char* kConnectionOptions = "connect_timeout=5 keepalives=
 // on a connection of its own, whether it is there: a live server sends nothing while it runs a
 // long statement, and an answer that keeps arriving is read to its end however long it takes.
 inline constexpr int kAnswerWaitMs = 12000;
-// The longest the server is given to say it takes connections when a statement's answer stays
-// silent; a server that does not is taken for gone.
-inline constexpr const char* kPingTimeout = "2";
 // A statement waiting longer than this is reported to the wait hook, then at every tick.
 inline constexpr std::chrono::milliseconds kWaitToldAfter(1000);
 inline constexpr std::chrono::milliseconds kWaitTick(250);
@@ -157,6 +158,13 @@ extern std::atomic<uint64_t> lossCount;
 extern std::atomic<PostgresqlDataBase::WaitHook_t> waitHook;
 // Calls the reconnection hook, if one is installed (PostgresqlConnection.cpp).
 void TellReconnected();
+// The connection string that carries the database's name, kConnectionOptions and the host's
+// numeric address when it has one; the host, port, user and password go beside it, so that
+// none of them is parsed from text (PostgresqlConnection.cpp).
+std::string ConnectionString(const std::string& database, const std::string& hostAddress);
+// The user stopped the wait for a new connection that `statement` needed: it was not sent,
+// and fails as a stop does (PostgresqlConnection.cpp).
+[[noreturn]] void ThrowConnectingStopped(const MyString& statement);
 
 // The text helpers (PostgresqlStatement.cpp).
 

@@ -32,17 +32,31 @@
 
 using namespace pgengine;
 
+namespace {
+
+// Whether the server at `host` (numeric `address` beside it, when it has one) takes connections,
+// asked as a connection is made, with the connection's options: a ping costs a connection's
+// first round trips, so a line slow enough to fail it would fail the connection too. The
+// server answers before any password is asked.
+PGPing PingServer(const std::string& host, const std::string& address, const std::string& port,
+                  const std::string& database, const std::string& user)
+{
+    const std::string options = ConnectionString(database, address);
+    const char* const keywords[] = {"host", "port", "dbname", "user", nullptr};
+    const char* const values[] = {host.c_str(), port.c_str(), options.c_str(), user.c_str(), nullptr};
+    return Pq::PQpingParams(keywords, values, 1);
+}
+
+}  // namespace
+
 std::shared_ptr<PostgresqlDataBase::Ping> PostgresqlDataBase::AskServerApart() const
 {
     const auto ping = std::make_shared<Ping>();
     const auto ask = [ping, host = m_connectHost, address = m_hostAddress, port = m_watchPort,
                       database = m_watchDatabase, user = m_watchUser] {
-        const char* const keywords[] = {"host", "hostaddr", "port", "dbname", "user", "connect_timeout", nullptr};
-        const char* const values[] = {host.c_str(), address.c_str(), port.c_str(), database.c_str(),
-                                      user.c_str(), kPingTimeout, nullptr};
         bool takes = false;
         try {
-            takes = Pq::PQpingParams(keywords, values, 0) == PQPING_OK;
+            takes = PingServer(host, address, port, database, user) == PQPING_OK;
         } catch (...) {
             // No library any more: no answer either.
         }
@@ -97,11 +111,7 @@ bool PostgresqlDataBase::DataBaseFactory::LostServerAnswers()
         const PostgresqlHostLookup::Lists lists = target.lookup->ListsFor(addresses);
         const std::string& host = lists.hosts;
         const std::string& address = lists.addresses;
-        // The server says whether it takes connections before any password is asked.
-        const char* const keywords[] = {"host", "hostaddr", "port", "dbname", "user", "connect_timeout", nullptr};
-        const char* const values[] = {host.c_str(), address.c_str(), target.port.c_str(),
-                                      target.database.c_str(), target.user.c_str(), "2", nullptr};
-        if (Pq::PQpingParams(keywords, values, 0) == PQPING_OK)
+        if (PingServer(host, address, target.port, target.database, target.user) == PQPING_OK)
             return true;
     }
     return false;

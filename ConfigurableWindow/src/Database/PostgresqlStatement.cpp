@@ -296,6 +296,17 @@ void PostgresqlDataBase::Confirm(const MyString& statement)
         factory.confirmationEnabled.store(false);
 }
 
+bool PostgresqlDataBase::Flush(Waiting& waiting)
+{
+    for (;;) {
+        // -1: the send failed; the connection's results say why.
+        if (Pq::PQflush(m_connection) != 1)
+            return true;
+        if (!AwaitInput(waiting, true))
+            return false;
+    }
+}
+
 PGresult* PostgresqlDataBase::Exec(const char* text, int silenceMs, Clock::time_point deadline,
                                    std::vector<pg_result*>* each)
 {
@@ -319,20 +330,25 @@ PGresult* PostgresqlDataBase::Exec(const char* text, int silenceMs, Clock::time_
         }
     } running(*m_stop);
     Waiting waiting(*this, silenceMs, deadline);
+    const auto giveUp = [this, silenceMs]() -> PGresult* {
+        // Taken for lost: the next statement connects again, which drops this socket.
+        m_noAnswer = true;
+        NoteOutOfReach();
+        MyException::Log("PostgresqlDataBase", MyException::ERROR,
+                         MyString("The server did not answer within %d s", silenceMs / 1000));
+        return nullptr;
+    };
+    // A statement larger than the socket takes goes out as the server reads it: a server that
+    // stops reading is waited for as one that stops answering, told and stoppable.
+    if (!Flush(waiting))
+        return giveUp();
     // The last result, as PQexec gives it.
     Result last;
     for (;;) {
         // Each result is read once the library holds it whole: PQgetResult would wait unbounded.
-        while (Pq::PQisBusy(m_connection)) {
-            if (!AwaitInput(waiting)) {
-                // Taken for lost: the next statement connects again, which drops this socket.
-                m_noAnswer = true;
-                NoteOutOfReach();
-                MyException::Log("PostgresqlDataBase", MyException::ERROR,
-                                 MyString("The server did not answer within %d s", silenceMs / 1000));
-                return nullptr;
-            }
-        }
+        while (Pq::PQisBusy(m_connection))
+            if (!AwaitInput(waiting))
+                return giveUp();
         PGresult* next = Pq::PQgetResult(m_connection);
         if (next == nullptr)
             return last.release();
@@ -359,8 +375,13 @@ PostgresqlDataBase::CopyEnd PostgresqlDataBase::EndCopy(int started)
         if (status == PGRES_COPY_BOTH || !Pq::HasCopyEnd())
             return giveUp();
         if (status == PGRES_COPY_IN) {
-            // The server fails the COPY with this reason; nothing of it is stored.
-            if (Pq::PQputCopyEnd(m_connection, "COPY FROM STDIN is not supported by the program") != 1)
+            // The server fails the COPY with this reason; nothing of it is stored. 0: the
+            // library's buffer is full until the socket takes more.
+            int put = 0;
+            while ((put = Pq::PQputCopyEnd(m_connection, "COPY FROM STDIN is not supported by the program")) == 0)
+                if (!AwaitInput(waiting, true))
+                    return giveUp();
+            if (put != 1 || !Flush(waiting))
                 return giveUp();
         } else {
             // The rows the server sends are read and dropped, so that the session goes on.

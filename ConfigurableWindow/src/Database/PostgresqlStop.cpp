@@ -1,6 +1,7 @@
 // The stop of a running statement: the cancel request of each connection, Cancel, the detached
 // thread that sends the request again with its back-off while the statement runs, and the wait
-// of a later statement for a request still on its way.
+// of a later statement for a request still on its way. While a connection is made again for a
+// statement, Cancel gives that wait up instead (Reconnect reads the stop's state).
 //
 // Cancel is called from any thread (a wait hook's, a GUI's while the statement runs on
 // another) and takes only the stop's own lock; so does the detached thread it starts
@@ -60,6 +61,10 @@ bool PostgresqlDataBase::Cancel()
 {
     const std::shared_ptr<Stop> stop = m_stop;
     std::lock_guard<std::mutex> held(stop->lock);
+    if (stop->connecting) {
+        stop->connectStopped = true;
+        return true;
+    }
     if (stop->running == 0 || !stop->request)
         return false;
     if (stop->askedFor == stop->running)
@@ -125,7 +130,8 @@ void PostgresqlDataBase::SettleEarlierStop(const MyString& statement)
     MyException::Log("PostgresqlDataBase", MyException::INFO,
                      MyString("%s", "A stop is still on its way to the server: the next statement goes on a new "
                                     "connection"));
-    Reconnect(Clock::time_point::max());
+    if (!Reconnect(Clock::time_point::max()))
+        ThrowConnectingStopped(statement);
     if (!m_sessionReady)
         throw DataBase::InvalidOperation(
             kExecute, MyString("Operation %s, Server cannot be reached", NamedStatement(statement).GetCString()),

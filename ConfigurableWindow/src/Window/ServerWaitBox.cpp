@@ -94,9 +94,9 @@ void OnWait(PostgresqlDataBase& engine, int waitedMs)
         wait.box.reset();
         if (*answer == 'q') {
             // The stop goes on its own thread and returns at once; a statement still waiting
-            // past it (a server that cannot be told yet) shows its box again. A statement
-            // answered meanwhile, or a connection being made, has nothing to stop. Its failure
-            // is the user's stop, told as such.
+            // past it (a server that cannot be told yet) shows its box again. A connection
+            // being made is given up; a statement answered meanwhile has nothing to stop. Its
+            // failure is the user's stop, told as such.
             UserStop::Asked();
             if (engine.Cancel())
                 wait.showFromMs = waitedMs + kShownAgainAfterStopMs;

@@ -782,6 +782,30 @@ TEST_F(PostgresqlFailures, AStopReturnsAtOnceWhileTheServerCannotBeTold)
     EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Durand");
 }
 
+// A stop asked while a connection is made again, to a host that takes the connection and never
+// answers: the wait ends at once, the statement that needed the connection fails as stopped,
+// unsent, and once the host answers the next statement connects and runs.
+TEST_F(PostgresqlFailures, AStopWhileConnectingAgainEndsTheWaitAtOnce)
+{
+    StopFromTheHook::Now() = StopFromTheHook{};
+    StopFromTheHook::Now().askAt = 1;
+    Db().Execute("SELECT 1");
+    proxy->GoDown();
+    proxy->SetDown(false);
+    proxy->SetSilent(true);
+    const auto previous = PostgresqlDataBase::SetWaitHook(&StopFromTheHook::Hook);
+    const Kind kind = FailureOf([&] { Db().Execute("UPDATE patients SET name = 'Durand' WHERE id = 1"); });
+    const auto ended = std::chrono::steady_clock::now();
+    PostgresqlDataBase::SetWaitHook(previous);
+    proxy->SetSilent(false);
+    const StopFromTheHook seen = StopFromTheHook::Now();
+    EXPECT_TRUE(seen.asked);
+    EXPECT_EQ(kind, Kind::Cancelled);
+    EXPECT_LT(ended - seen.askedAt, 1s);
+    EXPECT_EQ(StoredName(), "Dupont");
+    EXPECT_EQ(ToCells(Db().Execute("SELECT name FROM patients")).at(0).at(0).second, "Dupont");
+}
+
 // A statement that takes 6 s to stop (a function that catches the stop until 6 s after the
 // first one came) costs the server a handful of cancel connections, resent with a back-off
 // (0.5, 1, 2, 4 s ...), not one every half second.
@@ -866,6 +890,54 @@ TEST_F(PostgresqlFailures, AStopReturnsAtOnceWhileThePostmasterIsStopped)
         EXPECT_EQ(ToCells(Db().Execute("SELECT pg_sleep(1)::text || 'next'")).at(0).at(0).second, "next");
         PostgresqlDataBase::SetWaitHook(previous);
     }
+}
+
+// A statement larger than the socket takes, sent to a server process that stopped reading it:
+// the wait is told from its first second, as a silent answer's is, and the statement goes on
+// once the server reads again.
+TEST_F(PostgresqlFailures, AStatementTheServerStopsReadingIsWaitedForAsASilentAnswer)
+{
+    // Straight to the server: the relay would take the bytes itself.
+    settings->port = Server().port;
+    const pid_t backend =
+        static_cast<pid_t>(std::stol(ToCells(Db().Execute("SELECT pg_backend_pid()::text AS pid")).at(0).at(0).second));
+    using Clock = std::chrono::steady_clock;
+    static std::atomic<int64_t> firstToldMs;
+    firstToldMs = -1;
+    static Clock::time_point started;
+    const PostgresqlDataBase::WaitHook_t previous = PostgresqlDataBase::SetWaitHook([](PostgresqlDataBase&, int waitedMs) {
+        int64_t none = -1;
+        if (waitedMs >= 0)
+            firstToldMs.compare_exchange_strong(
+                none, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
+    });
+    ASSERT_EQ(kill(backend, SIGSTOP), 0);
+    struct GoOn {
+        pid_t pid;
+        ~GoOn() { kill(pid, SIGCONT); }
+    } goOn{backend};
+    constexpr auto kStopped = 4s;
+    std::thread later([&] {
+        std::this_thread::sleep_for(kStopped);
+        kill(backend, SIGCONT);
+    });
+    const std::string literal(32u << 20, 'x');
+    const std::string statement = "SELECT length('" + literal + "')::text AS n";
+    started = Clock::now();
+    std::string length;
+    try {
+        length = ToCells(Db().Execute(MyString::OfBytes(statement.data(), static_cast<uint32_t>(statement.size()))))
+                     .at(0)
+                     .at(0)
+                     .second;
+    } catch (const MyException& error) {
+        ADD_FAILURE() << error.GetDescription().GetCString();
+    }
+    later.join();
+    PostgresqlDataBase::SetWaitHook(previous);
+    EXPECT_EQ(length, std::to_string(literal.size()));
+    EXPECT_GE(firstToldMs.load(), 0);
+    EXPECT_LT(firstToldMs.load(), std::chrono::duration_cast<std::chrono::milliseconds>(kStopped).count());
 }
 
 // A save costs one round trip more than its own statements: the transaction's id is asked in
@@ -1156,10 +1228,11 @@ TEST_F(PostgresqlFailures, ALateAnswerOfTheNameServiceIsKeptForTheNextConnection
 // addresses last found are used.
 TEST_F(PostgresqlFailures, TheNameIsLookedUpAsLongAsTheResolverWaitsAndAgainAtEachReconnection)
 {
-    TestNameServer silent("127.0.0.77");
-    TestNameServer answering("127.0.0.78");
+    // Addresses no other case binds: the cases run side by side.
+    TestNameServer silent("127.0.0.80");
+    TestNameServer answering("127.0.0.81");
     if (!silent.Error().empty() || !answering.Error().empty())
-        GTEST_SKIP() << "no name servers can be bound at 127.0.0.77 and .78: " << silent.Error() << answering.Error();
+        GTEST_SKIP() << "no name servers can be bound at 127.0.0.80 and .81: " << silent.Error() << answering.Error();
     // The server first at an address of its own, through a relay there on the server's port.
     std::unique_ptr<LoopbackProxy> first;
     try {
@@ -1175,7 +1248,7 @@ TEST_F(PostgresqlFailures, TheNameIsLookedUpAsLongAsTheResolverWaitsAndAgainAtEa
         return ToCells(PostgresqlDataBase::GetInstance("Named", "").Execute("SELECT name FROM patients")).at(0).at(0).second;
     };
     const std::string unshared =
-        WithResolver("nameserver 127.0.0.77\nnameserver 127.0.0.78\noptions timeout:3 attempts:1\n", [&] {
+        WithResolver("nameserver 127.0.0.80\nnameserver 127.0.0.81\noptions timeout:3 attempts:1\n", [&] {
             const auto started = std::chrono::steady_clock::now();
             try {
                 EXPECT_EQ(select(), "Dupont");
@@ -1395,6 +1468,22 @@ TEST_F(PostgresqlFailures, AFarLineIsASlowLineNeverOutOfReach)
     }
     EXPECT_EQ(StoredName(), "Dupont");
     PostgresqlDataBase::SetWaitHook(previous);
+}
+
+// The server asked apart, after a silence, whether it takes connections is asked as a
+// connection is made: through a line whose ping takes two round trips of 1.2 s (the SSL
+// request, the startup), a statement silent for 16 s is waited for, not given up once the
+// question has had two seconds.
+TEST_F(PostgresqlFailures, TheQuestionAfterASilenceTakesAConnectionsTimeOverAFarLine)
+{
+    EXPECT_EQ(ToCells(Db().Execute("SELECT 'near' AS line")).at(0).at(0).second, "near");
+    proxy->SetLatency(600ms);
+    try {
+        EXPECT_EQ(ToCells(Db().Execute("SELECT pg_sleep(16), 'awake' AS state")).at(0).back().second, "awake");
+    } catch (const MyException& error) {
+        ADD_FAILURE() << error.GetDescription().GetCString();
+    }
+    proxy->SetLatency(0ms);
 }
 
 }  // namespace
