@@ -12,7 +12,7 @@
 //   statements.
 #include <sqlite3.h>
 
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
 #include <benchmark/benchmark.h>
