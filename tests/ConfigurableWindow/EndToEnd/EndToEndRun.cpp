@@ -314,12 +314,20 @@ void StartTest::TestBody()
     });
     if (!started.application)
         return;
+    // What each step costs a far line: its requests, each a round trip.
+    const auto tellRequests = [&](const std::string& what) {
+        if (proxy)
+            std::fprintf(stderr, "[e2e] %s: %llu requests through the relay so far\n", what.c_str(),
+                         static_cast<unsigned long long>(proxy->Requests()));
+    };
+    tellRequests(std::string(start->name) + " start");
     for (const auto& [name, step] : start->steps) {
         if (testing::Test::HasFailure()) {
             std::fprintf(stderr, "[e2e] step %s left out: an earlier step failed\n", name);
             continue;
         }
         e2e::Step(name, step);
+        tellRequests(name);
     }
     // A start whose steps ended the program (a signal) has nothing left to close.
     if (e2e::ProgramExitStatus() == -1)
