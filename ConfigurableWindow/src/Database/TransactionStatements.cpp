@@ -42,6 +42,15 @@ struct Token {
 // The tokens looked at to classify a statement.
 constexpr size_t kLeadingTokens = 5;
 
+// Whether the `length` bytes at `word` are `keyword` (upper case) in any case.
+bool IsKeyword(const char* word, size_t length, const char* keyword)
+{
+    for (size_t i = 0; i < length; ++i, ++keyword)
+        if (*keyword == '\0' || Upper(word[i]) != *keyword)
+            return false;
+    return *keyword == '\0';
+}
+
 class Scanner {
 public:
     Scanner(const char* text, size_t length) : text(text), length(length) {}
@@ -53,7 +62,9 @@ public:
             return false;
         statement = Statement();
         statement.begin = pos;
-        std::vector<Token> tokens;
+        // Only the leading tokens are kept; past them a token is only skipped (and, in a CREATE
+        // statement, its block keywords counted), which costs no copy of its text.
+        Token tokens[kLeadingTokens];
         size_t count = 0;
         bool create = false;
         int parentheses = 0;
@@ -79,16 +90,18 @@ public:
                     break;
                 continue;
             }
-            Token token;
+            // The token kept, or null past the leading ones.
+            Token* token = count < kLeadingTokens ? &tokens[count] : nullptr;
             if (c == '\'') {
-                SkipQuoted('\'', false);
+                SkipQuoted('\'', false, nullptr);
             } else if (c == '"' || c == '`') {
-                token.name = SkipQuoted(static_cast<char>(c), false);
+                SkipQuoted(static_cast<char>(c), false, token != nullptr ? &token->name : nullptr);
             } else if (c == '[') {
                 const size_t start = ++pos;
                 while (pos < length && text[pos] != ']')
                     ++pos;
-                token.name.assign(text + start, pos - start);
+                if (token != nullptr)
+                    token->name.assign(text + start, pos - start);
                 pos = pos < length ? pos + 1 : pos;
             } else if (c == '$') {
                 SkipDollar();
@@ -96,14 +109,26 @@ public:
                 const size_t start = pos;
                 while (pos < length && IsWordChar(static_cast<unsigned char>(text[pos])))
                     ++pos;
-                for (size_t i = start; i < pos; ++i) {
-                    token.upper += Upper(text[i]);
-                    token.name += Lower(text[i]);
-                }
+                const char* word = text + start;
+                const size_t size = pos - start;
                 // E'...': a string whose backslashes escape.
-                if (pos - start == 1 && token.upper == "E" && At(pos) == '\'') {
-                    SkipQuoted('\'', true);
-                    token = Token();
+                if (size == 1 && Upper(*word) == 'E' && At(pos) == '\'') {
+                    SkipQuoted('\'', true, nullptr);
+                } else {
+                    if (token != nullptr) {
+                        token->upper.resize(size);
+                        token->name.resize(size);
+                        for (size_t i = 0; i < size; ++i) {
+                            token->upper[i] = Upper(word[i]);
+                            token->name[i] = Lower(word[i]);
+                        }
+                    }
+                    if (count == 0 && IsKeyword(word, size, "CREATE"))
+                        create = true;
+                    else if (create && (IsKeyword(word, size, "BEGIN") || IsKeyword(word, size, "CASE")))
+                        ++blocks;
+                    else if (create && blocks > 0 && IsKeyword(word, size, "END"))
+                        --blocks;
                 }
             } else {
                 if (c == '(')
@@ -112,21 +137,13 @@ public:
                     --parentheses;
                 ++pos;
             }
-            if (count == 0 && token.upper == "CREATE")
-                create = true;
-            else if (create && (token.upper == "BEGIN" || token.upper == "CASE"))
-                ++blocks;
-            else if (create && token.upper == "END" && blocks > 0)
-                --blocks;
-            if (tokens.size() < kLeadingTokens)
-                tokens.push_back(std::move(token));
             ++count;
         }
         statement.end = pos;
         // Nothing but blanks, comments and semicolons.
         if (count == 0)
             statement.begin = std::string::npos;
-        Classify(tokens, statement);
+        Classify(tokens, count < kLeadingTokens ? count : kLeadingTokens, statement);
         return true;
     }
 
@@ -134,31 +151,32 @@ private:
     char At(size_t at) const { return at < length ? text[at] : '\0'; }
 
     // From an opening quote at `pos` to past its closing one (doubled, it stands for itself;
-    // after a backslash too when `backslash`); returns what it encloses.
-    std::string SkipQuoted(char quote, bool backslash)
+    // after a backslash too when `backslash`); what it encloses goes to `inside` when given.
+    void SkipQuoted(char quote, bool backslash, std::string* inside)
     {
-        std::string inside;
         ++pos;
         while (pos < length) {
             const char c = text[pos];
             if (backslash && c == '\\' && pos + 1 < length) {
-                inside += text[pos + 1];
+                if (inside != nullptr)
+                    *inside += text[pos + 1];
                 pos += 2;
                 continue;
             }
             if (c == quote) {
                 if (At(pos + 1) == quote) {
-                    inside += quote;
+                    if (inside != nullptr)
+                        *inside += quote;
                     pos += 2;
                     continue;
                 }
                 ++pos;
-                return inside;
+                return;
             }
-            inside += c;
+            if (inside != nullptr)
+                *inside += c;
             ++pos;
         }
-        return inside;
     }
 
     // PostgreSQL nests block comments.
@@ -203,11 +221,13 @@ private:
         }
     }
 
-    static void Classify(const std::vector<Token>& tokens, Statement& statement)
+    // From the first `kept` tokens of a statement.
+    static void Classify(const Token* tokens, size_t kept, Statement& statement)
     {
-        const auto word = [&](size_t i) { return i < tokens.size() ? tokens[i].upper : std::string(); };
-        const auto name = [&](size_t i) { return i < tokens.size() ? tokens[i].name : std::string(); };
-        const std::string first = word(0);
+        static const std::string none;
+        const auto word = [&](size_t i) -> const std::string& { return i < kept ? tokens[i].upper : none; };
+        const auto name = [&](size_t i) -> const std::string& { return i < kept ? tokens[i].name : none; };
+        const std::string& first = word(0);
         size_t next = 1;
         if (first == "BEGIN" || (first == "START" && word(1) == "TRANSACTION")) {
             statement.kind = Kind::Begin;

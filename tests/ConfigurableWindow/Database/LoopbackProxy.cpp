@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -125,6 +126,9 @@ void LoopbackProxy::Run()
     std::vector<Held> late;
     // Cancel requests kept while HoldCancels is on.
     std::vector<Held> cancels;
+    // Over a far line (SetLatency) a connection is made a round trip after it is asked, its
+    // handshake's: a client's bytes go on no sooner than a latency after that.
+    std::map<int, std::chrono::steady_clock::time_point> madeAt;
     const auto drop = [&](size_t i) {
         const int client = links[i].first;
         held.erase(std::remove_if(held.begin(), held.end(), [&](const Held& h) { return h.client == client; }),
@@ -133,6 +137,7 @@ void LoopbackProxy::Run()
                    late.end());
         cancels.erase(std::remove_if(cancels.begin(), cancels.end(), [&](const Held& h) { return h.client == client; }),
                       cancels.end());
+        madeAt.erase(client);
         close(client);
         close(links[i].second);
         links.erase(links.begin() + static_cast<std::ptrdiff_t>(i));
@@ -213,6 +218,8 @@ void LoopbackProxy::Run()
                 address.sin_port = htons(static_cast<uint16_t>(m_serverPort));
                 if (server >= 0 && connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
                     links.emplace_back(client, server);
+                    if (const int latency = m_latencyMs; latency > 0)
+                        madeAt[client] = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * latency);
                 } else {
                     if (server >= 0)
                         close(server);
@@ -288,10 +295,10 @@ void LoopbackProxy::Run()
                 const int latency = m_latencyMs;
                 const bool query = hold > 0 && buffer[0] == 'Q';
                 if (query || latency > 0 || holding(links[i].first)) {
-                    held.push_back({links[i].first, links[i].second,
-                                    std::chrono::steady_clock::now() +
-                                        std::chrono::milliseconds(std::max(query ? hold : 0, latency)),
-                                    std::string(buffer, static_cast<size_t>(count))});
+                    auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(query ? hold : 0, latency));
+                    if (const auto made = madeAt.find(links[i].first); made != madeAt.end())
+                        due = std::max(due, made->second + std::chrono::milliseconds(latency));
+                    held.push_back({links[i].first, links[i].second, due, std::string(buffer, static_cast<size_t>(count))});
                     continue;
                 }
                 if (!WriteAll(links[i].second, buffer, static_cast<size_t>(count))) {

@@ -53,7 +53,9 @@ public:
     // Each request waits `delay` before it goes on to the server: a round trip costs it more.
     void SetDelay(std::chrono::milliseconds delay) { m_delayMs = static_cast<int>(delay.count()); }
     // Each chunk read, either way, goes on `latency` after it came, while the relay goes on
-    // with everything else: a far line (0: none from then on).
+    // with everything else: a far line (0: none from then on). A connection made meanwhile
+    // costs a round trip more, its handshake's: its first bytes reach the server no sooner
+    // than three latencies after it was accepted.
     void SetLatency(std::chrono::milliseconds latency) { m_latencyMs = static_cast<int>(latency.count()); }
     // Each query message a client sends (a statement) reaches the server `hold` later, what
     // follows it on its connection after it, while the relay goes on with everything else (new

@@ -260,6 +260,10 @@ void SetConfiguration(const fs::path& file, const std::string& section, const st
 // Asked of a remote start (KYL_E2E_PROXY=1): a proxy between the program and the server, to
 // cut and restore the connection as a stopped and restarted server does.
 constexpr const char* kProxyVariable = "KYL_E2E_PROXY";
+// With it, a far line from the start on: each chunk held that many milliseconds either way
+// (KYL_E2E_LINE_LATENCY), the answers passed at that many bytes a second (KYL_E2E_LINE_RATE).
+constexpr const char* kLineLatencyVariable = "KYL_E2E_LINE_LATENCY";
+constexpr const char* kLineRateVariable = "KYL_E2E_LINE_RATE";
 
 void StartTest::TestBody()
 {
@@ -286,6 +290,10 @@ void StartTest::TestBody()
         proxy = std::make_unique<LoopbackProxy>(Variable("KYL_TEST_PG_HOST", "127.0.0.1").c_str(),
                                                 static_cast<uint32_t>(std::stoul(Variable("KYL_TEST_PG_PORT"))));
         SetConfiguration(current.application / "config.txt", "General", "RemotePort", std::to_string(proxy->Port()));
+        if (!Variable(kLineLatencyVariable).empty())
+            proxy->SetLatency(std::chrono::milliseconds(std::stoi(Variable(kLineLatencyVariable))));
+        if (!Variable(kLineRateVariable).empty())
+            proxy->SetRate(static_cast<uint32_t>(std::stoul(Variable(kLineRateVariable))));
         current.proxy = proxy.get();
     }
     e2e::BeginStart(current);
@@ -306,12 +314,20 @@ void StartTest::TestBody()
     });
     if (!started.application)
         return;
+    // What each step costs a far line: its requests, each a round trip.
+    const auto tellRequests = [&](const std::string& what) {
+        if (proxy)
+            std::fprintf(stderr, "[e2e] %s: %llu requests through the relay so far\n", what.c_str(),
+                         static_cast<unsigned long long>(proxy->Requests()));
+    };
+    tellRequests(std::string(start->name) + " start");
     for (const auto& [name, step] : start->steps) {
         if (testing::Test::HasFailure()) {
             std::fprintf(stderr, "[e2e] step %s left out: an earlier step failed\n", name);
             continue;
         }
         e2e::Step(name, step);
+        tellRequests(name);
     }
     // A start whose steps ended the program (a signal) has nothing left to close.
     if (e2e::ProgramExitStatus() == -1)
@@ -1286,6 +1302,8 @@ protected:
         }
         return true;
     }
+    // The README's steps 8 and 9 through a far line (defined with its cases).
+    void FarLineSteps(const char* rate);
     void DropRemoteDatabase()
     {
         Cluster cluster = Cluster::Administrator("postgres");
@@ -1821,6 +1839,51 @@ TEST_F(EndToEnd, Remote)
     if (!HasFailure())
         RunStarts(true);
     DropRemoteDatabase();
+}
+
+// The README's application made in remote mode, then its steps 8 and 9 (a new patient with a
+// birth date saved in "Accueil", then listed as it opens again and shown) with the program
+// reaching the server through a far line: the relay holds each chunk 300 ms either way, its
+// answers at `rate` bytes a second when given. Slow, never out of reach: no box comes but the
+// program's own waits (the driver fails the step on any other), and the server holds the
+// patient as typed.
+void EndToEnd::FarLineSteps(const char* rate)
+{
+    if (Variable("KYL_TEST_PG_PORT").empty())
+        GTEST_SKIP() << "no PostgreSQL test cluster (KYL_TEST_PG_PORT unset)";
+    std::map<std::string, std::string> line{{kProxyVariable, "1"}, {kLineLatencyVariable, "300"}};
+    if (rate != nullptr)
+        line.emplace(kLineRateVariable, rate);
+    const auto started = Clock::now();
+    if (RemoteDesignThen("ReadmeDesign", {{"ReadmeUse", line}, {"ReadmeAgain", line}}, false)) {
+        const std::string patients = RemoteValue("SELECT \"TableId\" FROM \"ConfigurableWindowTableType\" WHERE "
+                                                 "\"Name\" = '" + std::string(e2e::names::kPatients) + "'");
+        EXPECT_EQ(RemoteValue("SELECT count(*) FROM \"ConfigurableWindowTableData\" WHERE \"TableId\" = " + patients),
+                  "1");
+        EXPECT_EQ(RemoteValue("SELECT string_agg(\"PhoneticTextEntries_0\", ',') FROM "
+                              "\"ConfigurableWindowTableDataPhoneticText\" WHERE \"TableId\" = " + patients),
+                  e2e::names::kPatientNames[0]);
+        std::string columns;
+        for (int i = 0; i < 10; ++i)
+            columns += std::string(i > 0 ? ", " : "") + "\"TextEntries_" + std::to_string(i) + "\"";
+        EXPECT_EQ(RemoteValue("SELECT count(*) FROM \"ConfigurableWindowTableDataText\" WHERE \"TableId\" = " +
+                              patients + " AND '1962-03-15' IN (" + columns + ")"),
+                  "1")
+            << "the birth date typed";
+    }
+    std::fprintf(stderr, "[e2e] the far line's run took %lld s\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started).count()));
+    DropRemoteDatabase();
+}
+
+TEST_F(EndToEnd, TheReadmesStepsThroughAFarLineAreSlowNeverOutOfReach)
+{
+    FarLineSteps(nullptr);
+}
+
+TEST_F(EndToEnd, TheReadmesStepsThroughAFarLineAtOneMegabyteASecondAreSlowNeverOutOfReach)
+{
+    FarLineSteps("1000000");
 }
 
 // The README's application made in remote mode, then a user's start: a new patient's first
