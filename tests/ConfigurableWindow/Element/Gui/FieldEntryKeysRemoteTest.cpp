@@ -43,6 +43,22 @@ namespace {
 using namespace entrytest;
 using CW::NormalGuiElement;
 
+// A window in a frame of its own beside the one a case types into, closed with the case.
+struct FrameBeside {
+    HostFrame* frame = new HostFrame(false);
+    std::unique_ptr<CW::ConfigurableWindow> window;
+    FrameBeside() = default;
+    FrameBeside(const FrameBeside&) = delete;
+    FrameBeside& operator=(const FrameBeside&) = delete;
+    ~FrameBeside()
+    {
+        frame->root = nullptr;
+        window.reset();
+        frame->Destroy();
+        guitest::ProcessPendingEvents();
+    }
+};
+
 class RemoteEntryKeysTest : public RemoteModeTest, public EntryWorld {
 protected:
     void SetUp() override
@@ -383,17 +399,7 @@ TEST_F(RemoteEntryKeysTest, KeysInAListedFieldWithTheListBesideSendNothing)
     shape.columns = {kName, kCity, kDate};
     searchresulttest::StoreSearchResult(searchView, searchresulttest::DisplayData(searchresulttest::Stored(),
                                                                                   listresulttest::Section(shape)));
-    struct SearchFrame {
-        HostFrame* frame = new HostFrame(false);
-        std::unique_ptr<CW::ConfigurableWindow> window;
-        ~SearchFrame()
-        {
-            frame->root = nullptr;
-            window.reset();
-            frame->Destroy();
-            guitest::ProcessPendingEvents();
-        }
-    } beside;
+    FrameBeside beside;
     beside.window.reset(CW::ConfigurableWindow::GetInstance(
         beside.frame, false, beside.frame, kSearch, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID),
         DbId(DbId::NEW_ID), MyArray<CW::TableRelation::LinkedTableInfo_t>(), CW::ConfigurableWindow::AddCallback_t(),
@@ -563,17 +569,7 @@ TEST_F(RemoteEntryKeysTest, KeysInAFieldOfARecordAChoiceListsSendNothing)
         entry.Save(true);
     }
 
-    struct CardFrame {
-        HostFrame* frame = new HostFrame(false);
-        std::unique_ptr<CW::ConfigurableWindow> window;
-        ~CardFrame()
-        {
-            frame->root = nullptr;
-            window.reset();
-            frame->Destroy();
-            guitest::ProcessPendingEvents();
-        }
-    } beside;
+    FrameBeside beside;
     beside.window.reset(CW::ConfigurableWindow::GetInstance(
         beside.frame, false, beside.frame, kOrdinary, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID), card,
         MyArray<CW::TableRelation::LinkedTableInfo_t>(), CW::ConfigurableWindow::AddCallback_t(),
