@@ -50,6 +50,20 @@ struct FrameBeside {
     FrameBeside() = default;
     FrameBeside(const FrameBeside&) = delete;
     FrameBeside& operator=(const FrameBeside&) = delete;
+    // Opens `view` on `record` in the frame and shows it; false when it could not.
+    bool Open(const CW::WindowId& view, const DbId& record)
+    {
+        window.reset(CW::ConfigurableWindow::GetInstance(
+            frame, false, frame, view, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID), record,
+            MyArray<CW::TableRelation::LinkedTableInfo_t>(), CW::ConfigurableWindow::AddCallback_t(),
+            CW::ConfigurableWindow::AddCallback_t(), nullptr, CW::RelationPath(),
+            MyArray<CW::ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false));
+        if (window == nullptr)
+            return false;
+        frame->root = window.get();
+        frame->Layout();
+        return guitest::ShowAndWait(*frame);
+    }
     ~FrameBeside()
     {
         frame->root = nullptr;
@@ -119,6 +133,20 @@ bool Focus(wxWindow& control)
     });
 }
 
+// Types 28/02/1990 over the whole text of the date entry `name` and leaves it by Tab; false
+// without such an entry or its focus.
+bool DateTypedAndLeftByTab(RemoteEntryKeysTest& test, const char* name)
+{
+    CW::DateEntry* date = test.Named<CW::DateEntry>(name);
+    if (date == nullptr || !Focus(*date->GetTextCtrl()))
+        return false;
+    date->GetTextCtrl()->SelectAll();
+    wxUIActionSimulator keys;
+    keys.Text("28/02/1990");
+    keys.Char(WXK_TAB);
+    return true;
+}
+
 TEST_F(RemoteEntryKeysTest, EveryFieldKindTakesItsKeyWithTheServerSilentAndTheSaveStoresIt)
 {
     const auto section = [](uint32_t version, uint32_t value) {
@@ -149,14 +177,8 @@ TEST_F(RemoteEntryKeysTest, EveryFieldKindTakesItsKeyWithTheServerSilentAndTheSa
     };
     const auto dated = [](const char* name) {
         return [name](RemoteEntryKeysTest& test) {
-            CW::DateEntry* date = test.Named<CW::DateEntry>(name);
-            if (date == nullptr || !Focus(*date->GetTextCtrl()))
-                return std::string("<no date entry ") + name + ">";
-            date->GetTextCtrl()->SelectAll();
-            wxUIActionSimulator keys;
-            keys.Text("28/02/1990");
-            keys.Char(WXK_TAB);
-            return std::string("1990-02-28");
+            return DateTypedAndLeftByTab(test, name) ? std::string("1990-02-28")
+                                                     : std::string("<no date entry ") + name + ">";
         };
     };
     const std::string png = (data / "un.png").string();
@@ -343,17 +365,9 @@ TEST_F(RemoteEntryKeysTest, AValueListValueLoadedWithTheRecordIsReadWithTheServe
 TEST_F(RemoteEntryKeysTest, APickIsReadByAnotherWindowOnTheRecordWithTheServerSilent)
 {
     AddEntry(kOrdinary, NormalGuiElement::TableType, kSex, Blob("Sexe"));
-    HostFrame* beside = new HostFrame(false);
-    std::unique_ptr<CW::ConfigurableWindow> other(CW::ConfigurableWindow::GetInstance(
-        beside, false, beside, kOrdinary, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID), card,
-        MyArray<CW::TableRelation::LinkedTableInfo_t>(), CW::ConfigurableWindow::AddCallback_t(),
-        CW::ConfigurableWindow::AddCallback_t(), nullptr, CW::RelationPath(),
-        MyArray<CW::ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false));
-    ASSERT_NE(other, nullptr);
-    beside->root = other.get();
-    beside->Layout();
-    ASSERT_TRUE(guitest::ShowAndWait(*beside));
-    ConfigurableWindowDataAccess& otherRecord = other->GetDataAccessor(CW::RelationPath(), kCards);
+    FrameBeside beside;
+    ASSERT_TRUE(beside.Open(kOrdinary, card));
+    ConfigurableWindowDataAccess& otherRecord = beside.window->GetDataAccessor(CW::RelationPath(), kCards);
     ASSERT_EQ(otherRecord.GetTableEntries(kSex.Sub(), kSex.Index()).GetLocalId(), male.GetLocalId());
     ASSERT_NE(Open(kOrdinary, card), nullptr);
     CW::TableEntry* list = Named<CW::TableEntry>("Sexe");
@@ -379,9 +393,6 @@ TEST_F(RemoteEntryKeysTest, APickIsReadByAnotherWindowOnTheRecordWithTheServerSi
 
     ASSERT_TRUE(opened->Save(false));
     EXPECT_EQ(Stored(kSex), read);
-    beside->root = nullptr;
-    other.reset();
-    beside->Destroy();
 }
 
 // The card's window beside a search window whose result list shows the card's name, city and
@@ -400,15 +411,7 @@ TEST_F(RemoteEntryKeysTest, KeysInAListedFieldWithTheListBesideSendNothing)
     searchresulttest::StoreSearchResult(searchView, searchresulttest::DisplayData(searchresulttest::Stored(),
                                                                                   listresulttest::Section(shape)));
     FrameBeside beside;
-    beside.window.reset(CW::ConfigurableWindow::GetInstance(
-        beside.frame, false, beside.frame, kSearch, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID),
-        DbId(DbId::NEW_ID), MyArray<CW::TableRelation::LinkedTableInfo_t>(), CW::ConfigurableWindow::AddCallback_t(),
-        CW::ConfigurableWindow::AddCallback_t(), nullptr, CW::RelationPath(),
-        MyArray<CW::ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false));
-    ASSERT_NE(beside.window, nullptr);
-    beside.frame->root = beside.window.get();
-    beside.frame->Layout();
-    ASSERT_TRUE(guitest::ShowAndWait(*beside.frame));
+    ASSERT_TRUE(beside.Open(kSearch, DbId(DbId::NEW_ID)));
     std::vector<searchresulttest::Entry*> lists = guitest::All<searchresulttest::Entry>(beside.window.get());
     ASSERT_EQ(lists.size(), 1u);
     searchresulttest::Entry& list = *lists.front();
@@ -457,16 +460,7 @@ TEST_F(RemoteEntryKeysTest, KeysInAListedFieldWithTheListBesideSendNothing)
          },
          kName, name + "xyzw"},
         {"a date typed and left by Tab",
-         [](RemoteEntryKeysTest& test) {
-             CW::DateEntry* date = test.Named<CW::DateEntry>("Date");
-             if (date == nullptr || !Focus(*date->GetTextCtrl()))
-                 return false;
-             date->GetTextCtrl()->SelectAll();
-             wxUIActionSimulator keys;
-             keys.Text("28/02/1990");
-             keys.Char(WXK_TAB);
-             return true;
-         },
+         [](RemoteEntryKeysTest& test) { return DateTypedAndLeftByTab(test, "Date"); },
          kDate, "1990-02-28"},
     };
     for (const Step& step : steps) {
@@ -570,15 +564,7 @@ TEST_F(RemoteEntryKeysTest, KeysInAFieldOfARecordAChoiceListsSendNothing)
     }
 
     FrameBeside beside;
-    beside.window.reset(CW::ConfigurableWindow::GetInstance(
-        beside.frame, false, beside.frame, kOrdinary, nullptr, DbId(DbId::NEW_ID), false, DbId(DbId::NEW_ID), card,
-        MyArray<CW::TableRelation::LinkedTableInfo_t>(), CW::ConfigurableWindow::AddCallback_t(),
-        CW::ConfigurableWindow::AddCallback_t(), nullptr, CW::RelationPath(),
-        MyArray<CW::ConfigurableWindowDataHandler::DefaultValueEntry_t>(), false));
-    ASSERT_NE(beside.window, nullptr);
-    beside.frame->root = beside.window.get();
-    beside.frame->Layout();
-    ASSERT_TRUE(guitest::ShowAndWait(*beside.frame));
+    ASSERT_TRUE(beside.Open(kOrdinary, card));
     const std::vector<CW::OneToXEntry::OneToXEntryChoice*> choices =
         guitest::All<CW::OneToXEntry::OneToXEntryChoice>(beside.window.get());
     ASSERT_EQ(choices.size(), 1u);
@@ -620,16 +606,7 @@ TEST_F(RemoteEntryKeysTest, KeysInAFieldOfARecordAChoiceListsSendNothing)
         {"a click into Ville and keys", typeInto("Ville", "ab", false),
          {"Alpha 05-03-2024", "*Bravoxyz 05-03-2024", "Charlie 05-03-2024"}},
         {"a date typed and left by Tab",
-         [](RemoteEntryKeysTest& test) {
-             CW::DateEntry* date = test.Named<CW::DateEntry>("Date");
-             if (date == nullptr || !Focus(*date->GetTextCtrl()))
-                 return false;
-             date->GetTextCtrl()->SelectAll();
-             wxUIActionSimulator keys;
-             keys.Text("28/02/1990");
-             keys.Char(WXK_TAB);
-             return true;
-         },
+         [](RemoteEntryKeysTest& test) { return DateTypedAndLeftByTab(test, "Date"); },
          {"Alpha 05-03-2024", "*Bravoxyz 28-02-1990", "Charlie 05-03-2024"}},
         {"Nom typed over", typeInto("Nom", "Zulu", true),
          {"Alpha 05-03-2024", "Charlie 05-03-2024", "*Zulu 28-02-1990"}},

@@ -484,12 +484,7 @@ TEST_F(ImageEntryTest, AnImportedTiffIsStoredTurnedWithItsStraightColours)
     AddEntry(kOrdinary, NormalGuiElement::ImageType, kPhoto, Blob("libre", Section(0, 0)));
     const int width = 40, height = 30;
     const std::string tiff = craftedpictures::WriteTiff("w", [&](TIFF* out) {
-        TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
-        TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
-        TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 4);
-        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        craftedpictures::SetRgbTags(out, width, height, 4);
         TIFFSetField(out, TIFFTAG_ORIENTATION, ORIENTATION_RIGHTTOP);
         const uint16_t extra[] = {EXTRASAMPLE_ASSOCALPHA};
         TIFFSetField(out, TIFFTAG_EXTRASAMPLES, 1, extra);

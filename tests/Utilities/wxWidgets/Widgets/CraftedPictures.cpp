@@ -619,6 +619,16 @@ std::string PastThePageWait()
     return Ilbm({{10000, 10000}}, 24, true, true, runs);
 }
 
+void SetRgbTags(TIFF* tiff, uint32_t width, uint32_t height, uint16_t samples)
+{
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+}
+
 std::string FaxPage(uint32_t width, uint32_t height)
 {
     return WriteTiff("w", [&](TIFF* tiff) {

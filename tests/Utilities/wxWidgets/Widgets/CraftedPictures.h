@@ -75,6 +75,9 @@ std::vector<std::pair<std::string, std::string>> WholeFormatHeaders(uint16_t wid
 // A TIFF written by libtiff in `mode` ("w", or "w8" for BigTIFF): `write` sets its tags and
 // writes its pixels, as libtiff's own tools do.
 std::string WriteTiff(const char* mode, const std::function<void(struct tiff*)>& write);
+// Sets the tags of an 8-bit RGB picture of `samples` samples a pixel (3, or 4 with an extra
+// sample whose kind the caller sets), its samples interleaved, for WriteTiff's `write`.
+void SetRgbTags(struct tiff* tiff, uint32_t width, uint32_t height, uint16_t samples);
 
 // The first picture of `bytes` as libtiff reads it whole (TIFFReadRGBAImageOriented, top-left
 // first, stopping at an error): ABGR pixels of `width` x `height`, none when it cannot.

@@ -2523,12 +2523,7 @@ TEST_F(ImageFromBufferTest, UnassociatedAlphaIsDrawnAsTheStoredColours)
 {
     const uint8_t alphas[] = {255, 200, 128, 64, 26};
     const std::string tiff = craftedpictures::WriteTiff("w", [&](TIFF* out) {
-        TIFFSetField(out, TIFFTAG_IMAGEWIDTH, 5);
-        TIFFSetField(out, TIFFTAG_IMAGELENGTH, 1);
-        TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 4);
-        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        craftedpictures::SetRgbTags(out, 5, 1, 4);
         const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
         TIFFSetField(out, TIFFTAG_EXTRASAMPLES, 1, extra);
         std::vector<uint8_t> row;
@@ -2715,12 +2710,7 @@ TEST_F(ImageFromBufferTest, EveryTiffOrientationIsShownAsTheTagAsks)
         // LayoutTiff stores its pixels as the picture shows them for 1 to 4: written here as
         // they are stored, whatever the tag.
         const std::string bytes = craftedpictures::WriteTiff("w", [&](TIFF* tiff) {
-            TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-            TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-            TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-            TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-            TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-            TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+            craftedpictures::SetRgbTags(tiff, width, height, 3);
             TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
             std::vector<uint8_t> row(3 * static_cast<size_t>(width));
             for (int y = 0; y < height; ++y) {
